@@ -1,0 +1,120 @@
+#include "base/JsonFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace qm {
+
+namespace {
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+}  // namespace
+
+tl::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path,
+                                                    std::string_view bytes) {
+    std::error_code error;
+    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::filesystem::create_directories(folder, error);
+    if (error) return tl::unexpected("Cannot create " + folder.string() + ": " + error.message());
+
+    std::string temporary = path.string() + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return tl::unexpected(systemError("Cannot create a file in " + folder.string()));
+    ::fchmod(fd, 0644);
+    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const std::string failure = ok ? "" : systemError("Cannot write " + temporary);
+    ::close(fd);
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return tl::unexpected(failure);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const auto message = systemError("Cannot replace " + path.string());
+        ::unlink(temporary.c_str());
+        return tl::unexpected(message);
+    }
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+JsonFile::JsonFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::optional<Json> JsonFile::read() {
+    std::error_code error;
+    if (!std::filesystem::exists(path_, error)) return std::nullopt;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        markUnreadable("cannot open the file");
+        return std::nullopt;
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    Json json = Json::parse(bytes.str(), nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+        markUnreadable("not valid JSON");
+        return std::nullopt;
+    }
+    return json;
+}
+
+void JsonFile::markUnreadable(const std::string& reason) {
+    unreadable_ = true;
+    qCWarning(lcBase).noquote() << "Cannot read" << QString::fromStdString(path_.string()) << "("
+                                << QString::fromStdString(reason)
+                                << "); it will be kept aside before the next save.";
+}
+
+tl::expected<void, std::string> JsonFile::moveUnreadableAside() {
+    const auto stamp =
+        QDateTime::currentDateTimeUtc().toString("yyyyMMdd'T'HHmmss'Z'").toStdString();
+    std::filesystem::path aside = path_.string() + ".unreadable-" + stamp;
+    for (int n = 2; std::filesystem::exists(aside); ++n) {
+        aside = path_.string() + ".unreadable-" + stamp + "-" + std::to_string(n);
+    }
+    std::error_code error;
+    std::filesystem::rename(path_, aside, error);
+    if (error && std::filesystem::exists(path_)) {
+        return tl::unexpected("Cannot keep the unreadable " + path_.string() + " aside: " +
+                              error.message());
+    }
+    qCWarning(lcBase).noquote() << "Kept the unreadable" << QString::fromStdString(path_.string())
+                                << "as" << QString::fromStdString(aside.string());
+    unreadable_ = false;
+    return {};
+}
+
+tl::expected<void, std::string> JsonFile::write(const Json& json) {
+    tl::expected<void, std::string> result;
+    if (unreadable_) result = moveUnreadableAside();
+    if (result) {
+        const std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
+        result = writeFileAtomically(path_, text + "\n");
+    }
+    if (!result) {
+        qCWarning(lcBase).noquote() << "Save failed:" << QString::fromStdString(result.error());
+    }
+    return result;
+}
+
+}  // namespace qm

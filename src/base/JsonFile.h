@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "base/JsonCoding.h"
+#include "base/Log.h"
+
+namespace qm {
+
+// The file half of the JSON store pattern. A store reads its file once when it is built and
+// rewrites it whole after every change, atomically (temporary file, fsync, rename).
+//
+// A file that exists but cannot be read or decoded is never overwritten: before the first write
+// it is moved aside as "<name>.unreadable-<UTC time>", so the operator's data survives.
+class JsonFile {
+public:
+    explicit JsonFile(std::filesystem::path path);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The parsed file; nullopt when it is missing or unreadable (see `wasUnreadable`).
+    std::optional<Json> read();
+
+    // Reads the file and decodes it with `decode` (which may throw); nullopt when the file is
+    // missing, unreadable or does not decode.
+    template <class Decode>
+    auto load(Decode&& decode) -> std::optional<decltype(decode(std::declval<const Json&>()))> {
+        auto json = read();
+        if (!json) return std::nullopt;
+        try {
+            return decode(*json);
+        } catch (const std::exception& e) {
+            markUnreadable(e.what());
+            return std::nullopt;
+        }
+    }
+
+    // For decoders that find a problem outside `load`.
+    void markUnreadable(const std::string& reason);
+    bool wasUnreadable() const { return unreadable_; }
+
+    // Writes the whole file. A failure is logged and returned, never silent.
+    tl::expected<void, std::string> write(const Json& json);
+
+private:
+    tl::expected<void, std::string> moveUnreadableAside();
+
+    std::filesystem::path path_;
+    bool unreadable_ = false;
+};
+
+// Writes `bytes` to `path` atomically: a temporary file beside it, fsync, rename, fsync of the
+// folder. Creates missing folders.
+tl::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path,
+                                                    std::string_view bytes);
+
+}  // namespace qm

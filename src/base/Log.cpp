@@ -1,0 +1,16 @@
+#include "base/Log.h"
+
+Q_LOGGING_CATEGORY(lcBase, "quillmarrow.base")
+Q_LOGGING_CATEGORY(lcPlatform, "quillmarrow.platform")
+Q_LOGGING_CATEGORY(lcScene, "quillmarrow.scene")
+Q_LOGGING_CATEGORY(lcRender, "quillmarrow.render")
+Q_LOGGING_CATEGORY(lcSwitcher, "quillmarrow.switcher")
+Q_LOGGING_CATEGORY(lcSources, "quillmarrow.sources")
+Q_LOGGING_CATEGORY(lcAudio, "quillmarrow.audio")
+Q_LOGGING_CATEGORY(lcOutputs, "quillmarrow.outputs")
+Q_LOGGING_CATEGORY(lcApp, "quillmarrow.app")
+Q_LOGGING_CATEGORY(lcControl, "quillmarrow.control")
+Q_LOGGING_CATEGORY(lcAI, "quillmarrow.ai")
+Q_LOGGING_CATEGORY(lcMedia, "quillmarrow.media")
+Q_LOGGING_CATEGORY(lcUi, "quillmarrow.ui")
+Q_LOGGING_CATEGORY(lcShell, "quillmarrow.shell")

@@ -1,0 +1,127 @@
+#include "base/Settings.h"
+
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/Log.h"
+
+namespace qm {
+
+namespace {
+QString qKey(std::string_view key) { return QString::fromUtf8(key.data(), qsizetype(key.size())); }
+
+bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
+    const QByteArray bytes = device.readAll();
+    if (bytes.trimmed().isEmpty()) return true;
+    QJsonParseError error;
+    const auto document = QJsonDocument::fromJson(bytes, &error);
+    if (!document.isObject()) {
+        qCWarning(lcBase) << "Preferences file is not valid JSON:" << error.errorString();
+        return false;
+    }
+    map = document.object().toVariantMap();
+    return true;
+}
+
+bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
+    return device.write(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson()) >= 0;
+}
+
+QSettings::Format jsonFormat() {
+    static const QSettings::Format format =
+        QSettings::registerFormat("json", readJson, writeJson, Qt::CaseSensitive);
+    return format;
+}
+
+bool isNumber(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+std::filesystem::path Settings::standardFile() {
+    if (const char* data = std::getenv("QUILLMARROW_DATA_DIR"); data && *data)
+        return std::filesystem::path(data) / "preferences.json";
+    const auto config =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    return std::filesystem::path(config) / "Quillmarrow" / "preferences.json";
+}
+
+Settings::Settings() : Settings(standardFile()) {}
+
+Settings::Settings(const std::filesystem::path& file)
+    : settings_(std::make_unique<QSettings>(QString::fromStdString(file.string()), jsonFormat())) {
+    // Keys contain dots, never slashes; keep them flat rather than grouped.
+    settings_->setFallbacksEnabled(false);
+}
+
+QVariant Settings::raw(std::string_view key) const { return settings_->value(qKey(key)); }
+
+void Settings::set(std::string_view key, const QVariant& value) {
+    settings_->setValue(qKey(key), value);
+    sync();
+}
+
+std::optional<bool> Settings::boolValue(std::string_view key) const {
+    const auto value = raw(key);
+    if (value.typeId() != QMetaType::Bool) return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<double> Settings::doubleValue(std::string_view key) const {
+    const auto value = raw(key);
+    if (!isNumber(value)) return std::nullopt;
+    return value.toDouble();
+}
+
+std::optional<long long> Settings::intValue(std::string_view key) const {
+    const auto value = raw(key);
+    if (!isNumber(value)) return std::nullopt;
+    const double number = value.toDouble();
+    if (std::floor(number) != number) return std::nullopt;
+    return value.toLongLong();
+}
+
+std::optional<std::string> Settings::stringValue(std::string_view key) const {
+    const auto value = raw(key);
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString().toStdString();
+}
+
+void Settings::setBool(std::string_view key, bool value) { set(key, value); }
+void Settings::setDouble(std::string_view key, double value) { set(key, value); }
+void Settings::setInt(std::string_view key, long long value) { set(key, value); }
+void Settings::setString(std::string_view key, std::string_view value) {
+    set(key, QString::fromUtf8(value.data(), qsizetype(value.size())));
+}
+
+void Settings::remove(std::string_view key) {
+    settings_->remove(qKey(key));
+    sync();
+}
+
+bool Settings::contains(std::string_view key) const { return settings_->contains(qKey(key)); }
+
+bool Settings::sync() {
+    settings_->sync();
+    if (settings_->status() != QSettings::NoError) {
+        qCWarning(lcBase) << "Cannot write preferences to" << settings_->fileName();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qm

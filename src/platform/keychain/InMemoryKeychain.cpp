@@ -1,0 +1,50 @@
+#include "platform/keychain/InMemoryKeychain.h"
+
+namespace qm {
+
+namespace {
+std::pair<std::string, std::string> key(std::string_view service, std::string_view account) {
+    return {std::string(service), std::string(account)};
+}
+}  // namespace
+
+tl::expected<std::optional<std::string>, KeychainError> InMemoryKeychain::read(
+    std::string_view service, std::string_view account) {
+    std::lock_guard guard(lock_);
+    auto found = items_.find(key(service, account));
+    if (found == items_.end()) return std::optional<std::string>();
+    return std::optional<std::string>(found->second);
+}
+
+tl::expected<void, KeychainError> InMemoryKeychain::save(std::string_view service,
+                                                         std::string_view account,
+                                                         std::string_view value) {
+    std::lock_guard guard(lock_);
+    if (failWrites_) return tl::unexpected(KeychainError{"The keychain refused the item."});
+    if (value.empty()) {
+        items_.erase(key(service, account));
+    } else {
+        items_[key(service, account)] = std::string(value);
+    }
+    return {};
+}
+
+tl::expected<void, KeychainError> InMemoryKeychain::remove(std::string_view service,
+                                                           std::string_view account) {
+    std::lock_guard guard(lock_);
+    if (failWrites_) return tl::unexpected(KeychainError{"The keychain refused the change."});
+    items_.erase(key(service, account));
+    return {};
+}
+
+void InMemoryKeychain::setFailWrites(bool fail) {
+    std::lock_guard guard(lock_);
+    failWrites_ = fail;
+}
+
+std::size_t InMemoryKeychain::itemCount() const {
+    std::lock_guard guard(lock_);
+    return items_.size();
+}
+
+}  // namespace qm

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "base/Geometry.h"
+#include "base/JsonCoding.h"
+#include "base/Uuid.h"
+
+namespace qm {
+namespace {
+
+struct Sample {
+    int count = 7;
+    std::string name = "default";
+    std::optional<double> scale;
+    Rect frame{{0, 0}, {1, 1}};
+};
+
+Sample decodeSample(const Json& j) {
+    Sample s;
+    readLenient(j, "count", s.count);
+    readLenient(j, "name", s.name);
+    readLenient(j, "scale", s.scale);
+    readLenient(j, "frame", s.frame);
+    return s;
+}
+
+TEST(JsonCoding, LenientFieldsTakeDefaultsForMissingAndNullButFailWhenMalformed) {
+    struct Case {
+        const char* json;
+        bool fails;
+        int count;
+        std::string name;
+    };
+    const Case cases[] = {
+        {R"({})", false, 7, "default"},
+        {R"({"count": null, "name": null, "scale": null})", false, 7, "default"},
+        {R"({"count": 3, "name": "x"})", false, 3, "x"},
+        {R"({"count": "3"})", true, 0, ""},
+        {R"({"name": 5})", true, 0, ""},
+        {R"({"frame": [1, 2]})", true, 0, ""},
+        {R"({"frame": [[0, 0], [2, "a"]]})", true, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto j = Json::parse(c.json);
+        if (c.fails) {
+            EXPECT_THROW(decodeSample(j), JsonDecodeError);
+            continue;
+        }
+        const auto s = decodeSample(j);
+        EXPECT_EQ(s.count, c.count);
+        EXPECT_EQ(s.name, c.name);
+        EXPECT_FALSE(s.scale.has_value());
+    }
+}
+
+TEST(JsonCoding, RequiredFieldsFailWhenMissingOrNull) {
+    EXPECT_EQ(required<int>(Json::parse(R"({"a": 4})"), "a"), 4);
+    EXPECT_THROW(required<int>(Json::parse(R"({})"), "a"), JsonDecodeError);
+    EXPECT_THROW(required<int>(Json::parse(R"({"a": null})"), "a"), JsonDecodeError);
+    EXPECT_THROW(required<int>(Json::parse(R"({"a": []})"), "a"), JsonDecodeError);
+}
+
+TEST(JsonCoding, KeyedEnumerationsNeedExactlyOneKey) {
+    const Json encoded = encodeKeyed("image", Json{{"_0", "a.png"}, {"_1", 2}});
+    EXPECT_EQ(encoded.dump(), R"({"image":{"_0":"a.png","_1":2}})");
+    const auto [name, payload] = decodeKeyed(encoded);
+    EXPECT_EQ(name, "image");
+    EXPECT_EQ(payload.at("_1"), 2);
+
+    for (const char* bad : {R"({})", R"({"a": {}, "b": {}})", R"("a")", R"([])"}) {
+        SCOPED_TRACE(bad);
+        try {
+            decodeKeyed(Json::parse(bad));
+            FAIL() << "decoded";
+        } catch (const JsonDecodeError& e) {
+            EXPECT_EQ(std::string(e.what()), kInvalidKeyCountMessage);
+        }
+    }
+}
+
+TEST(JsonCoding, UuidsAreUpperCaseAndReadInEitherCase) {
+    const auto lower = Json("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
+    const auto uuid = lower.get<Uuid>();
+    EXPECT_EQ(Json(uuid).get<std::string>(), "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
+    EXPECT_EQ(Json("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9").get<Uuid>(), uuid);
+
+    for (const char* bad : {"", "0a1b2c3d4e5f60718293a4b5c6d7e8f9", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8fg",
+                            "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f}", "0a1b2c3d-4e5f-6071-8293_a4b5c6d7e8f9"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(Json(bad).get<Uuid>(), JsonDecodeError);
+    }
+    EXPECT_THROW(Json(5).get<Uuid>(), JsonDecodeError);
+
+    const auto a = Uuid::generate(), b = Uuid::generate();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.toString()[14], '4');
+    EXPECT_EQ(Uuid::parse(a.toString()), a);
+}
+
+TEST(JsonCoding, GeometryUsesNestedArrays) {
+    const Rect r{{0.25, 0.5}, {0.5, 0.125}};
+    EXPECT_EQ(Json(r).dump(), "[[0.25,0.5],[0.5,0.125]]");
+    EXPECT_EQ(Json::parse("[[0.25,0.5],[0.5,0.125]]").get<Rect>(), r);
+    EXPECT_EQ(Json(Point{1, 2}).dump(), "[1.0,2.0]");
+    EXPECT_EQ(Json::parse("[3, 4]").get<Size>(), (Size{3, 4}));
+}
+
+TEST(JsonCoding, FloatsAreWrittenInTheirShortestText) {
+    EXPECT_EQ(floatJson(0.35f).dump(), "0.35");
+    EXPECT_EQ(floatJson(1.0f / 3.0f).dump(), "0.33333334");
+    EXPECT_EQ(floatJson(16.0f).dump(), "16.0");
+    EXPECT_FLOAT_EQ(floatJson(0.35f).get<float>(), 0.35f);
+}
+
+enum class Fruit { apple, pear };
+constexpr EnumTable<Fruit, 2> kFruits{{{Fruit::apple, "apple"}, {Fruit::pear, "pear"}}};
+
+TEST(JsonCoding, StringEnumerationsRejectUnknownValues) {
+    EXPECT_EQ(enumFromJson(kFruits, Json("pear"), "Fruit"), Fruit::pear);
+    EXPECT_EQ(enumToString(kFruits, Fruit::apple), "apple");
+    EXPECT_THROW(enumFromJson(kFruits, Json("plum"), "Fruit"), JsonDecodeError);
+    EXPECT_THROW(enumFromJson(kFruits, Json(1), "Fruit"), JsonDecodeError);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "base/AppPaths.h"
+#include "base/JsonFile.h"
+
+namespace qm {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(JsonFile, MissingFileLoadsNothingAndFirstWriteCreatesTheFolder) {
+    TempDir dir;
+    JsonFile file(dir / "nested/deeper/items.json");
+    EXPECT_FALSE(file.read().has_value());
+    EXPECT_FALSE(file.wasUnreadable());
+    ASSERT_TRUE(file.write(Json::array({1, 2})));
+    EXPECT_EQ(Json::parse(readFile(file.path())), Json::array({1, 2}));
+}
+
+TEST(JsonFile, RewritesWholeFileAtomicallyLeavingNoTemporaries) {
+    TempDir dir;
+    JsonFile file(dir / "items.json");
+    ASSERT_TRUE(file.write(Json{{"a", std::string(10000, 'x')}}));
+    ASSERT_TRUE(file.write(Json{{"b", 1}}));
+    EXPECT_EQ(Json::parse(readFile(file.path())), (Json{{"b", 1}}));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"items.json"});
+}
+
+TEST(JsonFile, UnreadableFilesAreKeptAsideBeforeTheFirstWrite) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"garbage", "{not json", false},
+        {"truncated", R"([{"id": 1}, {"id")", false},
+        {"wrong shape", R"({"id": "x"})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir / "items.json", c.bytes);
+        JsonFile file(dir / "items.json");
+        const auto loaded = file.load([](const Json& j) { return j.at("id").get<int>(); });
+        EXPECT_FALSE(loaded.has_value());
+        EXPECT_TRUE(file.wasUnreadable());
+
+        ASSERT_TRUE(file.write(Json::array()));
+        const auto names = namesIn(dir.path());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0], "items.json");
+        EXPECT_EQ(names[1].rfind("items.json.unreadable-", 0), 0u) << names[1];
+        EXPECT_EQ(readFile(dir / names[1]), c.bytes);
+
+        // Only the first write moves a file aside.
+        ASSERT_TRUE(file.write(Json::array({1})));
+        EXPECT_EQ(namesIn(dir.path()).size(), 2u);
+    }
+}
+
+TEST(JsonFile, FailedWriteIsReportedAndKeepsThePreviousFile) {
+    TempDir dir;
+    writeFile(dir / "blocker", "a file where a folder should be");
+    JsonFile blocked(dir / "blocker/items.json");
+    const auto result = blocked.write(Json::array());
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find("blocker"), std::string::npos);
+
+    // A target that is a folder cannot be replaced: the write fails and nothing is lost.
+    std::filesystem::create_directories(dir / "taken.json/inside");
+    JsonFile taken(dir / "taken.json");
+    EXPECT_FALSE(taken.write(Json::array()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.json/inside"));
+}
+
+TEST(AppPaths, SupportFolderFollowsTheOverride) {
+    test::ScopedDataDir data;
+    EXPECT_EQ(applicationSupportFile("session.json"), data.path() / "support" / "session.json");
+    EXPECT_EQ(defaultMediaDirectory(), data.path() / "media");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <vector>
+
+#include "base/SerialQueue.h"
+
+namespace qm {
+namespace {
+
+TEST(SerialQueue, RunsWorkInOrderOnOneNamedThread) {
+    std::vector<int> order;
+    std::string name;
+    {
+        SerialQueue queue("Quillmarrow.RTSP");
+        for (int i = 0; i < 100; ++i) queue.async([&order, i] { order.push_back(i); });
+        queue.sync([&] {
+            char buffer[16] = {};
+            pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+            name = buffer;
+        });
+    }
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+    EXPECT_EQ(name, "Quillmarrow.RTS");  // the kernel keeps 15 characters
+}
+
+TEST(SerialQueue, SyncFromItsOwnThreadRunsInline) {
+    SerialQueue queue("Quillmarrow.Test");
+    int depth = 0;
+    queue.sync([&] {
+        EXPECT_TRUE(queue.isCurrent());
+        queue.sync([&] { depth = 2; });
+    });
+    EXPECT_EQ(depth, 2);
+    EXPECT_FALSE(queue.isCurrent());
+}
+
+TEST(SerialQueue, SyncPassesExceptionsToTheCaller) {
+    SerialQueue queue("Quillmarrow.Test");
+    EXPECT_THROW(queue.sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+    int after = 0;
+    queue.sync([&] { after = 1; });
+    EXPECT_EQ(after, 1);
+}
+
+TEST(SerialQueue, DestructionFinishesQueuedWork) {
+    std::atomic<int> done{0};
+    {
+        SerialQueue queue("Quillmarrow.Test");
+        queue.async([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+        for (int i = 0; i < 50; ++i) queue.async([&] { ++done; });
+    }
+    EXPECT_EQ(done.load(), 50);
+}
+
+TEST(SerialQueue, ManyProducersKeepEachProducersOrder) {
+    SerialQueue queue("Quillmarrow.Test");
+    std::vector<std::pair<int, int>> seen;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 4; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < 200; ++i) queue.async([&seen, p, i] { seen.emplace_back(p, i); });
+        });
+    }
+    for (auto& t : producers) t.join();
+    queue.sync([] {});
+    ASSERT_EQ(seen.size(), 800u);
+    int last[4] = {-1, -1, -1, -1};
+    for (auto [p, i] : seen) {
+        EXPECT_GT(i, last[p]);
+        last[p] = i;
+    }
+}
+
+}  // namespace
+}  // namespace qm
