@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qm {
+
+// A 32-bit BGRA picture in CPU memory, shared by reference between sources, the compositor,
+// monitors and outputs without copying. Rows may be padded (`bytesPerRow`). Rendered canvases
+// also carry a GPU side; CPU readers call `waitUntilReady` first, which blocks until the GPU
+// has finished writing the picture (a no-op for plain CPU buffers).
+class PixelBuffer {
+public:
+    static std::shared_ptr<PixelBuffer> create(int width, int height);
+    virtual ~PixelBuffer();
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::size_t bytesPerRow() const { return bytesPerRow_; }
+    std::size_t byteCount() const { return bytesPerRow_ * static_cast<std::size_t>(height_); }
+
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    std::uint8_t* row(int y) { return data_ + bytesPerRow_ * static_cast<std::size_t>(y); }
+    const std::uint8_t* row(int y) const {
+        return data_ + bytesPerRow_ * static_cast<std::size_t>(y);
+    }
+
+    virtual void waitUntilReady() const {}
+
+    // Fills every pixel with one BGRA colour.
+    void fill(std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a);
+
+protected:
+    PixelBuffer(int width, int height, std::size_t bytesPerRow);
+
+private:
+    int width_;
+    int height_;
+    std::size_t bytesPerRow_;
+    std::uint8_t* data_;  // owned, 64-byte aligned
+};
+
+using PixelBufferRef = std::shared_ptr<PixelBuffer>;
+
+// One video frame: a picture and its presentation time in host-clock seconds.
+struct Frame {
+    PixelBufferRef pixelBuffer;
+    double presentationTime = 0;
+};
+
+}  // namespace qm
