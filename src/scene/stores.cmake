@@ -1,0 +1,1 @@
+list(APPEND QM_SCENE_SOURCES SavedSource.cpp SourcesStore.cpp)
