@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "PulseAudioServer.h"
+#include "platform/audio/PulseDeviceBackend.h"
+
+namespace qm {
+namespace {
+
+class PulseDeviceBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.isRunning()) << "pulseaudio did not start";
+        auto connection = PulseConnection::connect("QuillmarrowTest", server_.server());
+        ASSERT_TRUE(connection) << connection.error().message();
+        backend_ = std::make_unique<PulseDeviceBackend>(std::move(*connection));
+    }
+    test::PulseAudioServer server_;
+    std::unique_ptr<PulseDeviceBackend> backend_;
+};
+
+TEST(PulseConnectionTest, ConnectingToAMissingServerFailsWithAMessage) {
+    test::TempDir dir;
+    auto connection = PulseConnection::connect("QuillmarrowTest", "unix:" + (dir / "none").string(),
+                                               std::chrono::milliseconds(2000));
+    ASSERT_FALSE(connection);
+    EXPECT_EQ(connection.error().code, PulseError::Code::connectionFailed);
+    EXPECT_NE(connection.error().message().find("sound server"), std::string::npos);
+}
+
+TEST_F(PulseDeviceBackendTest, ListsNullSinksAsOutputsAndLeavesMonitorsOutOfInputs) {
+    const int module = server_.loadNullSink("qm_second", "Second");
+    ASSERT_GE(module, 0);
+    auto outputs = backend_->outputDevices();
+    ASSERT_TRUE(outputs) << outputs.error().message();
+    auto second = std::find_if(outputs->begin(), outputs->end(),
+                               [](const AudioOutputDevice& d) { return d.uid == "qm_second"; });
+    ASSERT_NE(second, outputs->end());
+    EXPECT_EQ(second->name, "Second");
+
+    auto inputs = backend_->inputSources();
+    ASSERT_TRUE(inputs) << inputs.error().message();
+    for (const auto& input : *inputs) EXPECT_EQ(input.uid.find(".monitor"), std::string::npos);
+
+    // A remapped source over a monitor is a capture source like a microphone.
+    server_.pactl(
+        "load-module module-remap-source master=qm_second.monitor source_name=qm_mic");
+    inputs = backend_->inputSources();
+    ASSERT_TRUE(inputs);
+    EXPECT_TRUE(std::any_of(inputs->begin(), inputs->end(),
+                            [](const AudioInputSource& s) { return s.uid == "qm_mic"; }));
+    auto listed = listAudioInputSources(server_.server());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), inputs->size());
+}
+
+TEST_F(PulseDeviceBackendTest, ReportsDeviceChanges) {
+    std::atomic<int> changes{0};
+    backend_->setChangeHandler([&changes] { ++changes; });
+    const int module = server_.loadNullSink("qm_events");
+    ASSERT_GE(module, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (changes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(changes.load(), 0);
+    backend_->setChangeHandler({});
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace qm::test {
+
+// A private PulseAudio daemon for one test process: its own runtime folder and socket, no
+// default modules but the native protocol and one null sink named "qm_test_sink". Started in
+// the constructor (bounded wait), killed in the destructor.
+class PulseAudioServer {
+public:
+    PulseAudioServer();
+    ~PulseAudioServer();
+    PulseAudioServer(const PulseAudioServer&) = delete;
+    PulseAudioServer& operator=(const PulseAudioServer&) = delete;
+
+    bool isRunning() const { return ready_; }
+    // The server string for clients ("unix:<socket>").
+    const std::string& server() const { return server_; }
+    // Runs `pactl` against this server; returns its standard output, empty on failure.
+    std::string pactl(const std::string& arguments) const;
+    // Loads a null sink; returns the module index, or -1.
+    int loadNullSink(const std::string& name, const std::string& description = {}) const;
+    void unloadModule(int index) const;
+    // Environment assignments for child programs (paplay, parec) to reach this server.
+    std::string clientEnvironment() const;
+
+private:
+    TempDir dir_;
+    std::string server_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+}  // namespace qm::test
