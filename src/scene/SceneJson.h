@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/JsonCoding.h"
+
+namespace qm {
+
+// Integers in scene records are strict: 1.5 fails the record, 2.0 reads as 2.
+std::int64_t integerFromJson(const Json& j, std::string_view key);
+
+// A missing or null key leaves `out` as it is.
+void readLenientInteger(const Json& j, std::string_view key, std::int64_t& out);
+
+}  // namespace qm
