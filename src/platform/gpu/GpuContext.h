@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/Gl.h"
+
+namespace qm {
+
+class TextureUploadCache;
+
+// The one set of GPU objects of the process: an EGL display without any window system
+// (surfaceless Mesa, else the EGL device platform) and an OpenGL 3.3 core context per thread that
+// draws, all in one share group, so textures, buffers, programs and fences made on one thread
+// can be used on another. Container objects (framebuffers, vertex arrays) are per thread; the
+// context hands out one of each per thread.
+//
+// A missing display, context or GL version is fatal, with a clear message: nothing of the
+// picture path can run without it.
+//
+// Threads: any. `makeCurrent` binds the calling thread's own context (made on first use and
+// destroyed when the thread ends). The deletion list is guarded by `lock_`; the texture upload
+// cache has a lock of its own.
+class GpuContext {
+public:
+    static GpuContext& shared();
+
+    GpuContext(const GpuContext&) = delete;
+    GpuContext& operator=(const GpuContext&) = delete;
+
+    // Makes the calling thread's context current and runs deletions queued from other threads.
+    // Cheap when it is already current.
+    void makeCurrent();
+
+    // A framebuffer and an empty vertex array of the calling thread's context (made current).
+    GLuint threadFramebuffer();
+    GLuint threadVertexArray();
+
+    // GL work that frees objects, run by the next `makeCurrent` on any thread. Used by objects
+    // whose last reference may drop on a thread that never draws.
+    void deleteLater(std::function<void()> glWork);
+    void deleteTextureLater(GLuint texture, GLsync fence = nullptr);
+
+    TextureUploadCache& textureCache() { return *textureCache_; }
+
+    // "vendor renderer, version" of the driver, for the log and benchmarks.
+    const std::string& description() const { return description_; }
+
+    // The EGL objects, for code that needs EGL itself.
+    void* eglDisplay() const { return display_; }
+    void* eglShareContext() const { return shareContext_; }
+    void* eglConfig() const { return config_; }
+
+private:
+    GpuContext();
+    void runDeletions();
+
+    void* display_ = nullptr;       // EGLDisplay
+    void* config_ = nullptr;        // EGLConfig, or EGL_NO_CONFIG_KHR
+    void* shareContext_ = nullptr;  // EGLContext never made current; parent of the share group
+    std::string description_;
+    std::unique_ptr<TextureUploadCache> textureCache_;
+
+    std::mutex lock_;
+    std::vector<std::function<void()>> deletions_;  // guarded by lock_
+};
+
+}  // namespace qm

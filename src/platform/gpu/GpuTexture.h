@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/gpu/Gl.h"
+
+namespace qm {
+
+// A GL texture to sample, with whatever owns its storage. Keeping the value keeps the owner (a
+// pooled buffer, a cached upload) from being recycled while a draw still reads it. Colour
+// textures always sample as RGBA in true channel order, whatever their memory layout.
+struct GpuTexture {
+    GLuint id = 0;
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<const void> owner;
+
+    explicit operator bool() const { return id != 0; }
+};
+
+}  // namespace qm

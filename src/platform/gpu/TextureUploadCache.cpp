@@ -1,0 +1,97 @@
+#include "platform/gpu/TextureUploadCache.h"
+
+#include "platform/gpu/GpuContext.h"
+#include "platform/gpu/GpuPixelBuffer.h"
+
+namespace qm {
+
+namespace {
+
+void allocate(GLuint texture, GLenum format, int width, int height) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const GLenum internal = format == GL_RED ? GL_R8 : GL_RGBA8;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0, format,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (format == GL_RGBA) {
+        // The bytes are B, G, R, A: swap red and blue when sampling.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+    }
+}
+
+}  // namespace
+
+TextureUploadCache::~TextureUploadCache() {
+    for (auto& [key, entry] : entries_) context_.deleteTextureLater(entry.texture, entry.uploaded);
+}
+
+GpuTexture TextureUploadCache::bgraTexture(const std::string& key, const PixelBufferRef& picture) {
+    if (!picture) return {};
+    if (auto gpu = std::dynamic_pointer_cast<GpuPixelBuffer>(picture)) {
+        context_.makeCurrent();
+        gpu->waitOnGpu();
+        return gpu->texture();
+    }
+    return texture(key, picture, picture->data(), picture->width(), picture->height(),
+                   picture->bytesPerRow(), GL_RGBA);
+}
+
+GpuTexture TextureUploadCache::r8Texture(const std::string& key, std::shared_ptr<const void> owner,
+                                         const std::uint8_t* bytes, int width, int height,
+                                         std::size_t bytesPerRow) {
+    if (!owner || !bytes) return {};
+    return texture(key, std::move(owner), bytes, width, height, bytesPerRow, GL_RED);
+}
+
+GpuTexture TextureUploadCache::texture(const std::string& key, std::shared_ptr<const void> picture,
+                                       const std::uint8_t* bytes, int width, int height,
+                                       std::size_t bytesPerRow, GLenum format) {
+    if (width <= 0 || height <= 0) return {};
+    std::lock_guard guard(lock_);
+    context_.makeCurrent();
+    Entry& entry = entries_[key];
+    if (entry.texture && entry.picture == picture && entry.format == format) {
+        // Uploaded maybe on another thread's context: the GPU waits for it there.
+        if (entry.uploaded) glWaitSync(entry.uploaded, 0, GL_TIMEOUT_IGNORED);
+        return GpuTexture{entry.texture, entry.width, entry.height, entry.picture};
+    }
+    if (!entry.texture) glGenTextures(1, &entry.texture);
+    if (entry.width != width || entry.height != height || entry.format != format) {
+        allocate(entry.texture, format, width, height);
+        entry.width = width;
+        entry.height = height;
+        entry.format = format;
+    }
+    const int bytesPerPixel = format == GL_RED ? 1 : 4;
+    glBindTexture(GL_TEXTURE_2D, entry.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow / bytesPerPixel));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, bytes);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (entry.uploaded) glDeleteSync(entry.uploaded);
+    entry.uploaded = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    entry.picture = std::move(picture);
+    ++uploads_;
+    return GpuTexture{entry.texture, entry.width, entry.height, entry.picture};
+}
+
+void TextureUploadCache::forget(const std::string& key) {
+    std::lock_guard guard(lock_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return;
+    context_.deleteTextureLater(it->second.texture, it->second.uploaded);
+    entries_.erase(it);
+}
+
+std::size_t TextureUploadCache::uploadCount() const {
+    std::lock_guard guard(lock_);
+    return uploads_;
+}
+
+}  // namespace qm

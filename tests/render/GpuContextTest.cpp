@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/gpu/GpuContext.h"
+#include "platform/gpu/GpuPixelBufferPool.h"
+#include "platform/gpu/ShaderProgram.h"
+#include "platform/gpu/TextureUploadCache.h"
+
+namespace qm {
+namespace {
+
+constexpr const char* kFullScreenVertex = R"(#version 330 core
+void main() {
+    vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+    gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0);
+})";
+
+constexpr const char* kSampleFragment = R"(#version 330 core
+uniform sampler2D picture;
+out vec4 color;
+void main() { color = texelFetch(picture, ivec2(gl_FragCoord.xy), 0); })";
+
+// Draws `input` into `target` pixel for pixel, as a GPU user of the context would.
+void copyOnGpu(GpuContext& context, const ShaderProgram& program, const GpuTexture& input,
+               GpuPixelBuffer& target) {
+    context.makeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, context.threadFramebuffer());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           target.textureId(), 0);
+    glViewport(0, 0, target.width(), target.height());
+    program.use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, input.id);
+    glBindVertexArray(context.threadVertexArray());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    target.markRendered({input});
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+PixelBufferRef gradient(int width, int height) {
+    auto picture = PixelBuffer::create(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = picture->row(y) + x * 4;
+            p[0] = static_cast<std::uint8_t>(x * 7);
+            p[1] = static_cast<std::uint8_t>(y * 5);
+            p[2] = static_cast<std::uint8_t>(x + y);
+            p[3] = 255;
+        }
+    }
+    return picture;
+}
+
+TEST(GpuContextTest, UploadsDrawsAndReadsBackBgraWithRowZeroAtTheTop) {
+    GpuContext& context = GpuContext::shared();
+    context.makeCurrent();
+    EXPECT_FALSE(context.description().empty());
+    auto program = ShaderProgram::buildOrDie("copy_vertex", kFullScreenVertex, "copy_fragment",
+                                             kSampleFragment);
+    program.bindSampler("picture", 0);
+    auto pool = GpuPixelBufferPool::create(context, 37, 11, 2);
+    ASSERT_TRUE(pool);
+    auto target = pool->takeBuffer();
+    ASSERT_TRUE(target);
+    auto source = gradient(37, 11);
+    auto texture = context.textureCache().bgraTexture("test.gradient", source);
+    copyOnGpu(context, program, texture, *target);
+
+    // Read on another thread: it waits on the fence in its own context.
+    std::thread reader([&] { target->waitUntilReady(); });
+    reader.join();
+    for (int y = 0; y < 11; ++y) {
+        for (int x = 0; x < 37; ++x) {
+            ASSERT_EQ(0, std::memcmp(target->row(y) + x * 4, source->row(y) + x * 4, 4))
+                << "pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST(GpuContextTest, UploadsAgainOnlyWhenTheKeyShowsAnotherPicture) {
+    auto& cache = GpuContext::shared().textureCache();
+    auto first = gradient(8, 8);
+    const auto before = cache.uploadCount();
+    cache.bgraTexture("test.reupload", first);
+    cache.bgraTexture("test.reupload", first);
+    EXPECT_EQ(before + 1, cache.uploadCount());
+    cache.bgraTexture("test.reupload", gradient(8, 8));
+    EXPECT_EQ(before + 2, cache.uploadCount());
+    cache.forget("test.reupload");
+}
+
+TEST(GpuContextTest, PoolRecyclesReleasedBuffersAndStopsAtItsCapacity) {
+    auto pool = GpuPixelBufferPool::create(GpuContext::shared(), 4, 4, 1);
+    ASSERT_TRUE(pool);
+    auto first = pool->takeBuffer();
+    auto* address = first.get();
+    first.reset();
+    EXPECT_EQ(address, pool->takeBuffer().get());
+
+    std::vector<GpuPixelBufferRef> held;
+    for (int i = 0; i < pool->capacity(); ++i) held.push_back(pool->takeBuffer());
+    EXPECT_TRUE(held.back());
+    EXPECT_FALSE(pool->takeBuffer());
+    EXPECT_FALSE(GpuPixelBufferPool::create(GpuContext::shared(), 0, 4, 1));
+}
+
+TEST(GpuContextTest, ShaderErrorsComeBackAsValues) {
+    GpuContext::shared().makeCurrent();
+    auto broken = ShaderProgram::build("copy_vertex", kFullScreenVertex, "broken_fragment",
+                                       "#version 330 core\nvoid main() { nonsense; }");
+    ASSERT_FALSE(broken);
+    EXPECT_NE(std::string::npos, broken.error().find("broken_fragment"));
+}
+
+}  // namespace
+}  // namespace qm
