@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "platform/capture/BgraConverter.h"
+#include "platform/capture/VideoCaptureDevice.h"
+
+namespace qm {
+
+// Turns camera pictures into BGRA: MJPEG through libavcodec, YUYV and NV12 through libswscale.
+// A picture of another size than the target is scaled to it. One per camera queue.
+class VideoFrameConverter {
+public:
+    tl::expected<void, std::string> convert(const RawVideoFrame& frame,
+                                            const BgraImageView& target);
+
+private:
+    tl::expected<void, std::string> decodeJpeg(const RawVideoFrame& frame,
+                                               const BgraImageView& target);
+
+    BgraConverter converter_;
+    ffmpeg::CodecContextPtr jpegDecoder_;
+    ffmpeg::PacketPtr packet_;
+    ffmpeg::FramePtr decoded_;
+};
+
+}  // namespace qm

@@ -1,0 +1,334 @@
+#include "platform/capture/X11CaptureStream.h"
+
+#include <xcb/composite.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "base/HostClock.h"
+#include "base/SerialQueue.h"
+#include "platform/capture/BgraConverter.h"
+#include "platform/capture/X11Connection.h"
+#include "platform/capture/X11ContentLister.h"
+#include "platform/capture/X11CursorOverlay.h"
+#include "platform/capture/X11ImageGrabber.h"
+
+namespace qm {
+namespace {
+
+constexpr const char* kWindowGoneText = "The window is no longer available.";
+constexpr const char* kConnectionLostText = "The connection to the X display was lost.";
+
+// Little-endian 32-bit pixels are the BGRA bytes the rest of the studio expects.
+bool hasBgraPixels(X11Connection& x) {
+    const xcb_setup_t* setup = xcb_get_setup(x.get());
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+    auto formats = xcb_setup_pixmap_formats_iterator(setup);
+    for (; formats.rem; xcb_format_next(&formats)) {
+        if (formats.data->depth == x.screen()->root_depth) {
+            return formats.data->bits_per_pixel == 32;
+        }
+    }
+    return false;
+}
+
+void copyPixels(const BgraImageView& source, const BgraImageView& target) {
+    for (int y = 0; y < target.height; ++y) {
+        std::memcpy(target.row(y), source.row(y), std::size_t(target.width) * 4);
+    }
+}
+
+// Copies `source` into `canvas` with its top-left corner at (left, top), clipped.
+void blit(const BgraImageView& source, const BgraImageView& canvas, int left, int top) {
+    const int firstRow = std::max(0, -top), lastRow = std::min(source.height, canvas.height - top);
+    const int firstColumn = std::max(0, -left);
+    const int lastColumn = std::min(source.width, canvas.width - left);
+    if (firstColumn >= lastColumn) return;
+    for (int row = firstRow; row < lastRow; ++row) {
+        std::memcpy(canvas.row(top + row) + 4 * (left + firstColumn),
+                    source.row(row) + 4 * firstColumn, std::size_t(lastColumn - firstColumn) * 4);
+    }
+}
+
+}  // namespace
+
+struct X11CaptureStream::State {
+    std::shared_ptr<CaptureStreamOutput> output;
+    SerialQueue& queue;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    ContentFilter filter;              // guarded by lock
+    StreamConfiguration configuration;  // guarded by lock
+    bool stopping = false;             // guarded by lock
+
+    std::atomic<bool> captureQueued{false};
+    std::atomic<bool> failed{false};
+
+    // Used only on the sample queue.
+    std::unique_ptr<X11Connection> x;
+    std::unique_ptr<X11ImageGrabber> grabber;
+    std::unique_ptr<X11CursorOverlay> cursor;
+    BgraConverter scaler;
+    std::vector<std::uint8_t> canvasPixels;
+    std::set<xcb_window_t> redirected;
+    std::map<xcb_window_t, std::optional<std::string>> bundleOfWindow;
+    SteadyHostClock clock;
+
+    State(std::shared_ptr<CaptureStreamOutput> o, SerialQueue& q) : output(std::move(o)), queue(q) {}
+
+    void captureOnce();
+    tl::expected<BgraImageView, CaptureError> captureDisplay(const ContentFilter& filter);
+    // No value: the window exists but shows nothing now (unmapped).
+    tl::expected<std::optional<BgraImageView>, CaptureError> captureWindow(xcb_window_t window);
+    tl::expected<std::optional<BgraImageView>, CaptureError> captureApplication(
+        const ContentFilter& filter);
+    tl::expected<void, CaptureError> redirect(xcb_window_t window);
+    void fail(const CaptureError& error);
+};
+
+void X11CaptureStream::State::fail(const CaptureError& error) {
+    if (failed.exchange(true)) return;
+    {
+        std::lock_guard guard(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    output->didStopWithError(error);
+}
+
+tl::expected<void, CaptureError> X11CaptureStream::State::redirect(xcb_window_t window) {
+    if (redirected.count(window)) return {};
+    auto error = xcbReply(xcb_request_check(
+        x->get(), xcb_composite_redirect_window_checked(x->get(), window,
+                                                         XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    // BadAccess means another client (a compositing manager) already redirects it, which
+    // keeps the off-screen pixels just as well.
+    if (error && error->error_code != XCB_ACCESS) return tl::unexpected(CaptureError{kWindowGoneText});
+    redirected.insert(window);
+    return {};
+}
+
+tl::expected<BgraImageView, CaptureError> X11CaptureStream::State::captureDisplay(
+    const ContentFilter& filter) {
+    const auto& display = filter.display;
+    return grabber->grab(x->root(), display.x, display.y, display.width, display.height,
+                         x->screen()->root_depth);
+}
+
+tl::expected<std::optional<BgraImageView>, CaptureError> X11CaptureStream::State::captureWindow(
+    xcb_window_t window) {
+    auto* c = x->get();
+    auto attributes = xcbReply(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attributes) return tl::unexpected(CaptureError{kWindowGoneText});
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::optional<BgraImageView>{};
+    if (auto redirectedNow = redirect(window); !redirectedNow) {
+        return tl::unexpected(redirectedNow.error());
+    }
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    auto named = xcbReply(
+        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap)));
+    // Unmapped between the two requests: nothing to show this time.
+    if (named) return std::optional<BgraImageView>{};
+    auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
+    tl::expected<BgraImageView, CaptureError> image = tl::unexpected(CaptureError{kWindowGoneText});
+    if (geometry) {
+        image = grabber->grab(pixmap, 0, 0, geometry->width, geometry->height, geometry->depth);
+    }
+    xcb_free_pixmap(c, pixmap);
+    if (!image) return std::optional<BgraImageView>{};
+    return std::optional<BgraImageView>{*image};
+}
+
+tl::expected<std::optional<BgraImageView>, CaptureError>
+X11CaptureStream::State::captureApplication(const ContentFilter& filter) {
+    const auto& display = filter.display;
+    BgraImageView canvas{nullptr, std::size_t(display.width) * 4, display.width, display.height};
+    canvasPixels.assign(canvas.bytesPerRow * std::size_t(display.height), 0);
+    canvas.data = canvasPixels.data();
+
+    X11ContentLister lister(*x);
+    bool drewAny = false;
+    for (const xcb_window_t window : lister.clientWindowsBottomToTop()) {
+        auto bundle = bundleOfWindow.find(window);
+        if (bundle == bundleOfWindow.end()) {
+            auto application = lister.applicationOf(window);
+            bundle = bundleOfWindow
+                         .emplace(window, application ? std::optional(application->bundleIdentifier)
+                                                      : std::nullopt)
+                         .first;
+        }
+        if (bundle->second != filter.application.bundleIdentifier) continue;
+        auto position = xcbReply(xcb_translate_coordinates_reply(
+            x->get(), xcb_translate_coordinates(x->get(), window, x->root(), 0, 0), nullptr));
+        if (!position) continue;
+        auto picture = captureWindow(window);
+        if (!picture || !*picture) continue;  // closed or hidden windows leave the others
+        blit(**picture, canvas, position->dst_x - display.x, position->dst_y - display.y);
+        drewAny = true;
+    }
+    if (!drewAny) return std::optional<BgraImageView>{};
+    return std::optional<BgraImageView>{canvas};
+}
+
+void X11CaptureStream::State::captureOnce() {
+    ContentFilter currentFilter;
+    StreamConfiguration currentConfiguration;
+    {
+        std::lock_guard guard(lock);
+        if (stopping) return;
+        currentFilter = filter;
+        currentConfiguration = configuration;
+    }
+    if (x->isBroken()) return fail({kConnectionLostText});
+
+    std::optional<BgraImageView> picture;
+    int originX = currentFilter.display.x, originY = currentFilter.display.y;
+    switch (currentFilter.kind) {
+        case ContentFilter::Kind::display: {
+            auto image = captureDisplay(currentFilter);
+            if (!image) return fail(x->isBroken() ? CaptureError{kConnectionLostText} : image.error());
+            picture = *image;
+            break;
+        }
+        case ContentFilter::Kind::window: {
+            const xcb_window_t window = currentFilter.window.windowID;
+            auto image = captureWindow(window);
+            if (!image) return fail(x->isBroken() ? CaptureError{kConnectionLostText} : image.error());
+            picture = *image;
+            auto position = xcbReply(xcb_translate_coordinates_reply(
+                x->get(), xcb_translate_coordinates(x->get(), window, x->root(), 0, 0), nullptr));
+            originX = position ? position->dst_x : 0;
+            originY = position ? position->dst_y : 0;
+            break;
+        }
+        case ContentFilter::Kind::application: {
+            auto image = captureApplication(currentFilter);
+            if (!image) return fail(image.error());
+            picture = *image;
+            break;
+        }
+    }
+    if (x->isBroken()) return fail({kConnectionLostText});
+    const double now = clock.now();
+    if (!picture) {
+        output->didOutputFrame(CaptureFrameStatus::idle, now);
+        return;
+    }
+    if (currentConfiguration.showsCursor) cursor->draw(*picture, originX, originY);
+
+    const BgraImageView target =
+        output->frameTarget(currentConfiguration.width, currentConfiguration.height);
+    if (!target.data) return;
+    if (target.width == picture->width && target.height == picture->height) {
+        copyPixels(*picture, target);
+    } else {
+        BgraConverter::Source source;
+        source.width = picture->width;
+        source.height = picture->height;
+        source.planes[0] = picture->data;
+        source.strides[0] = int(picture->bytesPerRow);
+        if (!scaler.convert(source, target)) return;
+    }
+    output->didOutputFrame(CaptureFrameStatus::complete, now);
+}
+
+tl::expected<std::unique_ptr<X11CaptureStream>, CaptureError> X11CaptureStream::start(
+    const std::string& displayName, const ContentFilter& filter,
+    const StreamConfiguration& configuration, std::shared_ptr<CaptureStreamOutput> output,
+    SerialQueue& sampleQueue) {
+    if (configuration.width < 1 || configuration.height < 1) {
+        return tl::unexpected(CaptureError{"The capture size is empty."});
+    }
+    auto connection = X11Connection::open(displayName);
+    if (!connection) return tl::unexpected(connection.error());
+    auto& x = **connection;
+    if (!hasBgraPixels(x)) {
+        return tl::unexpected(CaptureError{"This X display's pixel format cannot be captured."});
+    }
+    if (filter.kind != ContentFilter::Kind::display && !x.hasComposite()) {
+        return tl::unexpected(
+            CaptureError{"Window capture needs the X Composite extension, which is missing."});
+    }
+
+    auto state = std::make_shared<State>(std::move(output), sampleQueue);
+    state->filter = filter;
+    state->configuration = configuration;
+    state->grabber = std::make_unique<X11ImageGrabber>(x);
+    state->cursor = std::make_unique<X11CursorOverlay>(x);
+    state->x = std::move(*connection);
+    if (filter.kind == ContentFilter::Kind::window) {
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(
+            state->x->get(), xcb_get_window_attributes(state->x->get(), filter.window.windowID),
+            nullptr));
+        if (!attributes) return tl::unexpected(CaptureError{kWindowGoneText});
+        if (auto redirected = state->redirect(filter.window.windowID); !redirected) {
+            return tl::unexpected(redirected.error());
+        }
+    }
+    return std::unique_ptr<X11CaptureStream>(new X11CaptureStream(std::move(state)));
+}
+
+X11CaptureStream::X11CaptureStream(std::shared_ptr<State> state) : state_(std::move(state)) {
+    ticker_ = std::thread([this] { tick(); });
+}
+
+X11CaptureStream::~X11CaptureStream() { stopCapture(); }
+
+void X11CaptureStream::tick() {
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now();
+    std::unique_lock guard(state_->lock);
+    while (!state_->stopping) {
+        const auto interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::max(state_->configuration.minimumFrameInterval,
+                                                   1.0 / 240)));
+        // A picture still being read holds the next one back rather than queueing it.
+        if (!state_->captureQueued.exchange(true)) {
+            state_->queue.async([state = state_] {
+                state->captureOnce();
+                state->captureQueued = false;
+            });
+        }
+        next = std::max(next + interval, Clock::now());
+        state_->wake.wait_until(guard, next, [&] { return state_->stopping; });
+    }
+}
+
+tl::expected<void, CaptureError> X11CaptureStream::updateConfiguration(
+    const StreamConfiguration& configuration) {
+    if (configuration.width < 1 || configuration.height < 1) {
+        return tl::unexpected(CaptureError{"The capture size is empty."});
+    }
+    std::lock_guard guard(state_->lock);
+    state_->configuration = configuration;
+    return {};
+}
+
+tl::expected<void, CaptureError> X11CaptureStream::updateContentFilter(
+    const ContentFilter& filter) {
+    std::lock_guard guard(state_->lock);
+    state_->filter = filter;
+    return {};
+}
+
+tl::expected<void, CaptureError> X11CaptureStream::stopCapture() {
+    {
+        std::lock_guard guard(state_->lock);
+        state_->stopping = true;
+    }
+    state_->wake.notify_all();
+    if (ticker_.joinable()) ticker_.join();
+    // A picture being read finishes before the stream counts as stopped.
+    state_->queue.sync([] {});
+    return {};
+}
+
+}  // namespace qm

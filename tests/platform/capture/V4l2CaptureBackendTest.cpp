@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/capture/V4l2CaptureBackend.h"
+#include "platform/capture/VideoFrameConverter.h"
+
+namespace qm {
+namespace {
+
+TEST(V4l2CaptureBackend, IgnoresNodesThatAreNotCaptureDevices) {
+    test::TempDir folder;
+    test::writeFile(folder / "video0", "not a device");
+    test::writeFile(folder / "null", "");
+    V4l2CaptureBackend backend(folder.path());
+    EXPECT_TRUE(backend.listDevices().empty());
+    auto opened = backend.open("usb-0000:00:14.0-1");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), VideoDeviceError::deviceGone);
+    EXPECT_EQ(videoDeviceErrorText(opened.error()), "The camera is no longer connected.");
+}
+
+TEST(V4l2CaptureBackend, ReportsARefusedNodeAsAccessDenied) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may open every node";
+    test::TempDir folder;
+    test::writeFile(folder / "video0", "");
+    ::chmod((folder / "video0").c_str(), 0);
+    V4l2CaptureBackend backend(folder.path());
+    auto opened = backend.open("usb-0000:00:14.0-1");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), VideoDeviceError::accessDenied);
+}
+
+// Runs against the machine's first camera; most build machines have none.
+TEST(V4l2CaptureBackend, StreamsAndConvertsAPictureFromARealCamera) {
+    V4l2CaptureBackend backend;
+    const auto devices = backend.listDevices();
+    if (devices.empty()) GTEST_SKIP() << "no V4L2 capture node on this machine";
+    auto device = backend.open(devices.front().uniqueID);
+    ASSERT_TRUE(device) << videoDeviceErrorText(device.error());
+    const auto formats = (*device)->formats();
+    ASSERT_FALSE(formats.empty());
+    ASSERT_TRUE((*device)->setActiveFormat(formats.front()));
+    ASSERT_TRUE((*device)->startStreaming());
+    std::optional<RawVideoFrame> frame;
+    for (int attempt = 0; attempt < 50 && !frame; ++attempt) {
+        auto next = (*device)->nextFrame(std::chrono::milliseconds(100));
+        ASSERT_TRUE(next) << videoDeviceErrorText(next.error());
+        frame = *next;
+    }
+    ASSERT_TRUE(frame) << "no picture within 5 s";
+    std::vector<std::uint8_t> pixels(std::size_t(frame->width) * frame->height * 4);
+    VideoFrameConverter converter;
+    auto converted = converter.convert(
+        *frame, {pixels.data(), std::size_t(frame->width) * 4, frame->width, frame->height});
+    EXPECT_TRUE(converted) << converted.error();
+    (*device)->stopStreaming();
+}
+
+}  // namespace
+}  // namespace qm
