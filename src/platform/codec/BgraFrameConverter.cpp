@@ -1,0 +1,135 @@
+#include "platform/codec/BgraFrameConverter.h"
+
+#include <algorithm>
+#include <thread>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace qm::ffmpeg {
+
+namespace {
+
+int evenDown(int value) { return std::max(2, value & ~1); }
+
+}  // namespace
+
+BgraFrameConverter::BgraFrameConverter(int outputWidth, int outputHeight,
+                                       AVPixelFormat outputFormat, ScaleMode mode, int threads)
+    : outputWidth_(outputWidth),
+      outputHeight_(outputHeight),
+      outputFormat_(outputFormat),
+      mode_(mode),
+      threads_(threads > 0 ? threads
+                           : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                         8u))) {}
+
+BgraFrameConverter::Placement BgraFrameConverter::placementFor(int width, int height) const {
+    Placement p;
+    p.srcW = width;
+    p.srcH = height;
+    p.dstW = outputWidth_;
+    p.dstH = outputHeight_;
+    // Compare aspects as integers: width * outH against height * outW.
+    const auto inWide = static_cast<std::int64_t>(width) * outputHeight_;
+    const auto outWide = static_cast<std::int64_t>(height) * outputWidth_;
+    if (inWide == outWide) return p;
+    if (mode_ == ScaleMode::letterbox) {
+        if (inWide > outWide) {
+            p.dstH = evenDown(static_cast<int>(static_cast<std::int64_t>(outputWidth_) * height /
+                                               width));
+            p.dstY = ((outputHeight_ - p.dstH) / 2) & ~1;
+        } else {
+            p.dstW = evenDown(static_cast<int>(static_cast<std::int64_t>(outputHeight_) * width /
+                                               height));
+            p.dstX = ((outputWidth_ - p.dstW) / 2) & ~1;
+        }
+    } else {
+        if (inWide > outWide) {
+            p.srcW = std::max(1, static_cast<int>(static_cast<std::int64_t>(height) *
+                                                  outputWidth_ / outputHeight_));
+            p.srcX = (width - p.srcW) / 2;
+        } else {
+            p.srcH = std::max(1, static_cast<int>(static_cast<std::int64_t>(width) *
+                                                  outputHeight_ / outputWidth_));
+            p.srcY = (height - p.srcH) / 2;
+        }
+    }
+    return p;
+}
+
+tl::expected<void, std::string> BgraFrameConverter::prepare(int width, int height) {
+    if (scaler_ && width == inputWidth_ && height == inputHeight_) return {};
+    scaler_.reset();
+    placement_ = placementFor(width, height);
+    SwsContext* context = sws_alloc_context();
+    if (!context) return tl::unexpected(std::string("Cannot allocate the scaler"));
+    SwsPtr scaler(context);
+    av_opt_set_int(context, "srcw", placement_.srcW, 0);
+    av_opt_set_int(context, "srch", placement_.srcH, 0);
+    av_opt_set_int(context, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(context, "dstw", placement_.dstW, 0);
+    av_opt_set_int(context, "dsth", placement_.dstH, 0);
+    av_opt_set_int(context, "dst_format", outputFormat_, 0);
+    av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(context, "threads", threads_, 0);
+    if (int rc = sws_init_context(context, nullptr, nullptr); rc < 0) {
+        return tl::unexpected("Cannot set up the scaler: " + errorText(rc));
+    }
+    scaler_ = std::move(scaler);
+    inputWidth_ = width;
+    inputHeight_ = height;
+    return {};
+}
+
+void BgraFrameConverter::clearToBlack(AVFrame& frame) const {
+    ptrdiff_t linesizes[4];
+    for (int i = 0; i < 4; ++i) linesizes[i] = frame.linesize[i];
+    av_image_fill_black(frame.data, linesizes, outputFormat_, AVCOL_RANGE_MPEG, outputWidth_,
+                        outputHeight_);
+}
+
+tl::expected<FramePtr, std::string> BgraFrameConverter::convert(const std::uint8_t* bgra,
+                                                                std::size_t bytesPerRow,
+                                                                int width, int height) {
+    if (!bgra || width <= 0 || height <= 0) {
+        return tl::unexpected(std::string("Empty picture"));
+    }
+    if (auto prepared = prepare(width, height); !prepared) return tl::unexpected(prepared.error());
+
+    FramePtr frame(av_frame_alloc());
+    if (!frame) return tl::unexpected(std::string("Out of memory"));
+    frame->format = outputFormat_;
+    frame->width = outputWidth_;
+    frame->height = outputHeight_;
+    if (int rc = av_frame_get_buffer(frame.get(), 0); rc < 0) {
+        return tl::unexpected("Cannot allocate a frame: " + errorText(rc));
+    }
+    const bool fillsOutput = placement_.dstW == outputWidth_ && placement_.dstH == outputHeight_;
+    if (!fillsOutput) clearToBlack(*frame);
+
+    const std::uint8_t* source[4] = {
+        bgra + static_cast<std::size_t>(placement_.srcY) * bytesPerRow +
+            static_cast<std::size_t>(placement_.srcX) * 4,
+        nullptr, nullptr, nullptr};
+    const int sourceStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+
+    std::uint8_t* target[4] = {};
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(outputFormat_);
+    for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int x = chroma ? placement_.dstX >> desc->log2_chroma_w : placement_.dstX;
+        const int y = chroma ? placement_.dstY >> desc->log2_chroma_h : placement_.dstY;
+        const int step = std::max(1, desc->comp[plane].step);
+        target[plane] = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane] +
+                        static_cast<std::ptrdiff_t>(x) * step;
+    }
+    // The scaler writes only the placement's rows, starting at the offset pointers above.
+    sws_scale(scaler_.get(), source, sourceStride, 0, placement_.srcH, target, frame->linesize);
+    return frame;
+}
+
+}  // namespace qm::ffmpeg
