@@ -2,6 +2,7 @@
 
 #include "base/JsonCoding.h"
 #include "scene/FiniteValues.h"
+#include "scene/SceneJson.h"
 
 namespace qm {
 
@@ -19,10 +20,10 @@ void to_json(Json& j, const CornerRadii& c) {
 
 void from_json(const Json& j, CornerRadii& c) {
     requireObject(j, "CornerRadii");
-    readRequired(j, "topLeft", c.topLeft);
-    readRequired(j, "topRight", c.topRight);
-    readRequired(j, "bottomLeft", c.bottomLeft);
-    readRequired(j, "bottomRight", c.bottomRight);
+    readRequiredFloat(j, "topLeft", c.topLeft);
+    readRequiredFloat(j, "topRight", c.topRight);
+    readRequiredFloat(j, "bottomLeft", c.bottomLeft);
+    readRequiredFloat(j, "bottomRight", c.bottomRight);
 }
 
 }  // namespace qm

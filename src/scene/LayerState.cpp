@@ -111,8 +111,8 @@ void from_json(const Json& j, LayerState& l) {
     readRequired(j, "sourceID", l.sourceID);
     readLenient(j, "center", l.center);
     readLenient(j, "size", l.size);
-    readLenient(j, "rotation", l.rotation);
-    readLenient(j, "opacity", l.opacity);
+    readLenientFloat(j, "rotation", l.rotation);
+    readLenientFloat(j, "opacity", l.opacity);
     readLenientInteger(j, "zOrder", l.zOrder);
     readLenient(j, "cropRect", l.cropRect);
     readLenient(j, "fill", l.fill);
@@ -121,23 +121,23 @@ void from_json(const Json& j, LayerState& l) {
         readLenient(j, "corners", l.corners);
     } else {
         float legacyRadius = 0;
-        readLenient(j, "cornerRadius", legacyRadius);
+        readLenientFloat(j, "cornerRadius", legacyRadius);
         l.corners = CornerRadii::uniform(legacyRadius);
     }
     readLenient(j, "borderColor", l.borderColor);
-    readLenient(j, "borderWidth", l.borderWidth);
-    readLenient(j, "shadowOpacity", l.shadowOpacity);
-    readLenient(j, "shadowRadius", l.shadowRadius);
+    readLenientFloat(j, "borderWidth", l.borderWidth);
+    readLenientFloat(j, "shadowOpacity", l.shadowOpacity);
+    readLenientFloat(j, "shadowRadius", l.shadowRadius);
     readLenient(j, "shadowOffset", l.shadowOffset);
     readLenient(j, "flipHorizontal", l.flipHorizontal);
     readLenient(j, "flipVertical", l.flipVertical);
     readLenient(j, "keyMode", l.keyMode);
     readLenient(j, "keyColor", l.keyColor);
-    readLenient(j, "keyThreshold", l.keyThreshold);
-    readLenient(j, "keySmoothness", l.keySmoothness);
+    readLenientFloat(j, "keyThreshold", l.keyThreshold);
+    readLenientFloat(j, "keySmoothness", l.keySmoothness);
     readLenientInteger(j, "segmentationQuality", l.segmentationQuality);
-    readLenient(j, "segmentationSmoothing", l.segmentationSmoothing);
-    readLenient(j, "backgroundBlur", l.backgroundBlur);
+    readLenientFloat(j, "segmentationSmoothing", l.segmentationSmoothing);
+    readLenientFloat(j, "backgroundBlur", l.backgroundBlur);
     readLenient(j, "cornerPin", l.cornerPin);
     readLenient(j, "maskMode", l.maskMode);
     readLenient(j, "maskPolygons", l.maskPolygons);

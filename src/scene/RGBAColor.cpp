@@ -2,6 +2,7 @@
 
 #include "base/JsonCoding.h"
 #include "scene/FiniteValues.h"
+#include "scene/SceneJson.h"
 
 namespace qm {
 
@@ -16,10 +17,10 @@ void to_json(Json& j, const RGBAColor& c) {
 
 void from_json(const Json& j, RGBAColor& c) {
     requireObject(j, "RGBAColor");
-    readRequired(j, "r", c.r);
-    readRequired(j, "g", c.g);
-    readRequired(j, "b", c.b);
-    readRequired(j, "a", c.a);
+    readRequiredFloat(j, "r", c.r);
+    readRequiredFloat(j, "g", c.g);
+    readRequiredFloat(j, "b", c.b);
+    readRequiredFloat(j, "a", c.a);
 }
 
 }  // namespace qm

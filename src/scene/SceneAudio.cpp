@@ -4,6 +4,7 @@
 
 #include "base/JsonCoding.h"
 #include "scene/FiniteValues.h"
+#include "scene/SceneJson.h"
 
 namespace qm {
 
@@ -22,7 +23,7 @@ void to_json(Json& j, const ChannelSetting& setting) {
 
 void from_json(const Json& j, ChannelSetting& setting) {
     requireObject(j, "ChannelSetting");
-    readRequired(j, "gain", setting.gain);
+    readRequiredFloat(j, "gain", setting.gain);
     readRequired(j, "muted", setting.muted);
 }
 

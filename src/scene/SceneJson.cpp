@@ -24,4 +24,21 @@ void readLenientInteger(const Json& j, std::string_view key, std::int64_t& out) 
     out = integerFromJson(*found, key);
 }
 
+void readLenientFloat(const Json& j, std::string_view key, float& out) {
+    auto found = j.find(key);
+    if (found == j.end() || found->is_null()) return;
+    if (!found->is_number()) {
+        throw JsonDecodeError("Expected a number for key '" + std::string(key) + "'.");
+    }
+    out = found->get<float>();
+}
+
+void readRequiredFloat(const Json& j, std::string_view key, float& out) {
+    auto found = j.find(key);
+    if (found == j.end() || found->is_null()) {
+        throw JsonDecodeError("Missing required key '" + std::string(key) + "'.");
+    }
+    readLenientFloat(j, key, out);
+}
+
 }  // namespace qm

@@ -13,4 +13,8 @@ std::int64_t integerFromJson(const Json& j, std::string_view key);
 // A missing or null key leaves `out` as it is.
 void readLenientInteger(const Json& j, std::string_view key, std::int64_t& out);
 
+// 32-bit floats must be JSON numbers (the JSON library alone would read true as 1).
+void readLenientFloat(const Json& j, std::string_view key, float& out);
+void readRequiredFloat(const Json& j, std::string_view key, float& out);
+
 }  // namespace qm

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QImageWriter>
+
+#include "TempDir.h"
+#include "scene/StaticSource.h"
+
+namespace qm {
+namespace {
+
+QString pathOf(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+QString writeImage(const test::TempDir& dir, const std::string& name, QSize size,
+                   QColor color = Qt::red) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    const QString path = pathOf(dir / name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+TEST(StaticSource, FittedSizeFitsWithin1080pWithoutEnlarging) {
+    const struct {
+        QSize image;
+        QSize expected;
+    } cases[] = {
+        {{3840, 2160}, {1920, 1080}}, {{4000, 1000}, {1920, 480}}, {{640, 480}, {640, 480}},
+        {{1, 1}, {2, 2}},             {{1000, 4000}, {270, 1080}}, {{100000, 1}, {1920, 2}},
+        {{1920, 1080}, {1920, 1080}}, {{3, 5000}, {2, 1080}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image.width());
+        EXPECT_EQ(StaticSource::fittedSize(c.image), c.expected);
+    }
+}
+
+TEST(StaticSource, MakePixelBufferDecodesFilesAtTheirFittedSize) {
+    test::TempDir dir;
+    const struct {
+        std::string name;
+        QSize size;
+        QSize expected;
+    } cases[] = {
+        {"wide.png", {4000, 1000}, {1920, 480}},
+        {"dot.png", {1, 1}, {2, 2}},
+        {"vga.jpg", {640, 480}, {640, 480}},
+        {"uhd.jpg", {3840, 2160}, {1920, 1080}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = StaticSource::makePixelBuffer(writeImage(dir, c.name, c.size));
+        ASSERT_TRUE(buffer) << message(buffer.error());
+        EXPECT_EQ((*buffer)->width(), c.expected.width());
+        EXPECT_EQ((*buffer)->height(), c.expected.height());
+        // Opaque red in BGRA memory order.
+        const std::uint8_t* pixel = (*buffer)->row(c.expected.height() / 2);
+        EXPECT_NEAR(pixel[2], 255, 2);
+        EXPECT_NEAR(pixel[1], 0, 2);
+        EXPECT_EQ(pixel[3], 255);
+    }
+}
+
+TEST(StaticSource, UnreadableFilesGiveAClearError) {
+    test::TempDir dir;
+    test::writeFile(dir / "empty.png", "");
+    const std::filesystem::path paths[] = {
+        test::testDataDir() / "not-an-image.png",
+        test::testDataDir() / "truncated.png",
+        dir / "missing.png",
+        dir / "empty.png",
+        dir.path(),
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.string());
+        auto buffer = StaticSource::makePixelBuffer(pathOf(path));
+        ASSERT_FALSE(buffer);
+        EXPECT_EQ(buffer.error(), StillImageError::unreadable);
+        EXPECT_FALSE(message(buffer.error()).empty());
+    }
+}
+
+TEST(StaticSource, DrawsAnImageIntoAPremultipliedBgraBuffer) {
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixelColor(0, 0, QColor(0, 0, 255, 255));
+    image.setPixelColor(1, 0, QColor(255, 255, 255, 128));
+    const auto buffer = StaticSource::makePixelBuffer(image.scaled(4, 2));
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->width(), 4);
+    const std::uint8_t* p = buffer->row(0);
+    EXPECT_EQ(p[0], 255);  // blue first
+    EXPECT_EQ(p[2], 0);
+    EXPECT_NEAR(p[12 + 0], 128, 1);  // premultiplied white at half alpha
+    EXPECT_NEAR(p[12 + 3], 128, 1);
+    EXPECT_FALSE(StaticSource::makePixelBuffer(QImage()));
+}
+
+TEST(StaticSource, PublishesItsPictureAtOnceAndKeepsIt) {
+    auto picture = PixelBuffer::create(2, 2);
+    StaticSource still("still-1", "Black", picture);
+    EXPECT_EQ(still.kind(), SourceKind::still);
+    EXPECT_FALSE(still.isRunning());
+    ASSERT_TRUE(still.latestFrame());
+    EXPECT_EQ(still.latestFrame()->pixelBuffer, picture);
+    EXPECT_EQ(still.latestFrame()->presentationTime, 0);
+    EXPECT_GT(still.lastFrameAt(), 0);
+
+    ASSERT_TRUE(still.start());
+    EXPECT_TRUE(still.isRunning());
+    still.stop();
+    ASSERT_TRUE(still.start());
+    EXPECT_EQ(still.latestPixelBuffer(), picture);
+}
+
+}  // namespace
+}  // namespace qm
