@@ -1,1 +1,1 @@
-list(APPEND QM_SCENE_SOURCES SavedSource.cpp SourcesStore.cpp)
+list(APPEND QM_SCENE_SOURCES SavedSource.cpp SessionState.cpp SessionStore.cpp SourcesStore.cpp)

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/HostClock.h"
+#include "base/MainQueue.h"
+#include "base/Uuid.h"
+#include "scene/MixerScene.h"
+#include "scene/TransitionKind.h"
+#include "switcher/ActiveTransition.h"
+#include "switcher/CompositorPlanHost.h"
+#include "switcher/CustomTransition.h"
+#include "switcher/FiredTransitionRun.h"
+#include "switcher/ProgramAudioMixer.h"
+#include "switcher/SwitcherSnapshotStore.h"
+
+namespace qm {
+
+// The preview/program switcher of one canvas: loads layouts, takes Preview to Program with a
+// built-in or custom transition, cuts, and runs studio or single-monitor mode. After every change
+// of a scene it copies the scenes into its snapshot store, the only part the render thread reads.
+//
+// Main thread only. Scheduled completions hold the switcher weakly and check the transition
+// generation, so one that outlived the switcher or a newer take does nothing.
+class SwitcherEngine : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { main, vertical, studio };
+
+    SwitcherEngine(Role role, const HostClock& clock, MainQueue& mainQueue);
+    ~SwitcherEngine() override;
+
+    // Wiring, by the application model.
+    void setEngine(std::weak_ptr<CompositorPlanHost> engine) { engine_ = std::move(engine); }
+    void setAudioMixer(std::weak_ptr<ProgramAudioMixer> mixer) { audioMixer_ = std::move(mixer); }
+    std::function<void(const Uuid& layoutID, const MixerScene& preview)> onLeavingLoadedLayout;
+    std::function<std::optional<CustomTransition>(const Uuid&)> customTransitionLookup;
+    std::function<void(const TransitionSound&)> playTransitionSound;
+    // Installs this switcher's plan providers and preview-is-live test in the compositor.
+    void attach();
+
+    Role role() const { return role_; }
+    const MixerScene& programScene() const { return programScene_; }
+    const MixerScene& previewScene() const { return previewScene_; }
+    TransitionKind selectedTransition() const { return selectedTransition_; }
+    const std::optional<CustomTransition>& selectedCustomTransition() const {
+        return selectedCustomTransition_;
+    }
+    double transitionDuration() const { return transitionDuration_; }
+    bool isTransitioning() const { return isTransitioning_; }
+    const std::optional<Uuid>& selectedLayerID() const { return selectedLayerID_; }
+    const std::optional<Uuid>& selectedGroupID() const { return selectedGroupID_; }
+    bool lockAspectRatio() const { return lockAspectRatio_; }
+    bool cropEditing() const { return cropEditing_; }
+    bool studioMode() const { return studioMode_; }
+    const std::optional<Uuid>& loadedLayoutID() const { return loadedLayoutID_; }
+    bool brbActive() const { return brbActive_; }
+    const std::optional<MixerScene>& preBRBProgram() const { return preBRBProgram_; }
+    const std::optional<CustomTransition>& currentActiveCustom() const {
+        return currentActiveCustom_;
+    }
+    std::int64_t transitionGeneration() const { return transitionGeneration_; }
+    const std::set<Uuid>& firedTransitionIDs() const { return firedTransitionIDs_; }
+    // Shared with the installed plan providers.
+    const std::shared_ptr<SwitcherSnapshotStore>& store() const { return store_; }
+
+    void setSelectedTransition(TransitionKind kind);
+    void setSelectedCustomTransition(std::optional<CustomTransition> custom);
+    void setTransitionDuration(double seconds);
+    void setLockAspectRatio(bool locked);
+    void setStudioMode(bool studioMode);
+    void setSelectedLayerID(std::optional<Uuid> id);
+    void setSelectedGroupID(std::optional<Uuid> id);
+    void setCropEditing(bool editing);
+
+    // Loading saved layouts.
+    void loadLayout(const MixerScene& scene);
+    void loadSceneToPreview(const MixerScene& scene);
+    void loadLayoutToPreview(const MixerScene& scene);
+    void setScene(const MixerScene& scene, bool inPreview);
+
+    // TAKE and CUT; both are refused while a transition runs.
+    void take();
+    void takeBuiltIn(TransitionKind kind, double duration);
+    void takeCustom(const CustomTransition& custom);
+
+    // Fire graphics, be-right-back and custom transitions over Program.
+    void setFireLayers(const std::vector<LayerState>& layers);
+    void toggleBRB(const std::string& sourceID, const std::string& name);
+    void fireTransition(const CustomTransition& custom);
+    void previewCustomTransition(const CustomTransition& custom);
+    void scrubCustomTransition(const std::optional<CustomTransition>& custom, float p);
+    void endCustomTransitionPreview();
+    std::set<std::string> customTransitionSourceIDs() const;
+
+    Size canvasSize() const;
+    MixerScene fitForMatchMove(const MixerScene& scene) const;
+    void syncSnapshot();
+    MixerScene snapshotPreview() const;
+    void updateAudioProgramSources();
+    void notifyLeavingLoadedLayout();
+    bool isPreviewLive() const;
+
+signals:
+    void programSceneChanged();
+    void previewSceneChanged();
+    void selectedTransitionChanged();
+    void transitionDurationChanged();
+    void lockAspectRatioChanged();
+    // Any other published property.
+    void stateChanged();
+
+private:
+    struct TakeTarget {
+        MixerScene target;
+        MixerScene oldProgram;
+    };
+
+    void assignProgram(MixerScene scene);
+    void assignPreview(MixerScene scene);
+    void setTransitioning(bool transitioning);
+    void setBrbActive(bool active);
+    void setLoadedLayoutID(std::optional<Uuid> id);
+    void replacePreviewLeavingLayout(const MixerScene& scene);
+
+    void startTransition(ActiveTransition transition, double duration, TakeTarget take,
+                         bool custom);
+    void finishTake(std::int64_t generation, const TakeTarget& take, bool custom);
+    void stageOldProgram(const MixerScene& oldProgram);
+    void studioModeDidSet();
+    void selectedLayerIDDidSet();
+
+    void wakeTransitionSources(const CustomTransition& custom);
+    PoseUpdate makePoseUpdate(const CustomTransition& custom);
+    void playSounds(const CustomTransition& custom);
+
+    void startFiredRun(const CustomTransition& custom);
+    void releaseFiredRun(const Uuid& id);
+    void finishFiredRun(const Uuid& id);
+    void removeFiredRun(const Uuid& id);
+    void publishFiredRuns();
+    bool firedRunFinished(const FiredTransitionRun& run, double now) const;
+
+    // Runs `work` later on the main queue unless the switcher is gone by then.
+    void schedule(double seconds, std::function<void(SwitcherEngine&)> work);
+
+    const Role role_;
+    const HostClock& clock_;
+    MainQueue& mainQueue_;
+    std::weak_ptr<CompositorPlanHost> engine_;
+    std::weak_ptr<ProgramAudioMixer> audioMixer_;
+
+    MixerScene programScene_;
+    MixerScene previewScene_;
+    TransitionKind selectedTransition_ = TransitionKind::crossfade;
+    std::optional<CustomTransition> selectedCustomTransition_;
+    double transitionDuration_ = 0.5;
+    bool isTransitioning_ = false;
+    std::optional<Uuid> selectedLayerID_;
+    std::optional<Uuid> selectedGroupID_;
+    bool lockAspectRatio_ = true;
+    bool cropEditing_ = false;
+    bool suppressMirror_ = false;
+    bool studioMode_ = true;
+    std::optional<Uuid> loadedLayoutID_;
+    bool brbActive_ = false;
+    std::optional<MixerScene> preBRBProgram_;
+    std::shared_ptr<SwitcherSnapshotStore> store_;
+    std::set<Uuid> firedTransitionIDs_;
+    std::map<Uuid, FiredTransitionRun> firedRunsByID_;
+    std::optional<CustomTransition> currentActiveCustom_;
+    std::int64_t transitionGeneration_ = 0;
+
+    // Read by the render thread's preview-is-live test, which holds it weakly.
+    std::shared_ptr<std::atomic<bool>> studioModeFlag_;
+    // Expires with the switcher; scheduled work holds it weakly.
+    std::shared_ptr<int> alive_;
+};
+
+}  // namespace qm
