@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <QImage>
 #include <QImageReader>
@@ -13,11 +12,6 @@
 namespace qm {
 
 namespace {
-// Qt refuses to decode images whose full-size buffer exceeds its allocation limit. Formats that
-// cannot decode at a reduced size are decoded whole first, so the limit is raised for them up to
-// this bound (about 16k x 16k); anything larger is refused rather than risk exhausting memory.
-constexpr qint64 kMaxFullDecodeBytes = qint64(1) << 30;
-
 QImage wrap(PixelBuffer& buffer) {
     // Format_ARGB32_Premultiplied is BGRA in memory on little-endian machines.
     return QImage(buffer.data(), buffer.width(), buffer.height(),
@@ -82,25 +76,19 @@ tl::expected<PixelBufferRef, StillImageError> StaticSource::makePixelBuffer(cons
         qCWarning(lcScene) << "Cannot read image" << path << reader.errorString();
         return tl::unexpected(StillImageError::unreadable);
     }
+    // Decoding at the fitted size keeps a huge picture within Qt's allocation limit for the
+    // formats that can (JPEG, PNG); the others are decoded whole and may be refused.
     const QSize target = fittedSize(fullSize);
     if (target != fullSize) reader.setScaledSize(target);
-    if (!reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const qint64 fullBytes = qint64(fullSize.width()) * fullSize.height() * 4;
-        if (fullBytes > kMaxFullDecodeBytes) {
-            qCWarning(lcScene) << "Image too large to decode" << path << fullSize;
-            return tl::unexpected(StillImageError::tooLarge);
-        }
-        const int limitMB = static_cast<int>(fullBytes / (1024 * 1024)) + 1;
-        reader.setAllocationLimit(std::max(reader.allocationLimit(), limitMB));
-    }
     QImage image = reader.read();
     if (image.isNull()) {
         qCWarning(lcScene) << "Cannot decode image" << path << reader.errorString();
-        return tl::unexpected(reader.error() == QImageReader::InvalidDataError ||
-                                      reader.error() == QImageReader::UnsupportedFormatError ||
-                                      reader.error() == QImageReader::FileNotFoundError
-                                  ? StillImageError::unreadable
-                                  : StillImageError::outOfMemory);
+        const bool scaledByDecoder = reader.supportsOption(QImageIOHandler::ScaledSize);
+        const qint64 fullMegabytes = qint64(fullSize.width()) * fullSize.height() * 4 >> 20;
+        const bool overLimit = QImageReader::allocationLimit() > 0 &&
+                               fullMegabytes >= QImageReader::allocationLimit();
+        return tl::unexpected(!scaledByDecoder && overLimit ? StillImageError::tooLarge
+                                                            : StillImageError::unreadable);
     }
     auto buffer = makePixelBuffer(image);
     if (!buffer) return tl::unexpected(StillImageError::outOfMemory);

@@ -15,7 +15,7 @@ namespace qm {
 
 enum class StillImageError {
     unreadable,  // missing, unreadable or not an image
-    tooLarge,    // larger than anything we are willing to decode
+    tooLarge,    // over the decoder's memory limit and not decodable at a reduced size
     outOfMemory,
 };
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QImageWriter>
+#include <QImageReader>
 
 #include "TempDir.h"
 #include "scene/StaticSource.h"
@@ -58,6 +58,41 @@ TEST(StaticSource, MakePixelBufferDecodesFilesAtTheirFittedSize) {
         EXPECT_NEAR(pixel[2], 255, 2);
         EXPECT_NEAR(pixel[1], 0, 2);
         EXPECT_EQ(pixel[3], 255);
+    }
+}
+
+// Qt's decoder refuses any image whose buffer is over its allocation limit; the limit is lowered
+// here so that a small file stands for a huge one.
+class ScopedAllocationLimit {
+public:
+    explicit ScopedAllocationLimit(int megabytes) : previous_(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~ScopedAllocationLimit() { QImageReader::setAllocationLimit(previous_); }
+
+private:
+    int previous_;
+};
+
+TEST(StaticSource, HugeImagesAreDecodedAtTheFittedSizeInsteadOfRefused) {
+    test::TempDir dir;
+    const struct {
+        std::string name;
+        bool decodes;
+    } cases[] = {{"huge.png", true}, {"huge.jpg", true}, {"huge.bmp", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeImage(dir, c.name, {4000, 1000});  // 16 MB decoded whole
+        const ScopedAllocationLimit limit(4);                        // 1920x480 needs 3.7 MB
+        const auto buffer = StaticSource::makePixelBuffer(path);
+        if (c.decodes) {
+            ASSERT_TRUE(buffer) << message(buffer.error());
+            EXPECT_EQ((*buffer)->width(), 1920);
+            EXPECT_EQ((*buffer)->height(), 480);
+        } else {
+            ASSERT_FALSE(buffer);
+            EXPECT_EQ(buffer.error(), StillImageError::tooLarge);
+        }
     }
 }
 
