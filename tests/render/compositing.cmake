@@ -2,3 +2,9 @@
 qm_add_test(GpuContextTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GpuContextTest.cpp
   DEPS qm_platform_gpu)
+qm_add_test(QuadGeometryTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/QuadGeometryTest.cpp
+  DEPS qm_render)
+qm_add_test(GpuCompositorTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GpuCompositorTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CanvasFixtures.cpp
+  DEPS qm_render)

@@ -1,0 +1,237 @@
+#include "render/GpuCompositor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "base/Log.h"
+#include "platform/gpu/GpuContext.h"
+#include "render/LayerDrawValues.h"
+#include "render/QuadGeometry.h"
+#include "scene/RenderPlan.h"
+
+namespace qm {
+
+namespace {
+
+constexpr float kEpsilon = 0.0001f;
+constexpr int kMinimumPoolBuffers = 4;
+
+Float2 clipPosition(const Point& p) {
+    return {static_cast<float>(2 * p.x - 1), static_cast<float>(1 - 2 * p.y)};
+}
+
+Vec4 cropOf(const RenderLayer& layer) {
+    const Rect& r = layer.cropRect;
+    return {static_cast<float>(r.width()), static_cast<float>(r.height()),
+            static_cast<float>(r.minX()), static_cast<float>(r.minY())};
+}
+
+Vec4 colourOf(const RGBAColor& c) { return {c.r, c.g, c.b, c.a}; }
+
+float flipFlags(const RenderLayer& layer) {
+    return (layer.flipHorizontal ? 1.0f : 0.0f) + (layer.flipVertical ? 2.0f : 0.0f);
+}
+
+}  // namespace
+
+struct GpuCompositor::Geometry {
+    Mat4 rotation;
+    Float2 centre{};
+    float quadWidth = 0;
+    float quadHeight = 0;
+    float pixelAspect = 1;
+};
+
+GpuCompositor::GpuCompositor(GpuContext& context, int width, int height)
+    : context_(context),
+      renderer_(context),
+      blur_(context),
+      maskCache_(context),
+      canvasWidth_(width),
+      canvasHeight_(height) {}
+
+void GpuCompositor::setCanvasSize(int width, int height) {
+    canvasWidth_ = width;
+    canvasHeight_ = height;
+}
+
+GpuPixelBufferPoolRef GpuCompositor::makePool() const {
+    return GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_, kMinimumPoolBuffers);
+}
+
+GpuCompositor::Geometry GpuCompositor::layerGeometry(const RenderLayer& layer,
+                                                     const GpuTexture& picture) const {
+    const float aspect = static_cast<float>(canvasWidth_) / static_cast<float>(canvasHeight_);
+    Geometry g;
+    double w = layer.size.width;
+    double h = layer.size.height;
+    if (!layer.fill) {
+        const double sw = std::max(layer.cropRect.width(), double{kEpsilon}) * picture.width;
+        const double sh = std::max(layer.cropRect.height(), double{kEpsilon}) * picture.height;
+        std::tie(w, h) = aspectFitLayerSize(w, h, sw, sh, aspect);
+    }
+    g.quadWidth = static_cast<float>(w);
+    g.quadHeight = static_cast<float>(h);
+    g.pixelAspect = g.quadWidth / std::max(g.quadHeight, kEpsilon) * aspect;
+    g.centre = clipPosition(layer.center);
+    g.rotation = Mat4::aspectRotation(layer.rotation, aspect);
+    return g;
+}
+
+std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBuffer& target,
+                                              const TextureProvider& textures,
+                                              const MaskProvider& masks) {
+    context_.makeCurrent();
+    std::vector<GpuTexture> used;
+
+    // Background blur first: one blurred frame per source, shared by all its segmented layers.
+    std::map<std::string, GpuTexture> blurredBySource;
+    for (const auto& layer : plan.layers) {
+        if (layer.opacity <= kOpacityCutoff || layer.keyMode != KeyMode::personSegmentation) {
+            continue;
+        }
+        const float blur = LayerDrawValues::of(layer).backgroundBlur;
+        if (blur <= kOpacityCutoff || blurredBySource.count(layer.sourceID)) continue;
+        GpuTexture picture = textures(layer);
+        if (!picture) continue;
+        used.push_back(picture);
+        blurredBySource[layer.sourceID] =
+            blur_.blurred(layer.sourceID, picture, blur * kBlurSigmaPerUnit);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, context_.threadFramebuffer());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.textureId(),
+                           0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        qCWarning(lcRender) << "canvas framebuffer incomplete; frame left undrawn";
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        target.markRendered(used);
+        return used;
+    }
+    glViewport(0, 0, target.width(), target.height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    for (const auto& layer : plan.layers) {
+        if (layer.opacity <= kOpacityCutoff) continue;
+        GpuTexture picture = textures(layer);
+        if (!picture) continue;
+        used.push_back(picture);
+        GpuTexture polygonMask;
+        if (layer.maskMode != MaskMode::none) {
+            polygonMask = maskCache_.maskTexture(layer.maskPolygons);
+            if (polygonMask) used.push_back(polygonMask);
+        }
+        if (layer.cornerPin) {
+            drawPinned(layer, picture, polygonMask, masks, used);
+            continue;
+        }
+        auto blurred = blurredBySource.find(layer.sourceID);
+        drawLayer(layer, picture, polygonMask,
+                  blurred == blurredBySource.end() ? nullptr : &blurred->second, masks, used);
+    }
+
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.markRendered(used);
+    return used;
+}
+
+void GpuCompositor::drawPinned(const RenderLayer& layer, const GpuTexture& picture,
+                               const GpuTexture& polygonMask, const MaskProvider& masks,
+                               std::vector<GpuTexture>& used) {
+    const LayerDrawValues values = LayerDrawValues::of(layer);
+    const CornerPin& pin = *layer.cornerPin;
+    const Float2 tl = clipPosition(pin.topLeft);
+    const Float2 tr = clipPosition(pin.topRight);
+    const Float2 br = clipPosition(pin.bottomRight);
+    const Float2 bl = clipPosition(pin.bottomLeft);
+
+    float keyMode = static_cast<float>(layer.keyMode);
+    GLuint matte = picture.id;
+    if (layer.keyMode == KeyMode::personSegmentation) {
+        GpuTexture personMask = masks ? masks(layer.sourceID) : GpuTexture{};
+        if (personMask) {
+            used.push_back(personMask);
+            matte = personMask.id;
+        } else {
+            keyMode = 0;
+        }
+    }
+    QuadUniforms u;
+    u.crop = cropOf(layer);
+    u.params = {values.opacity, 0, 1, flipFlags(layer)};
+    u.key = {keyMode, values.keyThreshold, values.keySmoothness, 1};
+    u.keyColor = colourOf(layer.keyColor);
+    u.pinTop = {tl[0], tl[1], tr[0], tr[1]};
+    u.pinBottom = {br[0], br[1], bl[0], bl[1]};
+    const auto weights = quadCornerWeights(tl, tr, br, bl);
+    u.pinWeights = {weights[0], weights[1], weights[2], weights[3]};
+    u.mask = {polygonMask ? static_cast<float>(layer.maskMode) : 0.0f, 0, 0, 0};
+    renderer_.drawQuad(u, picture.id, matte, polygonMask ? polygonMask.id : picture.id);
+}
+
+void GpuCompositor::drawLayer(const RenderLayer& layer, const GpuTexture& picture,
+                              const GpuTexture& polygonMask, const GpuTexture* blurred,
+                              const MaskProvider& masks, std::vector<GpuTexture>& used) {
+    const LayerDrawValues values = LayerDrawValues::of(layer);
+    const Geometry g = layerGeometry(layer, picture);
+    if (g.quadWidth <= 0 || g.quadHeight <= 0) return;
+    const Mat4 placement = Mat4::translate(g.centre[0], g.centre[1]) * g.rotation;
+    const float flip = flipFlags(layer);
+    const float maskValue = polygonMask ? static_cast<float>(layer.maskMode) : 0.0f;
+
+    if (values.shadowOpacity > kOpacityCutoff) {
+        const float radius = std::max(values.shadowRadius, kEpsilon);
+        const float pad = radius +
+                          std::max(std::fabs(values.shadowOffsetX), std::fabs(values.shadowOffsetY)) +
+                          0.02f;
+        const float widthFactor = (0.5f * g.pixelAspect + pad) / (0.5f * g.pixelAspect);
+        const float heightFactor = 1 + 2 * pad;
+        ShadowUniforms s;
+        s.transform = placement * Mat4::scale(g.quadWidth * widthFactor, g.quadHeight * heightFactor);
+        s.color = {0, 0, 0, values.opacity * values.shadowOpacity};
+        s.shape = {g.pixelAspect, radius, pad, 0};
+        s.offset = {values.shadowOffsetX, -values.shadowOffsetY, 0, 0};
+        s.cornerRadii = values.cornerRadii;
+        renderer_.drawShadow(s);
+    }
+
+    QuadUniforms u;
+    u.transform = placement * Mat4::scale(g.quadWidth, g.quadHeight);
+    u.crop = cropOf(layer);
+    u.cornerRadii = values.cornerRadii;
+    u.mask = {maskValue, 0, 0, 0};
+    const Vec4 withBorder{values.opacity, values.borderWidth, g.pixelAspect, flip};
+    const GLuint maskTexture = polygonMask ? polygonMask.id : 0;
+    auto draw = [&](const GpuTexture& colour, GLuint matte) {
+        renderer_.drawQuad(u, colour.id, matte, maskTexture ? maskTexture : colour.id);
+    };
+
+    GpuTexture personMask;
+    if (layer.keyMode == KeyMode::personSegmentation && masks) {
+        personMask = masks(layer.sourceID);
+        if (personMask) used.push_back(personMask);
+    }
+    const bool keyed = layer.keyMode != KeyMode::personSegmentation || personMask;
+    if (layer.keyMode == KeyMode::personSegmentation && personMask && blurred &&
+        values.backgroundBlur > kOpacityCutoff) {
+        u.params = withBorder;
+        u.borderColor = colourOf(layer.borderColor);
+        draw(*blurred, blurred->id);
+        u.params = {values.opacity, 0, g.pixelAspect, flip};
+        u.borderColor = {0, 0, 0, 0};
+        u.key = {2, 0, values.keySmoothness, 0};
+        draw(picture, personMask.id);
+        return;
+    }
+    u.params = withBorder;
+    u.borderColor = colourOf(layer.borderColor);
+    u.key = {keyed ? static_cast<float>(layer.keyMode) : 0.0f, values.keyThreshold,
+             values.keySmoothness, 0};
+    u.keyColor = colourOf(layer.keyColor);
+    draw(picture, personMask ? personMask.id : picture.id);
+}
+
+}  // namespace qm

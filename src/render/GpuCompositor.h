@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/GpuPixelBufferPool.h"
+#include "platform/gpu/GpuTexture.h"
+#include "render/GaussianBlur.h"
+#include "render/PolygonMaskCache.h"
+#include "render/QuadRenderer.h"
+
+namespace qm {
+
+class GpuContext;
+struct RenderLayer;
+struct RenderPlan;
+
+// Draws one render list into one canvas in a single pass: each layer a textured quad with its
+// crop, fit or fill, rotation, rounded corners, border, drop shadow, flips, chroma or person
+// keying (with an optional blurred background), corner pin, polygon masks and opacity, blended
+// premultiplied over an opaque black canvas.
+//
+// Threads: the compositor engine's render thread only (blur and mask caches are unlocked).
+class GpuCompositor {
+public:
+    // A layer's picture (filtered when it has filters), or a null texture to leave it out.
+    using TextureProvider = std::function<GpuTexture(const RenderLayer&)>;
+    // A source's person mask (8-bit, whole source frame), or null to draw the layer unkeyed.
+    using MaskProvider = std::function<GpuTexture(const std::string& sourceID)>;
+
+    static constexpr float kOpacityCutoff = 0.001f;
+    // Background blur sigma in source pixels per unit of `backgroundBlur`.
+    static constexpr float kBlurSigmaPerUnit = 28.0f;
+
+    GpuCompositor(GpuContext& context, int width, int height);
+
+    int canvasWidth() const { return canvasWidth_; }
+    int canvasHeight() const { return canvasHeight_; }
+    void setCanvasSize(int width, int height);
+    // Buffers of the canvas size, at least four kept.
+    GpuPixelBufferPoolRef makePool() const;
+
+    // Draws `plan` into `target` (any size; the canvas aspect sets the geometry) and fences it.
+    // Returns every texture read, which the target also keeps until its fence has passed.
+    std::vector<GpuTexture> render(const RenderPlan& plan, GpuPixelBuffer& target,
+                                   const TextureProvider& textures, const MaskProvider& masks);
+
+    const PolygonMaskCache& maskCache() const { return maskCache_; }
+
+private:
+    struct Geometry;
+    Geometry layerGeometry(const RenderLayer& layer, const GpuTexture& picture) const;
+    void drawPinned(const RenderLayer& layer, const GpuTexture& picture, const GpuTexture& mask,
+                    const MaskProvider& masks, std::vector<GpuTexture>& used);
+    void drawLayer(const RenderLayer& layer, const GpuTexture& picture, const GpuTexture& mask,
+                   const GpuTexture* blurred, const MaskProvider& masks,
+                   std::vector<GpuTexture>& used);
+
+    GpuContext& context_;
+    QuadRenderer renderer_;
+    GaussianBlur blur_;
+    PolygonMaskCache maskCache_;
+    int canvasWidth_;
+    int canvasHeight_;
+};
+
+}  // namespace qm

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/gpu/ShaderProgram.h"
+#include "render/QuadUniforms.h"
+
+namespace qm {
+
+class GpuContext;
+
+// The two programs every picture is drawn with: "quad_vertex/quad_fragment" draws one textured,
+// keyed, masked, rounded and bordered quad; "decoration_vertex/shadow_fragment" a soft drop
+// shadow behind one. Both blend premultiplied colour over the target (ONE, ONE_MINUS_SRC_ALPHA)
+// and generate their six vertices from the vertex index, without vertex buffers.
+//
+// Threads: built and used on one drawing thread, into the framebuffer the caller has bound.
+class QuadRenderer {
+public:
+    // Fatal when a program cannot be built: nothing could be drawn.
+    explicit QuadRenderer(GpuContext& context);
+    ~QuadRenderer();
+    QuadRenderer(const QuadRenderer&) = delete;
+    QuadRenderer& operator=(const QuadRenderer&) = delete;
+
+    // Textures: colour (sampled in true channel order), the person matte (.r, 1 = person) and the
+    // polygon mask (.r, 1 inside); pass the colour texture for the ones not in use.
+    void drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte, GLuint polygonMask);
+    void drawShadow(const ShadowUniforms& uniforms);
+
+private:
+    void prepareDraw(const ShaderProgram& program, const void* block, std::size_t size);
+
+    GpuContext& context_;
+    ShaderProgram quad_;
+    ShaderProgram shadow_;
+    GLuint uniformBuffer_ = 0;
+};
+
+}  // namespace qm

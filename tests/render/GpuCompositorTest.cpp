@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "CanvasFixtures.h"
+#include "platform/gpu/GpuContext.h"
+#include "render/GpuCompositor.h"
+
+namespace qm {
+namespace {
+
+using test::FixtureSources;
+
+RenderLayer layerOf(const std::string& source, Point center, Size size) {
+    RenderLayer layer;
+    layer.sourceID = source;
+    layer.center = center;
+    layer.size = size;
+    return layer;
+}
+
+RenderLayer background() {
+    RenderLayer layer = layerOf("card", {0.5, 0.5}, {1, 1});
+    layer.opacity = 0.35f;
+    return layer;
+}
+
+class GpuCompositorTest : public testing::Test {
+protected:
+    GpuCompositorTest() {
+        sources.setPicture("card", test::testCard(160, 90));
+        sources.setPicture("card43", test::testCard(120, 90));
+        sources.setPicture("green", test::greenScreen(160, 90));
+        sources.setPicture("cam", test::testCard(160, 90));
+        sources.setMask("cam", test::discMask(80, 45, 0.35));
+        sources.setPicture("cam2", test::testCard(160, 90));
+        sources.setMask("cam2", test::discMask(80, 45, 0.3));
+    }
+
+    QImage render(GpuCompositor& compositor, const RenderPlan& plan) {
+        return test::renderCanvas(compositor, plan, sources);
+    }
+
+    FixtureSources sources;
+};
+
+// Each feature on its own small canvas, and all of them on one 1080p canvas.
+std::vector<RenderLayer> fitAndFill() {
+    RenderLayer fit = layerOf("card", {0.3, 0.3}, {0.5, 0.25});
+    RenderLayer fill = layerOf("card43", {0.7, 0.7}, {0.4, 0.4});
+    fill.fill = true;
+    RenderLayer fit43 = layerOf("card43", {0.25, 0.75}, {0.4, 0.4});
+    return {fit, fill, fit43};
+}
+
+std::vector<RenderLayer> cropFlipRotate() {
+    RenderLayer layer = layerOf("card", {0.55, 0.5}, {0.5, 0.5});
+    layer.cropRect = {{0.5, 0}, {0.5, 0.5}};
+    layer.flipHorizontal = true;
+    layer.rotation = 0.5f;
+    layer.opacity = 0.8f;
+    RenderLayer upsideDown = layerOf("card", {0.2, 0.25}, {0.3, 0.3});
+    upsideDown.flipVertical = true;
+    return {background(), layer, upsideDown};
+}
+
+std::vector<RenderLayer> roundedBorderShadow() {
+    RenderLayer layer = layerOf("card", {0.45, 0.45}, {0.6, 0.6});
+    layer.corners = {0.05f, 0.15f, 0.0f, 0.1f};
+    layer.borderWidth = 0.04f;
+    layer.borderColor = {1, 0.6f, 0, 1};
+    layer.shadowOpacity = 0.9f;
+    layer.shadowRadius = 0.06f;
+    layer.shadowOffset = {0.05, 0.08};
+    RenderLayer backdrop = layerOf("card", {0.5, 0.5}, {1, 1});
+    backdrop.cropRect = {{0.55, 0.55}, {0.4, 0.4}};
+    backdrop.fill = true;
+    return {backdrop, layer};
+}
+
+std::vector<RenderLayer> chromaKey() {
+    RenderLayer keyed = layerOf("green", {0.5, 0.5}, {0.8, 0.8});
+    keyed.keyMode = KeyMode::chroma;
+    keyed.keyColor = {0, 1, 0, 1};
+    return {background(), keyed};
+}
+
+std::vector<RenderLayer> personKey() {
+    RenderLayer cut = layerOf("cam", {0.27, 0.5}, {0.5, 0.5});
+    cut.keyMode = KeyMode::personSegmentation;
+    cut.keySmoothness = 0.1f;
+    RenderLayer blurred = layerOf("cam2", {0.73, 0.5}, {0.5, 0.5});
+    blurred.keyMode = KeyMode::personSegmentation;
+    blurred.backgroundBlur = 0.4f;
+    blurred.borderWidth = 0.03f;
+    RenderLayer behind = background();
+    behind.opacity = 0.2f;
+    return {behind, cut, blurred};
+}
+
+std::vector<RenderLayer> cornerPin() {
+    RenderLayer layer = layerOf("card", {0.5, 0.5}, {1, 1});
+    layer.cornerPin = CornerPin{{0.15, 0.1}, {0.85, 0.25}, {0.1, 0.9}, {0.9, 0.7}};
+    layer.rotation = 1.0f;  // ignored while pinned
+    layer.shadowOpacity = 1;
+    return {layer};
+}
+
+std::vector<RenderLayer> polygonMasks() {
+    RenderLayer exclude = layerOf("card", {0.25, 0.5}, {0.45, 0.45});
+    exclude.maskMode = MaskMode::exclude;
+    exclude.maskPolygons = {{{0.1, 0.35}, {0.4, 0.35}, {0.25, 0.65}}, {{0.3, 0.3}, {0.35, 0.3}}};
+    RenderLayer include = layerOf("card", {0.75, 0.5}, {0.45, 0.45});
+    include.maskMode = MaskMode::include;
+    include.maskPolygons = {{{0.6, 0.35}, {0.9, 0.35}, {0.9, 0.6}, {0.75, 0.7}, {0.6, 0.6}}};
+    return {background(), exclude, include};
+}
+
+struct GoldenCase {
+    const char* name;
+    std::function<std::vector<RenderLayer>()> layers;
+};
+
+const GoldenCase kGoldenCases[] = {
+    {"fit_and_fill", fitAndFill},
+    {"crop_flip_rotate", cropFlipRotate},
+    {"rounded_border_shadow", roundedBorderShadow},
+    {"chroma_key", chromaKey},
+    {"person_key_and_blur", personKey},
+    {"corner_pin", cornerPin},
+    {"polygon_masks", polygonMasks},
+};
+
+TEST_F(GpuCompositorTest, SmallCanvasesMatchTheirGoldenImages) {
+    GpuCompositor compositor(GpuContext::shared(), 320, 180);
+    for (const auto& c : kGoldenCases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = render(compositor, RenderPlan{c.layers()});
+        EXPECT_EQ("", test::compareWithGolden(image, c.name));
+    }
+}
+
+TEST_F(GpuCompositorTest, FullHdCanvasWithEveryFeatureMatchesItsGoldenImage) {
+    sources.setPicture("card", test::testCard(1280, 720));
+    sources.setPicture("cam", test::testCard(1280, 720));
+    sources.setMask("cam", test::discMask(256, 144, 0.35));
+    GpuCompositor compositor(GpuContext::shared(), 1920, 1080);
+    RenderPlan plan;
+    plan.layers.push_back(layerOf("card", {0.5, 0.5}, {1, 1}));
+    plan.layers.back().opacity = 0.25f;
+    auto place = [&](std::vector<RenderLayer> layers, double cx, double cy) {
+        for (auto& layer : layers) {
+            if (layer.opacity == background().opacity) continue;
+            layer.center = {cx + (layer.center.x - 0.5) / 3, cy + (layer.center.y - 0.5) / 3};
+            layer.size = {layer.size.width / 3, layer.size.height / 3};
+            for (auto& polygon : layer.maskPolygons) {
+                for (auto& p : polygon) p = {cx + (p.x - 0.5) / 3, cy + (p.y - 0.5) / 3};
+            }
+            if (layer.cornerPin) {
+                for (Point* p : {&layer.cornerPin->topLeft, &layer.cornerPin->topRight,
+                                 &layer.cornerPin->bottomLeft, &layer.cornerPin->bottomRight}) {
+                    *p = {cx + (p->x - 0.5) / 3, cy + (p->y - 0.5) / 3};
+                }
+            }
+            plan.layers.push_back(layer);
+        }
+    };
+    place(fitAndFill(), 1.0 / 6, 1.0 / 6);
+    place(cropFlipRotate(), 0.5, 1.0 / 6);
+    place(roundedBorderShadow(), 5.0 / 6, 1.0 / 6);
+    place(chromaKey(), 1.0 / 6, 0.5);
+    place(personKey(), 0.5, 0.5);
+    place(cornerPin(), 5.0 / 6, 0.5);
+    place(polygonMasks(), 0.5, 5.0 / 6);
+    const QImage image = render(compositor, plan);
+    EXPECT_EQ("", test::compareWithGolden(image, "everything_1080p"));
+}
+
+bool anyLit(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != 0xFF000000u) return true;
+        }
+    }
+    return false;
+}
+
+
+TEST_F(GpuCompositorTest, EmptyCanvasIsOpaqueBlack) {
+    GpuCompositor compositor(GpuContext::shared(), 64, 36);
+    const QImage image = render(compositor, RenderPlan{});
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) ASSERT_EQ(0xFF000000u, image.pixel(x, y));
+    }
+}
+
+TEST_F(GpuCompositorTest, OpacityCutOffAndMissingPicturesDrawNothing) {
+    GpuCompositor compositor(GpuContext::shared(), 64, 36);
+    auto pool = compositor.makePool();
+    struct Case {
+        const char* source;
+        float opacity;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"card", 0.001f, false}, {"card", 0.0011f, true}, {"card", -1.0f, false},
+        {"card", 1.5f, true},    {"no-frame", 1.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " opacity " << c.opacity);
+        RenderLayer layer = layerOf(c.source, {0.5, 0.5}, {0.5, 0.5});
+        layer.opacity = c.opacity;
+        layer.shadowOpacity = 1;
+        layer.borderWidth = 0.1f;
+        auto canvas = pool->takeBuffer();
+        const auto used =
+            compositor.render(RenderPlan{{layer}}, *canvas, sources.textures(), sources.masks());
+        EXPECT_EQ(c.drawn, !used.empty());
+        // Neither the shadow nor the border of a layer without a picture shows.
+        if (!c.drawn) {
+            EXPECT_FALSE(anyLit(test::canvasImage(*canvas)));
+        }
+    }
+}
+
+TEST_F(GpuCompositorTest, FitKeepsTheSourceAspectAndFillStretches) {
+    GpuCompositor compositor(GpuContext::shared(), 320, 180);
+    sources.setPicture("white", [] {
+        auto p = PixelBuffer::create(160, 90);
+        p->fill(255, 255, 255, 255);
+        return p;
+    }());
+    struct Case {
+        bool fill;
+        double expectedWidth, expectedHeight;
+    };
+    // Box (0.5, 0.25) of a 16:9 canvas: fitted, a 16:9 picture of 0.25 × 0.25 (80 × 45 px);
+    // filled, the whole box (160 × 45 px).
+    for (const Case c : {Case{false, 80, 45}, Case{true, 160, 45}}) {
+        SCOPED_TRACE(c.fill ? "fill" : "fit");
+        RenderLayer layer = layerOf("white", {0.5, 0.5}, {0.5, 0.25});
+        layer.fill = c.fill;
+        const QImage image = render(compositor, RenderPlan{{layer}});
+        // Edges are antialiased: measure the covered length by intensity.
+        double width = 0, height = 0;
+        for (int x = 0; x < 320; ++x) width += qRed(image.pixel(x, 90)) / 255.0;
+        for (int y = 0; y < 180; ++y) height += qRed(image.pixel(160, y)) / 255.0;
+        EXPECT_NEAR(c.expectedWidth, width, 0.6);
+        EXPECT_NEAR(c.expectedHeight, height, 0.6);
+    }
+}
+
+TEST_F(GpuCompositorTest, SegmentedLayersOfOneSourceShareTheFirstBlur) {
+    GpuCompositor compositor(GpuContext::shared(), 320, 180);
+    auto plan = [](float secondBlur) {
+        RenderLayer a = layerOf("cam", {0.25, 0.5}, {0.5, 0.5});
+        a.keyMode = KeyMode::personSegmentation;
+        a.backgroundBlur = 0.2f;
+        RenderLayer b = a;
+        b.center = {0.75, 0.5};
+        b.backgroundBlur = secondBlur;
+        return RenderPlan{{a, b}};
+    };
+    const QImage same = render(compositor, plan(0.2f));
+    const QImage mixed = render(compositor, plan(0.8f));
+    EXPECT_EQ(same, mixed);
+}
+
+TEST_F(GpuCompositorTest, PersonLayerWithoutMaskIsDrawnUnkeyed) {
+    GpuCompositor compositor(GpuContext::shared(), 320, 180);
+    RenderLayer plain = layerOf("card", {0.5, 0.5}, {1, 1});
+    RenderLayer segmented = plain;
+    segmented.keyMode = KeyMode::personSegmentation;
+    segmented.backgroundBlur = 0.5f;
+    EXPECT_EQ(render(compositor, RenderPlan{{plain}}),
+              render(compositor, RenderPlan{{segmented}}));
+}
+
+TEST_F(GpuCompositorTest, ValuesFromFilesAreHeldToTheirRangesWhenDrawn) {
+    GpuCompositor compositor(GpuContext::shared(), 320, 180);
+    RenderLayer sane = layerOf("cam", {0.5, 0.5}, {0.6, 0.6});
+    sane.keyMode = KeyMode::personSegmentation;
+    sane.backgroundBlur = 1;
+    sane.shadowOpacity = 1;
+    sane.shadowRadius = 0.25f;
+    sane.borderWidth = 0.12f;
+    RenderLayer wild = sane;
+    wild.backgroundBlur = 1e6f;
+    wild.shadowRadius = 1e9f;
+    wild.borderWidth = 40;
+    EXPECT_EQ(render(compositor, RenderPlan{{sane}}), render(compositor, RenderPlan{{wild}}));
+}
+
+}  // namespace
+}  // namespace qm
