@@ -1,0 +1,123 @@
+#include "audio/AudioTrackProcessor.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "audio/AudioLog.h"
+#include "audio/PcmFunctions.h"
+
+namespace qm {
+
+namespace {
+std::string describe(const AudioFormat& format) {
+    const char* type = format.sampleType == SampleType::float32 ? "float" : "integer";
+    return std::to_string(static_cast<long long>(format.sampleRate)) + " Hz · " +
+           std::to_string(format.channelCount) + " ch · " +
+           std::to_string(format.bytesPerSample() * 8) + "-bit " + type +
+           (format.interleaved ? " interleaved" : " planar");
+}
+}  // namespace
+
+AudioTrackProcessor::AudioTrackProcessor(std::string id, std::string name, const HostClock& clock)
+    : id_(std::move(id)), name_(std::move(name)), clock_(clock) {
+    const AudioFormat common = AudioFormat::common();
+    filterChain_.prepare(common.sampleRate, common.channelCount);
+}
+
+void AudioTrackProcessor::ingestCaptured(const AudioFormat& format, const void* bytes,
+                                         std::size_t byteCount, double presentationTime) {
+    const std::size_t frameBytes =
+        static_cast<std::size_t>(format.bytesPerSample()) * std::max(format.channelCount, 1);
+    diagnose(format, static_cast<std::uint32_t>(byteCount / frameBytes), presentationTime);
+    auto block = pcmBufferFromBytes(format, bytes, byteCount);
+    if (block) convertAndProcess(*block);
+}
+
+void AudioTrackProcessor::ingestPCMBuffer(const PcmBuffer& block) {
+    if (block.format() == AudioFormat::common()) {
+        PcmBuffer copy = block;
+        process(copy);
+        return;
+    }
+    convertAndProcess(block);
+}
+
+void AudioTrackProcessor::convertAndProcess(const PcmBuffer& block) {
+    if (!lastInputFormat_ || !(*lastInputFormat_ == block.format())) {
+        converter_ = PcmConverter::make(block.format(), AudioFormat::common());
+        lastInputFormat_ = block.format();
+    }
+    if (!converter_) return;
+    auto converted = convertPCMBuffer(block, *converter_);
+    if (converted && converted->frameLength() > 0) process(*converted);
+}
+
+void AudioTrackProcessor::diagnose(const AudioFormat& format, std::uint32_t frames,
+                                   double presentationTime) {
+    const std::string description = describe(format);
+    if (description != diagFormat_) {
+        audioLog("[" + id_ + "] capture format: " + description);
+        diagFormat_ = description;
+        diagPTSEnd_ = -1;
+    }
+    if (diagPTSEnd_ >= 0 && format.sampleRate > 0) {
+        const double gapMs = (presentationTime - diagPTSEnd_) * 1000;
+        if (std::fabs(gapMs) > 1.0) {
+            ++diagGaps_;
+            char text[64];
+            std::snprintf(text, sizeof text, "%+.2f", gapMs);
+            audioLog("[" + id_ + "] capture timeline jump " + text + " ms (#" +
+                     std::to_string(diagGaps_) + ")");
+        }
+    }
+    if (format.sampleRate > 0) diagPTSEnd_ = presentationTime + frames / format.sampleRate;
+}
+
+void AudioTrackProcessor::process(PcmBuffer& block) {
+    filterChain_.process(block);
+    RecordTap tap;
+    {
+        std::lock_guard guard(tapLock_);
+        tap = recordTap_;
+    }
+    if (tap) tap(block, clock_.now());
+    meterLevel_.store(pcmBufferLevel(block), std::memory_order_relaxed);
+    programFeed_->ring().write(block);
+    std::map<std::string, std::shared_ptr<AudioLiveFeed>> monitors;
+    {
+        std::lock_guard guard(feedsLock_);
+        monitors = monitorFeeds_;
+    }
+    for (const auto& [bus, feed] : monitors) feed->ring().write(block);
+}
+
+void AudioTrackProcessor::applyGains(bool anyCued) {
+    const float programGain = air ? level : 0.0f;
+    const float monitorGain = (anyCued ? cue : monitor) ? level : 0.0f;
+    programFeed_->setGain(programGain);
+    std::map<std::string, std::shared_ptr<AudioLiveFeed>> monitors;
+    {
+        std::lock_guard guard(feedsLock_);
+        monitors = monitorFeeds_;
+    }
+    for (const auto& [bus, feed] : monitors) feed->setGain(monitorGain);
+}
+
+std::shared_ptr<AudioLiveFeed> AudioTrackProcessor::monitorFeed(const std::string& busId) {
+    std::lock_guard guard(feedsLock_);
+    auto& feed = monitorFeeds_[busId];
+    if (!feed) feed = std::make_shared<AudioLiveFeed>();
+    return feed;
+}
+
+void AudioTrackProcessor::removeMonitorFeed(const std::string& busId) {
+    std::lock_guard guard(feedsLock_);
+    monitorFeeds_.erase(busId);
+}
+
+void AudioTrackProcessor::setRecordTap(RecordTap tap) {
+    std::lock_guard guard(tapLock_);
+    recordTap_ = std::move(tap);
+}
+
+}  // namespace qm

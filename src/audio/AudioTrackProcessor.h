@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "audio/AudioLiveFeed.h"
+#include "audio/PcmBuffer.h"
+#include "audio/PcmConverter.h"
+#include "audio/dsp/FilterChain.h"
+#include "base/HostClock.h"
+
+namespace qm {
+
+// One live channel of the mixer. Its producer thread (a capture stream's, or the thread of a
+// source that pushes audio) converts each block to the common format, filters it, hands it to
+// the isolated-recording tap, meters it and writes it into the program ring and every monitor
+// bus's ring; the render threads apply the gains that the main thread sets here.
+//
+// Threads: ingest and process on the one producer thread; routing, gains and feed lookup on the
+// main thread. `feedsLock_` guards the monitor-feed map, `tapLock_` the record tap.
+class AudioTrackProcessor {
+public:
+    using RecordTap = std::function<void(const PcmBuffer& block, double hostTime)>;
+
+    AudioTrackProcessor(std::string id, std::string name, const HostClock& clock);
+    virtual ~AudioTrackProcessor() = default;
+    AudioTrackProcessor(const AudioTrackProcessor&) = delete;
+    AudioTrackProcessor& operator=(const AudioTrackProcessor&) = delete;
+
+    const std::string& id() const { return id_; }
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+
+    // Capture: start and stop delivering blocks. Nothing to do for a pushed channel.
+    virtual void start() {}
+    virtual void stop() {}
+
+    // Producer thread. Captured bytes in the capture's own format, with the presentation time of
+    // their first frame; always converted.
+    void ingestCaptured(const AudioFormat& format, const void* bytes, std::size_t byteCount,
+                        double presentationTime);
+    // Producer thread. A pushed block; converted unless already in the common format.
+    void ingestPCMBuffer(const PcmBuffer& block);
+
+    // Main thread: the fader and routing switches, applied by `applyGains`.
+    float level = 1.0f;
+    bool air = true;
+    bool cue = false;
+    bool monitor = true;
+    bool afv = false;
+    std::optional<std::string> videoSourceID;
+    void applyGains(bool anyCued);
+
+    FilterChain& filterChain() { return filterChain_; }
+    AudioLiveFeed& programFeed() { return *programFeed_; }
+    std::shared_ptr<AudioLiveFeed> monitorFeed(const std::string& busId);
+    void removeMonitorFeed(const std::string& busId);
+    void setRecordTap(RecordTap tap);
+    float meterLevel() const { return meterLevel_.load(std::memory_order_relaxed); }
+
+protected:
+    // Producer thread: filter, tap, meter and feed one block of the common format.
+    void process(PcmBuffer& block);
+
+private:
+    void convertAndProcess(const PcmBuffer& block);
+    void diagnose(const AudioFormat& format, std::uint32_t frames, double presentationTime);
+
+    const std::string id_;
+    std::string name_;
+    const HostClock& clock_;
+    FilterChain filterChain_;
+    std::shared_ptr<AudioLiveFeed> programFeed_ = std::make_shared<AudioLiveFeed>();
+    std::mutex feedsLock_;
+    std::map<std::string, std::shared_ptr<AudioLiveFeed>> monitorFeeds_;  // guarded by feedsLock_
+    std::mutex tapLock_;
+    RecordTap recordTap_;  // guarded by tapLock_
+    std::atomic<float> meterLevel_{0};
+    // Producer thread only.
+    std::unique_ptr<PcmConverter> converter_;
+    std::optional<AudioFormat> lastInputFormat_;
+    double diagPTSEnd_ = -1;
+    std::string diagFormat_;
+    int diagGaps_ = 0;
+};
+
+}  // namespace qm
