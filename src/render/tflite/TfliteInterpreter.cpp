@@ -1,0 +1,346 @@
+#include "render/tflite/TfliteInterpreter.h"
+
+#include <algorithm>
+
+#include "render/tflite/FlatBufferReader.h"
+
+namespace qm::tflite {
+
+namespace {
+
+struct Invalid : ModelFormatError {
+    using ModelFormatError::ModelFormatError;
+};
+
+void check(bool condition, const char* what) {
+    if (!condition) throw Invalid(what);
+}
+
+// A rank-4 tensor with a batch of one.
+Shape4 image(const Tensor& t) {
+    check(t.shape.size() == 4 && t.shape[0] == 1, "An operator needs a single image tensor.");
+    return {t.shape[1], t.shape[2], t.shape[3]};
+}
+
+bool isFusable(OpKind kind) {
+    return kind == OpKind::conv2d || kind == OpKind::depthwiseConv2d || kind == OpKind::add ||
+           kind == OpKind::transposeConvBias;
+}
+
+// Folds an activation operator into the operator that feeds it, when nothing else reads the
+// intermediate tensor.
+std::vector<Operation> fuseActivations(std::vector<Operation> ops, const std::vector<int>& outputs,
+                                       std::size_t tensorCount) {
+    std::vector<int> readers(tensorCount, 0);
+    for (const auto& op : ops)
+        for (int t : op.inputs)
+            if (t >= 0) ++readers[t];
+    for (int t : outputs) ++readers[t];
+    std::vector<bool> dropped(ops.size(), false);
+    for (std::size_t i = 0; i + 1 < ops.size(); ++i) {
+        Operation& producer = ops[i];
+        if (!isFusable(producer.kind) || producer.options.activation != Activation::none ||
+            producer.outputs.size() != 1) {
+            continue;
+        }
+        const int tensor = producer.outputs[0];
+        if (readers[tensor] != 1) continue;
+        for (std::size_t j = i + 1; j < ops.size(); ++j) {
+            const Operation& next = ops[j];
+            if (std::find(next.inputs.begin(), next.inputs.end(), tensor) == next.inputs.end()) {
+                continue;
+            }
+            if ((next.kind == OpKind::relu || next.kind == OpKind::hardSwish) &&
+                next.outputs.size() == 1) {
+                producer.options.activation =
+                    next.kind == OpKind::relu ? Activation::relu : Activation::hardSwish;
+                producer.outputs[0] = next.outputs[0];
+                dropped[j] = true;
+            }
+            break;
+        }
+    }
+    std::vector<Operation> result;
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (!dropped[i]) result.push_back(std::move(ops[i]));
+    return result;
+}
+
+}  // namespace
+
+tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const TfliteModel& model) {
+    try {
+        TfliteInterpreter result;
+        const auto& tensors = model.tensors;
+        const std::size_t count = tensors.size();
+        check(model.inputs.size() == 1 && model.outputs.size() == 1,
+              "The model needs one input and one output.");
+        result.storage_.resize(count);
+        std::vector<bool> constant(count, false), ready(count, false);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!tensors[i].constantFloats.empty()) {
+                result.storage_[i] = tensors[i].constantFloats;
+                constant[i] = ready[i] = true;
+            } else if (tensors[i].constantInts.empty()) {
+                result.storage_[i].assign(tensors[i].elementCount(), 0.0f);
+            }
+        }
+        result.inputTensor_ = model.inputs[0];
+        result.outputTensor_ = model.outputs[0];
+        check(tensors[result.inputTensor_].type == TensorType::float32 &&
+                  !constant[result.inputTensor_],
+              "The model input must be a float image.");
+        result.inputShape_ = image(tensors[result.inputTensor_]);
+        result.outputShape_ = image(tensors[result.outputTensor_]);
+        ready[result.inputTensor_] = true;
+
+        auto data = [&](int t) { return result.storage_[t].data(); };
+        auto input = [&](const Operation& op, std::size_t i) -> int {
+            check(i < op.inputs.size() && op.inputs[i] >= 0, "An operator lacks an input.");
+            check(ready[op.inputs[i]], "An operator reads a tensor before it is computed.");
+            return op.inputs[i];
+        };
+        auto constantInput = [&](const Operation& op, std::size_t i) -> int {
+            int t = input(op, i);
+            check(constant[t], "An operator needs constant weights.");
+            return t;
+        };
+        auto output = [&](const Operation& op) -> int {
+            check(op.outputs.size() == 1 && !constant[op.outputs[0]] &&
+                      !tensors[op.outputs[0]].isConstant(),
+                  "An operator has an invalid output.");
+            ready[op.outputs[0]] = true;
+            return op.outputs[0];
+        };
+        auto optionalBias = [&](const Operation& op, std::size_t i, int channels) -> const float* {
+            if (i >= op.inputs.size() || op.inputs[i] < 0) return nullptr;
+            int t = constantInput(op, i);
+            check(tensors[t].elementCount() == static_cast<std::size_t>(channels),
+                  "A bias does not match its output channels.");
+            return data(t);
+        };
+
+        // Dequantised constants are folded first: the kernels only ever see float weights.
+        std::vector<Operation> ops;
+        for (const auto& op : model.operations) {
+            if (op.kind != OpKind::dequantize) {
+                ops.push_back(op);
+                continue;
+            }
+            int from = input(op, 0);
+            check(constant[from], "Only constant weights can be dequantised.");
+            int to = op.outputs.size() == 1 ? op.outputs[0] : -1;
+            check(to >= 0 && tensors[to].elementCount() == tensors[from].elementCount(),
+                  "A dequantised tensor does not match its source.");
+            result.storage_[to] = result.storage_[from];
+            constant[to] = ready[to] = true;
+        }
+        ops = fuseActivations(std::move(ops), model.outputs, count);
+
+        for (const auto& op : ops) {
+            const OpOptions& o = op.options;
+            switch (op.kind) {
+                case OpKind::conv2d:
+                case OpKind::depthwiseConv2d: {
+                    const bool depthwise = op.kind == OpKind::depthwiseConv2d;
+                    int in = input(op, 0), w = constantInput(op, 1);
+                    Shape4 inShape = image(tensors[in]);
+                    const auto& ws = tensors[w].shape;
+                    check(ws.size() == 4, "Convolution weights must have rank 4.");
+                    int out = output(op);
+                    Shape4 outShape = image(tensors[out]);
+                    const int oc = depthwise ? ws[3] : ws[0];
+                    check(outShape.channels == oc, "Convolution output channels do not match.");
+                    if (depthwise) {
+                        check(ws[0] == 1 && oc % inShape.channels == 0,
+                              "Depthwise weights do not match the input.");
+                    } else {
+                        check(ws[3] == inShape.channels, "Convolution weights do not match the input.");
+                    }
+                    auto gy = windowGeometry(o.padding, inShape.height, ws[1], o.strideHeight,
+                                             o.dilationHeight);
+                    auto gx = windowGeometry(o.padding, inShape.width, ws[2], o.strideWidth,
+                                             o.dilationWidth);
+                    check(gy.output == outShape.height && gx.output == outShape.width,
+                          "Convolution output size does not match.");
+                    Window window{ws[1], ws[2], o.strideHeight, o.strideWidth, o.dilationHeight,
+                                  o.dilationWidth, gy.padBefore, gx.padBefore};
+                    const float* bias = optionalBias(op, 2, oc);
+                    float* src = data(in);
+                    float* dst = data(out);
+                    Activation act = o.activation;
+                    if (depthwise) {
+                        const float* weights = data(w);
+                        result.steps_.push_back([=] {
+                            depthwiseConv2d(src, inShape, weights, bias, window, dst, outShape, act);
+                        });
+                    } else {
+                        auto weights = std::make_shared<std::vector<float>>(
+                            transposeConvWeights(data(w), ws[0], ws[1], ws[2], ws[3]));
+                        result.steps_.push_back([=] {
+                            conv2d(src, inShape, weights->data(), bias, window, dst, outShape, act);
+                        });
+                    }
+                    break;
+                }
+                case OpKind::transposeConvBias: {
+                    int in = input(op, 0), w = constantInput(op, 1);
+                    Shape4 inShape = image(tensors[in]);
+                    const auto& ws = tensors[w].shape;
+                    check(ws.size() == 4 && ws[3] == inShape.channels,
+                          "Transposed convolution weights do not match the input.");
+                    int out = output(op);
+                    Shape4 outShape = image(tensors[out]);
+                    check(outShape.channels == ws[0], "Transposed convolution channels do not match.");
+                    auto expected = [&](int size, int filter, int stride) {
+                        return o.padding == Padding::same ? size * stride
+                                                          : (size - 1) * stride + filter;
+                    };
+                    check(outShape.height == expected(inShape.height, ws[1], o.strideHeight) &&
+                              outShape.width == expected(inShape.width, ws[2], o.strideWidth),
+                          "Transposed convolution output size does not match.");
+                    auto pad = [](int in, int out, int filter, int stride) {
+                        return std::max((in - 1) * stride + filter - out, 0) / 2;
+                    };
+                    Window window{ws[1], ws[2], o.strideHeight, o.strideWidth, 1, 1,
+                                  pad(inShape.height, outShape.height, ws[1], o.strideHeight),
+                                  pad(inShape.width, outShape.width, ws[2], o.strideWidth)};
+                    const float* bias = optionalBias(op, 2, ws[0]);
+                    const float* weights = data(w);
+                    float* src = data(in);
+                    float* dst = data(out);
+                    Activation act = o.activation;
+                    result.steps_.push_back([=] {
+                        transposeConv2d(src, inShape, weights, bias, window, dst, outShape);
+                        activate(dst, outShape.size(), act);
+                    });
+                    break;
+                }
+                case OpKind::averagePool2d: {
+                    int in = input(op, 0), out = output(op);
+                    Shape4 inShape = image(tensors[in]), outShape = image(tensors[out]);
+                    auto gy = windowGeometry(o.padding, inShape.height, o.filterHeight,
+                                             o.strideHeight, 1);
+                    auto gx = windowGeometry(o.padding, inShape.width, o.filterWidth,
+                                             o.strideWidth, 1);
+                    check(gy.output == outShape.height && gx.output == outShape.width &&
+                              outShape.channels == inShape.channels,
+                          "Pooling output size does not match.");
+                    Window window{o.filterHeight, o.filterWidth, o.strideHeight, o.strideWidth,
+                                  1, 1, gy.padBefore, gx.padBefore};
+                    float* src = data(in);
+                    float* dst = data(out);
+                    Activation act = o.activation;
+                    result.steps_.push_back(
+                        [=] { averagePool2d(src, inShape, window, dst, outShape, act); });
+                    break;
+                }
+                case OpKind::mean: {
+                    int in = input(op, 0);
+                    int axes = op.inputs.size() > 1 ? op.inputs[1] : -1;
+                    check(axes >= 0, "A mean lacks its axes.");
+                    auto a = tensors[axes].constantInts;
+                    std::sort(a.begin(), a.end());
+                    check(a == std::vector<std::int32_t>{1, 2}, "Only a spatial mean is supported.");
+                    int out = output(op);
+                    Shape4 inShape = image(tensors[in]);
+                    check(tensors[out].elementCount() == static_cast<std::size_t>(inShape.channels),
+                          "Mean output size does not match.");
+                    float* src = data(in);
+                    float* dst = data(out);
+                    result.steps_.push_back([=] { spatialMean(src, inShape, dst); });
+                    break;
+                }
+                case OpKind::resizeBilinear: {
+                    int in = input(op, 0);
+                    int size = op.inputs.size() > 1 ? op.inputs[1] : -1;
+                    check(size >= 0 && tensors[size].constantInts.size() == 2,
+                          "A resize lacks its size.");
+                    int out = output(op);
+                    Shape4 inShape = image(tensors[in]), outShape = image(tensors[out]);
+                    check(tensors[size].constantInts[0] == outShape.height &&
+                              tensors[size].constantInts[1] == outShape.width &&
+                              outShape.channels == inShape.channels && inShape.height > 0 &&
+                              inShape.width > 0,
+                          "Resize output size does not match.");
+                    float* src = data(in);
+                    float* dst = data(out);
+                    bool align = o.alignCorners, half = o.halfPixelCenters;
+                    result.steps_.push_back(
+                        [=] { resizeBilinear(src, inShape, dst, outShape, align, half); });
+                    break;
+                }
+                case OpKind::add:
+                case OpKind::mul: {
+                    int a = input(op, 0), b = input(op, 1);
+                    if (tensors[a].elementCount() < tensors[b].elementCount()) std::swap(a, b);
+                    int out = output(op);
+                    Shape4 aShape = image(tensors[a]);
+                    check(tensors[out].shape == tensors[a].shape, "Output shape does not match.");
+                    const std::size_t bCount = tensors[b].elementCount();
+                    const int channels = aShape.channels;
+                    check(bCount == aShape.size() ||
+                              (bCount == static_cast<std::size_t>(channels) &&
+                               tensors[b].shape.back() == channels) ||
+                              bCount == 1,
+                          "The operands cannot be broadcast.");
+                    Shape4 bShape{1, 1, static_cast<int>(bCount)};
+                    if (bCount == 1 && channels > 1) {
+                        // A scalar is spread over a row of channels once, up front.
+                        result.storage_.emplace_back(channels, 0.0f);
+                        bShape.channels = channels;
+                    }
+                    float* x = data(a);
+                    const float* y = data(b);
+                    float* spread = bCount == 1 && channels > 1 ? result.storage_.back().data()
+                                                                : nullptr;
+                    float* dst = data(out);
+                    Binary kind = op.kind == OpKind::add ? Binary::add : Binary::mul;
+                    Activation act = o.activation;
+                    result.steps_.push_back([=] {
+                        const float* operand = y;
+                        if (spread) {
+                            std::fill(spread, spread + bShape.channels, *y);
+                            operand = spread;
+                        }
+                        binary(kind, x, aShape, operand, bShape, dst, act);
+                    });
+                    break;
+                }
+                case OpKind::logistic:
+                case OpKind::relu:
+                case OpKind::hardSwish: {
+                    int in = input(op, 0), out = output(op);
+                    const std::size_t n = tensors[in].elementCount();
+                    check(tensors[out].elementCount() == n, "Output size does not match.");
+                    float* src = data(in);
+                    float* dst = data(out);
+                    OpKind kind = op.kind;
+                    result.steps_.push_back([=] {
+                        if (kind == OpKind::logistic) {
+                            logistic(src, dst, n);
+                            return;
+                        }
+                        std::copy(src, src + n, dst);
+                        activate(dst, n, kind == OpKind::relu ? Activation::relu
+                                                              : Activation::hardSwish);
+                    });
+                    break;
+                }
+                case OpKind::dequantize: break;  // folded above
+            }
+        }
+        check(ready[result.outputTensor_], "The model output is never computed.");
+        return result;
+    } catch (const ModelFormatError&) {
+        return tl::unexpected(ModelError::unsupported);
+    } catch (const std::bad_alloc&) {
+        return tl::unexpected(ModelError::malformed);
+    }
+}
+
+void TfliteInterpreter::run() {
+    for (auto& step : steps_) step();
+}
+
+}  // namespace qm::tflite

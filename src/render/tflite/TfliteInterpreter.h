@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "render/tflite/TfliteKernels.h"
+#include "render/tflite/TfliteModel.h"
+
+namespace qm::tflite {
+
+// Runs a float TensorFlow Lite graph with one image input and one image output. `create` checks
+// every operator's tensor shapes against what the operator computes, folds the dequantised
+// constants and fuses a RELU or HARD_SWISH that follows a convolution or an addition into it, so
+// `run` only executes the kernels on buffers allocated up front.
+//
+// Threads: one at a time; an interpreter is not shared.
+class TfliteInterpreter {
+public:
+    static tl::expected<TfliteInterpreter, ModelError> create(const TfliteModel& model);
+
+    TfliteInterpreter(TfliteInterpreter&&) = default;
+    TfliteInterpreter& operator=(TfliteInterpreter&&) = default;
+    TfliteInterpreter(const TfliteInterpreter&) = delete;
+    TfliteInterpreter& operator=(const TfliteInterpreter&) = delete;
+
+    Shape4 inputShape() const { return inputShape_; }
+    Shape4 outputShape() const { return outputShape_; }
+    float* input() { return storage_[inputTensor_].data(); }
+    const float* output() const { return storage_[outputTensor_].data(); }
+
+    void run();
+
+    // Number of kernels that `run` executes (after folding and fusion).
+    std::size_t stepCount() const { return steps_.size(); }
+
+private:
+    TfliteInterpreter() = default;
+
+    std::vector<std::vector<float>> storage_;  // per tensor; constants hold their values
+    std::vector<std::function<void()>> steps_;
+    int inputTensor_ = 0;
+    int outputTensor_ = 0;
+    Shape4 inputShape_;
+    Shape4 outputShape_;
+};
+
+}  // namespace qm::tflite

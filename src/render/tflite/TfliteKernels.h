@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+
+#include "render/tflite/TfliteModel.h"
+
+namespace qm::tflite {
+
+// The float kernels of the interpreter, on NHWC tensors with a batch of one. Inner loops run over
+// the channel axis with GCC vector types, which the compiler lowers to whatever the target offers
+// (plain scalar code where there is no SIMD).
+
+struct Shape4 {
+    int height = 1, width = 1, channels = 1;
+    std::size_t size() const { return static_cast<std::size_t>(height) * width * channels; }
+};
+
+struct Window {
+    int filterHeight = 1, filterWidth = 1;
+    int strideHeight = 1, strideWidth = 1;
+    int dilationHeight = 1, dilationWidth = 1;
+    int padTop = 0, padLeft = 0;
+};
+
+// Output size and leading padding of a convolution or pooling window along one axis.
+struct AxisGeometry {
+    int output = 0;
+    int padBefore = 0;
+};
+AxisGeometry windowGeometry(Padding padding, int input, int filter, int stride, int dilation);
+
+void activate(float* values, std::size_t count, Activation activation);
+
+// `weights` in [filterHeight][filterWidth][inChannels][outChannels] order (see
+// `transposeConvWeights`), `bias` of outChannels or null.
+void conv2d(const float* input, Shape4 in, const float* weights, const float* bias,
+            const Window& window, float* output, Shape4 out, Activation activation);
+// TensorFlow Lite keeps convolution weights as [out][h][w][in]; returns [h][w][in][out].
+std::vector<float> transposeConvWeights(const float* weights, int outChannels, int height,
+                                        int width, int inChannels);
+
+// `weights` in [filterHeight][filterWidth][outChannels]; out channel c reads input channel
+// c / (outChannels / inChannels).
+void depthwiseConv2d(const float* input, Shape4 in, const float* weights, const float* bias,
+                     const Window& window, float* output, Shape4 out, Activation activation);
+
+// Transposed convolution with bias; `weights` in the model's own [out][h][w][in] order.
+void transposeConv2d(const float* input, Shape4 in, const float* weights, const float* bias,
+                     const Window& window, float* output, Shape4 out);
+
+// Average over each window, counting only the input positions that exist.
+void averagePool2d(const float* input, Shape4 in, const Window& window, float* output, Shape4 out,
+                   Activation activation);
+
+// Mean over height and width for every channel.
+void spatialMean(const float* input, Shape4 in, float* output);
+
+void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out, bool alignCorners,
+                    bool halfPixelCenters);
+
+enum class Binary { add, mul };
+// `b` either has a's shape, holds one value per channel, or holds a single value.
+void binary(Binary op, const float* a, Shape4 aShape, const float* b, Shape4 bShape, float* output,
+            Activation activation);
+
+void logistic(const float* input, float* output, std::size_t count);
+
+}  // namespace qm::tflite
