@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "outputs/StreamTransport.h"
+#include "platform/codec/BgraFrameConverter.h"
+#include "platform/codec/FfmpegLogCapture.h"
+#include "platform/codec/OutputContext.h"
+#include "platform/codec/PlanarAudioFrames.h"
+
+namespace qm {
+
+// Publishes FLV over rtmp:// or rtmps:// with FFmpeg: H.264 from libx264 (constant bit rate,
+// zero-latency tuning, no B-frames, a key frame every 2 s) converted from BGRA by a threaded
+// scaler, and AAC at 48 kHz stereo. Each attempt builds a fresh output context; a failed write
+// is sticky until the next attempt. RTMPS verifies the server's certificate against the CA
+// bundle. The stream name goes to the server as the publish name, never into the URL.
+//
+// Threads: connect and close on the session's runner, appends on its pump; `lock_` guards the
+// muxer and encoders, and appends skip their element rather than wait for a connect. Figures
+// and `interrupt` are atomics.
+class FfmpegStreamTransport final : public StreamTransport {
+public:
+    struct Options {
+        std::string caFile = "/etc/ssl/certs/ca-certificates.crt";
+        double ioTimeoutSeconds = 10;
+    };
+
+    explicit FfmpegStreamTransport(Options options);
+    FfmpegStreamTransport() : FfmpegStreamTransport(Options{}) {}
+    ~FfmpegStreamTransport() override;
+
+    tl::expected<void, std::string> setVideoSettings(const StreamVideoSettings& s) override;
+    tl::expected<void, std::string> setAudioSettings(const StreamAudioSettings& s) override;
+    tl::expected<void, std::string> connectAndPublish(const std::string& url,
+                                                      const std::string& streamName) override;
+    bool isConnected() const override { return open_.load() && !failed_.load(); }
+    void appendVideo(const Frame& frame) override;
+    void appendAudio(const AudioChunk& chunk) override;
+    std::int64_t byteCount() const override { return bytesSent_.load(); }
+    std::int64_t currentFPS() const override { return currentFPS_.load(); }
+    void close() override;
+    void interrupt() override { interrupted_ = true; }
+
+private:
+    static int interruptCallback(void* opaque);
+    std::string filtered(const std::string& line) const;
+    std::string describe(std::string_view stage, int code);
+    tl::expected<void, std::string> openEncoders();
+    tl::expected<AVStream*, std::string> addStream(const AVCodecContext& encoder);
+    // Sends a frame (or nullptr to flush) and writes every packet it yields.
+    void encodeAndWrite(AVCodecContext& encoder, AVStream& stream, AVFrame* frame);
+    bool claimBaseTime(double time);
+    void countVideoFrame(std::int64_t ptsMilliseconds);
+    void closeLocked();
+
+    const Options options_;
+    std::atomic<bool> interrupted_{false};
+    std::atomic<bool> open_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<std::int64_t> bytesSent_{0};
+    std::atomic<std::int64_t> currentFPS_{0};
+
+    std::mutex lock_;
+    StreamVideoSettings video_;                                  // guarded by lock_
+    StreamAudioSettings audio_;                                  // guarded by lock_
+    std::string streamName_;                                     // guarded by lock_
+    ffmpeg::FfmpegLogCapture log_;
+    ffmpeg::OutputContextPtr output_;                            // guarded by lock_
+    ffmpeg::CodecContextPtr videoEncoder_;                       // guarded by lock_
+    ffmpeg::CodecContextPtr audioEncoder_;                       // guarded by lock_
+    AVStream* videoStream_ = nullptr;                            // guarded by lock_
+    AVStream* audioStream_ = nullptr;                            // guarded by lock_
+    std::unique_ptr<ffmpeg::BgraFrameConverter> converter_;      // guarded by lock_
+    std::unique_ptr<ffmpeg::PlanarAudioFrames> audioFrames_;     // guarded by lock_
+    ffmpeg::PacketPtr packet_;                                   // guarded by lock_
+    std::optional<double> baseTime_;                             // guarded by lock_
+    std::int64_t lastVideoPts_ = -1;                             // guarded by lock_
+    std::deque<std::int64_t> recentVideoPts_;                    // guarded by lock_
+    std::int64_t bytesBeforeAttempt_ = 0;                        // guarded by lock_
+};
+
+}  // namespace qm

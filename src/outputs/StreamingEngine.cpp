@@ -1,0 +1,177 @@
+#include "outputs/StreamingEngine.h"
+
+#include <algorithm>
+
+#include "outputs/StreamDestinationStore.h"
+
+namespace qm {
+
+StreamingEngine::StreamingEngine(Keychain& keychain, MainQueue& mainQueue,
+                                 TransportFactory makeTransport, RunnerFactory makeRunner)
+    : keychain_(keychain),
+      mainQueue_(mainQueue),
+      makeTransport_(std::move(makeTransport)),
+      makeRunner_(std::move(makeRunner)),
+      canvasSizeProvider_([] { return std::pair{1920, 1080}; }) {}
+
+StreamingEngine::~StreamingEngine() {
+    if (healthTask_) mainQueue_.cancel(*healthTask_);
+    {
+        std::lock_guard guard(feedLock_);
+        feedSessions_.clear();
+    }
+    for (auto& [id, session] : sessions_) session->stop();
+    sessions_.clear();
+}
+
+void StreamingEngine::setCanvasSizeProvider(CanvasSizeProvider provider) {
+    canvasSizeProvider_ = std::move(provider);
+}
+
+StreamState StreamingEngine::state(const Uuid& id) const {
+    auto found = states_.find(id);
+    return found == states_.end() ? StreamState::idle() : found->second;
+}
+
+void StreamingEngine::setState(const Uuid& id, const StreamState& state) {
+    states_[id] = state;
+    emit statesChanged();
+}
+
+StreamSession::TaskRunner StreamingEngine::runnerFor(const Uuid& id) {
+    if (makeRunner_) return makeRunner_(id);
+    auto& queue = queues_[id];
+    if (!queue) queue = std::make_unique<SerialQueue>("Quillmarrow.Stream");
+    SerialQueue* target = queue.get();
+    return [target](std::function<void()> work) { target->async(std::move(work)); };
+}
+
+void StreamingEngine::start(const StreamDestination& destination) {
+    if (sessions_.count(destination.id)) return;
+    auto key = StreamDestinationStore::loadStreamKey(keychain_, destination.id);
+    if (!key || key->empty()) {
+        setState(destination.id, StreamState::error(std::string(kNoStreamKey)));
+        return;
+    }
+    StreamDestination limited = destination;
+    limited.clampToPlatformLimits();
+    const auto [width, height] = limited.effectiveCanvas() == StreamCanvas::vertical
+                                     ? std::pair{1080, 1920}
+                                     : canvasSizeProvider_();
+
+    std::weak_ptr<bool> alive = alive_;
+    auto onState = [this, alive](const Uuid& id, const StreamState& state) {
+        mainQueue_.post([this, alive, id, state] {
+            if (alive.expired()) return;
+            handleSessionState(id, state);
+        });
+    };
+    auto session = std::make_shared<StreamSession>(limited, std::move(*key), width, height,
+                                                   std::move(onState), makeTransport_(),
+                                                   mainQueue_, runnerFor(limited.id));
+    sessions_[limited.id] = session;
+    setState(limited.id, StreamState::connecting());
+    {
+        std::lock_guard guard(feedLock_);
+        feedSessions_.push_back(session);
+    }
+    session->start();
+    ensureHealthTask();
+}
+
+void StreamingEngine::stop(const Uuid& id) {
+    auto found = sessions_.find(id);
+    if (found == sessions_.end()) return;
+    auto session = std::move(found->second);
+    sessions_.erase(found);
+    {
+        std::lock_guard guard(feedLock_);
+        std::erase(feedSessions_, session);
+    }
+    session->stop();
+}
+
+void StreamingEngine::handleSessionState(const Uuid& id, const StreamState& state) {
+    if (!sessions_.count(id)) return;
+    setState(id, state);
+    if (state.kind == StreamState::Kind::error) stop(id);
+}
+
+std::vector<std::shared_ptr<StreamSession>> StreamingEngine::feedSnapshot() {
+    std::lock_guard guard(feedLock_);
+    return feedSessions_;
+}
+
+void StreamingEngine::feedVideo(StreamCanvas canvas, const PixelBufferRef& pixelBuffer,
+                                double time) {
+    for (const auto& session : feedSnapshot()) {
+        if (session->canvas() == canvas) session->pushVideo(pixelBuffer, time);
+    }
+}
+
+void StreamingEngine::feedVideoMain(const PixelBufferRef& pixelBuffer, double time) {
+    feedVideo(StreamCanvas::main, pixelBuffer, time);
+}
+
+void StreamingEngine::feedVideoVertical(const PixelBufferRef& pixelBuffer, double time) {
+    feedVideo(StreamCanvas::vertical, pixelBuffer, time);
+}
+
+void StreamingEngine::feedAudio(const AudioChunk& chunk) {
+    for (const auto& session : feedSnapshot()) {
+        if (session->isPublishing()) session->pushAudio(chunk);
+    }
+}
+
+int StreamingEngine::liveCount() const {
+    return static_cast<int>(std::count_if(states_.begin(), states_.end(), [](const auto& entry) {
+        return entry.second.kind == StreamState::Kind::live;
+    }));
+}
+
+std::optional<std::chrono::system_clock::time_point> StreamingEngine::liveSince() const {
+    std::optional<std::chrono::system_clock::time_point> earliest;
+    for (const auto& [id, state] : states_) {
+        if (state.kind != StreamState::Kind::live) continue;
+        if (!earliest || state.since < *earliest) earliest = state.since;
+    }
+    return earliest;
+}
+
+bool StreamingEngine::isActive() const {
+    return std::any_of(states_.begin(), states_.end(), [](const auto& entry) {
+        const auto kind = entry.second.kind;
+        return kind == StreamState::Kind::connecting || kind == StreamState::Kind::live ||
+               kind == StreamState::Kind::reconnecting;
+    });
+}
+
+void StreamingEngine::ensureHealthTask() {
+    if (healthTask_) return;
+    std::weak_ptr<bool> alive = alive_;
+    healthTask_ = mainQueue_.postAfter(kHealthInterval, [this, alive] {
+        if (alive.expired()) return;
+        healthTask_.reset();
+        sampleHealth();
+    });
+}
+
+void StreamingEngine::sampleHealth() {
+    if (sessions_.empty()) {
+        health_.setHealth({});
+        return;
+    }
+    StreamHealthModel::Map sample;
+    for (auto& [id, session] : sessions_) {
+        if (state(id).kind != StreamState::Kind::live) continue;
+        const auto count = session->byteCount();
+        const auto delta = std::max<std::int64_t>(0, count - session->lastByteCount);
+        session->lastByteCount = count;
+        sample[id] = StreamHealth{delta * 8 / 2000, session->currentFPS(),
+                                  session->videoDropCount()};
+    }
+    health_.setHealth(std::move(sample));
+    ensureHealthTask();
+}
+
+}  // namespace qm

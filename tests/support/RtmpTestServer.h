@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TempDir.h"
+
+namespace qm::test {
+
+// A private nginx with the RTMP module for one test, on free loopback ports, its config, logs
+// and pid file in a temporary prefix. With a certificate and key it also offers RTMPS: a TLS
+// listener of the stream module that forwards to the RTMP port. `stop` kills the server (as a
+// lost server would vanish) and `start` brings it back on the same ports. Every wait is bounded.
+class RtmpTestServer {
+public:
+    struct Tls {
+        std::filesystem::path certificate;
+        std::filesystem::path privateKey;
+    };
+
+    RtmpTestServer();
+    explicit RtmpTestServer(Tls tls);
+    ~RtmpTestServer();
+    RtmpTestServer(const RtmpTestServer&) = delete;
+    RtmpTestServer& operator=(const RtmpTestServer&) = delete;
+
+    // Returns whether the server accepts connections within `timeoutSeconds`.
+    bool start(double timeoutSeconds = 10);
+    void stop();
+    bool isRunning() const { return pid_ > 0; }
+
+    int rtmpPort() const { return rtmpPort_; }
+    int tlsPort() const { return tlsPort_; }
+    // "rtmp://127.0.0.1:<port>/live" and "rtmps://localhost:<port>/live".
+    std::string rtmpURL() const;
+    std::string rtmpsURL() const;
+    // What nginx wrote to its standard error.
+    std::string log() const;
+
+private:
+    void writeConfig() const;
+
+    TempDir prefix_;
+    bool tls_ = false;
+    Tls tlsFiles_;
+    int rtmpPort_ = 0;
+    int tlsPort_ = 0;
+    pid_t pid_ = -1;
+};
+
+// A loopback TCP port that was free a moment ago.
+int freeLoopbackPort();
+// True when something accepts TCP connections on 127.0.0.1:`port` within `timeoutSeconds`.
+bool waitForLoopbackPort(int port, double timeoutSeconds);
+// Runs a shell command with a time limit and returns its standard output.
+std::string runCommandOutput(const std::string& command, int timeoutSeconds);
+
+}  // namespace qm::test
