@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "switcher/KeyframeSampling.h"
-#include "switcher/LayerFitting.h"
 
 namespace qm {
 
@@ -129,9 +128,25 @@ void SwitcherEngine::setSelectedGroupID(std::optional<Uuid> id) {
 }
 
 void SwitcherEngine::setCropEditing(bool editing) {
+    const bool wasEditing = cropEditing_;
     cropEditing_ = editing;
     emit stateChanged();
+    if (editing) {
+        setMaskEditing(false);
+    } else if (wasEditing && !suppressCropBake_) {
+        bakeCrop();
+    }
     syncSnapshot();
+}
+
+void SwitcherEngine::setMaskEditing(bool editing) {
+    maskEditing_ = editing;
+    emit stateChanged();
+}
+
+void SwitcherEngine::setMaskDraft(std::vector<Point> points) {
+    maskDraft_ = std::move(points);
+    emit stateChanged();
 }
 
 void SwitcherEngine::studioModeDidSet() {
@@ -283,18 +298,8 @@ Size SwitcherEngine::canvasSize() const {
 }
 
 MixerScene SwitcherEngine::fitForMatchMove(const MixerScene& scene) const {
-    auto engine = engine_.lock();
-    if (!engine) return scene;
-    const Size canvas = canvasSize();
-    const float aspect = static_cast<float>(canvas.width / std::max(canvas.height, 1.0));
     MixerScene fitted = scene;
-    for (auto& layer : fitted.layers) {
-        if (layer.fill) continue;
-        const Size source = engine->sourceSize(layer.sourceID).value_or(Size{aspect, 1});
-        layer.size = fitBoxToSourceAspect(layer.size, source.width * layer.cropRect.width(),
-                                          source.height * layer.cropRect.height(), aspect);
-        layer.fill = true;
-    }
+    for (auto& layer : fitted.layers) layer = fillEquivalentLayer(layer);
     return fitted;
 }
 

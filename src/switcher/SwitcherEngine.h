@@ -15,6 +15,7 @@
 #include "base/Uuid.h"
 #include "scene/MixerScene.h"
 #include "scene/TransitionKind.h"
+#include "scene/VideoFilterConfig.h"
 #include "switcher/ActiveTransition.h"
 #include "switcher/CompositorPlanHost.h"
 #include "switcher/CustomTransition.h"
@@ -92,6 +93,54 @@ public:
     void takeBuiltIn(TransitionKind kind, double duration);
     void takeCustom(const CustomTransition& custom);
 
+    // Layer editing of Preview (`toPreview`/`inPreview` false edits Program). Commands naming an
+    // absent layer, group or filter change nothing.
+    void addLayer(const LayerState& layer);
+    void addSourceLayer(const std::string& sourceID, bool toPreview);
+    void removeLayer(const Uuid& id, bool inPreview);
+    void updateLayer(const LayerState& layer);
+    std::optional<LayerState> selectedLayer() const;
+    void copyLayer(const Uuid& id);
+    const std::optional<LayerState>& copiedLayer() const { return copiedLayer_; }
+    void insertLayerCopy(const LayerState& layer);
+    void duplicateLayer(const Uuid& id);
+    // The first id is the topmost.
+    void setLayerOrder(const std::vector<Uuid>& ids);
+    void moveGroup(const Uuid& groupID, const std::map<Uuid, Point>& startCenters, double dx,
+                   double dy);
+    void moveGroupPeers(const Uuid& groupID, const Uuid& excludedLayerID,
+                        const std::map<Uuid, Point>& startCenters, double dx, double dy);
+    void scaleGroup(const Uuid& groupID, const std::map<Uuid, LayerState>& startStates,
+                    Point anchor, double sx, double sy);
+    bool isGroupLocked(const Uuid& groupID) const;
+    bool isGroupVisible(const Uuid& groupID) const;
+    void setGroupVisible(const Uuid& groupID, bool visible);
+    void setGroupLocked(const Uuid& groupID, bool locked);
+    std::optional<Uuid> groupLayers(const std::set<Uuid>& layerIDs);
+    void renameGroup(const Uuid& groupID, const std::string& name);
+    void ungroup(const Uuid& groupID);
+    void addLayerToGroup(const Uuid& layerID, const Uuid& groupID);
+    void removeLayerFromGroup(const Uuid& layerID);
+    void selectGroup(std::optional<Uuid> groupID);
+    std::vector<VideoFilterConfig> layerVideoFilters(const Uuid& layerID) const;
+    void addVideoFilter(VideoFilterKind kind, const Uuid& layerID);
+    void setVideoFilters(std::vector<VideoFilterConfig> filters, const Uuid& layerID);
+    void setVideoFilterEnabled(bool enabled, const Uuid& filterID, const Uuid& layerID);
+    void setVideoFilterParam(const std::string& key, const Uuid& filterID, const Uuid& layerID,
+                             double value);
+    void removeVideoFilter(const Uuid& filterID, const Uuid& layerID);
+    // Crops the selected layer to `aspect` (width / height on the canvas) and rounds it.
+    void applyAspectCrop(double aspect, float cornerRadius);
+    // A fill layer whose box is exactly the visible picture of `layer`.
+    LayerState fillEquivalentLayer(const LayerState& layer) const;
+    bool maskEditing() const { return maskEditing_; }
+    void setMaskEditing(bool editing);
+    const std::vector<Point>& maskDraft() const { return maskDraft_; }
+    void setMaskDraft(std::vector<Point> points);
+    void commitMaskDraft();
+    void undoMaskPoint();
+    void clearMask();
+
     // Fire graphics, be-right-back and custom transitions over Program.
     void setFireLayers(const std::vector<LayerState>& layers);
     void toggleBRB(const std::string& sourceID, const std::string& name);
@@ -149,6 +198,18 @@ private:
     void publishFiredRuns();
     bool firedRunFinished(const FiredTransitionRun& run, double now) const;
 
+    LayerState* previewLayer(const Uuid& id);
+    std::int64_t nextZOrder(const MixerScene& scene) const;
+    void selectNewLayer(const Uuid& id);
+    template <class Edit>
+    void editGroupMembers(const Uuid& groupID, Edit&& edit);
+    template <class Edit>
+    void editFilter(const Uuid& filterID, const Uuid& layerID, Edit&& edit);
+    void restackGroups();
+    void bakeCrop();
+    float canvasAspect() const;
+    Size sourceSizeOr(const std::string& sourceID, float canvasAspect) const;
+
     // Runs `work` later on the main queue unless the switcher is gone by then.
     void schedule(double seconds, std::function<void(SwitcherEngine&)> work);
 
@@ -167,7 +228,10 @@ private:
     std::optional<Uuid> selectedLayerID_;
     std::optional<Uuid> selectedGroupID_;
     bool lockAspectRatio_ = true;
+    bool maskEditing_ = false;
+    std::vector<Point> maskDraft_;
     bool cropEditing_ = false;
+    bool suppressCropBake_ = false;
     bool suppressMirror_ = false;
     bool studioMode_ = true;
     std::optional<Uuid> loadedLayoutID_;
@@ -178,6 +242,7 @@ private:
     std::map<Uuid, FiredTransitionRun> firedRunsByID_;
     std::optional<CustomTransition> currentActiveCustom_;
     std::int64_t transitionGeneration_ = 0;
+    std::optional<LayerState> copiedLayer_;
 
     // Read by the render thread's preview-is-live test, which holds it weakly.
     std::shared_ptr<std::atomic<bool>> studioModeFlag_;
