@@ -14,3 +14,23 @@ list(APPEND QM_RENDER_DEPS qm_base)
 # debug builds so that tests on the real models stay quick.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernels.cpp
   PROPERTIES COMPILE_OPTIONS "-O2")
+
+# The segmentation models live in the user's cache (tools/fetch-models); they are copied into a
+# "models" folder beside the program and beside the tests and benchmarks that need them.
+function(qm_copy_segmentation_models folder)
+  if(DEFINED ENV{QUILLMARROW_MODEL_CACHE})
+    set(cache $ENV{QUILLMARROW_MODEL_CACHE})
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(cache $ENV{XDG_CACHE_HOME}/quillmarrow/models)
+  else()
+    set(cache $ENV{HOME}/.cache/quillmarrow/models)
+  endif()
+  foreach(model selfie_segmentation.tflite selfie_segmentation_landscape.tflite)
+    if(EXISTS ${cache}/${model})
+      file(COPY ${cache}/${model} DESTINATION ${folder}/models)
+    else()
+      message(STATUS "Segmentation model ${model} is missing: run tools/fetch-models")
+    endif()
+  endforeach()
+endfunction()
+qm_copy_segmentation_models(${CMAKE_BINARY_DIR}/src/shell)

@@ -1,0 +1,10 @@
+# Video filters, person segmentation and effect looks.
+qm_copy_segmentation_models(${CMAKE_CURRENT_BINARY_DIR})
+
+qm_add_test(tflite_interpreter_tests
+  SOURCES TfliteInterpreterTest.cpp TfliteReference.cpp
+  DEPS qm_render)
+
+qm_add_test(segmentation_tests
+  SOURCES SegmentationProcessorTest.cpp ModelPersonSegmenterTest.cpp
+  DEPS qm_render)
