@@ -21,9 +21,11 @@ public:
     // Capture sources only: monitors of output devices are left out.
     virtual tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() = 0;
     virtual tl::expected<std::vector<PlayingStream>, PulseError> playingStreams() = 0;
-    // Called on the backend's own thread whenever a device or a playing stream appears,
-    // disappears or changes; callers hop to their own thread. Empty to stop.
-    virtual void setChangeHandler(std::function<void()> handler) = 0;
+    enum class Change { devices, playingStreams };
+    // Called on the backend's own thread whenever a device (or the server) or a playing stream
+    // appears, disappears or changes; callers hop to their own thread and must not call back
+    // into the backend from the handler. Empty to stop.
+    virtual void setChangeHandler(std::function<void(Change)> handler) = 0;
 };
 
 }  // namespace qm

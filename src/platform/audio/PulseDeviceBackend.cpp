@@ -124,7 +124,7 @@ tl::expected<std::vector<PlayingStream>, PulseError> PulseDeviceBackend::playing
         });
 }
 
-void PulseDeviceBackend::setChangeHandler(std::function<void()> handler) {
+void PulseDeviceBackend::setChangeHandler(std::function<void(Change)> handler) {
     {
         std::lock_guard guard(handlerLock_);
         handler_ = std::move(handler);
@@ -143,15 +143,17 @@ void PulseDeviceBackend::setChangeHandler(std::function<void()> handler) {
     }
 }
 
-void PulseDeviceBackend::onSubscription(pa_context*, pa_subscription_event_type_t, uint32_t,
-                                        void* self) {
+void PulseDeviceBackend::onSubscription(pa_context*, pa_subscription_event_type_t event,
+                                        uint32_t, void* self) {
     auto* backend = static_cast<PulseDeviceBackend*>(self);
-    std::function<void()> handler;
+    std::function<void(Change)> handler;
     {
         std::lock_guard guard(backend->handlerLock_);
         handler = backend->handler_;
     }
-    if (handler) handler();
+    const bool streams =
+        (event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT;
+    if (handler) handler(streams ? Change::playingStreams : Change::devices);
 }
 
 tl::expected<std::vector<AudioInputSource>, PulseError> listAudioInputSources(

@@ -18,14 +18,14 @@ public:
     tl::expected<std::string, PulseError> defaultOutputUid() override;
     tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override;
     tl::expected<std::vector<PlayingStream>, PulseError> playingStreams() override;
-    void setChangeHandler(std::function<void()> handler) override;
+    void setChangeHandler(std::function<void(Change)> handler) override;
 
 private:
     static void onSubscription(pa_context*, pa_subscription_event_type_t, uint32_t, void* self);
 
     std::shared_ptr<PulseConnection> connection_;
     std::mutex handlerLock_;
-    std::function<void()> handler_;  // guarded by handlerLock_
+    std::function<void(Change)> handler_;  // guarded by handlerLock_
     bool subscribed_ = false;        // main thread only
 };
 

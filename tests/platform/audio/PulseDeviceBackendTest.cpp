@@ -58,7 +58,7 @@ TEST_F(PulseDeviceBackendTest, ListsNullSinksAsOutputsAndLeavesMonitorsOutOfInpu
 
 TEST_F(PulseDeviceBackendTest, ReportsDeviceChanges) {
     std::atomic<int> changes{0};
-    backend_->setChangeHandler([&changes] { ++changes; });
+    backend_->setChangeHandler([&changes](AudioDeviceBackend::Change) { ++changes; });
     const int module = server_.loadNullSink("qm_events");
     ASSERT_GE(module, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -1,0 +1,118 @@
+#include "platform/audio/PulsePlaybackStream.h"
+
+#include <cstring>
+
+namespace qm {
+
+namespace {
+constexpr pa_sample_spec programSpec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+constexpr std::size_t frameBytes = 2 * sizeof(float);
+}  // namespace
+
+PulsePlaybackStream::PulsePlaybackStream(std::string server, std::string streamName)
+    : server_(std::move(server)), streamName_(std::move(streamName)) {}
+
+PulsePlaybackStream::~PulsePlaybackStream() { stop(); }
+
+tl::expected<void, PulseError> PulsePlaybackStream::start(const std::string& deviceUid,
+                                                          RenderCallback render) {
+    stop();
+    if (!connection_ || !connection_->isConnected()) {
+        connection_.reset();
+        auto connection = PulseConnection::connect("Quillmarrow", server_);
+        if (!connection) return tl::unexpected(connection.error());
+        connection_ = std::move(*connection);
+    }
+    render_ = std::move(render);
+    armed_ = false;
+
+    PulseConnection::Lock lock(*connection_);
+    stream_ = pa_stream_new(connection_->context(), streamName_.c_str(), &programSpec, nullptr);
+    if (stream_ == nullptr) {
+        return tl::unexpected(
+            PulseError{PulseError::Code::streamFailed, connection_->lastErrorText()});
+    }
+    pa_stream_set_state_callback(stream_, &PulsePlaybackStream::onState, this);
+    pa_stream_set_write_callback(stream_, &PulsePlaybackStream::onWrite, this);
+    // Without explicit attributes the server asks for one huge request and then none for seconds.
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.tlength = targetLatencyFrames * frameBytes;
+    attributes.prebuf = static_cast<uint32_t>(-1);
+    attributes.minreq = targetLatencyFrames / 3 * frameBytes;
+    attributes.fragsize = static_cast<uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_AUTO_TIMING_UPDATE |
+        PA_STREAM_INTERPOLATE_TIMING);
+    if (pa_stream_connect_playback(stream_, deviceUid.c_str(), &attributes, flags, nullptr,
+                                   nullptr) < 0) {
+        const std::string detail = connection_->lastErrorText();
+        releaseStream();
+        return tl::unexpected(PulseError{PulseError::Code::noSuchDevice, detail});
+    }
+    pa_stream* stream = stream_;
+    const bool settled = connection_->waitUntil([stream] {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        const PulseError error{settled ? PulseError::Code::noSuchDevice : PulseError::Code::timedOut,
+                               connection_->lastErrorText()};
+        releaseStream();
+        return tl::unexpected(error);
+    }
+    return {};
+}
+
+void PulsePlaybackStream::stop() {
+    if (!connection_ || stream_ == nullptr) return;
+    PulseConnection::Lock lock(*connection_);
+    releaseStream();
+}
+
+void PulsePlaybackStream::releaseStream() {
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+}
+
+void PulsePlaybackStream::setFailureHandler(std::function<void()> handler) {
+    std::lock_guard guard(failureLock_);
+    failureHandler_ = std::move(handler);
+}
+
+void PulsePlaybackStream::onWrite(pa_stream* stream, size_t bytes, void* self) {
+    auto* playback = static_cast<PulsePlaybackStream*>(self);
+    while (bytes >= frameBytes) {
+        void* data = nullptr;
+        size_t chunk = bytes;
+        if (pa_stream_begin_write(stream, &data, &chunk) < 0 || data == nullptr) return;
+        chunk -= chunk % frameBytes;
+        if (chunk == 0) {
+            pa_stream_cancel_write(stream);
+            return;
+        }
+        playback->render_(static_cast<float*>(data), static_cast<std::uint32_t>(chunk / frameBytes));
+        pa_stream_write(stream, data, chunk, nullptr, 0, PA_SEEK_RELATIVE);
+        bytes -= chunk;
+    }
+}
+
+void PulsePlaybackStream::onState(pa_stream* stream, void* self) {
+    auto* playback = static_cast<PulsePlaybackStream*>(self);
+    playback->connection_->signal();
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) playback->armed_ = true;
+    if (PA_STREAM_IS_GOOD(state) || !playback->armed_) return;
+    playback->armed_ = false;  // once, and only for a stream that was playing
+    std::function<void()> handler;
+    {
+        std::lock_guard guard(playback->failureLock_);
+        handler = playback->failureHandler_;
+    }
+    if (handler) handler();
+}
+
+}  // namespace qm
