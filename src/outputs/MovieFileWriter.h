@@ -59,6 +59,8 @@ public:
 
     bool isFinished() const { return finished_.load(std::memory_order_acquire); }
     bool hasAudio() const { return audioEncoder_ != nullptr; }
+    int width() const { return settings_.video.width; }
+    int height() const { return settings_.video.height; }
     const std::filesystem::path& path() const { return muxer_->path(); }
 
 private:

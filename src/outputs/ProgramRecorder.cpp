@@ -7,34 +7,9 @@
 
 #include "outputs/FramePacing.h"
 #include "outputs/MovieVideoSettings.h"
+#include "outputs/UniquePath.h"
 
 namespace qm {
-
-namespace {
-
-// A target that holds anything, even an empty folder, is never replaced; an empty file is a
-// name reserved for this recording.
-bool isFreeTarget(const std::filesystem::path& url) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(url, error);
-    if (status.type() == std::filesystem::file_type::not_found) return true;
-    return status.type() == std::filesystem::file_type::regular &&
-           std::filesystem::file_size(url, error) == 0 && !error;
-}
-
-std::shared_ptr<PcmBuffer> copyBlock(const PcmBuffer& block) {
-    auto copy = std::make_shared<PcmBuffer>(block.format(), block.frameLength());
-    copy->setFrameLength(block.frameLength());
-    const std::size_t bytes = static_cast<std::size_t>(block.frameLength()) *
-                              (block.format().interleaved ? block.format().channelCount : 1) *
-                              block.format().bytesPerSample();
-    for (int plane = 0; plane < block.planeCount(); ++plane) {
-        std::copy_n(block.plane(plane), bytes, copy->plane(plane));
-    }
-    return copy;
-}
-
-}  // namespace
 
 ProgramRecorder::ProgramRecorder(const HostClock& clock, int maxPendingFrames)
     : clock_(clock), maxPendingFrames_(maxPendingFrames) {}
@@ -57,7 +32,7 @@ tl::expected<void, RecorderError> ProgramRecorder::start(const std::filesystem::
     std::lock_guard guard(lock_);
     done = takeFinishedWriters();
     if (isRecording_) return tl::unexpected(RecorderError::busy());
-    if (!isFreeTarget(url)) return tl::unexpected(RecorderError::fileExists(url.string()));
+    if (!isFreeOrReservedFile(url)) return tl::unexpected(RecorderError::fileExists(url.string()));
 
     MovieFileWriter::Settings settings;
     settings.video = movieVideoSettings(quality, static_cast<int>(width), static_cast<int>(height),
@@ -102,7 +77,7 @@ void ProgramRecorder::appendAudio(const PcmBuffer& block, double hostTime) {
         }
     }
     // Copied outside the lock: the tap reuses its block.
-    auto copy = copyBlock(block);
+    auto copy = std::make_shared<const PcmBuffer>(block);
     std::lock_guard guard(lock_);
     if (!isRecording_ || isPaused_ || !writer_) return;
     const double offset = hostTime - pausedTotal_ - sessionStart_;

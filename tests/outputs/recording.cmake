@@ -8,3 +8,12 @@ qm_add_test(program_recorder_tests
   SOURCES ProgramRecorderTest.cpp
   DEPS qm_outputs qm_recording_test_support
   TIMEOUT 120)
+qm_add_test(isolated_recorder_tests
+  SOURCES MultiTrackAudioRecorderTest.cpp MultiTrackVideoRecorderTest.cpp RecordingNamesTest.cpp
+    WavFileWriterTest.cpp
+  DEPS qm_outputs qm_recording_test_support
+  TIMEOUT 120)
+qm_add_test(replay_buffer_tests
+  SOURCES ReplayBufferTest.cpp
+  DEPS qm_outputs qm_recording_test_support
+  TIMEOUT 120)

@@ -1,0 +1,233 @@
+#include "outputs/ReplayBuffer.h"
+
+#include <cmath>
+
+#include "base/Log.h"
+#include "outputs/FramePacing.h"
+#include "outputs/ReplayFileWriter.h"
+#include "platform/codec/EncoderOpening.h"
+
+namespace qm {
+
+struct ReplayBuffer::Session {
+    ffmpeg::CodecContextPtr encoder;
+    ffmpeg::BgraFrameConverter converter;
+    ffmpeg::PacketPtr packet{av_packet_alloc()};
+    int width;
+    int height;
+};
+
+namespace {
+
+constexpr AVRational hostTimeBase{1, 1'000'000};
+
+tl::expected<ffmpeg::CodecContextPtr, std::string> openH264(int width, int height) {
+    return ffmpeg::openEncoder(
+        "libx264",
+        [&](AVCodecContext& c) {
+            c.width = width;
+            c.height = height;
+            c.pix_fmt = AV_PIX_FMT_YUV420P;
+            c.time_base = hostTimeBase;
+            c.framerate = {30, 1};
+            c.bit_rate = ReplayBuffer::bitRate;
+            c.gop_size = ReplayBuffer::keyFrameIntervalFrames;
+            c.max_b_frames = 0;
+            c.profile = FF_PROFILE_H264_HIGH;
+            c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        },
+        // Real time: every frame comes out as soon as it goes in.
+        {{"preset", "veryfast"}, {"tune", "zerolatency"}});
+}
+
+std::shared_ptr<const AVCodecParameters> parametersOf(const AVCodecContext& encoder) {
+    std::shared_ptr<AVCodecParameters> parameters(avcodec_parameters_alloc(),
+                                                  [](AVCodecParameters* p) {
+                                                      avcodec_parameters_free(&p);
+                                                  });
+    if (!parameters || avcodec_parameters_from_context(parameters.get(), &encoder) < 0) {
+        return nullptr;
+    }
+    return parameters;
+}
+
+}  // namespace
+
+ReplayBuffer::ReplayBuffer(MainQueue& mainQueue, int maxPendingFrames)
+    : mainQueue_(mainQueue), maxPendingFrames_(maxPendingFrames) {}
+
+ReplayBuffer::~ReplayBuffer() = default;
+
+void ReplayBuffer::configure(bool enabled, double duration, int width, int height) {
+    {
+        std::lock_guard guard(lock_);
+        enabled_ = enabled;
+        duration_ = duration;
+        requestedWidth_ = width;
+        requestedHeight_ = height;
+    }
+    encodeQueue_.async([this, width, height] { sessionStep(width, height); });
+}
+
+void ReplayBuffer::sessionStep(int width, int height) {
+    bool enabled;
+    bool sameSize;
+    {
+        std::lock_guard guard(lock_);
+        enabled = enabled_;
+        sameSize = session_ && width_ == width && height_ == height;
+    }
+    if (!enabled) {
+        reset();
+        return;
+    }
+    if (sameSize) return;
+    reset();
+    if (width < 2 || height < 2) return;
+    auto encoder = openH264(width & ~1, height & ~1);
+    if (!encoder) {
+        // Enabled without a session: nothing is buffered and saves yield nothing.
+        qCWarning(lcOutputs) << "Replay encoder:" << encoder.error().c_str();
+        return;
+    }
+    auto parameters = parametersOf(**encoder);
+    session_ = std::make_unique<Session>(Session{
+        std::move(*encoder),
+        ffmpeg::BgraFrameConverter(width & ~1, height & ~1, AV_PIX_FMT_YUV420P,
+                                   ffmpeg::ScaleMode::letterbox),
+        ffmpeg::PacketPtr(av_packet_alloc()), width, height});
+    std::lock_guard guard(lock_);
+    width_ = width;
+    height_ = height;
+    parameters_ = std::move(parameters);
+}
+
+void ReplayBuffer::reset() {
+    std::unique_ptr<Session> old = std::move(session_);
+    std::lock_guard guard(lock_);
+    video_.clear();
+    audio_.clear();
+    width_ = height_ = 0;
+    parameters_.reset();
+    lastVideoTime_ = -1;
+}
+
+void ReplayBuffer::appendVideo(const PixelBufferRef& frame, double hostTime) {
+    if (!frame) return;
+    bool resize = false;
+    {
+        std::lock_guard guard(lock_);
+        if (!enabled_ || width_ == 0) return;
+        if (frame->width() != width_ || frame->height() != height_) {
+            // The canvas changed size: the buffered replay no longer matches; start anew at the
+            // new size (once per new size).
+            resize = frame->width() != requestedWidth_ || frame->height() != requestedHeight_;
+            requestedWidth_ = frame->width();
+            requestedHeight_ = frame->height();
+        } else {
+            if (lastVideoTime_ >= 0 && isTooSoon(hostTime - lastVideoTime_, minFrameInterval)) {
+                return;
+            }
+            if (pendingFrames_.load(std::memory_order_acquire) >= maxPendingFrames_) return;
+            lastVideoTime_ = hostTime;
+            pendingFrames_.fetch_add(1, std::memory_order_acq_rel);
+        }
+    }
+    if (resize) {
+        encodeQueue_.async([this, w = frame->width(), h = frame->height()] { sessionStep(w, h); });
+        return;
+    }
+    encodeQueue_.async([this, frame, hostTime] {
+        encode(*frame, hostTime);
+        pendingFrames_.fetch_sub(1, std::memory_order_acq_rel);
+    });
+}
+
+void ReplayBuffer::encode(const PixelBuffer& frame, double hostTime) {
+    if (!session_ || frame.width() != session_->width || frame.height() != session_->height) {
+        return;
+    }
+    frame.waitUntilReady();
+    auto converted =
+        session_->converter.convert(frame.data(), frame.bytesPerRow(), frame.width(), frame.height());
+    if (!converted) return;
+    (*converted)->pts = std::llround(hostTime * 1e6);
+    if (avcodec_send_frame(session_->encoder.get(), converted->get()) < 0) return;
+    AVPacket* packet = session_->packet.get();
+    while (avcodec_receive_packet(session_->encoder.get(), packet) == 0) {
+        std::shared_ptr<AVPacket> stored(av_packet_alloc(),
+                                         [](AVPacket* p) { av_packet_free(&p); });
+        if (stored) av_packet_move_ref(stored.get(), packet);
+        av_packet_unref(packet);
+        if (!stored) continue;
+        const bool key = (stored->flags & AV_PKT_FLAG_KEY) != 0;
+        store({stored, static_cast<double>(stored->pts) / 1e6, key});
+    }
+}
+
+void ReplayBuffer::store(ReplayVideoFrame frame) {
+    std::lock_guard guard(lock_);
+    const double cutOff = frame.host - duration_;
+    video_.push_back(std::move(frame));
+    // The newest key frame at or before the cut-off becomes the oldest frame kept.
+    for (auto it = video_.rbegin(); it != video_.rend(); ++it) {
+        if (it->host <= cutOff && it->isKeyFrame) {
+            video_.erase(video_.begin(), std::prev(it.base()));
+            break;
+        }
+    }
+}
+
+void ReplayBuffer::appendAudio(const PcmBuffer& block, double hostTime) {
+    {
+        std::lock_guard guard(lock_);
+        if (!enabled_) return;
+    }
+    auto copy = std::make_shared<const PcmBuffer>(block);
+    std::lock_guard guard(lock_);
+    if (!enabled_) return;
+    audio_.push_back({std::move(copy), hostTime});
+    while (!audio_.empty() && audio_.front().host < hostTime - duration_ - 1.0) audio_.pop_front();
+}
+
+void ReplayBuffer::save(const std::filesystem::path& url, SaveCompletion completion) {
+    ReplayContents contents;
+    {
+        std::lock_guard guard(lock_);
+        if (!enabled_ || saving_ || video_.empty()) {
+            mainQueue_.post([completion = std::move(completion)] {
+                if (completion) completion(std::nullopt);
+            });
+            return;
+        }
+        saving_ = true;
+        contents = {parameters_, video_, audio_};
+    }
+    saveQueue_.async([this, url, contents = std::move(contents),
+                      completion = std::move(completion)]() mutable {
+        const bool written = writeReplayFile(url, contents).has_value();
+        {
+            std::lock_guard guard(lock_);
+            saving_ = false;
+        }
+        mainQueue_.post([completion = std::move(completion), url, written] {
+            if (completion) completion(written ? std::optional(url) : std::nullopt);
+        });
+    });
+}
+
+ReplayContents ReplayBuffer::contents() const {
+    std::lock_guard guard(lock_);
+    return {parameters_, video_, audio_};
+}
+
+bool ReplayBuffer::isSaving() const {
+    std::lock_guard guard(lock_);
+    return saving_;
+}
+
+void ReplayBuffer::waitUntilEncoded() { encodeQueue_.sync([] {}); }
+
+void ReplayBuffer::waitUntilSaved() { saveQueue_.sync([] {}); }
+
+}  // namespace qm

@@ -1,0 +1,28 @@
+#include "outputs/TrackFileNames.h"
+
+#include <system_error>
+
+#include "outputs/RecordingNames.h"
+
+namespace qm {
+
+TrackFileNames::TrackFileNames(std::filesystem::path folder, std::string prefix,
+                               std::string extension, std::string fallback)
+    : folder_(std::move(folder)),
+      prefix_(std::move(prefix)),
+      extension_(std::move(extension)),
+      fallback_(std::move(fallback)) {}
+
+std::filesystem::path TrackFileNames::next(const std::string& displayName) {
+    const std::string base = prefix_ + cleanedTrackName(displayName, fallback_);
+    for (int n = 1;; ++n) {
+        const std::string name =
+            (n == 1 ? base : base + " (" + std::to_string(n) + ")") + extension_;
+        std::error_code error;
+        if (taken_.contains(name) || std::filesystem::exists(folder_ / name, error)) continue;
+        taken_.insert(name);
+        return folder_ / name;
+    }
+}
+
+}  // namespace qm
