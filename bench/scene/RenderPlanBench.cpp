@@ -41,7 +41,7 @@ void BM_SceneToJson(benchmark::State& state) {
 BENCHMARK(BM_SceneToJson)->Arg(16);
 
 class BenchSource final : public BaseSource {
-public:
+  public:
     BenchSource() : BaseSource("bench", "Bench", SourceKind::camera) {}
     tl::expected<void, SourceError> start() override { return {}; }
     void stop() override {}

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "scene/PixelBuffer.h"
@@ -18,7 +17,7 @@ namespace qm {
 // watchdog read. `lock_` guards only `latestFrame_` and `lastFrameAt_` and is held for a few
 // loads and stores, never across a call out or another lock. `displayName` is main-thread only.
 class BaseSource {
-public:
+  public:
     BaseSource(std::string id, std::string displayName, SourceKind kind);
     virtual ~BaseSource();
     BaseSource(const BaseSource&) = delete;
@@ -45,10 +44,10 @@ public:
     // Stops producing frames; the slot keeps its last frame.
     virtual void stop() = 0;
 
-protected:
+  protected:
     void setRunning(bool running) { isRunning_.store(running, std::memory_order_release); }
 
-private:
+  private:
     const std::string id_;
     std::string displayName_;
     const SourceKind kind_;

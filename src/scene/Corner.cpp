@@ -6,9 +6,9 @@ namespace qm {
 
 namespace {
 constexpr EnumTable<Corner, 4> kCornerNames = {{{Corner::topLeft, "topLeft"},
-                                                 {Corner::topRight, "topRight"},
-                                                 {Corner::bottomLeft, "bottomLeft"},
-                                                 {Corner::bottomRight, "bottomRight"}}};
+                                                {Corner::topRight, "topRight"},
+                                                {Corner::bottomLeft, "bottomLeft"},
+                                                {Corner::bottomRight, "bottomRight"}}};
 }  // namespace
 
 std::string_view rawValue(Corner corner) { return enumToString(kCornerNames, corner); }
@@ -20,10 +20,14 @@ std::optional<Corner> cornerFromRawValue(std::string_view text) {
 Point snapCenter(Corner corner, double extent, double margin) {
     const double d = (extent + margin) / 2;
     switch (corner) {
-        case Corner::topLeft: return {d, d};
-        case Corner::topRight: return {1 - d, d};
-        case Corner::bottomLeft: return {d, 1 - d};
-        case Corner::bottomRight: return {1 - d, 1 - d};
+        case Corner::topLeft:
+            return {d, d};
+        case Corner::topRight:
+            return {1 - d, d};
+        case Corner::bottomLeft:
+            return {d, 1 - d};
+        case Corner::bottomRight:
+            return {1 - d, 1 - d};
     }
     return {d, d};
 }

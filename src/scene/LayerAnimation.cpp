@@ -56,12 +56,9 @@ void to_json(Json& j, const LayerAnimation& animation) {
     repairNonFinite(a.speed, defaults.speed, "animation speed");
     repairNonFinite(a.enterDuration, defaults.enterDuration, "animation enter duration");
     repairNonFinite(a.exitDuration, defaults.exitDuration, "animation exit duration");
-    j = Json{{"kind", rawValue(a.kind)},
-             {"speed", a.speed},
-             {"enter", rawValue(a.enter)},
-             {"enterDuration", a.enterDuration},
-             {"exit", rawValue(a.exit)},
-             {"exitDuration", a.exitDuration}};
+    j = Json{{"kind", rawValue(a.kind)},   {"speed", a.speed},
+             {"enter", rawValue(a.enter)}, {"enterDuration", a.enterDuration},
+             {"exit", rawValue(a.exit)},   {"exitDuration", a.exitDuration}};
     // A start instant that is not a number would never play; it is left out like an unset one.
     if (a.enterAt && qm::isFinite(*a.enterAt)) j["enterAt"] = *a.enterAt;
     if (a.exitAt && qm::isFinite(*a.exitAt)) j["exitAt"] = *a.exitAt;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace qm {
 
@@ -18,15 +17,14 @@ struct LayerAnimation {
 
     static constexpr std::array<Kind, 5> allKinds = {Kind::none, Kind::fade, Kind::rotateCW,
                                                      Kind::rotateCCW, Kind::jitter};
-    static constexpr std::array<Move, 7> allMoves = {Move::none,       Move::fade,
-                                                     Move::pop,        Move::slideLeft,
-                                                     Move::slideRight, Move::slideTop,
-                                                     Move::slideBottom};
+    static constexpr std::array<Move, 7> allMoves = {
+        Move::none,       Move::fade,     Move::pop,        Move::slideLeft,
+        Move::slideRight, Move::slideTop, Move::slideBottom};
 
     Kind kind = Kind::none;
     double speed = 1.0;  // below 0.05 acts as 0.05
     Move enter = Move::none;
-    double enterDuration = 0.35;   // below 0.05 acts as 0.05
+    double enterDuration = 0.35;    // below 0.05 acts as 0.05
     std::optional<double> enterAt;  // set while an enter move plays
     Move exit = Move::none;
     double exitDuration = 0.3;     // below 0.05 acts as 0.05

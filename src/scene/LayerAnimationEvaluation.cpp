@@ -26,10 +26,17 @@ void applyLoop(LayerAnimation::Kind kind, double speed, RenderLayer& layer, doub
     using Kind = LayerAnimation::Kind;
     const double s = atLeast(speed, kMinimumSpeed);
     switch (kind) {
-        case Kind::none: return;
-        case Kind::fade: multiply(layer.opacity, (1 - std::cos(t * kTwoPi * 0.2 * s)) / 2); return;
-        case Kind::rotateCW: addTo(layer.rotation, t * kTwoPi * 0.1 * s); return;
-        case Kind::rotateCCW: addTo(layer.rotation, t * -kTwoPi * 0.1 * s); return;
+        case Kind::none:
+            return;
+        case Kind::fade:
+            multiply(layer.opacity, (1 - std::cos(t * kTwoPi * 0.2 * s)) / 2);
+            return;
+        case Kind::rotateCW:
+            addTo(layer.rotation, t * kTwoPi * 0.1 * s);
+            return;
+        case Kind::rotateCCW:
+            addTo(layer.rotation, t * -kTwoPi * 0.1 * s);
+            return;
         case Kind::jitter: {
             const double a = t * (6 * s);
             layer.center.x += 0.012 * (0.6 * std::sin(a) + 0.4 * std::sin(1.7 * a + 1.3));
@@ -64,8 +71,11 @@ void LayerAnimation::apply(RenderLayer& layer, double t) const {
 void LayerAnimation::applyMove(Move move, RenderLayer& layer, double amount) {
     const double m = std::clamp(amount, 0.0, 1.0);
     switch (move) {
-        case Move::none: return;
-        case Move::fade: multiply(layer.opacity, 1 - m); return;
+        case Move::none:
+            return;
+        case Move::fade:
+            multiply(layer.opacity, 1 - m);
+            return;
         case Move::pop: {
             const double k = std::max(1 - m, 0.001);
             layer.size.width *= k;
@@ -73,10 +83,18 @@ void LayerAnimation::applyMove(Move move, RenderLayer& layer, double amount) {
             multiply(layer.opacity, 1 - 0.4 * m);
             return;
         }
-        case Move::slideLeft: layer.center.x -= m * (layer.size.width + 0.5); return;
-        case Move::slideRight: layer.center.x += m * (layer.size.width + 0.5); return;
-        case Move::slideTop: layer.center.y -= m * (layer.size.height + 0.5); return;
-        case Move::slideBottom: layer.center.y += m * (layer.size.height + 0.5); return;
+        case Move::slideLeft:
+            layer.center.x -= m * (layer.size.width + 0.5);
+            return;
+        case Move::slideRight:
+            layer.center.x += m * (layer.size.width + 0.5);
+            return;
+        case Move::slideTop:
+            layer.center.y -= m * (layer.size.height + 0.5);
+            return;
+        case Move::slideBottom:
+            layer.center.y += m * (layer.size.height + 0.5);
+            return;
     }
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "base/Geometry.h"
 #include "base/Uuid.h"
@@ -28,8 +27,8 @@ struct LayerState {
     Point center{0.5, 0.5};
     Size size{1, 1};
     float rotation = 0;
-    float opacity = 1;  // the compositor skips a layer at or below 0.001
-    std::int64_t zOrder = 0;  // higher is drawn later (on top)
+    float opacity = 1;              // the compositor skips a layer at or below 0.001
+    std::int64_t zOrder = 0;        // higher is drawn later (on top)
     Rect cropRect{{0, 0}, {1, 1}};  // source space
     bool fill = false;  // true: stretch the crop to the box; false: fit keeping its aspect
     CornerRadii corners;

@@ -11,8 +11,8 @@ bool isFinite(const RGBAColor& c) {
 }
 
 void to_json(Json& j, const RGBAColor& c) {
-    j = Json{{"r", floatJson(c.r)}, {"g", floatJson(c.g)}, {"b", floatJson(c.b)},
-             {"a", floatJson(c.a)}};
+    j = Json{
+        {"r", floatJson(c.r)}, {"g", floatJson(c.g)}, {"b", floatJson(c.b)}, {"a", floatJson(c.a)}};
 }
 
 void from_json(const Json& j, RGBAColor& c) {

@@ -20,8 +20,8 @@ enum class SourceKind {
 };
 
 inline constexpr std::array<SourceKind, 10> kAllSourceKinds = {
-    SourceKind::camera, SourceKind::display, SourceKind::window, SourceKind::application,
-    SourceKind::still,  SourceKind::clip,    SourceKind::ndi,    SourceKind::rtsp,
+    SourceKind::camera,  SourceKind::display, SourceKind::window, SourceKind::application,
+    SourceKind::still,   SourceKind::clip,    SourceKind::ndi,    SourceKind::rtsp,
     SourceKind::overlay, SourceKind::browser};
 
 // Symbol-image name ("camera", "macwindow", ...), mapped to an icon by the interface.

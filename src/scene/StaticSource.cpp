@@ -1,11 +1,10 @@
 #include "scene/StaticSource.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "base/Log.h"
 
@@ -15,15 +14,19 @@ namespace {
 QImage wrap(PixelBuffer& buffer) {
     // Format_ARGB32_Premultiplied is BGRA in memory on little-endian machines.
     return QImage(buffer.data(), buffer.width(), buffer.height(),
-                  static_cast<qsizetype>(buffer.bytesPerRow()), QImage::Format_ARGB32_Premultiplied);
+                  static_cast<qsizetype>(buffer.bytesPerRow()),
+                  QImage::Format_ARGB32_Premultiplied);
 }
 }  // namespace
 
 std::string_view message(StillImageError error) {
     switch (error) {
-        case StillImageError::unreadable: return "The file could not be read as an image.";
-        case StillImageError::tooLarge: return "The image is too large to open.";
-        case StillImageError::outOfMemory: return "There is not enough memory to open the image.";
+        case StillImageError::unreadable:
+            return "The file could not be read as an image.";
+        case StillImageError::tooLarge:
+            return "The image is too large to open.";
+        case StillImageError::outOfMemory:
+            return "There is not enough memory to open the image.";
     }
     return "The file could not be read as an image.";
 }
@@ -85,8 +88,8 @@ tl::expected<PixelBufferRef, StillImageError> StaticSource::makePixelBuffer(cons
         qCWarning(lcScene) << "Cannot decode image" << path << reader.errorString();
         const bool scaledByDecoder = reader.supportsOption(QImageIOHandler::ScaledSize);
         const qint64 fullMegabytes = qint64(fullSize.width()) * fullSize.height() * 4 >> 20;
-        const bool overLimit = QImageReader::allocationLimit() > 0 &&
-                               fullMegabytes >= QImageReader::allocationLimit();
+        const bool overLimit =
+            QImageReader::allocationLimit() > 0 && fullMegabytes >= QImageReader::allocationLimit();
         return tl::unexpected(!scaledByDecoder && overLimit ? StillImageError::tooLarge
                                                             : StillImageError::unreadable);
     }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QSize>
 #include <string>
 #include <string_view>
-
-#include <QSize>
 #include <tl/expected.hpp>
 
 #include "scene/BaseSource.h"
@@ -25,7 +24,7 @@ std::string_view message(StillImageError error);
 // One unchanging picture (an image file, a snapshot, the black still). The frame is published
 // when the source is built and stays in the slot across stop and start.
 class StaticSource final : public BaseSource {
-public:
+  public:
     StaticSource(std::string id, std::string displayName, PixelBufferRef picture);
 
     tl::expected<void, SourceError> start() override;

@@ -29,8 +29,7 @@ const std::vector<KindInfo>& catalogue() {
          "Brightness / Contrast",
          "dial.medium",
          {param("brightness", "Brightness", -0.5, 0.5, 0),
-          param("contrast", "Contrast", 0.4, 1.8, 1),
-          param("saturation", "Saturation", 0, 2, 1)}},
+          param("contrast", "Contrast", 0.4, 1.8, 1), param("saturation", "Saturation", 0, 2, 1)}},
         {K::exposure, "exposure", "Exposure", "sun.max", {param("ev", "Exposure", -3, 3, 0, "EV")}},
         {K::hue, "hue", "Hue", "paintpalette", {param("angle", "Hue", -180, 180, 0, "°")}},
         {K::temperature,
@@ -99,9 +98,7 @@ const std::vector<KindInfo>& catalogue() {
     return kinds;
 }
 
-const KindInfo& info(VideoFilterKind kind) {
-    return catalogue()[static_cast<std::size_t>(kind)];
-}
+const KindInfo& info(VideoFilterKind kind) { return catalogue()[static_cast<std::size_t>(kind)]; }
 
 const std::vector<VideoFilterKind>& kindList() {
     static const std::vector<VideoFilterKind> list = [] {
@@ -139,7 +136,8 @@ void from_json(const Json& j, VideoFilterKind& kind) {
     if (!j.is_string()) throw JsonDecodeError("Expected a string for VideoFilterKind.");
     const auto& text = j.get_ref<const std::string&>();
     auto parsed = videoFilterKindFromRawValue(text);
-    if (!parsed) throw JsonDecodeError("Cannot initialize VideoFilterKind from invalid value " + text);
+    if (!parsed)
+        throw JsonDecodeError("Cannot initialize VideoFilterKind from invalid value " + text);
     kind = *parsed;
 }
 

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/ReferenceDate.h"
 #include "scene/StaticSource.h"
@@ -12,7 +12,7 @@ namespace qm {
 namespace {
 
 class TestSource final : public BaseSource {
-public:
+  public:
     TestSource() : BaseSource("test", "Test", SourceKind::camera) {}
     tl::expected<void, SourceError> start() override {
         setRunning(true);
@@ -97,8 +97,9 @@ TEST(BaseSource, ConcurrentPublishersAndReadersSeeWholeIncreasingFrames) {
 }
 
 TEST(SourceKind, Symbols) {
-    const char* expected[] = {"camera", "display",  "macwindow",           "app.dashed", "photo",
-                              "film",   "network", "video.badge.waveform", "globe",      "safari"};
+    const char* expected[] = {"camera", "display", "macwindow", "app.dashed",
+                              "photo",  "film",    "network",   "video.badge.waveform",
+                              "globe",  "safari"};
     for (std::size_t i = 0; i < kAllSourceKinds.size(); ++i)
         EXPECT_EQ(symbol(kAllSourceKinds[i]), expected[i]);
 }

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <numbers>
-
-#include <gtest/gtest.h>
 
 #include "SceneFixtures.h"
 #include "scene/LayerAnimation.h"
@@ -75,8 +75,10 @@ TEST(LayerAnimationJson, DefaultsAndStrictRawValues) {
         SCOPED_TRACE(c.json);
         EXPECT_EQ(failsToDecode<LayerAnimation>(Json::parse(c.json)), c.fails);
     }
-    for (Kind k : LayerAnimation::allKinds) EXPECT_EQ(layerAnimationKindFromRawValue(rawValue(k)), k);
-    for (Move m : LayerAnimation::allMoves) EXPECT_EQ(layerAnimationMoveFromRawValue(rawValue(m)), m);
+    for (Kind k : LayerAnimation::allKinds)
+        EXPECT_EQ(layerAnimationKindFromRawValue(rawValue(k)), k);
+    for (Move m : LayerAnimation::allMoves)
+        EXPECT_EQ(layerAnimationMoveFromRawValue(rawValue(m)), m);
 }
 
 TEST(LayerAnimationEvaluation, DefaultAnimationChangesNothing) {

@@ -1,6 +1,6 @@
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "SceneFixtures.h"
 #include "scene/Corner.h"
@@ -146,9 +146,13 @@ TEST(LayerStateJson, EqualityComparesEveryField) {
         [](LayerState& l) { l.sourceID = "t"; },
         [](LayerState& l) { l.cropRect.size.width = 0.5; },
         [](LayerState& l) { l.cornerPin = CornerPin{}; },
-        [](LayerState& l) { l.maskPolygons = {{{0, 0}}}; },
+        [](LayerState& l) {
+            l.maskPolygons = {{{0, 0}}};
+        },
         [](LayerState& l) { l.animation.exitAt = 1; },
-        [](LayerState& l) { l.videoFilters.push_back(VideoFilterConfig::make(VideoFilterKind::bw)); },
+        [](LayerState& l) {
+            l.videoFilters.push_back(VideoFilterConfig::make(VideoFilterKind::bw));
+        },
         [](LayerState& l) { l.groupID = Uuid::generate(); },
         [](LayerState& l) { l.keyColor.a = 0.5f; },
     };

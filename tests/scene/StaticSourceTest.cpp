@@ -25,8 +25,9 @@ TEST(StaticSource, FittedSizeFitsWithin1080pWithoutEnlarging) {
         QSize image;
         QSize expected;
     } cases[] = {
-        {{3840, 2160}, {1920, 1080}}, {{4000, 1000}, {1920, 480}}, {{640, 480}, {640, 480}},
-        {{1, 1}, {2, 2}},             {{1000, 4000}, {270, 1080}}, {{100000, 1}, {1920, 2}},
+        {{3840, 2160}, {1920, 1080}}, {{4000, 1000}, {1920, 480}},
+        {{640, 480}, {640, 480}},     {{1, 1}, {2, 2}},
+        {{1000, 4000}, {270, 1080}},  {{100000, 1}, {1920, 2}},
         {{1920, 1080}, {1920, 1080}}, {{3, 5000}, {2, 1080}},
     };
     for (const auto& c : cases) {
@@ -64,13 +65,13 @@ TEST(StaticSource, MakePixelBufferDecodesFilesAtTheirFittedSize) {
 // Qt's decoder refuses any image whose buffer is over its allocation limit; the limit is lowered
 // here so that a small file stands for a huge one.
 class ScopedAllocationLimit {
-public:
+  public:
     explicit ScopedAllocationLimit(int megabytes) : previous_(QImageReader::allocationLimit()) {
         QImageReader::setAllocationLimit(megabytes);
     }
     ~ScopedAllocationLimit() { QImageReader::setAllocationLimit(previous_); }
 
-private:
+  private:
     int previous_;
 };
 

@@ -45,8 +45,7 @@ TEST(VideoFilterCatalogue, KindsNamesSymbolsAndParameters) {
     EXPECT_EQ(hue, (FilterParam{"angle", "Hue", -180, 180, 0, "°", false}));
     const auto bloom = params(VideoFilterKind::bloom);
     EXPECT_EQ(bloom[1], (FilterParam{"intensity", "Intensity", 0, 2, 0.8, "%", false}));
-    EXPECT_EQ(defaults(VideoFilterKind::temperature),
-              (FilterParams{{"temp", 6500}, {"tint", 0}}));
+    EXPECT_EQ(defaults(VideoFilterKind::temperature), (FilterParams{{"temp", 6500}, {"tint", 0}}));
     for (const char* wrong : {"Blur", "BW", "Bw", "", "gaussianblur"}) {
         EXPECT_FALSE(videoFilterKindFromRawValue(wrong)) << wrong;
     }
@@ -88,10 +87,8 @@ TEST(VideoFilterConfig, JsonKeysAreAllRequired) {
         {std::string("{") + id + R"(, "kind": "bw", "params": {}})", true},
         {R"({"kind": "bw", "enabled": true, "params": {}})", true},
         {std::string("{") + id + R"(, "kind": "bw", "enabled": 1, "params": {}})", true},
-        {std::string("{") + id + R"(, "kind": "bw", "enabled": true, "params": {"a": "1"}})",
-         true},
-        {std::string("{") + id + R"(, "kind": "bw", "enabled": true, "params": [["a", 1]]})",
-         true},
+        {std::string("{") + id + R"(, "kind": "bw", "enabled": true, "params": {"a": "1"}})", true},
+        {std::string("{") + id + R"(, "kind": "bw", "enabled": true, "params": [["a", 1]]})", true},
         {std::string("{") + id + R"(, "kind": "bw", "enabled": true, "params": {"a": true}})",
          true},
     };
