@@ -8,3 +8,6 @@ qm_add_test(tflite_interpreter_tests
 qm_add_test(segmentation_tests
   SOURCES SegmentationProcessorTest.cpp ModelPersonSegmenterTest.cpp
   DEPS qm_render)
+
+# The plain reference evaluation runs the whole general model; optimise it even in debug builds.
+set_source_files_properties(TfliteReference.cpp PROPERTIES COMPILE_OPTIONS "-O2")
