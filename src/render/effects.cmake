@@ -3,6 +3,8 @@ list(APPEND QM_RENDER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ModelPersonSegmenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PersonSegmenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SegmentationProcessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoEffectPreset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoEffectPresetStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoFilterRenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/FlatBufferReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteInterpreter.cpp

@@ -11,3 +11,7 @@ qm_add_test(segmentation_tests
 
 # The plain reference evaluation runs the whole general model; optimise it even in debug builds.
 set_source_files_properties(TfliteReference.cpp PROPERTIES COMPILE_OPTIONS "-O2")
+
+qm_add_test(effect_looks_tests
+  SOURCES VideoEffectPresetStoreTest.cpp
+  DEPS qm_render)
