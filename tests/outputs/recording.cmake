@@ -17,3 +17,15 @@ qm_add_test(replay_buffer_tests
   SOURCES ReplayBufferTest.cpp
   DEPS qm_outputs qm_recording_test_support
   TIMEOUT 120)
+
+# A recording whose process is killed part-way.
+add_executable(recording_crash_child RecordingCrashChild.cpp)
+target_link_libraries(recording_crash_child PRIVATE qm_outputs qm_recording_test_support)
+qm_add_test(recording_crash_tests
+  SOURCES RecordingCrashTest.cpp
+  DEPS qm_recording_test_support
+  LABELS integration
+  TIMEOUT 120)
+add_dependencies(recording_crash_tests recording_crash_child)
+target_compile_definitions(recording_crash_tests
+  PRIVATE QM_CRASH_CHILD="$<TARGET_FILE:recording_crash_child>")

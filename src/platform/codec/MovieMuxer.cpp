@@ -56,6 +56,8 @@ tl::expected<void, std::string> MovieMuxer::start() {
         av_dict_set(&dictionary, "movflags", "empty_moov+default_base_moof+frag_discont", 0);
         av_dict_set_int(&dictionary, "frag_duration",
                         std::llround(options_.fragmentSeconds * 1'000'000), 0);
+        // Each fragment reaches the file as soon as it is complete, not when a buffer fills.
+        context_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     }
     const int rc = avformat_write_header(context_.get(), &dictionary);
     av_dict_free(&dictionary);
