@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include "platform/gpu/ShaderProgram.h"
+#include "render/QuadShaderSources.h"
 #include "render/QuadUniforms.h"
 
 namespace qm {
@@ -9,13 +13,14 @@ class GpuContext;
 
 // The two programs every picture is drawn with: "quad_vertex/quad_fragment" draws one textured,
 // keyed, masked, rounded and bordered quad; "decoration_vertex/shadow_fragment" a soft drop
-// shadow behind one. Both blend premultiplied colour over the target (ONE, ONE_MINUS_SRC_ALPHA)
+// shadow behind one. The quad program comes in forms that leave out unused work (keying,
+// shaping, masking, pinning); `drawQuad` picks the form from the uniforms. Both blend premultiplied colour over the target (ONE, ONE_MINUS_SRC_ALPHA)
 // and generate their six vertices from the vertex index, without vertex buffers.
 //
 // Threads: built and used on one drawing thread, into the framebuffer the caller has bound.
 class QuadRenderer {
 public:
-    // Fatal when a program cannot be built: nothing could be drawn.
+    // Builds every form of both programs; fatal when one cannot be built: nothing could be drawn.
     explicit QuadRenderer(GpuContext& context);
     ~QuadRenderer();
     QuadRenderer(const QuadRenderer&) = delete;
@@ -28,9 +33,10 @@ public:
 
 private:
     void prepareDraw(const ShaderProgram& program, const void* block, std::size_t size);
+    static QuadVariant variantFor(const QuadUniforms& uniforms);
 
     GpuContext& context_;
-    ShaderProgram quad_;
+    std::array<std::optional<ShaderProgram>, QuadVariant::kCount> quad_;
     ShaderProgram shadow_;
     GLuint uniformBuffer_ = 0;
 };

@@ -56,15 +56,14 @@ noperspective out vec3 vQuadUvq;
 out vec2 vCanvas;
 void main() {
     int corner = kIndices[gl_VertexID];
-    vec4 clip;
+#if PINNED
+    vec2 pins[4] = vec2[4](u.pinTop.xy, u.pinTop.zw, u.pinBottom.xy, u.pinBottom.zw);
+    vec4 clip = vec4(pins[corner], 0.0, 1.0);
+    float weight = u.pinWeights[corner];
+#else
+    vec4 clip = u.transform * vec4(kCorners[corner], 0.0, 1.0);
     float weight = 1.0;
-    if (u.key.w > 0.5) {
-        vec2 pins[4] = vec2[4](u.pinTop.xy, u.pinTop.zw, u.pinBottom.xy, u.pinBottom.zw);
-        clip = vec4(pins[corner], 0.0, 1.0);
-        weight = u.pinWeights[corner];
-    } else {
-        clip = u.transform * vec4(kCorners[corner], 0.0, 1.0);
-    }
+#endif
     vQuadUvq = vec3(kTexCoords[corner] * weight, weight);
     vCanvas = vec2(clip.x * 0.5 + 0.5, 0.5 - clip.y * 0.5);
     gl_Position = targetPosition(clip);
@@ -84,7 +83,11 @@ vec2 chroma(vec3 c) {
 }
 
 void main() {
+#if PINNED
     vec2 uv = vQuadUvq.xy / vQuadUvq.z;
+#else
+    vec2 uv = vQuadUvq.xy;
+#endif
     float flip = u.params.w;
     vec2 sampleUv = uv;
     if (mod(flip, 2.0) >= 0.5) sampleUv.x = 1.0 - sampleUv.x;
@@ -92,35 +95,34 @@ void main() {
     vec2 sourceUv = u.crop.zw + sampleUv * u.crop.xy;
     vec4 colour = texture(colourTexture, sourceUv);
 
-    int keyMode = int(u.key.x + 0.5);
-    float threshold = u.key.y;
-    float softness = max(u.key.z, 1.0 / 255.0);
-    if (keyMode == 1) {
-        vec3 straight = colour.a > 0.0 ? colour.rgb / colour.a : vec3(0.0);
-        float distanceToKey = distance(chroma(straight), chroma(u.keyColor.rgb));
-        colour *= smoothstep(threshold, threshold + softness, distanceToKey);
-    } else if (keyMode == 2) {
-        colour *= smoothstep(threshold, threshold + softness, texture(matteTexture, sourceUv).r);
-    }
+#if KEY_MODE == 1
+    vec3 straight = colour.a > 0.0 ? colour.rgb / colour.a : vec3(0.0);
+    float distanceToKey = distance(chroma(straight), chroma(u.keyColor.rgb));
+    colour *= smoothstep(u.key.y, u.key.y + max(u.key.z, 1.0 / 255.0), distanceToKey);
+#elif KEY_MODE == 2
+    float person = texture(matteTexture, sourceUv).r;
+    colour *= smoothstep(u.key.y, u.key.y + max(u.key.z, 1.0 / 255.0), person);
+#endif
 
+    float coverage = 1.0;
+#if SHAPED
     float aspect = u.params.z;
     vec2 p = (uv - 0.5) * vec2(aspect, 1.0);
     float d = roundedBoxDistance(p, vec2(0.5 * aspect, 0.5), u.cornerRadii);
     float aa = max(fwidth(d), 1e-6);
-    float coverage = clamp(0.5 - d / aa, 0.0, 1.0);
-
+    coverage = clamp(0.5 - d / aa, 0.0, 1.0);
     float borderWidth = u.params.y;
     if (borderWidth > 0.0) {
         vec4 border = vec4(u.borderColor.rgb * u.borderColor.a, u.borderColor.a);
         float inner = clamp(0.5 - (d + borderWidth) / aa, 0.0, 1.0);
         colour = mix(border + colour * (1.0 - border.a), colour, inner);
     }
+#endif
 
-    int maskMode = int(u.mask.x + 0.5);
-    if (maskMode != 0) {
-        float inside = texture(polygonMask, vCanvas).r;
-        colour *= maskMode == 1 ? 1.0 - inside : inside;
-    }
+#if MASKED
+    float inside = texture(polygonMask, vCanvas).r;
+    colour *= int(u.mask.x + 0.5) == 1 ? 1.0 - inside : inside;
+#endif
     fragColour = colour * (coverage * clamp(u.params.x, 0.0, 1.0));
 }
 )";
@@ -151,12 +153,19 @@ void main() {
 
 }  // namespace
 
-std::string QuadShaderSources::quadVertex() {
-    return std::string(kVersion) + kQuadBlock + kModelSquare + kQuadVertexMain;
+std::string QuadShaderSources::defines(const QuadVariant& variant) {
+    return "#define KEY_MODE " + std::to_string(variant.keyMode) + "\n#define SHAPED " +
+           std::to_string(variant.shaped ? 1 : 0) + "\n#define MASKED " +
+           std::to_string(variant.masked ? 1 : 0) + "\n#define PINNED " +
+           std::to_string(variant.pinned ? 1 : 0) + "\n";
 }
 
-std::string QuadShaderSources::quadFragment() {
-    return std::string(kVersion) + kQuadBlock + kRoundedBox + kQuadFragmentMain;
+std::string QuadShaderSources::quadVertex(const QuadVariant& variant) {
+    return std::string(kVersion) + defines(variant) + kQuadBlock + kModelSquare + kQuadVertexMain;
+}
+
+std::string QuadShaderSources::quadFragment(const QuadVariant& variant) {
+    return std::string(kVersion) + defines(variant) + kQuadBlock + kRoundedBox + kQuadFragmentMain;
 }
 
 std::string QuadShaderSources::decorationVertex() {

@@ -4,14 +4,29 @@
 
 namespace qm {
 
+// What one compiled form of the quad program handles. Each form leaves out the work its draws do
+// not need, which on a software rasteriser is most of the cost of a plain layer.
+struct QuadVariant {
+    int keyMode = 0;      // 0 none, 1 chroma, 2 person matte
+    bool shaped = false;  // antialiased edges, rounded corners, border
+    bool masked = false;  // polygon mask
+    bool pinned = false;  // corners from pinTop/pinBottom with projective weights
+
+    static constexpr int kCount = 3 * 2 * 2 * 2;
+    int index() const { return ((keyMode * 2 + shaped) * 2 + masked) * 2 + pinned; }
+};
+
 // GLSL 330 sources of the quad and shadow programs, written to the contract of QuadUniforms and
 // ShadowUniforms. Every program draws into textures whose row 0 is the top of the picture, so
 // the vertex functions flip clip y on output.
 struct QuadShaderSources {
-    static std::string quadVertex();
-    static std::string quadFragment();
+    static std::string quadVertex(const QuadVariant& variant);
+    static std::string quadFragment(const QuadVariant& variant);
     static std::string decorationVertex();
     static std::string shadowFragment();
+
+private:
+    static std::string defines(const QuadVariant& variant);
 };
 
 }  // namespace qm

@@ -8,3 +8,6 @@ qm_add_test(QuadGeometryTest
 qm_add_test(GpuCompositorTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GpuCompositorTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CanvasFixtures.cpp
   DEPS qm_render)
+qm_add_test(PolygonMaskCacheTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PolygonMaskCacheTest.cpp
+  DEPS qm_render)

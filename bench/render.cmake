@@ -1,0 +1,4 @@
+# Renderer benchmarks: compositing cost per canvas and per engine tick.
+qm_add_bench(bench_compositor
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/render/CompositorBench.cpp
+  DEPS qm_render)
