@@ -31,8 +31,8 @@ XvfbServer::XvfbServer(const std::string& screen) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string fd = std::to_string(kDisplayFd);
-    const char* arguments[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                               "-nolisten", "tcp", "-noreset", nullptr};
+    const char* arguments[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                               screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
     const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
                                      const_cast<char* const*>(arguments), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -47,8 +47,8 @@ XvfbServer::XvfbServer(const std::string& screen) {
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
         pollfd readable{fds[0], POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (::poll(&readable, 1, int(std::max<long>(1, left.count()))) <= 0) continue;
         char chunk[32];
         const ssize_t got = ::read(fds[0], chunk, sizeof chunk);

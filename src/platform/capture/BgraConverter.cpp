@@ -8,14 +8,15 @@ tl::expected<void, std::string> BgraConverter::convert(const Source& source,
         return tl::unexpected(std::string("The picture is empty."));
     }
     scaler_.reset(sws_getCachedContext(scaler_.release(), source.width, source.height,
-                                       source.format, target.width, target.height,
-                                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                       source.format, target.width, target.height, AV_PIX_FMT_BGRA,
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_) return tl::unexpected(std::string("The picture format cannot be converted."));
     std::uint8_t* targetPlanes[4] = {target.data, nullptr, nullptr, nullptr};
     const int targetStrides[4] = {int(target.bytesPerRow), 0, 0, 0};
     const int rows = sws_scale(scaler_.get(), source.planes, source.strides, 0, source.height,
                                targetPlanes, targetStrides);
-    if (rows != target.height) return tl::unexpected(std::string("The picture could not be converted."));
+    if (rows != target.height)
+        return tl::unexpected(std::string("The picture could not be converted."));
     return {};
 }
 

@@ -53,9 +53,8 @@ public:
     tl::expected<std::optional<RawVideoFrame>, VideoDeviceError> nextFrame(
         std::chrono::milliseconds timeout) override {
         std::unique_lock guard(state_->lock);
-        state_->changed.wait_for(guard, timeout, [&] {
-            return !state_->connected || !state_->pendingFrames.empty();
-        });
+        state_->changed.wait_for(
+            guard, timeout, [&] { return !state_->connected || !state_->pendingFrames.empty(); });
         if (!state_->connected) return tl::unexpected(VideoDeviceError::deviceGone);
         if (state_->pendingFrames.empty() || !state_->active) {
             return std::optional<RawVideoFrame>{};
@@ -133,8 +132,9 @@ tl::expected<std::unique_ptr<VideoCaptureDevice>, VideoDeviceError> FakeVideoCap
     std::shared_ptr<FakeCameraState> camera;
     {
         std::lock_guard guard(lock_);
-        const auto found = std::find_if(cameras_.begin(), cameras_.end(),
-                                        [&](const auto& c) { return c->info.uniqueID == uniqueID; });
+        const auto found = std::find_if(cameras_.begin(), cameras_.end(), [&](const auto& c) {
+            return c->info.uniqueID == uniqueID;
+        });
         if (found == cameras_.end()) return tl::unexpected(VideoDeviceError::deviceGone);
         camera = *found;
     }

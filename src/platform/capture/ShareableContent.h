@@ -27,7 +27,7 @@ struct CaptureApplication {
 
 struct CaptureWindow {
     std::uint32_t windowID = 0;
-    std::optional<std::string> title;  // none when the window has no name at all
+    std::optional<std::string> title;            // none when the window has no name at all
     double x = 0, y = 0, width = 0, height = 0;  // frame on the desktop
     bool isOnScreen = false;
     std::optional<CaptureApplication> owningApplication;

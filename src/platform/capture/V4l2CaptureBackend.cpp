@@ -64,8 +64,8 @@ std::vector<VideoDeviceInfo> V4l2CaptureBackend::listDevices() {
         const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         v4l2_capability capability{};
-        const bool usable = v4l2Ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0 &&
-                            isCaptureNode(capability);
+        const bool usable =
+            v4l2Ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0 && isCaptureNode(capability);
         ::close(fd);
         if (!usable) continue;
 

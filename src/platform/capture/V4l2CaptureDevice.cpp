@@ -20,18 +20,25 @@ constexpr unsigned kBufferCount = 4;
 std::optional<VideoPixelFormat> pixelFormatFromFourcc(std::uint32_t fourcc) {
     switch (fourcc) {
         case V4L2_PIX_FMT_MJPEG:
-        case V4L2_PIX_FMT_JPEG: return VideoPixelFormat::mjpeg;
-        case V4L2_PIX_FMT_YUYV: return VideoPixelFormat::yuyv;
-        case V4L2_PIX_FMT_NV12: return VideoPixelFormat::nv12;
-        default: return std::nullopt;
+        case V4L2_PIX_FMT_JPEG:
+            return VideoPixelFormat::mjpeg;
+        case V4L2_PIX_FMT_YUYV:
+            return VideoPixelFormat::yuyv;
+        case V4L2_PIX_FMT_NV12:
+            return VideoPixelFormat::nv12;
+        default:
+            return std::nullopt;
     }
 }
 
 std::uint32_t fourccFromPixelFormat(VideoPixelFormat format) {
     switch (format) {
-        case VideoPixelFormat::mjpeg: return V4L2_PIX_FMT_MJPEG;
-        case VideoPixelFormat::yuyv: return V4L2_PIX_FMT_YUYV;
-        case VideoPixelFormat::nv12: return V4L2_PIX_FMT_NV12;
+        case VideoPixelFormat::mjpeg:
+            return V4L2_PIX_FMT_MJPEG;
+        case VideoPixelFormat::yuyv:
+            return V4L2_PIX_FMT_YUYV;
+        case VideoPixelFormat::nv12:
+            return V4L2_PIX_FMT_NV12;
     }
     return 0;
 }
@@ -45,9 +52,8 @@ double maxFrameRate(int fd, std::uint32_t fourcc, int width, int height) {
     for (interval.index = 0; v4l2Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0;
          ++interval.index) {
         // Stepwise ranges report their shortest interval in the same place as discrete ones.
-        const v4l2_fract& shortest = interval.type == V4L2_FRMIVAL_TYPE_DISCRETE
-                                         ? interval.discrete
-                                         : interval.stepwise.min;
+        const v4l2_fract& shortest =
+            interval.type == V4L2_FRMIVAL_TYPE_DISCRETE ? interval.discrete : interval.stepwise.min;
         if (shortest.numerator > 0) {
             best = std::max(best, double(shortest.denominator) / shortest.numerator);
         }
@@ -132,8 +138,7 @@ std::optional<VideoFormat> V4l2CaptureDevice::activeFormat() const {
     return VideoFormat{*pixelFormat, int(format.fmt.pix.width), int(format.fmt.pix.height), 0};
 }
 
-tl::expected<void, VideoDeviceError> V4l2CaptureDevice::setActiveFormat(
-    const VideoFormat& wanted) {
+tl::expected<void, VideoDeviceError> V4l2CaptureDevice::setActiveFormat(const VideoFormat& wanted) {
     if (streaming_) return tl::unexpected(VideoDeviceError::busy);
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

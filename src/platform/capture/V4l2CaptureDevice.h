@@ -41,7 +41,7 @@ private:
     std::vector<VideoFormat> formats_;
     std::vector<MappedBuffer> buffers_;
     RawVideoFrame streamShape_;  // format of the running stream, without picture data
-    int heldBuffer_ = -1;  // dequeued, handed out as the last frame
+    int heldBuffer_ = -1;        // dequeued, handed out as the last frame
     bool streaming_ = false;
 };
 

@@ -1,20 +1,26 @@
 #include "platform/capture/V4l2Errors.h"
 
-#include <cerrno>
 #include <sys/ioctl.h>
+
+#include <cerrno>
 
 namespace qm {
 
 VideoDeviceError videoDeviceErrorFromErrno(int error) {
     switch (error) {
         case EACCES:
-        case EPERM: return VideoDeviceError::accessDenied;
+        case EPERM:
+            return VideoDeviceError::accessDenied;
         case ENODEV:
         case ENOENT:
-        case ENXIO: return VideoDeviceError::deviceGone;
-        case EBUSY: return VideoDeviceError::busy;
-        case EINVAL: return VideoDeviceError::formatRefused;
-        default: return VideoDeviceError::ioFailed;
+        case ENXIO:
+            return VideoDeviceError::deviceGone;
+        case EBUSY:
+            return VideoDeviceError::busy;
+        case EINVAL:
+            return VideoDeviceError::formatRefused;
+        default:
+            return VideoDeviceError::ioFailed;
     }
 }
 

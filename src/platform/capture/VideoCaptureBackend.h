@@ -2,9 +2,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "platform/capture/VideoCaptureDevice.h"
 

@@ -7,9 +7,12 @@ namespace {
 
 int conversionRank(VideoPixelFormat format) {
     switch (format) {
-        case VideoPixelFormat::nv12: return 0;
-        case VideoPixelFormat::yuyv: return 1;
-        case VideoPixelFormat::mjpeg: return 2;
+        case VideoPixelFormat::nv12:
+            return 0;
+        case VideoPixelFormat::yuyv:
+            return 1;
+        case VideoPixelFormat::mjpeg:
+            return 2;
     }
     return 3;
 }

@@ -25,8 +25,7 @@ tl::expected<void, std::string> VideoFrameConverter::convert(const RawVideoFrame
         source.planes[0] = frame.data;
         source.strides[0] = int(frame.bytesPerLine);
     } else {
-        if (frame.bytesPerLine < std::size_t(frame.width) ||
-            frame.size < lumaSize + lumaSize / 2) {
+        if (frame.bytesPerLine < std::size_t(frame.width) || frame.size < lumaSize + lumaSize / 2) {
             return failure("The camera delivered a truncated picture.");
         }
         source.format = AV_PIX_FMT_NV12;
@@ -58,7 +57,8 @@ tl::expected<void, std::string> VideoFrameConverter::decodeJpeg(const RawVideoFr
     const int sent = avcodec_send_packet(jpegDecoder_.get(), packet_.get());
     packet_->data = nullptr;
     packet_->size = 0;
-    if (sent < 0) return failure("The camera's picture could not be decoded: " + ffmpeg::errorText(sent));
+    if (sent < 0)
+        return failure("The camera's picture could not be decoded: " + ffmpeg::errorText(sent));
     const int received = avcodec_receive_frame(jpegDecoder_.get(), decoded_.get());
     if (received < 0) {
         return failure("The camera's picture could not be decoded: " + ffmpeg::errorText(received));

@@ -64,9 +64,9 @@ struct X11CaptureStream::State {
 
     std::mutex lock;
     std::condition_variable wake;
-    ContentFilter filter;              // guarded by lock
+    ContentFilter filter;               // guarded by lock
     StreamConfiguration configuration;  // guarded by lock
-    bool stopping = false;             // guarded by lock
+    bool stopping = false;              // guarded by lock
 
     std::atomic<bool> captureQueued{false};
     std::atomic<bool> failed{false};
@@ -81,7 +81,8 @@ struct X11CaptureStream::State {
     std::map<xcb_window_t, std::optional<std::string>> bundleOfWindow;
     SteadyHostClock clock;
 
-    State(std::shared_ptr<CaptureStreamOutput> o, SerialQueue& q) : output(std::move(o)), queue(q) {}
+    State(std::shared_ptr<CaptureStreamOutput> o, SerialQueue& q)
+        : output(std::move(o)), queue(q) {}
 
     void captureOnce();
     tl::expected<BgraImageView, CaptureError> captureDisplay(const ContentFilter& filter);
@@ -106,11 +107,12 @@ void X11CaptureStream::State::fail(const CaptureError& error) {
 tl::expected<void, CaptureError> X11CaptureStream::State::redirect(xcb_window_t window) {
     if (redirected.count(window)) return {};
     auto error = xcbReply(xcb_request_check(
-        x->get(), xcb_composite_redirect_window_checked(x->get(), window,
-                                                         XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+        x->get(),
+        xcb_composite_redirect_window_checked(x->get(), window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
     // BadAccess means another client (a compositing manager) already redirects it, which
     // keeps the off-screen pixels just as well.
-    if (error && error->error_code != XCB_ACCESS) return tl::unexpected(CaptureError{kWindowGoneText});
+    if (error && error->error_code != XCB_ACCESS)
+        return tl::unexpected(CaptureError{kWindowGoneText});
     redirected.insert(window);
     return {};
 }
@@ -125,16 +127,16 @@ tl::expected<BgraImageView, CaptureError> X11CaptureStream::State::captureDispla
 tl::expected<std::optional<BgraImageView>, CaptureError> X11CaptureStream::State::captureWindow(
     xcb_window_t window) {
     auto* c = x->get();
-    auto attributes = xcbReply(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    auto attributes =
+        xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (!attributes) return tl::unexpected(CaptureError{kWindowGoneText});
     if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::optional<BgraImageView>{};
     if (auto redirectedNow = redirect(window); !redirectedNow) {
         return tl::unexpected(redirectedNow.error());
     }
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    auto named = xcbReply(
-        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap)));
+    auto named =
+        xcbReply(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap)));
     // Unmapped between the two requests: nothing to show this time.
     if (named) return std::optional<BgraImageView>{};
     auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
@@ -194,14 +196,16 @@ void X11CaptureStream::State::captureOnce() {
     switch (currentFilter.kind) {
         case ContentFilter::Kind::display: {
             auto image = captureDisplay(currentFilter);
-            if (!image) return fail(x->isBroken() ? CaptureError{kConnectionLostText} : image.error());
+            if (!image)
+                return fail(x->isBroken() ? CaptureError{kConnectionLostText} : image.error());
             picture = *image;
             break;
         }
         case ContentFilter::Kind::window: {
             const xcb_window_t window = currentFilter.window.windowID;
             auto image = captureWindow(window);
-            if (!image) return fail(x->isBroken() ? CaptureError{kConnectionLostText} : image.error());
+            if (!image)
+                return fail(x->isBroken() ? CaptureError{kConnectionLostText} : image.error());
             picture = *image;
             auto position = xcbReply(xcb_translate_coordinates_reply(
                 x->get(), xcb_translate_coordinates(x->get(), window, x->root(), 0, 0), nullptr));
@@ -287,9 +291,9 @@ void X11CaptureStream::tick() {
     auto next = Clock::now();
     std::unique_lock guard(state_->lock);
     while (!state_->stopping) {
-        const auto interval = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(std::max(state_->configuration.minimumFrameInterval,
-                                                   1.0 / 240)));
+        const auto interval =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                std::max(state_->configuration.minimumFrameInterval, 1.0 / 240)));
         // A picture still being read holds the next one back rather than queueing it.
         if (!state_->captureQueued.exchange(true)) {
             state_->queue.async([state = state_] {

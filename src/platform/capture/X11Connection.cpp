@@ -13,7 +13,8 @@ namespace qm {
 tl::expected<std::unique_ptr<X11Connection>, CaptureError> X11Connection::open(
     const std::string& displayName) {
     const char* name = displayName.empty() ? nullptr : displayName.c_str();
-    const std::string shown = name ? displayName : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    const std::string shown =
+        name ? displayName : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     if (!name && shown.empty()) {
         return tl::unexpected(CaptureError{"Screen capture needs an X11 display; none is set."});
     }
@@ -45,8 +46,8 @@ void X11Connection::queryExtensions() {
         return data && data->present;
     };
     if (present(&xcb_shm_id)) {
-        auto reply = xcbReply(xcb_shm_query_version_reply(
-            connection_, xcb_shm_query_version(connection_), nullptr));
+        auto reply = xcbReply(
+            xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
         hasShm_ = reply != nullptr;
     }
     if (present(&xcb_composite_id)) {
@@ -62,8 +63,7 @@ void X11Connection::queryExtensions() {
     if (present(&xcb_randr_id)) {
         auto reply = xcbReply(xcb_randr_query_version_reply(
             connection_, xcb_randr_query_version(connection_, 1, 5), nullptr));
-        hasRandrMonitors_ =
-            reply && (reply->major_version > 1 || reply->minor_version >= 5);
+        hasRandrMonitors_ = reply && (reply->major_version > 1 || reply->minor_version >= 5);
     }
 }
 

@@ -6,9 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "platform/capture/ScreenCaptureBackend.h"
 
@@ -37,8 +36,7 @@ public:
 
     xcb_atom_t atom(const char* name);
     // A property's raw 32-bit values, empty when it is not set.
-    std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property,
-                                         xcb_atom_t type);
+    std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
     std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
 private:

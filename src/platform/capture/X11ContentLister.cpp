@@ -37,9 +37,8 @@ std::vector<CaptureDisplay> X11ContentLister::displays() {
                 const auto* outputs = xcb_randr_monitor_info_outputs(monitor);
                 // The first output's id stays the same while the server runs; a monitor made
                 // without outputs is known by its name.
-                const std::uint32_t id = xcb_randr_monitor_info_outputs_length(monitor) > 0
-                                             ? outputs[0]
-                                             : monitor->name;
+                const std::uint32_t id =
+                    xcb_randr_monitor_info_outputs_length(monitor) > 0 ? outputs[0] : monitor->name;
                 result.push_back({id, monitor->x, monitor->y, monitor->width, monitor->height});
             }
         }

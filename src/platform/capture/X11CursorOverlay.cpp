@@ -19,7 +19,8 @@ void X11CursorOverlay::draw(const BgraImageView& image, int originX, int originY
 
     const int left = cursor->x - cursor->xhot - originX;
     const int top = cursor->y - cursor->yhot - originY;
-    const int firstRow = std::max(0, -top), lastRow = std::min<int>(cursor->height, image.height - top);
+    const int firstRow = std::max(0, -top),
+              lastRow = std::min<int>(cursor->height, image.height - top);
     const int firstColumn = std::max(0, -left);
     const int lastColumn = std::min<int>(cursor->width, image.width - left);
     for (int row = firstRow; row < lastRow; ++row) {

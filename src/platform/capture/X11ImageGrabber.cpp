@@ -83,7 +83,8 @@ tl::expected<BgraImageView, CaptureError> X11ImageGrabber::grab(xcb_drawable_t d
         if (!reply || std::size_t(xcb_get_image_data_length(reply.get())) < bytes) {
             return tl::unexpected(CaptureError{kGrabFailedText});
         }
-        plainImage_.assign(xcb_get_image_data(reply.get()), xcb_get_image_data(reply.get()) + bytes);
+        plainImage_.assign(xcb_get_image_data(reply.get()),
+                           xcb_get_image_data(reply.get()) + bytes);
         image.data = plainImage_.data();
     }
     if (depth != 32) makeOpaque(image);

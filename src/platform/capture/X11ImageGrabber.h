@@ -3,9 +3,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "platform/capture/BgraImage.h"
 #include "platform/capture/ScreenCaptureBackend.h"
@@ -25,8 +24,8 @@ public:
 
     // The picture stays valid until the next grab. Pixels of a drawable without an alpha
     // channel come back opaque.
-    tl::expected<BgraImageView, CaptureError> grab(xcb_drawable_t drawable, int x, int y,
-                                                   int width, int height, int depth);
+    tl::expected<BgraImageView, CaptureError> grab(xcb_drawable_t drawable, int x, int y, int width,
+                                                   int height, int depth);
 
 private:
     bool ensureSegment(std::size_t bytes);

@@ -23,8 +23,8 @@ tl::expected<ShareableContent, CaptureError> X11ScreenCaptureBackend::shareableC
 tl::expected<std::unique_ptr<CaptureStream>, CaptureError> X11ScreenCaptureBackend::startCapture(
     const ContentFilter& filter, const StreamConfiguration& configuration,
     std::shared_ptr<CaptureStreamOutput> output, SerialQueue& sampleQueue) {
-    auto stream =
-        X11CaptureStream::start(displayName_, filter, configuration, std::move(output), sampleQueue);
+    auto stream = X11CaptureStream::start(displayName_, filter, configuration, std::move(output),
+                                          sampleQueue);
     if (!stream) return tl::unexpected(stream.error());
     return std::unique_ptr<CaptureStream>(std::move(*stream));
 }

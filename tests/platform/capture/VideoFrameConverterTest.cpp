@@ -119,7 +119,7 @@ TEST(VideoFrameConverter, TurnsEveryCameraFormatIntoBgraAtTheTargetSize) {
 }
 
 TEST(VideoFrameConverter, RefusesDamagedPicturesWithoutTouchingMemoryBeyondThem) {
-    auto shortYuyv = yuyv(64, 47, kStudioRed);    // one row missing
+    auto shortYuyv = yuyv(64, 47, kStudioRed);  // one row missing
     auto shortNv12 = nv12(64, 48, kStudioRed);
     shortNv12.resize(64 * 48);                     // no chroma plane
     std::vector<std::uint8_t> garbage(500, 0x5a);  // not a JPEG

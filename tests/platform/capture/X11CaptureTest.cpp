@@ -29,8 +29,10 @@ public:
     }
     void didOutputFrame(CaptureFrameStatus status, double) override {
         std::lock_guard guard(lock_);
-        if (status == CaptureFrameStatus::complete) ++complete_;
-        else ++incomplete_;
+        if (status == CaptureFrameStatus::complete)
+            ++complete_;
+        else
+            ++incomplete_;
         changed_.notify_all();
     }
     void didStopWithError(const CaptureError& error) override {
@@ -110,10 +112,10 @@ protected:
 };
 
 TEST_F(X11Capture, ListsTheMonitorAndTheClientWindowsWithTheirApplication) {
-    const auto bottom = windows_->create({.x = 10, .y = 20, .width = 300, .height = 200,
-                                          .title = std::string("Bottom ✓")});
-    const auto top = windows_->create({.x = 50, .y = 60, .width = 120, .height = 90,
-                                       .title = std::nullopt, .wmClass = "QmTest"});
+    const auto bottom = windows_->create(
+        {.x = 10, .y = 20, .width = 300, .height = 200, .title = std::string("Bottom ✓")});
+    const auto top = windows_->create(
+        {.x = 50, .y = 60, .width = 120, .height = 90, .title = std::nullopt, .wmClass = "QmTest"});
     const auto listed = content();
     ASSERT_EQ(listed.displays.size(), 1u);
     EXPECT_EQ(listed.displays[0].width, 1920);
@@ -153,13 +155,21 @@ TEST_F(X11Capture, DisplayCaptureScalesTheScreenToTheConfiguredSize) {
 }
 
 TEST_F(X11Capture, ACoveredWindowIsCapturedWithItsOwnPixels) {
-    const auto covered = windows_->create({.x = 100, .y = 100, .width = 200, .height = 150,
-                                           .rgb = kRed, .title = std::string("covered")});
-    windows_->create({.x = 50, .y = 50, .width = 400, .height = 400, .rgb = kBlue,
+    const auto covered = windows_->create({.x = 100,
+                                           .y = 100,
+                                           .width = 200,
+                                           .height = 150,
+                                           .rgb = kRed,
+                                           .title = std::string("covered")});
+    windows_->create({.x = 50,
+                      .y = 50,
+                      .width = 400,
+                      .height = 400,
+                      .rgb = kBlue,
                       .title = std::string("cover")});
     auto output = std::make_shared<RecordingOutput>();
-    auto stream = capture(ContentFilter::desktopIndependentWindow(listedWindow(covered)), 200,
-                          150, output);
+    auto stream =
+        capture(ContentFilter::desktopIndependentWindow(listedWindow(covered)), 200, 150, output);
     ASSERT_TRUE(stream);
     ASSERT_TRUE(output->waitForCompleteFrames(2));
     EXPECT_EQ(output->rgbAt(5, 5), kRed);
@@ -193,8 +203,8 @@ TEST_F(X11Capture, ApplicationCaptureCompositesItsWindowsInStackingOrderOnly) {
 TEST_F(X11Capture, AWindowThatClosesStopsTheStreamWithAnError) {
     const auto window = windows_->create({.width = 120, .height = 120, .title = std::string("w")});
     auto output = std::make_shared<RecordingOutput>();
-    auto stream = capture(ContentFilter::desktopIndependentWindow(listedWindow(window)), 120, 120,
-                          output);
+    auto stream =
+        capture(ContentFilter::desktopIndependentWindow(listedWindow(window)), 120, 120, output);
     ASSERT_TRUE(output->waitForCompleteFrames(1));
     windows_->destroy(window);
     EXPECT_EQ(output->waitForStop(), "The window is no longer available.");

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "base/MainQueue.h"
+#include "base/SerialQueue.h"
+#include "platform/capture/ScreenCaptureBackend.h"
+#include "scene/BaseSource.h"
+#include "sources/CaptureQuality.h"
+#include "sources/ScreenCaptureTarget.h"
+
+namespace qm {
+
+// A display, window or application captured as a live source. Pictures arrive and are
+// published on `queue_` ("Quillmarrow.ScreenCaptureSource"); everything else runs on the main
+// thread. A stream that stops by itself is restarted 3 s later (on the injected main queue),
+// then every 3 s while restarting fails, for as long as the source exists.
+class ScreenCaptureSource final : public BaseSource {
+public:
+    using Target = ScreenCaptureTarget;
+
+    ScreenCaptureSource(Target target, ScreenCaptureBackend& backend, MainQueue& mainQueue);
+    ~ScreenCaptureSource() override;
+
+    // Window numbers that display captures leave out (the presenter panels); main thread.
+    static const std::set<std::uint32_t>& excludedWindowIDs();
+    static void setExcludedWindowIDs(std::set<std::uint32_t> windowIDs);
+
+    const Target& target() const { return target_; }
+    CaptureQuality quality() const { return quality_; }
+    // Only stored; `applyConfiguration` hands it to a running stream.
+    void setQuality(CaptureQuality quality) { quality_ = quality; }
+    // The stream settings for the target's size capped by the quality.
+    StreamConfiguration makeConfiguration() const;
+    // Gives a running stream the current configuration; a refusal is ignored.
+    void applyConfiguration();
+    // Applies `excludedWindowIDs` to a running display capture.
+    void refreshExclusions();
+
+    tl::expected<void, SourceError> start() override;
+    void stop() override;
+    // Stops the stream, looks the target up again and starts once more.
+    void restart();
+
+private:
+    class StreamOutput;
+
+    std::vector<CaptureWindow> excludedWindows();
+    std::optional<Target> refreshedTarget();
+    void streamStopped(std::uint64_t streamGeneration, const CaptureError& error);
+    void scheduleRestart();
+
+    Target target_;
+    ScreenCaptureBackend& backend_;
+    MainQueue& mainQueue_;
+    std::unique_ptr<CaptureStream> stream_;
+    std::shared_ptr<StreamOutput> outputHandler_;
+    int nativeWidth_ = 1920;
+    int nativeHeight_ = 1080;
+    std::atomic<bool> restartPending_{false};
+    // Set by stop: a restart that falls due afterwards does nothing (a parked source stays
+    // parked). Cleared by start and restart.
+    std::atomic<bool> stopped_{false};
+    // Bumped whenever the stream is taken out, so the end of an old stream is not taken for
+    // the end of the current one.
+    std::atomic<std::uint64_t> streamGeneration_{0};
+    CaptureQuality quality_ = CaptureQuality::hd1080;
+    bool restarting_ = false;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // Last, so that it is drained (stopping any stream handed to it) before the rest goes.
+    SerialQueue queue_{"Quillmarrow.ScreenCaptureSource"};
+};
+
+}  // namespace qm
