@@ -35,8 +35,9 @@ std::optional<std::uint32_t> readDisplayID(const Json& j) {
     if (found == j.end() || found->is_null()) return std::nullopt;
     if (!found->is_number_unsigned() ||
         found->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-        throw JsonDecodeError("Invalid value for key 'displayID': expected an unsigned 32-bit "
-                              "number.");
+        throw JsonDecodeError(
+            "Invalid value for key 'displayID': expected an unsigned 32-bit "
+            "number.");
     }
     return found->get<std::uint32_t>();
 }
@@ -85,8 +86,8 @@ void from_json(const Json& j, SavedSource& s) {
     requireObject(j, "SavedSource");
     SavedSource out;
     readRequired(j, "id", out.id);
-    out.kind = enumFromJson(kKindNames, j.contains("kind") ? j.at("kind") : Json(),
-                            "SavedSource.Kind");
+    out.kind =
+        enumFromJson(kKindNames, j.contains("kind") ? j.at("kind") : Json(), "SavedSource.Kind");
     readRequired(j, "name", out.name);
     readLenient(j, "cameraUniqueID", out.cameraUniqueID);
     out.displayID = readDisplayID(j);

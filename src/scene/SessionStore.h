@@ -10,7 +10,7 @@ namespace qm {
 // "session.json" in the application-support folder. A file that cannot be read is kept aside
 // before the first write replaces it. Main thread only.
 class SessionStore {
-public:
+  public:
     SessionStore();
 
     const std::filesystem::path& fileURL() const { return file_.path(); }
@@ -19,7 +19,7 @@ public:
     std::optional<SessionState> load();
     tl::expected<void, std::string> save(const SessionState& state);
 
-private:
+  private:
     JsonFile file_;
 };
 

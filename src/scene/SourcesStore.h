@@ -15,7 +15,7 @@ namespace qm {
 // Loads the file when built and rewrites it whole after every change. Main thread only.
 class SourcesStore : public QObject {
     Q_OBJECT
-public:
+  public:
     SourcesStore();
 
     const std::vector<SavedSource>& saved() const { return saved_; }
@@ -34,10 +34,10 @@ public:
 
     tl::expected<void, std::string> save();
 
-signals:
+  signals:
     void savedChanged();
 
-private:
+  private:
     SavedSource* find(const std::string& id);
     void publish();
 

@@ -39,15 +39,19 @@ std::vector<RenderLayer> ActiveTransition::frameLayers(float p, double now) cons
         return layers;
     }
     switch (kind) {
-        case TransitionKind::cut: return to.renderPlan(now, 1).layers;
+        case TransitionKind::cut:
+            return to.renderPlan(now, 1).layers;
         case TransitionKind::crossfade: {
             auto layers = from.renderPlan(now, 1 - p).layers;
             append(layers, to.renderPlan(now, p).layers);
             return layers;
         }
-        case TransitionKind::slide: return slideFrame(from, to, p, now);
-        case TransitionKind::shrinkToCorner: return shrinkToCornerFrame(from, to, p, now);
-        case TransitionKind::matchMove: return matchMoveFrame(from, to, p);
+        case TransitionKind::slide:
+            return slideFrame(from, to, p, now);
+        case TransitionKind::shrinkToCorner:
+            return shrinkToCornerFrame(from, to, p, now);
+        case TransitionKind::matchMove:
+            return matchMoveFrame(from, to, p);
     }
     return to.renderPlan(now, 1).layers;
 }

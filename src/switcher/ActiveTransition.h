@@ -18,7 +18,7 @@ using PoseUpdate = std::function<void(float progress)>;
 // copy each frame.
 struct ActiveTransition {
     TransitionKind kind = TransitionKind::crossfade;  // not consulted while `custom` is set
-    double startTime = 0;  // host clock seconds
+    double startTime = 0;                             // host clock seconds
     double duration = 0;
     MixerScene from;
     MixerScene to;

@@ -124,8 +124,8 @@ std::vector<RenderLayer> slideFrame(const MixerScene& from, const MixerScene& to
     return layers;
 }
 
-std::vector<RenderLayer> shrinkToCornerFrame(const MixerScene& from, const MixerScene& to,
-                                             float p, double now) {
+std::vector<RenderLayer> shrinkToCornerFrame(const MixerScene& from, const MixerScene& to, float p,
+                                             double now) {
     auto layers = to.renderPlan(now, 1).layers;
     auto outgoing = from.renderPlan(now, 1).layers;
     for (auto& layer : outgoing) {
@@ -155,8 +155,9 @@ std::vector<RenderLayer> matchMoveFrame(const MixerScene& fromScene, const Mixer
         layers.push_back(std::move(layer));
     }
 
-    std::stable_sort(to.begin(), to.end(),
-                     [](const LayerState* a, const LayerState* b) { return a->zOrder < b->zOrder; });
+    std::stable_sort(to.begin(), to.end(), [](const LayerState* a, const LayerState* b) {
+        return a->zOrder < b->zOrder;
+    });
     for (const LayerState* in : to) {
         if (const LayerState* out = firstWithSource(from, in->sourceID)) {
             layers.push_back(interpolateLayer(*out, *in, p));

@@ -15,7 +15,7 @@ namespace qm {
 // and the sources it can look up. Installed closures run on the frame-clock thread; the other
 // calls come from the main thread.
 class CompositorPlanHost {
-public:
+  public:
     using PlanProvider = std::function<RenderPlan(double frameTime)>;
     using PreviewPlanProvider = std::function<RenderPlan()>;
     using LiveTest = std::function<bool()>;

@@ -13,7 +13,7 @@ namespace qm {
 struct FiredTransitionRun {
     Uuid id;  // the fired transition's id
     CustomTransition custom;
-    double startTime = 0;  // host clock seconds
+    double startTime = 0;          // host clock seconds
     std::optional<double> holdAt;  // progress below 0.99
     std::optional<double> releaseTime;
     PoseUpdate poseUpdate;

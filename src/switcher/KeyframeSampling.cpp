@@ -27,14 +27,22 @@ double curveAt(std::span<const TransitionKeyframe> sorted, std::size_t i0, Curve
 
 double curveValue(const TransitionKeyframe& k, CurveValue value) {
     switch (value) {
-        case CurveValue::centerX: return k.state.center.x;
-        case CurveValue::centerY: return k.state.center.y;
-        case CurveValue::width: return k.state.size.width;
-        case CurveValue::height: return k.state.size.height;
-        case CurveValue::rotation: return static_cast<double>(k.state.rotation);
-        case CurveValue::opacity: return static_cast<double>(k.state.opacity);
-        case CurveValue::yawDeg: return k.yawDeg;
-        case CurveValue::pitchDeg: return k.pitchDeg;
+        case CurveValue::centerX:
+            return k.state.center.x;
+        case CurveValue::centerY:
+            return k.state.center.y;
+        case CurveValue::width:
+            return k.state.size.width;
+        case CurveValue::height:
+            return k.state.size.height;
+        case CurveValue::rotation:
+            return static_cast<double>(k.state.rotation);
+        case CurveValue::opacity:
+            return static_cast<double>(k.state.opacity);
+        case CurveValue::yawDeg:
+            return k.yawDeg;
+        case CurveValue::pitchDeg:
+            return k.pitchDeg;
     }
     return 0;
 }
@@ -118,8 +126,7 @@ std::pair<double, double> sampleYawPitch(std::span<const TransitionKeyframe> sor
     if (t >= sorted.back().time) return pose(sorted.back());
     std::size_t i = 1;
     while (i + 1 < sorted.size() && !(t <= sorted[i].time)) ++i;
-    const double u =
-        (t - sorted[i - 1].time) / segmentLength(sorted[i - 1].time, sorted[i].time);
+    const double u = (t - sorted[i - 1].time) / segmentLength(sorted[i - 1].time, sorted[i].time);
     return {curveAt(sorted, i - 1, CurveValue::yawDeg, u),
             curveAt(sorted, i - 1, CurveValue::pitchDeg, u)};
 }

@@ -18,8 +18,7 @@ double curveValue(const TransitionKeyframe& keyframe, CurveValue value);
 // Slope of `value` at keyframe i of time-sorted keyframes, per unit of time. Zero at both ends,
 // at turning points and next to a hold; elsewhere the centred slope limited to three times the
 // smaller one-sided slope, so the curve never overshoots its keyframes.
-double keyframeTangent(std::span<const TransitionKeyframe> sorted, std::size_t i,
-                       CurveValue value);
+double keyframeTangent(std::span<const TransitionKeyframe> sorted, std::size_t i, CurveValue value);
 
 // Cubic Hermite between y0 and y1 over a segment of length h, at local fraction u.
 double hermite(double y0, double y1, double m0, double m1, double h, double u);

@@ -7,7 +7,7 @@ namespace qm {
 
 // What the main switcher asks of the audio mixer engine.
 class ProgramAudioMixer {
-public:
+  public:
     virtual ~ProgramAudioMixer() = default;
 
     // Channels that follow video go on air exactly when their video source is in the set.

@@ -25,10 +25,10 @@ bool SessionAutosave::restore() {
 }
 
 void SessionAutosave::start() {
-    for (auto signal : {&SwitcherEngine::programSceneChanged, &SwitcherEngine::previewSceneChanged,
-                        &SwitcherEngine::selectedTransitionChanged,
-                        &SwitcherEngine::transitionDurationChanged,
-                        &SwitcherEngine::lockAspectRatioChanged}) {
+    for (auto signal :
+         {&SwitcherEngine::programSceneChanged, &SwitcherEngine::previewSceneChanged,
+          &SwitcherEngine::selectedTransitionChanged, &SwitcherEngine::transitionDurationChanged,
+          &SwitcherEngine::lockAspectRatioChanged}) {
         connect(&switcher_, signal, this, &SessionAutosave::scheduleSave);
     }
     scheduleSave();

@@ -14,7 +14,7 @@ namespace qm {
 // lock, and once more at quit. Main thread only.
 class SessionAutosave : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr double kDebounce = 0.5;
 
     SessionAutosave(SwitcherEngine& switcher, SessionStore& store, MainQueue& mainQueue);
@@ -31,7 +31,7 @@ public:
 
     static SessionState capture(const SwitcherEngine& switcher);
 
-private:
+  private:
     void scheduleSave();
 
     SwitcherEngine& switcher_;

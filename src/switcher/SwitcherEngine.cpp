@@ -29,10 +29,10 @@ SwitcherEngine::SwitcherEngine(Role role, const HostClock& clock, MainQueue& mai
 SwitcherEngine::~SwitcherEngine() = default;
 
 void SwitcherEngine::schedule(double seconds, std::function<void(SwitcherEngine&)> work) {
-    mainQueue_.postAfter(seconds, [alive = std::weak_ptr<int>(alive_), self = this,
-                                   work = std::move(work)] {
-        if (alive.lock()) work(*self);
-    });
+    mainQueue_.postAfter(seconds,
+                         [alive = std::weak_ptr<int>(alive_), self = this, work = std::move(work)] {
+                             if (alive.lock()) work(*self);
+                         });
 }
 
 void SwitcherEngine::attach() {
@@ -263,8 +263,8 @@ void SwitcherEngine::takeCustom(const CustomTransition& custom) {
     startTransition(std::move(transition), custom.duration, {previewScene_, programScene_}, true);
 }
 
-void SwitcherEngine::startTransition(ActiveTransition transition, double duration,
-                                     TakeTarget take, bool custom) {
+void SwitcherEngine::startTransition(ActiveTransition transition, double duration, TakeTarget take,
+                                     bool custom) {
     store_->setActive(std::move(transition));
     setTransitioning(true);
     const std::int64_t generation = ++transitionGeneration_;
@@ -357,8 +357,9 @@ PoseUpdate SwitcherEngine::makePoseUpdate(const CustomTransition& custom) {
     };
     std::vector<Posed> posed;
     for (const auto& track : custom.tracks) {
-        const bool turns = std::any_of(track.keyframes.begin(), track.keyframes.end(),
-                                       [](const auto& k) { return k.yawDeg != 0 || k.pitchDeg != 0; });
+        const bool turns =
+            std::any_of(track.keyframes.begin(), track.keyframes.end(),
+                        [](const auto& k) { return k.yawDeg != 0 || k.pitchDeg != 0; });
         if (!turns) continue;
         auto source = engine->transitionSource(track.sourceID);
         if (!source || !source->acceptsPose()) continue;

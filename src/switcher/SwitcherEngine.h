@@ -33,7 +33,7 @@ namespace qm {
 // generation, so one that outlived the switcher or a newer take does nothing.
 class SwitcherEngine : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Role { main, vertical, studio };
 
     SwitcherEngine(Role role, const HostClock& clock, MainQueue& mainQueue);
@@ -158,7 +158,7 @@ public:
     void notifyLeavingLoadedLayout();
     bool isPreviewLive() const;
 
-signals:
+  signals:
     void programSceneChanged();
     void previewSceneChanged();
     void selectedTransitionChanged();
@@ -167,7 +167,7 @@ signals:
     // Any other published property.
     void stateChanged();
 
-private:
+  private:
     struct TakeTarget {
         MixerScene target;
         MixerScene oldProgram;

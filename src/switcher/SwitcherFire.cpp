@@ -156,8 +156,7 @@ void SwitcherEngine::previewCustomTransition(const CustomTransition& custom) {
     });
 }
 
-void SwitcherEngine::scrubCustomTransition(const std::optional<CustomTransition>& custom,
-                                           float p) {
+void SwitcherEngine::scrubCustomTransition(const std::optional<CustomTransition>& custom, float p) {
     store_->setScrub(custom, p);
     if (!custom) return;
     if (auto update = makePoseUpdate(*custom)) update(p);

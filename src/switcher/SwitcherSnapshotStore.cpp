@@ -76,8 +76,8 @@ RenderPlan SwitcherSnapshotStore::programPlan(double t) {
     guard.unlock();
 
     RenderPlan plan;
-    plan.layers = active ? active->frameLayers(active->progress(t), t)
-                         : program.renderPlan(t, 1).layers;
+    plan.layers =
+        active ? active->frameLayers(active->progress(t), t) : program.renderPlan(t, 1).layers;
     append(plan.layers, fire.renderPlan(t, 1).layers);
     append(plan.layers, std::move(fired));
     return plan;

@@ -20,7 +20,7 @@ namespace qm {
 // lock guards every field and is held only for copies, the expiry of a finished transition and
 // the fired runs; plans are built after it is released. Never taken together with another lock.
 class SwitcherSnapshotStore {
-public:
+  public:
     // A transition or fired run stays on screen this long after its end for a late completion.
     static constexpr double kExpiryGrace = 0.3;
 
@@ -49,7 +49,7 @@ public:
     bool fireInPreview() const;
     std::size_t firedRunCount() const;
 
-private:
+  private:
     struct Scrub {
         CustomTransition custom;
         float p = 0;

@@ -98,7 +98,9 @@ BuilderTrack loadTrack(const TransitionTrack& compiled, double duration) {
 
 }  // namespace
 
-void TransitionDraft::setTracks(std::vector<BuilderTrack> tracks) { assign(tracks_, std::move(tracks)); }
+void TransitionDraft::setTracks(std::vector<BuilderTrack> tracks) {
+    assign(tracks_, std::move(tracks));
+}
 void TransitionDraft::setName(std::string name) { assign(name_, std::move(name)); }
 void TransitionDraft::setCutPoint(double cutPoint) { assign(cutPoint_, cutPoint); }
 void TransitionDraft::setEditingID(std::optional<Uuid> id) { assign(editingID_, id); }
@@ -171,8 +173,8 @@ CustomTransition TransitionDraft::build(const std::string& name,
         compiled.sourceID = track.sourceID;
         double t = 0;
         const auto addKeyframe = [&](const BuilderStage& s) {
-            compiled.keyframes.push_back({t / total, compiledState(track, s, n, switcher),
-                                          s.k.yawDeg, s.k.pitchDeg});
+            compiled.keyframes.push_back(
+                {t / total, compiledState(track, s, n, switcher), s.k.yawDeg, s.k.pitchDeg});
         };
         for (std::size_t i = 0; i < track.stages.size(); ++i) {
             const BuilderStage& s = track.stages[i];

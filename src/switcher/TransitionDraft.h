@@ -17,7 +17,7 @@ class SwitcherEngine;
 // property emits `changed` once. Main thread only.
 class TransitionDraft : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr double kMinimumDuration = 0.2;
 
     TransitionDraft() = default;
@@ -49,10 +49,10 @@ public:
     CustomTransition build(const std::string& name, const SwitcherEngine& switcher) const;
     void load(const CustomTransition& transition);
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     template <class T>
     void assign(T& field, T value) {
         field = std::move(value);

@@ -3,8 +3,8 @@
 namespace qm {
 
 void to_json(Json& j, const TransitionSound& s) {
-    j = Json{{"id", s.id},         {"soundID", s.soundID}, {"delay", s.delay},
-             {"gain", s.gain},     {"fadeIn", s.fadeIn},   {"fadeOut", s.fadeOut}};
+    j = Json{{"id", s.id},     {"soundID", s.soundID}, {"delay", s.delay},
+             {"gain", s.gain}, {"fadeIn", s.fadeIn},   {"fadeOut", s.fadeOut}};
 }
 
 void from_json(const Json& j, TransitionSound& s) {

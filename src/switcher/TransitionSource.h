@@ -4,7 +4,7 @@ namespace qm {
 
 // What a custom transition asks of the live source behind one of its tracks.
 class TransitionSource {
-public:
+  public:
     virtual ~TransitionSource() = default;
 
     // Makes the source render for the transition: a stopped clip pump starts again, a stopped

@@ -13,7 +13,7 @@ namespace qm {
 // Loads the file when built and rewrites it whole after every change. Main thread only.
 class TransitionStore : public QObject {
     Q_OBJECT
-public:
+  public:
     TransitionStore();
 
     const std::vector<CustomTransition>& transitions() const { return transitions_; }
@@ -27,10 +27,10 @@ public:
 
     tl::expected<void, std::string> save();
 
-signals:
+  signals:
     void transitionsChanged();
 
-private:
+  private:
     JsonFile file_;
     std::vector<CustomTransition> transitions_;
 };

@@ -142,7 +142,8 @@ TEST(SourcesStore, UndecodableFileLoadsEmptyAndIsKeptAside) {
 
         store.upsert(source("c", SavedSource::Kind::black, "C"));
         int asideCount = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(applicationSupportDirectory())) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(applicationSupportDirectory())) {
             if (entry.path().filename().string().starts_with("sources.json.unreadable-")) {
                 ++asideCount;
                 EXPECT_EQ(readFile(entry.path()), text);

@@ -37,8 +37,8 @@ TEST(ActiveTransitionProgress, EasedForBuiltInLinearForCustom) {
         double now;
         float eased;
     };
-    const Case cases[] = {{9, 0}, {10, 0}, {10.5, 0.125f}, {11, 0.5f}, {11.5, 0.875f}, {12, 1},
-                          {50, 1}};
+    const Case cases[] = {{9, 0},         {10, 0}, {10.5, 0.125f}, {11, 0.5f},
+                          {11.5, 0.875f}, {12, 1}, {50, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.now);
         EXPECT_FLOAT_EQ(t.progress(c.now), c.eased);
@@ -114,8 +114,7 @@ TEST(ActiveTransitionFrames, CustomBaseFollowsTheCutPointAndTracksDrawOnTop) {
         float p;
         const char* base;
     };
-    const Case cases[] = {{0.5, 0.49f, "from"}, {0.5, 0.5f, "to"}, {0, 0, "to"},
-                          {1.5, 1, "from"}};
+    const Case cases[] = {{0.5, 0.49f, "from"}, {0.5, 0.5f, "to"}, {0, 0, "to"}, {1.5, 1, "from"}};
     for (const auto& c : cases) {
         t.custom->cutPoint = c.cutPoint;
         const auto frame = t.frameLayers(c.p, 10);
@@ -156,8 +155,8 @@ TEST(ActiveTransitionFrames, MatchMoveMorphsSharedSourcesAndMovesGroups) {
     EXPECT_NEAR(frame[2].center.x, 0.5, 1e-12);
     EXPECT_NEAR(frame[2].size.width, 0.75, 1e-12);
 
-    auto disjoint = transition(TransitionKind::matchMove, scene({layer("a")}),
-                               scene({layer("b"), layer("b")}));
+    auto disjoint =
+        transition(TransitionKind::matchMove, scene({layer("a")}), scene({layer("b"), layer("b")}));
     const auto fades = disjoint.frameLayers(0.25f, 10);
     ASSERT_EQ(fades.size(), 3u);
     EXPECT_FLOAT_EQ(fades[0].opacity, 0.75f);

@@ -8,7 +8,7 @@
 namespace qm::test {
 
 class FakeTransitionSource : public TransitionSource {
-public:
+  public:
     explicit FakeTransitionSource(bool posable) : posable(posable) {}
     void wakeForTransition() override { ++wakes; }
     bool acceptsPose() const override { return posable; }
@@ -21,7 +21,7 @@ public:
 
 // Keeps what a switcher installs so a test can call it as the frame clock would.
 class FakeCompositor : public CompositorPlanHost {
-public:
+  public:
     void setProgramPlanProvider(PlanProvider p) override { program = std::move(p); }
     void setPreviewPlanProvider(PreviewPlanProvider p) override { preview = std::move(p); }
     void setPreviewIsLive(LiveTest t) override { previewIsLive = std::move(t); }
@@ -51,7 +51,7 @@ public:
 };
 
 class FakeAudioMixer : public ProgramAudioMixer {
-public:
+  public:
     void applyAudioFollowsVideo(const std::set<std::string>& ids) override { onAir = ids; }
     bool programMuted() const override { return muted; }
     void setProgramMuted(bool m) override { muted = m; }

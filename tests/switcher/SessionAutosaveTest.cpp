@@ -13,7 +13,7 @@ using test::ScopedDataDir;
 using test::writeFile;
 
 class SessionAutosaveTest : public ::testing::Test {
-protected:
+  protected:
     Json file() { return Json::parse(readFile(applicationSupportFile("session.json"))); }
 
     ScopedDataDir data;

@@ -12,7 +12,7 @@ namespace {
 using test::FakeCompositor;
 
 class SwitcherEditingTest : public ::testing::Test {
-protected:
+  protected:
     SwitcherEditingTest() {
         switcher.setEngine(compositor);
         compositor->sizes["wide"] = {1920, 1080};
@@ -127,7 +127,9 @@ TEST_F(SwitcherEditingTest, AspectCropPresets) {
     const Case cases[] = {
         {1, 0.3, {{0.21875, 0}, {0.5625, 1}}, {0.3, 0.53333333}},
         {1, 0.6, {{0.21875, 0}, {0.5625, 1}}, {0.534375, 0.95}},
-        {21.0 / 9, 0.5, {{0, (1 - (16.0 / 9) / (21.0 / 9)) / 2}, {1, (16.0 / 9) / (21.0 / 9)}},
+        {21.0 / 9,
+         0.5,
+         {{0, (1 - (16.0 / 9) / (21.0 / 9)) / 2}, {1, (16.0 / 9) / (21.0 / 9)}},
          {0.5, 0.38095238}},
     };
     for (const auto& c : cases) {
@@ -162,7 +164,10 @@ TEST_F(SwitcherEditingTest, LeavingCropEditingBakesTheCropThroughFlipsAndRotatio
     const Case cases[] = {
         {"plain", false, 0, {0.75, 0.5}},
         {"flipped", true, 0, {0.25, 0.5}},
-        {"quarter turn", false, static_cast<float>(std::numbers::pi / 2), {0.5, 0.5 - 0.25 * 16 / 9.0}},
+        {"quarter turn",
+         false,
+         static_cast<float>(std::numbers::pi / 2),
+         {0.5, 0.5 - 0.25 * 16 / 9.0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,7 +20,7 @@ MixerScene sceneWith(std::string name, std::vector<std::string> sources) {
 }
 
 class SwitcherEngineTest : public ::testing::Test {
-protected:
+  protected:
     SwitcherEngineTest() { make(SwitcherEngine::Role::main); }
 
     void make(SwitcherEngine::Role role) {

@@ -21,7 +21,7 @@ CustomTransition overlay(std::optional<double> holdPoint, double duration = 2) {
 }
 
 class SwitcherFireTest : public ::testing::Test {
-protected:
+  protected:
     SwitcherFireTest() {
         compositor->sources["logo"] = logo;
         switcher.setEngine(compositor);

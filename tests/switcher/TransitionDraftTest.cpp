@@ -20,7 +20,7 @@ BuilderStage stageOf(double hold, double toNext, double scale, double x, double 
 }
 
 class TransitionDraftTest : public ::testing::Test {
-protected:
+  protected:
     TransitionDraftTest() { switcher.setEngine(compositor); }
 
     BuilderTrack track(std::string source, std::vector<BuilderStage> stages) {
