@@ -58,6 +58,7 @@ public:
 
     FilterChain& filterChain() { return filterChain_; }
     AudioLiveFeed& programFeed() { return *programFeed_; }
+    const std::shared_ptr<AudioLiveFeed>& programFeedHandle() const { return programFeed_; }
     std::shared_ptr<AudioLiveFeed> monitorFeed(const std::string& busId);
     void removeMonitorFeed(const std::string& busId);
     void setRecordTap(RecordTap tap);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/audio/AudioSystem.h"
+
+namespace qm::test {
+
+// Device lists that the test edits, and playback streams that the test pulls by hand.
+class FakeDeviceBackend final : public AudioDeviceBackend {
+public:
+    std::vector<AudioOutputDevice> outputs;
+    std::vector<AudioInputSource> inputs;
+    std::vector<PlayingStream> streams;
+
+    tl::expected<std::vector<AudioOutputDevice>, PulseError> outputDevices() override {
+        return outputs;
+    }
+    tl::expected<std::string, PulseError> defaultOutputUid() override {
+        return outputs.empty() ? std::string() : outputs.front().uid;
+    }
+    tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
+        return inputs;
+    }
+    tl::expected<std::vector<PlayingStream>, PulseError> playingStreams() override {
+        return streams;
+    }
+    void setChangeHandler(std::function<void(Change)> handler) override {
+        handler_ = std::move(handler);
+    }
+    void emit(Change change) {
+        if (handler_) handler_(change);
+    }
+
+private:
+    std::function<void(Change)> handler_;
+};
+
+class FakePlaybackStream final : public AudioPlaybackStream {
+public:
+    explicit FakePlaybackStream(FakeDeviceBackend& devices) : devices_(devices) {}
+    tl::expected<void, PulseError> start(const std::string& uid, RenderCallback render) override {
+        const bool present = std::any_of(devices_.outputs.begin(), devices_.outputs.end(),
+                                         [&](const AudioOutputDevice& d) { return d.uid == uid; });
+        if (!present) return tl::unexpected(PulseError{PulseError::Code::noSuchDevice, uid});
+        uid_ = uid;
+        render_ = std::move(render);
+        return {};
+    }
+    void stop() override { render_ = nullptr; }
+    void setFailureHandler(std::function<void()> handler) override { failure_ = std::move(handler); }
+
+    bool isPlaying() const { return static_cast<bool>(render_); }
+    const std::string& uid() const { return uid_; }
+    // Pulls `frames` interleaved stereo frames as the device would.
+    std::vector<float> pull(std::uint32_t frames) {
+        std::vector<float> out(2 * frames, -1.0f);
+        if (render_) render_(out.data(), frames);
+        return out;
+    }
+    void fail() {
+        render_ = nullptr;
+        if (failure_) failure_();
+    }
+
+private:
+    FakeDeviceBackend& devices_;
+    std::string uid_;
+    RenderCallback render_;
+    std::function<void()> failure_;
+};
+
+class FakeAudioSystem final : public AudioSystem {
+public:
+    FakeDeviceBackend backend;
+    FakePlaybackStream* playback = nullptr;  // the one the engine made
+
+    AudioDeviceBackend& devices() override { return backend; }
+    std::unique_ptr<AudioPlaybackStream> makePlaybackStream() override {
+        auto stream = std::make_unique<FakePlaybackStream>(backend);
+        playback = stream.get();
+        return stream;
+    }
+    std::unique_ptr<AudioCaptureStream> makeCaptureStream() override { return nullptr; }
+};
+
+}  // namespace qm::test
