@@ -1,3 +1,3 @@
 qm_add_test(scene_stores_tests
-  SOURCES SourcesStoreTest.cpp
+  SOURCES SessionStoreTest.cpp SourcesStoreTest.cpp
   DEPS qm_scene)
