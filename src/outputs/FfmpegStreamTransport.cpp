@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kSampleRate = 48000;
 constexpr AVRational kMilliseconds{1, 1000};
+// Every timestamp starts this far after zero, so the AAC encoder's priming samples (negative
+// timestamps) never reach the FLV muxer.
+constexpr double kTimestampLeadSeconds = 0.2;
 
 struct DictionaryDeleter {
     void operator()(AVDictionary* d) const { av_dict_free(&d); }
@@ -153,6 +156,9 @@ tl::expected<void, std::string> FfmpegStreamTransport::connectAndPublish(
     }
     output_.reset(context);
     output_->interrupt_callback = AVIOInterruptCB{&interruptCallback, this};
+    // FLV needs its packets in time order across the streams; without audio, video waits at
+    // most this long (microseconds).
+    output_->max_interleave_delta = 500'000;
 
     AVDictionary* rawOptions = nullptr;
     const auto timeout = std::to_string(std::llround(options_.ioTimeoutSeconds * 1e6));
@@ -183,6 +189,7 @@ tl::expected<void, std::string> FfmpegStreamTransport::connectAndPublish(
         return tl::unexpected(failure);
     }
     videoStream_ = *videoStream;
+    videoStream_->avg_frame_rate = videoEncoder_->framerate;
     audioStream_ = *audioStream;
     if (int rc = avformat_write_header(output_.get(), nullptr); rc < 0) {
         auto failure = describe("Cannot start the stream", rc);
@@ -217,7 +224,7 @@ void FfmpegStreamTransport::encodeAndWrite(AVCodecContext& encoder, AVStream& st
     while (avcodec_receive_packet(&encoder, packet_.get()) == 0) {
         av_packet_rescale_ts(packet_.get(), encoder.time_base, stream.time_base);
         packet_->stream_index = stream.index;
-        const int rc = av_write_frame(output_.get(), packet_.get());
+        const int rc = av_interleaved_write_frame(output_.get(), packet_.get());
         av_packet_unref(packet_.get());
         if (rc < 0) {
             if (!failed_.exchange(true)) {
@@ -242,7 +249,8 @@ void FfmpegStreamTransport::appendVideo(const Frame& frame) {
     if (!guard || !open_ || failed_ || !frame.pixelBuffer) return;
     ffmpeg::FfmpegLogCapture::Scope scope(log_);
     if (!claimBaseTime(frame.presentationTime)) return;
-    const auto pts = std::llround((frame.presentationTime - *baseTime_) * 1000.0);
+    const auto pts =
+        std::llround((frame.presentationTime - *baseTime_ + kTimestampLeadSeconds) * 1000.0);
     if (pts <= lastVideoPts_) return;
 
     const PixelBuffer& picture = *frame.pixelBuffer;
@@ -267,7 +275,8 @@ void FfmpegStreamTransport::appendAudio(const AudioChunk& chunk) {
     if (!channels[0] || !channels[1] || buffer.format().sampleRate != kSampleRate) return;
     ffmpeg::FfmpegLogCapture::Scope scope(log_);
     if (!claimBaseTime(chunk.when)) return;
-    const auto firstSample = std::llround((chunk.when - *baseTime_) * kSampleRate);
+    const auto firstSample =
+        std::llround((chunk.when - *baseTime_ + kTimestampLeadSeconds) * kSampleRate);
     if (auto pushed = audioFrames_->push(channels, static_cast<int>(buffer.frameLength()),
                                          firstSample);
         !pushed) {
@@ -286,8 +295,8 @@ void FfmpegStreamTransport::close() {
 
 void FfmpegStreamTransport::closeLocked() {
     open_ = false;
+    ffmpeg::FfmpegLogCapture::Scope scope(log_);
     if (output_) {
-        ffmpeg::FfmpegLogCapture::Scope scope(log_);
         if (!failed_ && !interrupted_ && videoStream_) av_write_trailer(output_.get());
         output_.reset();
     }

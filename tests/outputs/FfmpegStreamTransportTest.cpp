@@ -1,1 +1,325 @@
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cmath>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "RtmpTestServer.h"
+#include "TempDir.h"
+#include "base/MainQueue.h"
+#include "base/SerialQueue.h"
+#include "outputs/FfmpegStreamTransport.h"
+#include "outputs/StreamSession.h"
+
+namespace qm {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+constexpr int kFps = 30;
+constexpr const char* kKey = "test-key-5f2a";
+
+PixelBufferRef syntheticFrame(int index) {
+    auto frame = PixelBuffer::create(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t* row = frame->row(y);
+        for (int x = 0; x < kWidth; ++x) {
+            row[x * 4 + 0] = static_cast<std::uint8_t>(x + index * 4);
+            row[x * 4 + 1] = static_cast<std::uint8_t>(y * 2);
+            row[x * 4 + 2] = static_cast<std::uint8_t>(index * 8);
+            row[x * 4 + 3] = 255;
+        }
+    }
+    return frame;
+}
+
+PcmBufferRef toneBlock(std::int64_t block) {
+    auto buffer = std::make_shared<PcmBuffer>(AudioFormat::common(), 1024);
+    buffer->setFrameLength(1024);
+    for (int c = 0; c < 2; ++c) {
+        float* samples = buffer->floatChannel(c);
+        for (int i = 0; i < 1024; ++i) {
+            const double t = static_cast<double>(block * 1024 + i) / 48000.0;
+            samples[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * t));
+        }
+    }
+    return buffer;
+}
+
+// Feeds a real-time program (video at 30 fps, a 440 Hz tone) until stopped.
+class SyntheticProgram {
+public:
+    template <class Video, class Audio>
+    SyntheticProgram(Video video, Audio audio)
+        : thread_([this, video, audio] {
+              const auto start = std::chrono::steady_clock::now();
+              std::int64_t frames = 0, blocks = 0;
+              while (!stop_) {
+                  const double now =
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                          .count();
+                  while (static_cast<double>(blocks) * 1024 / 48000 <= now) {
+                      audio(AudioChunk{toneBlock(blocks), 50.0 + blocks * 1024 / 48000.0});
+                      ++blocks;
+                  }
+                  if (static_cast<double>(frames) / kFps <= now) {
+                      video(Frame{syntheticFrame(static_cast<int>(frames)),
+                                  50.0 + static_cast<double>(frames) / kFps});
+                      ++frames;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~SyntheticProgram() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::unique_ptr<FfmpegStreamTransport> configuredTransport(FfmpegStreamTransport::Options o = {}) {
+    auto transport = std::make_unique<FfmpegStreamTransport>(std::move(o));
+    StreamVideoSettings video;
+    video.width = kWidth;
+    video.height = kHeight;
+    video.bitrate = 1'000'000;
+    video.fps = kFps;
+    EXPECT_TRUE(transport->setVideoSettings(video));
+    EXPECT_TRUE(transport->setAudioSettings({128'000}));
+    return transport;
+}
+
+nlohmann::json probe(const std::string& url) {
+    const auto output = test::runCommandOutput(
+        "ffprobe -v error -rw_timeout 15000000 -show_streams -of json '" + url + "'", 30);
+    auto json = nlohmann::json::parse(output, nullptr, false);
+    return json.is_discarded() ? nlohmann::json::object() : json;
+}
+
+const nlohmann::json* streamOfType(const nlohmann::json& probed, const std::string& type) {
+    if (!probed.contains("streams")) return nullptr;
+    for (const auto& stream : probed["streams"]) {
+        if (stream.value("codec_type", "") == type) return &stream;
+    }
+    return nullptr;
+}
+
+void expectProgramStream(const std::string& readURL) {
+    const auto probed = probe(readURL);
+    const auto* video = streamOfType(probed, "video");
+    const auto* audio = streamOfType(probed, "audio");
+    ASSERT_TRUE(video && audio) << probed.dump();
+    EXPECT_EQ((*video)["codec_name"], "h264");
+    EXPECT_EQ((*video)["width"], kWidth);
+    EXPECT_EQ((*video)["height"], kHeight);
+    EXPECT_EQ((*video)["avg_frame_rate"], "30/1");
+    EXPECT_EQ((*audio)["codec_name"], "aac");
+    EXPECT_EQ((*audio)["sample_rate"], "48000");
+    EXPECT_EQ((*audio)["channels"], 2);
+}
+
+void publishAndProbe(StreamTransport& transport, const std::string& readURL) {
+    SyntheticProgram program([&](const Frame& f) { transport.appendVideo(f); },
+                             [&](const AudioChunk& c) { transport.appendAudio(c); });
+    expectProgramStream(readURL);
+    EXPECT_TRUE(transport.isConnected());
+    EXPECT_GT(transport.byteCount(), 10'000);
+}
+
+struct TestCertificates {
+    test::TempDir dir;
+    std::filesystem::path ca, certificate, key;
+};
+
+bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A CA and a server certificate for localhost signed by it; or a self-signed one.
+std::unique_ptr<TestCertificates> makeCertificates(bool selfSigned) {
+    auto c = std::make_unique<TestCertificates>();
+    const auto d = c->dir.path().string();
+    c->ca = c->dir / "ca.pem";
+    c->certificate = c->dir / "server.pem";
+    c->key = c->dir / "server.key";
+    const std::string subject = "-subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1";
+    if (selfSigned) {
+        if (!run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout " + c->key.string() +
+                 " -out " + c->certificate.string() + " " + subject)) {
+            return nullptr;
+        }
+        return c;
+    }
+    const bool made =
+        run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=QuillmarrowTestCA "
+            "-keyout " + d + "/ca.key -out " + c->ca.string()) &&
+        run("openssl req -newkey rsa:2048 -nodes -keyout " + c->key.string() + " -out " + d +
+            "/server.csr -subj /CN=localhost") &&
+        run("printf 'subjectAltName=DNS:localhost,IP:127.0.0.1' > " + d + "/ext.cnf") &&
+        run("openssl x509 -req -in " + d + "/server.csr -CA " + c->ca.string() + " -CAkey " + d +
+            "/ca.key -CAcreateserial -days 2 -extfile " + d + "/ext.cnf -out " +
+            c->certificate.string());
+    return made ? std::move(c) : nullptr;
+}
+
+TEST(FfmpegStreamTransport, PublishesH264AndAacOverRtmp) {
+    test::RtmpTestServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    auto transport = configuredTransport();
+    auto published = transport->connectAndPublish(server.rtmpURL(), kKey);
+    ASSERT_TRUE(published) << published.error();
+    publishAndProbe(*transport, server.rtmpURL() + "/" + kKey);
+    transport->close();
+    EXPECT_FALSE(transport->isConnected());
+}
+
+TEST(FfmpegStreamTransport, PublishesOverRtmpsWithAVerifiedCertificate) {
+    auto certificates = makeCertificates(false);
+    ASSERT_TRUE(certificates);
+    test::RtmpTestServer server({certificates->certificate, certificates->key});
+    ASSERT_TRUE(server.start()) << server.log();
+    FfmpegStreamTransport::Options options;
+    options.caFile = certificates->ca.string();
+    auto transport = configuredTransport(options);
+    auto published = transport->connectAndPublish(server.rtmpsURL(), kKey);
+    ASSERT_TRUE(published) << published.error();
+    publishAndProbe(*transport, server.rtmpURL() + "/" + kKey);
+}
+
+TEST(FfmpegStreamTransport, RefusesAServerWhoseCertificateItCannotVerify) {
+    auto certificates = makeCertificates(true);
+    ASSERT_TRUE(certificates);
+    test::RtmpTestServer server({certificates->certificate, certificates->key});
+    ASSERT_TRUE(server.start()) << server.log();
+    auto transport = configuredTransport();
+    auto published = transport->connectAndPublish(server.rtmpsURL(), kKey);
+    ASSERT_FALSE(published);
+    EXPECT_EQ(published.error().find(kKey), std::string::npos) << published.error();
+    EXPECT_FALSE(transport->isConnected());
+}
+
+TEST(FfmpegStreamTransport, ARefusedConnectionIsDescribedAsRefused) {
+    const int port = test::freeLoopbackPort();
+    auto transport = configuredTransport();
+    auto published =
+        transport->connectAndPublish("rtmp://127.0.0.1:" + std::to_string(port) + "/live", kKey);
+    ASSERT_FALSE(published);
+    EXPECT_EQ(StreamSession::errorText(published.error()),
+              "Connection refused — check the URL/port");
+}
+
+// A loopback listener that accepts connections and never answers.
+class SilentServer {
+public:
+    SilentServer() : port_(test::freeLoopbackPort()), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(fd_, 4) == 0;
+    }
+    ~SilentServer() { ::close(fd_); }
+    bool listening() const { return listening_; }
+    std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live"; }
+
+private:
+    int port_;
+    int fd_;
+    bool listening_ = false;
+};
+
+TEST(FfmpegStreamTransport, AServerThatNeverAnswersTimesOut) {
+    SilentServer server;
+    ASSERT_TRUE(server.listening());
+    FfmpegStreamTransport::Options options;
+    options.ioTimeoutSeconds = 1;
+    auto transport = configuredTransport(options);
+    auto published = transport->connectAndPublish(server.url(), kKey);
+    ASSERT_FALSE(published);
+    EXPECT_EQ(StreamSession::errorText(published.error()),
+              "Server didn't respond — check the URL")
+        << published.error();
+}
+
+TEST(FfmpegStreamTransport, InterruptEndsABlockedConnectAtOnce) {
+    SilentServer server;
+    ASSERT_TRUE(server.listening());
+    auto transport = configuredTransport();
+    auto pending = std::async(std::launch::async, [&] {
+        return transport->connectAndPublish(server.url(), kKey);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto interruptedAt = std::chrono::steady_clock::now();
+    transport->interrupt();
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - interruptedAt, std::chrono::seconds(2));
+    EXPECT_FALSE(pending.get());
+}
+
+// Waits on the Qt event loop (the session's timers) for a report.
+bool waitForReport(std::mutex& lock, const std::vector<StreamState>& reports,
+                   const std::function<bool(const StreamState&)>& match, double seconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::lock_guard guard(lock);
+        if (std::any_of(reports.begin(), reports.end(), match)) return true;
+    }
+    return false;
+}
+
+TEST(StreamSessionOverRtmp, ALostServerLeadsToReconnectingThenLiveAgain) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    QtMainQueue mainQueue;
+    SerialQueue runQueue("Quillmarrow.Stream");
+    test::RtmpTestServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+
+    StreamDestination destination;
+    destination.name = "Local";
+    destination.serverURL = server.rtmpURL();
+    destination.quality = {StreamResolution::source, kFps, 1000, 128};
+    std::mutex lock;
+    std::vector<StreamState> reports;
+    auto session = std::make_shared<StreamSession>(
+        destination, kKey, kWidth, kHeight,
+        [&](const Uuid&, const StreamState& s) {
+            std::lock_guard guard(lock);
+            reports.push_back(s);
+        },
+        std::make_unique<FfmpegStreamTransport>(), mainQueue,
+        [&](std::function<void()> work) { runQueue.async(std::move(work)); });
+    session->start();
+    auto isLive = [](const StreamState& s) { return s.kind == StreamState::Kind::live; };
+    ASSERT_TRUE(waitForReport(lock, reports, isLive, 15));
+
+    SyntheticProgram program([&](const Frame& f) { session->pushVideo(f.pixelBuffer, f.presentationTime); },
+                             [&](const AudioChunk& c) { session->pushAudio(c); });
+    // Let media flow for a moment, then lose the server.
+    waitForReport(lock, reports, [](const StreamState&) { return false; }, 1.5);
+    server.stop();
+    ASSERT_TRUE(waitForReport(
+        lock, reports, [](const StreamState& s) { return s == StreamState::reconnecting(1); }, 15));
+    {
+        std::lock_guard guard(lock);
+        reports.clear();
+    }
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(waitForReport(lock, reports, isLive, 40));
+    expectProgramStream(server.rtmpURL() + "/" + kKey);
+    session->stop();
+}
+
+}  // namespace
+}  // namespace qm

@@ -26,11 +26,12 @@ void logCallback(void* context, int level, const char* format, va_list args) {
         av_log_default_callback(context, level, format, args);
         return;
     }
-    if (level > av_log_get_level() && level > AV_LOG_VERBOSE) return;
+    // Only what may describe a failure is kept: errors and warnings (the server's statuses).
+    if (level > AV_LOG_WARNING) return;
     char buffer[1024];
     int prefix = 1;
     av_log_format_line2(context, level, format, args, buffer, sizeof buffer, &prefix);
-    captureLine(*capture, level, trimmedLine(buffer));
+    captureLine(*capture, trimmedLine(buffer));
 }
 
 void installCallback() {
@@ -40,8 +41,8 @@ void installCallback() {
 
 }  // namespace
 
-void captureLine(FfmpegLogCapture& capture, int level, const std::string& line) {
-    capture.add(level, line);
+void captureLine(FfmpegLogCapture& capture, const std::string& line) {
+    capture.add(line);
 }
 
 FfmpegLogCapture::FfmpegLogCapture(Filter filter, std::size_t maxLines)
@@ -55,12 +56,10 @@ FfmpegLogCapture::Scope::Scope(FfmpegLogCapture& capture) : previous_(currentCap
 
 FfmpegLogCapture::Scope::~Scope() { currentCapture = previous_; }
 
-void FfmpegLogCapture::add(int level, const std::string& raw) {
+void FfmpegLogCapture::add(const std::string& raw) {
     if (raw.empty()) return;
     const std::string line = filter_ ? filter_(raw) : raw;
-    if (level <= AV_LOG_WARNING) qCInfo(lcPlatform) << "FFmpeg:" << line.c_str();
-    // Only what may describe a failure is kept: errors, warnings and the server's statuses.
-    if (level > AV_LOG_INFO) return;
+    qCInfo(lcPlatform) << "FFmpeg:" << line.c_str();
     std::lock_guard guard(lock_);
     if (lines_.size() >= maxLines_) lines_.erase(lines_.begin());
     lines_.push_back(line);

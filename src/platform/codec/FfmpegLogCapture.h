@@ -7,7 +7,7 @@
 
 namespace qm::ffmpeg {
 
-// Collects the lines FFmpeg logs on this thread while a `FfmpegLogCapture::Scope` is alive, so
+// Collects the errors and warnings FFmpeg logs on this thread while a `FfmpegLogCapture::Scope` is alive, so
 // a failure can be described with what the server said (FFmpeg reports server statuses only in
 // its log). `filter` is applied to every line before it is kept or logged (e.g. to remove a
 // secret). Lines logged outside any scope go to FFmpeg's default output.
@@ -34,8 +34,8 @@ public:
     void clear();
 
 private:
-    friend void captureLine(FfmpegLogCapture& capture, int level, const std::string& line);
-    void add(int level, const std::string& line);
+    friend void captureLine(FfmpegLogCapture& capture, const std::string& line);
+    void add(const std::string& line);
 
     Filter filter_;
     std::size_t maxLines_;
