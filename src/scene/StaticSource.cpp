@@ -33,7 +33,8 @@ std::string_view message(StillImageError error) {
 
 StaticSource::StaticSource(std::string id, std::string displayName, PixelBufferRef picture)
     : BaseSource(std::move(id), std::move(displayName), SourceKind::still) {
-    publish(Frame{std::move(picture), 0});
+    // Without a picture the slot stays empty, as for a source that has not produced a frame.
+    if (picture) publish(Frame{std::move(picture), 0});
 }
 
 tl::expected<void, SourceError> StaticSource::start() {

@@ -146,6 +146,10 @@ TEST(StaticSource, PublishesItsPictureAtOnceAndKeepsIt) {
     still.stop();
     ASSERT_TRUE(still.start());
     EXPECT_EQ(still.latestPixelBuffer(), picture);
+
+    const StaticSource empty("still-2", "Nothing", nullptr);
+    EXPECT_FALSE(empty.latestFrame());
+    EXPECT_EQ(empty.lastFrameAt(), 0);
 }
 
 }  // namespace
