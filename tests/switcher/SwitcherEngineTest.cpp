@@ -240,6 +240,66 @@ TEST_F(SwitcherEngineTest, RolesInstallTheirOwnProviders) {
     EXPECT_EQ(compositor->studio(clock.now()).layers.size(), 1u);
 }
 
+TEST_F(SwitcherEngineTest, CustomTakeWakesSourcesPlaysSoundsAndTurns3DText) {
+    auto text = std::make_shared<test::FakeTransitionSource>(true);
+    auto clip = std::make_shared<test::FakeTransitionSource>(false);
+    compositor->sources = {{"text", text}, {"clip", clip}};
+    CustomTransition custom;
+    custom.duration = 1;
+    LayerState textLayer("text");
+    custom.tracks = {
+        TransitionTrack{Uuid::generate(), "text", {{0, textLayer, 0, 0}, {1, textLayer, 90, 0}}},
+        TransitionTrack{Uuid::generate(), "clip", {{0, LayerState("clip"), 0, 0}}},
+        TransitionTrack{Uuid::generate(), "gone", {{0, LayerState("gone"), 0, 0}}}};
+    custom.sounds = {TransitionSound{}, TransitionSound{}};
+    int sounds = 0;
+    switcher->playTransitionSound = [&](const TransitionSound&) { ++sounds; };
+    stageAandB();
+
+    switcher->takeCustom(custom);
+    EXPECT_EQ(text->wakes, 1);
+    EXPECT_EQ(clip->wakes, 1);
+    EXPECT_EQ(sounds, 2);
+    EXPECT_EQ(switcher->currentActiveCustom(), custom);
+    EXPECT_EQ(switcher->customTransitionSourceIDs(),
+              (std::set<std::string>{"clip", "gone", "text"}));
+    const auto plan = compositor->program(clock.now() + 0.5);
+    ASSERT_EQ(plan.layers.size(), 4u);  // the base scene, then the three tracks
+    EXPECT_EQ(plan.layers[0].sourceID, "camB");
+    ASSERT_EQ(text->yaws.size(), 1u);
+    EXPECT_DOUBLE_EQ(text->yaws[0], 45);
+    EXPECT_TRUE(clip->yaws.empty());
+
+    queue.advance(1);
+    EXPECT_EQ(switcher->programScene().name, "B");
+    EXPECT_FALSE(switcher->currentActiveCustom());
+}
+
+TEST_F(SwitcherEngineTest, PreviewLeavesItsLoadedLayoutThroughTheCallback) {
+    std::vector<std::pair<Uuid, std::string>> leaving;
+    switcher->onLeavingLoadedLayout = [&](const Uuid& id, const MixerScene& preview) {
+        leaving.emplace_back(id, preview.name);
+    };
+    const MixerScene first = sceneWith("First", {"cam"});
+    switcher->loadLayout(first);
+    EXPECT_EQ(switcher->loadedLayoutID(), first.id);
+    EXPECT_TRUE(leaving.empty());
+    const MixerScene second = sceneWith("Second", {"cam"});
+    switcher->loadLayout(second);
+    ASSERT_EQ(leaving.size(), 1u);
+    EXPECT_EQ(leaving[0], (std::pair<Uuid, std::string>{first.id, "First"}));
+
+    switcher->takeBuiltIn(TransitionKind::cut, 0);  // the empty old Program is not staged
+    EXPECT_EQ(switcher->loadedLayoutID(), second.id);
+    EXPECT_EQ(leaving.size(), 1u);
+
+    switcher->loadLayout(sceneWith("Third", {"cam"}));
+    switcher->takeBuiltIn(TransitionKind::cut, 0);  // staging "Second" leaves "Third"
+    ASSERT_EQ(leaving.size(), 3u);
+    EXPECT_EQ(leaving[2].second, "Third");
+    EXPECT_FALSE(switcher->loadedLayoutID());
+}
+
 // The render thread copies snapshots and builds plans while the main thread takes and cuts.
 TEST_F(SwitcherEngineTest, RenderThreadReadsWhileTheMainThreadSwitches) {
     std::atomic<bool> stop = false;
