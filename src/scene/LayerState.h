@@ -30,7 +30,7 @@ struct LayerState {
     float opacity = 1;              // the compositor skips a layer at or below 0.001
     std::int64_t zOrder = 0;        // higher is drawn later (on top)
     Rect cropRect{{0, 0}, {1, 1}};  // source space
-    bool fill = false;  // true: stretch the crop to the box; false: fit keeping its aspect
+    bool fill = false;  // true: stretch the crop to the box; false: fit it keeping proportions
     CornerRadii corners;
     RGBAColor borderColor{1, 1, 1, 1};
     float borderWidth = 0;

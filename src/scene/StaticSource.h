@@ -34,7 +34,7 @@ class StaticSource final : public BaseSource {
     static constexpr int kMaxWidth = 1920;
     static constexpr int kMaxHeight = 1080;
 
-    // The size an image gets: fitted within 1920x1080 keeping its aspect, never enlarged, each
+    // The size an image gets: fitted within 1920x1080 keeping its proportions, never enlarged, each
     // side at least 2.
     static QSize fittedSize(QSize imageSize);
 
