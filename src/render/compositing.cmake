@@ -1,6 +1,8 @@
 # The GPU compositing path: quad renderer, layer compositor, compositor engine, frame clock and
 # the preview monitors.
 list(APPEND QM_RENDER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CompositorEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FrameClock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GaussianBlur.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GpuCompositor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LayerDrawValues.cpp

@@ -11,3 +11,6 @@ qm_add_test(GpuCompositorTest
 qm_add_test(PolygonMaskCacheTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PolygonMaskCacheTest.cpp
   DEPS qm_render)
+qm_add_test(CompositorEngineTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CompositorEngineTest.cpp
+  DEPS qm_render)

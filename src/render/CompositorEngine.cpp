@@ -1,0 +1,437 @@
+#include "render/CompositorEngine.h"
+
+#include "base/HostClock.h"
+#include "base/Log.h"
+#include "platform/gpu/GpuContext.h"
+#include "platform/gpu/TextureUploadCache.h"
+#include "render/GpuCompositor.h"
+#include "render/SegmentationProcessor.h"
+#include "render/VideoFilterRenderer.h"
+#include "scene/BaseSource.h"
+
+namespace qm {
+
+namespace {
+constexpr int kFramePoolMinimum = 16;
+constexpr int kProgramWidth = 1920;
+constexpr int kProgramHeight = 1080;
+constexpr int kThumbnailLong = 480;
+constexpr int kThumbnailShort = 270;
+}  // namespace
+
+struct CompositorEngine::Hooks {
+    TimedPlanProvider programPlanProvider;
+    PlanProvider previewPlanProvider;
+    LiveTest previewIsLive;
+    TimedPlanProvider verticalPlanProvider;
+    PlanProvider verticalPreviewPlanProvider;
+    LiveTest verticalPreviewIsLive;
+    TimedPlanProvider studioPlanProvider;
+    FrameSink onProgramFrame;
+    FrameSink onVerticalFrame;
+    FrameSink vcamSink;
+    PresenterTick presenterTick;
+    PresenterApply presenterApply;
+};
+
+CompositorEngine::CompositorEngine(GpuContext& context, const HostClock& clock,
+                                   std::unique_ptr<FrameClock> frameClock,
+                                   SegmenterFactory segmenters)
+    : context_(context),
+      clock_(clock),
+      compositor_(std::make_unique<GpuCompositor>(context, kProgramWidth, kProgramHeight)),
+      verticalCompositor_(std::make_unique<GpuCompositor>(context, kProgramHeight, kProgramWidth)),
+      segmenterFactory_(segmenters ? std::move(segmenters)
+                                   : [] { return std::make_unique<SegmentationProcessor>(); }),
+      hooks_(std::make_shared<Hooks>()),
+      frameClock_(std::move(frameClock)) {}
+
+CompositorEngine::~CompositorEngine() {
+    if (frameClock_) frameClock_->stop();
+}
+
+void CompositorEngine::updateHooks(const std::function<void(Hooks&)>& change) {
+    std::lock_guard guard(lock_);
+    auto next = std::make_shared<Hooks>(*hooks_);
+    change(*next);
+    hooks_ = std::move(next);
+}
+
+void CompositorEngine::setProgramPlanProvider(TimedPlanProvider provider) {
+    updateHooks([&](Hooks& h) { h.programPlanProvider = std::move(provider); });
+}
+void CompositorEngine::setPreviewPlanProvider(PlanProvider provider) {
+    updateHooks([&](Hooks& h) { h.previewPlanProvider = std::move(provider); });
+}
+void CompositorEngine::setPreviewIsLive(LiveTest test) {
+    updateHooks([&](Hooks& h) { h.previewIsLive = std::move(test); });
+}
+void CompositorEngine::setVerticalPlanProvider(TimedPlanProvider provider) {
+    updateHooks([&](Hooks& h) { h.verticalPlanProvider = std::move(provider); });
+}
+void CompositorEngine::setVerticalPreviewPlanProvider(PlanProvider provider) {
+    updateHooks([&](Hooks& h) { h.verticalPreviewPlanProvider = std::move(provider); });
+}
+void CompositorEngine::setVerticalPreviewIsLive(LiveTest test) {
+    updateHooks([&](Hooks& h) { h.verticalPreviewIsLive = std::move(test); });
+}
+void CompositorEngine::setStudioPlanProvider(TimedPlanProvider provider) {
+    updateHooks([&](Hooks& h) { h.studioPlanProvider = std::move(provider); });
+}
+void CompositorEngine::setOnProgramFrame(FrameSink sink) {
+    updateHooks([&](Hooks& h) { h.onProgramFrame = std::move(sink); });
+}
+void CompositorEngine::setOnVerticalFrame(FrameSink sink) {
+    updateHooks([&](Hooks& h) { h.onVerticalFrame = std::move(sink); });
+}
+void CompositorEngine::setVcamSink(FrameSink sink) {
+    updateHooks([&](Hooks& h) { h.vcamSink = std::move(sink); });
+}
+void CompositorEngine::setPresenterTick(PresenterTick tick) {
+    updateHooks([&](Hooks& h) { h.presenterTick = std::move(tick); });
+}
+void CompositorEngine::setPresenterApply(PresenterApply apply) {
+    updateHooks([&](Hooks& h) { h.presenterApply = std::move(apply); });
+}
+
+void CompositorEngine::start() {
+    if (started_ || !frameClock_) return;
+    started_ = true;
+    frameClock_->start([this](double now) { displayLinkFired(now); });
+}
+
+void CompositorEngine::setCanvasSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    std::lock_guard guard(lock_);
+    if (width == canvasWidth_ && height == canvasHeight_) return;
+    canvasWidth_ = width;
+    canvasHeight_ = height;
+    programPool_ = GpuPixelBufferPool::create(context_, width, height, 4);
+    previewPool_ = GpuPixelBufferPool::create(context_, width, height, 4);
+    programPixelBuffer_.reset();
+    previewPixelBuffer_.reset();
+}
+
+std::pair<int, int> CompositorEngine::canvasSize() const {
+    std::lock_guard guard(lock_);
+    return {canvasWidth_, canvasHeight_};
+}
+
+void CompositorEngine::addSource(std::shared_ptr<BaseSource> source) {
+    if (!source) return;
+    std::lock_guard guard(lock_);
+    const std::string id = source->id();
+    sources_[id] = std::move(source);
+}
+
+void CompositorEngine::removeSource(const std::string& sourceID) {
+    std::lock_guard guard(lock_);
+    sources_.erase(sourceID);
+}
+
+PixelBufferRef CompositorEngine::latestFrame(const std::string& sourceID) const {
+    std::shared_ptr<BaseSource> source;
+    {
+        std::lock_guard guard(lock_);
+        auto it = sources_.find(sourceID);
+        if (it == sources_.end()) return nullptr;
+        source = it->second;
+    }
+    return source->latestPixelBuffer();
+}
+
+std::optional<std::pair<double, double>> CompositorEngine::sourceSize(
+    const std::string& sourceID) const {
+    auto frame = latestFrame(sourceID);
+    if (!frame) return std::nullopt;
+    return std::pair<double, double>{frame->width(), frame->height()};
+}
+
+void CompositorEngine::setAuxScenes(std::unordered_map<Uuid, MixerScene> scenes) {
+    std::lock_guard guard(lock_);
+    auxScenes_ = std::move(scenes);
+    std::erase_if(auxBuffers_, [&](const auto& entry) {
+        return !auxScenes_.count(entry.first) && !verticalAuxScenes_.count(entry.first);
+    });
+}
+
+void CompositorEngine::setVerticalAuxScenes(std::unordered_map<Uuid, MixerScene> scenes) {
+    std::lock_guard guard(lock_);
+    verticalAuxScenes_ = std::move(scenes);
+    std::erase_if(auxBuffers_, [&](const auto& entry) {
+        return !auxScenes_.count(entry.first) && !verticalAuxScenes_.count(entry.first);
+    });
+}
+
+PixelBufferRef CompositorEngine::thumbnail(const Uuid& sceneID) const {
+    std::lock_guard guard(lock_);
+    auto it = auxBuffers_.find(sceneID);
+    return it == auxBuffers_.end() ? nullptr : it->second;
+}
+
+void CompositorEngine::publish(PixelBufferRef CompositorEngine::*slot, PixelBufferRef buffer) {
+    std::lock_guard guard(lock_);
+    this->*slot = std::move(buffer);
+}
+
+PixelBufferRef CompositorEngine::read(PixelBufferRef CompositorEngine::*slot) const {
+    std::lock_guard guard(lock_);
+    return this->*slot;
+}
+
+PixelBufferRef CompositorEngine::programPixelBuffer() const {
+    return read(&CompositorEngine::programPixelBuffer_);
+}
+PixelBufferRef CompositorEngine::previewPixelBuffer() const {
+    return read(&CompositorEngine::previewPixelBuffer_);
+}
+PixelBufferRef CompositorEngine::verticalPixelBuffer() const {
+    return read(&CompositorEngine::verticalPixelBuffer_);
+}
+PixelBufferRef CompositorEngine::verticalPreviewPixelBuffer() const {
+    return read(&CompositorEngine::verticalPreviewPixelBuffer_);
+}
+PixelBufferRef CompositorEngine::studioPixelBuffer() const {
+    return read(&CompositorEngine::studioPixelBuffer_);
+}
+
+VideoFilterRenderer& CompositorEngine::videoFilterRenderer() {
+    std::call_once(filterRendererOnce_, [this] {
+        videoFilterRenderer_ = std::make_unique<VideoFilterRenderer>(context_, clock_);
+    });
+    return *videoFilterRenderer_;
+}
+
+void CompositorEngine::displayLinkFired(double now) {
+    if (ticking_.exchange(true, std::memory_order_acquire)) return;
+    if (now - lastRenderTime_ >= kMinRenderInterval) {
+        lastRenderTime_ = now;
+        try {
+            renderTick(now);
+        } catch (const std::exception& error) {
+            // A failing provider or sink costs this tick, not the frame clock.
+            qCWarning(lcRender) << "frame tick failed:" << error.what();
+        }
+    }
+    ticking_.store(false, std::memory_order_release);
+}
+
+// What one tick reads from other threads, copied once under the lock.
+struct CompositorEngine::Tick {
+    std::shared_ptr<const Hooks> hooks;
+    SourceTable sources;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    GpuPixelBufferPoolRef programPool;
+    GpuPixelBufferPoolRef previewPool;
+};
+
+void CompositorEngine::renderTick(double now) {
+    ++fpsCount_;
+    if (fpsWindowStart_ == 0) fpsWindowStart_ = now;
+    if (now - fpsWindowStart_ >= 1.0) {
+        measuredFPS_.store(fpsCount_ / (now - fpsWindowStart_), std::memory_order_relaxed);
+        fpsCount_ = 0;
+        fpsWindowStart_ = now;
+    }
+
+    Tick t;
+    {
+        std::lock_guard guard(lock_);
+        t.hooks = hooks_;
+        t.sources = sources_;
+        t.canvasWidth = canvasWidth_;
+        t.canvasHeight = canvasHeight_;
+        if (!programPool_) programPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_, 4);
+        if (!previewPool_) previewPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_, 4);
+        t.programPool = *programPool_;
+        t.previewPool = *previewPool_;
+    }
+    const Hooks& hooks = *t.hooks;
+    context_.makeCurrent();
+    if (compositor_->canvasWidth() != t.canvasWidth ||
+        compositor_->canvasHeight() != t.canvasHeight) {
+        compositor_->setCanvasSize(t.canvasWidth, t.canvasHeight);
+    }
+
+    if (hooks.presenterTick) hooks.presenterTick(now);
+    auto presented = [&](RenderPlan plan, bool apply) {
+        return apply && hooks.presenterApply ? hooks.presenterApply(std::move(plan)) : plan;
+    };
+
+    // Program. An empty program still feeds the outputs an opaque black canvas, so streams,
+    // recordings and the virtual camera never starve while nothing is on air.
+    RenderPlan program =
+        presented(hooks.programPlanProvider ? hooks.programPlanProvider(now) : RenderPlan{}, true);
+    feedSegmenters(program, t.sources);
+    PixelBufferRef programFrame;
+    if (!program.layers.empty()) {
+        programFrame = renderPlanToBuffer(program, t.programPool.get(), t.sources, *compositor_);
+        publish(&CompositorEngine::programPixelBuffer_, programFrame);
+    } else {
+        publish(&CompositorEngine::programPixelBuffer_, nullptr);
+        programFrame = blackFrame(t.canvasWidth, t.canvasHeight);
+    }
+    if (programFrame) {
+        if (hooks.onProgramFrame) hooks.onProgramFrame(programFrame, now);
+        if (hooks.vcamSink) hooks.vcamSink(downscaleForVirtualCamera(programFrame), now);
+    }
+
+    const bool previewLive = hooks.previewIsLive && hooks.previewIsLive();
+    RenderPlan preview = presented(
+        hooks.previewPlanProvider ? hooks.previewPlanProvider() : RenderPlan{}, previewLive);
+    feedSegmenters(preview, t.sources);
+    publish(&CompositorEngine::previewPixelBuffer_,
+            renderPlanToBuffer(preview, t.previewPool.get(), t.sources, *compositor_));
+
+    const int verticalWidth = verticalCompositor_->canvasWidth();
+    const int verticalHeight = verticalCompositor_->canvasHeight();
+    RenderPlan vertical = presented(
+        hooks.verticalPlanProvider ? hooks.verticalPlanProvider(now) : RenderPlan{}, true);
+    feedSegmenters(vertical, t.sources);
+    auto verticalFrame =
+        renderPlanToBuffer(vertical, framePool(verticalPool_, verticalWidth, verticalHeight).get(),
+                           t.sources, *verticalCompositor_);
+    publish(&CompositorEngine::verticalPixelBuffer_, verticalFrame);
+    if (verticalFrame && hooks.onVerticalFrame) hooks.onVerticalFrame(verticalFrame, now);
+
+    const bool verticalLive = hooks.verticalPreviewIsLive && hooks.verticalPreviewIsLive();
+    RenderPlan verticalPreview =
+        presented(hooks.verticalPreviewPlanProvider ? hooks.verticalPreviewPlanProvider()
+                                                    : RenderPlan{},
+                  verticalLive);
+    feedSegmenters(verticalPreview, t.sources);
+    publish(&CompositorEngine::verticalPreviewPixelBuffer_,
+            renderPlanToBuffer(verticalPreview,
+                               framePool(verticalPreviewPool_, verticalWidth, verticalHeight).get(),
+                               t.sources, *verticalCompositor_));
+
+    if (hooks.studioPlanProvider) {
+        RenderPlan studio = hooks.studioPlanProvider(now);
+        feedSegmenters(studio, t.sources);
+        publish(&CompositorEngine::studioPixelBuffer_,
+                renderPlanToBuffer(studio,
+                                   framePool(studioPool_, kProgramWidth, kProgramHeight).get(),
+                                   t.sources, *compositor_));
+    }
+
+    const int ticks = tickCount_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (ticks % kThumbnailEvery == 0) renderThumbnails(now);
+}
+
+void CompositorEngine::renderThumbnails(double) {
+    std::unordered_map<Uuid, MixerScene> scenes, verticalScenes;
+    SourceTable sources;
+    {
+        std::lock_guard guard(lock_);
+        scenes = auxScenes_;
+        verticalScenes = verticalAuxScenes_;
+        sources = sources_;
+    }
+    const double t = clock_.now();
+    auto renderAll = [&](const std::unordered_map<Uuid, MixerScene>& all, GpuPixelBufferPool* pool,
+                         GpuCompositor& compositor) {
+        for (const auto& [id, scene] : all) {
+            RenderPlan plan = scene.renderPlan(t, 1.0f);
+            if (plan.layers.empty()) continue;
+            auto buffer = renderPlanToBuffer(plan, pool, sources, compositor);
+            if (!buffer) continue;
+            std::lock_guard guard(lock_);
+            auxBuffers_[id] = std::move(buffer);
+        }
+    };
+    renderAll(scenes, framePool(auxPool_, kThumbnailLong, kThumbnailShort).get(), *compositor_);
+    renderAll(verticalScenes, framePool(verticalAuxPool_, kThumbnailShort, kThumbnailLong).get(),
+              *verticalCompositor_);
+}
+
+GpuPixelBufferPoolRef CompositorEngine::framePool(std::optional<GpuPixelBufferPoolRef>& slot,
+                                                  int width, int height) {
+    if (!slot) slot = GpuPixelBufferPool::create(context_, width, height, kFramePoolMinimum);
+    return *slot;
+}
+
+PixelBufferRef CompositorEngine::renderPlanToBuffer(const RenderPlan& plan,
+                                                    GpuPixelBufferPool* pool,
+                                                    const SourceTable& sources,
+                                                    GpuCompositor& compositor) {
+    if (plan.layers.empty() || !pool) return nullptr;
+    GpuPixelBufferRef target = pool->takeBuffer();
+    if (!target) return nullptr;
+    TextureUploadCache& cache = context_.textureCache();
+    auto textures = [&](const RenderLayer& layer) -> GpuTexture {
+        auto it = sources.find(layer.sourceID);
+        if (it == sources.end()) return {};
+        PixelBufferRef picture = it->second->latestPixelBuffer();
+        if (!picture) return {};
+        if (!layer.videoFilters.empty()) {
+            if (PixelBufferRef filtered = videoFilterRenderer().apply(picture, layer.videoFilters)) {
+                return cache.bgraTexture("filtered:" + layer.id.toString(), filtered);
+            }
+        }
+        return cache.bgraTexture("source:" + layer.sourceID, picture);
+    };
+    auto masks = [&](const std::string& sourceID) -> GpuTexture {
+        auto it = segmenters_.find(sourceID);
+        if (it == segmenters_.end()) return {};
+        MaskBufferRef mask = it->second->mask();
+        if (!mask) return {};
+        return cache.r8Texture("mask:" + sourceID, mask, mask->data(), mask->width(),
+                               mask->height(), mask->bytesPerRow());
+    };
+    compositor.render(plan, *target, textures, masks);
+    return target;
+}
+
+void CompositorEngine::feedSegmenters(const RenderPlan& plan, const SourceTable& sources) {
+    for (const auto& layer : plan.layers) {
+        if (layer.keyMode != KeyMode::personSegmentation) continue;
+        auto& processor = segmenters_[layer.sourceID];
+        if (!processor) processor = segmenterFactory_();
+        if (!processor) continue;
+        processor->setParameters(layer.segmentationQuality, layer.segmentationSmoothing);
+        auto it = sources.find(layer.sourceID);
+        if (it == sources.end()) continue;
+        if (PixelBufferRef frame = it->second->latestPixelBuffer()) processor->process(frame);
+    }
+}
+
+PixelBufferRef CompositorEngine::blackFrame(int width, int height) {
+    const auto key = (static_cast<std::uint64_t>(width) << 32) | static_cast<std::uint32_t>(height);
+    auto& frame = blackFrames_[key];
+    if (!frame) {
+        frame = PixelBuffer::create(width, height);
+        frame->fill(0, 0, 0, 255);
+    }
+    return frame;
+}
+
+PixelBufferRef CompositorEngine::downscaleForVirtualCamera(const PixelBufferRef& frame) {
+    if (!frame) return blackFrame(kVirtualCameraWidth, kVirtualCameraHeight);
+    if (frame->width() == kVirtualCameraWidth && frame->height() == kVirtualCameraHeight) {
+        return frame;
+    }
+    auto source = std::dynamic_pointer_cast<GpuPixelBuffer>(frame);
+    auto pool = framePool(vcamPool_, kVirtualCameraWidth, kVirtualCameraHeight);
+    GpuPixelBufferRef target = pool && source ? pool->takeBuffer() : nullptr;
+    // The sink expects 1920×1080; a bigger frame would overrun it.
+    if (!target) return blackFrame(kVirtualCameraWidth, kVirtualCameraHeight);
+    context_.makeCurrent();
+    source->waitOnGpu();
+    GLuint framebuffers[2];
+    glGenFramebuffers(2, framebuffers);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           source->textureId(), 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           target->textureId(), 0);
+    glBlitFramebuffer(0, 0, source->width(), source->height(), 0, 0, kVirtualCameraWidth,
+                      kVirtualCameraHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(2, framebuffers);
+    target->markRendered({source->texture()});
+    return target;
+}
+
+}  // namespace qm

@@ -1,0 +1,178 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "base/Uuid.h"
+#include "platform/gpu/GpuPixelBufferPool.h"
+#include "render/FrameClock.h"
+#include "scene/MixerScene.h"
+#include "scene/PixelBuffer.h"
+#include "scene/RenderPlan.h"
+
+namespace qm {
+
+class BaseSource;
+class GpuCompositor;
+class GpuContext;
+class HostClock;
+class SegmentationProcessor;
+class VideoFilterRenderer;
+
+// The one render engine. On each frame-clock tick (at least 1/61 s apart) it renders the
+// program, preview, vertical program, vertical preview and studio canvases from their plan
+// providers into pooled GPU-backed buffers, publishes the newest buffer of each for the
+// monitors, hands the program frame to the program sink and (as 1920×1080) to the
+// virtual-camera sink, the vertical program to the vertical sink, and every sixth tick renders
+// the scene thumbnails (480×270 and 270×480).
+//
+// Threads: wiring, sources, canvas size and scene maps are set on the main thread; the frame
+// clock's thread runs every tick, every provider, hook and sink, and all GPU work. `lock_`
+// guards the source table, the published buffers, the thumbnail scenes and buffers, the canvas
+// size, the program and preview pools and the hooks; it is taken only to copy or swap
+// references, never across a render, a callback or a source's lock. Everything else of a tick is
+// touched by the render thread alone.
+class CompositorEngine {
+public:
+    using TimedPlanProvider = std::function<RenderPlan(double hostTime)>;
+    using PlanProvider = std::function<RenderPlan()>;
+    using LiveTest = std::function<bool()>;
+    using FrameSink = std::function<void(const PixelBufferRef& frame, double hostTime)>;
+    using PresenterTick = std::function<void(double hostTime)>;
+    using PresenterApply = std::function<RenderPlan(RenderPlan)>;
+    using SegmenterFactory = std::function<std::unique_ptr<SegmentationProcessor>()>;
+
+    static constexpr double kMinRenderInterval = 1.0 / 61;
+    static constexpr int kThumbnailEvery = 6;
+    static constexpr int kVirtualCameraWidth = 1920;
+    static constexpr int kVirtualCameraHeight = 1080;
+
+    // Program canvas 1920×1080, vertical canvas 1080×1920. `segmenters` makes the person
+    // segmentation processor of a source (the installed models when absent).
+    CompositorEngine(GpuContext& context, const HostClock& clock,
+                     std::unique_ptr<FrameClock> frameClock,
+                     SegmenterFactory segmenters = nullptr);
+    ~CompositorEngine();
+    CompositorEngine(const CompositorEngine&) = delete;
+    CompositorEngine& operator=(const CompositorEngine&) = delete;
+
+    // Wiring: plan providers and live tests (from the switchers' attach), presenter hooks and the
+    // frame sinks (from the application model). Safe at any time; used from the next tick.
+    void setProgramPlanProvider(TimedPlanProvider provider);
+    void setPreviewPlanProvider(PlanProvider provider);
+    void setPreviewIsLive(LiveTest test);
+    void setVerticalPlanProvider(TimedPlanProvider provider);
+    void setVerticalPreviewPlanProvider(PlanProvider provider);
+    void setVerticalPreviewIsLive(LiveTest test);
+    void setStudioPlanProvider(TimedPlanProvider provider);
+    void setOnProgramFrame(FrameSink sink);
+    void setOnVerticalFrame(FrameSink sink);
+    void setVcamSink(FrameSink sink);
+    void setPresenterTick(PresenterTick tick);
+    void setPresenterApply(PresenterApply apply);
+
+    // Starts the frame clock; a second call does nothing.
+    void start();
+
+    // 1920×1080, 2560×1440 or 3840×2160. A new size empties the published program and preview
+    // until the next tick renders them at that size.
+    void setCanvasSize(int width, int height);
+    std::pair<int, int> canvasSize() const;
+
+    void addSource(std::shared_ptr<BaseSource> source);
+    void removeSource(const std::string& sourceID);
+    PixelBufferRef latestFrame(const std::string& sourceID) const;
+    std::optional<std::pair<double, double>> sourceSize(const std::string& sourceID) const;
+
+    void setAuxScenes(std::unordered_map<Uuid, MixerScene> scenes);
+    void setVerticalAuxScenes(std::unordered_map<Uuid, MixerScene> scenes);
+    PixelBufferRef thumbnail(const Uuid& sceneID) const;
+
+    PixelBufferRef programPixelBuffer() const;
+    PixelBufferRef previewPixelBuffer() const;
+    PixelBufferRef verticalPixelBuffer() const;
+    PixelBufferRef verticalPreviewPixelBuffer() const;
+    PixelBufferRef studioPixelBuffer() const;
+
+    // Ticks per second over the last full second; 0 until one second has passed.
+    double measuredFPS() const { return measuredFPS_.load(std::memory_order_relaxed); }
+    int tickCount() const { return tickCount_.load(std::memory_order_relaxed); }
+
+    // The filter renderer, made on first use (also used by the looks browser).
+    VideoFilterRenderer& videoFilterRenderer();
+
+    // The frame clock's callback: renders a tick unless the last one was under 1/61 s ago or a
+    // tick is still running.
+    void displayLinkFired(double now);
+
+    // The program frame as the virtual camera takes it: 1920×1080 buffers unchanged, others
+    // scaled on the GPU into a new buffer, or the black 1920×1080 frame when none can be had.
+    PixelBufferRef downscaleForVirtualCamera(const PixelBufferRef& frame);
+
+private:
+    struct Hooks;
+    struct Tick;
+    using SourceTable = std::unordered_map<std::string, std::shared_ptr<BaseSource>>;
+
+    void updateHooks(const std::function<void(Hooks&)>& change);
+    void renderTick(double now);
+    PixelBufferRef renderPlanToBuffer(const RenderPlan& plan, GpuPixelBufferPool* pool,
+                                      const SourceTable& sources, GpuCompositor& compositor);
+    void feedSegmenters(const RenderPlan& plan, const SourceTable& sources);
+    void renderThumbnails(double now);
+    GpuPixelBufferPoolRef framePool(std::optional<GpuPixelBufferPoolRef>& slot, int width,
+                                    int height);
+    PixelBufferRef blackFrame(int width, int height);
+    void publish(PixelBufferRef CompositorEngine::*slot, PixelBufferRef buffer);
+    PixelBufferRef read(PixelBufferRef CompositorEngine::*slot) const;
+
+    GpuContext& context_;
+    const HostClock& clock_;
+    std::unique_ptr<GpuCompositor> compositor_;
+    std::unique_ptr<GpuCompositor> verticalCompositor_;
+    SegmenterFactory segmenterFactory_;
+    std::once_flag filterRendererOnce_;
+    std::unique_ptr<VideoFilterRenderer> videoFilterRenderer_;
+
+    mutable std::mutex lock_;
+    std::shared_ptr<const Hooks> hooks_;                      // guarded by lock_
+    SourceTable sources_;                                     // guarded by lock_
+    int canvasWidth_ = 1920;                                  // guarded by lock_
+    int canvasHeight_ = 1080;                                 // guarded by lock_
+    std::optional<GpuPixelBufferPoolRef> programPool_;        // guarded by lock_
+    std::optional<GpuPixelBufferPoolRef> previewPool_;        // guarded by lock_
+    PixelBufferRef programPixelBuffer_;                       // guarded by lock_
+    PixelBufferRef previewPixelBuffer_;                       // guarded by lock_
+    PixelBufferRef verticalPixelBuffer_;                      // guarded by lock_
+    PixelBufferRef verticalPreviewPixelBuffer_;               // guarded by lock_
+    PixelBufferRef studioPixelBuffer_;                        // guarded by lock_
+    std::unordered_map<Uuid, MixerScene> auxScenes_;          // guarded by lock_
+    std::unordered_map<Uuid, MixerScene> verticalAuxScenes_;  // guarded by lock_
+    std::unordered_map<Uuid, PixelBufferRef> auxBuffers_;     // guarded by lock_
+
+    // Render thread only.
+    std::atomic<bool> ticking_{false};  // set for a whole tick, so ticks never overlap
+    std::unordered_map<std::string, std::unique_ptr<SegmentationProcessor>> segmenters_;
+    std::optional<GpuPixelBufferPoolRef> verticalPool_;
+    std::optional<GpuPixelBufferPoolRef> verticalPreviewPool_;
+    std::optional<GpuPixelBufferPoolRef> studioPool_;
+    std::optional<GpuPixelBufferPoolRef> auxPool_;
+    std::optional<GpuPixelBufferPoolRef> verticalAuxPool_;
+    std::optional<GpuPixelBufferPoolRef> vcamPool_;
+    std::unordered_map<std::uint64_t, PixelBufferRef> blackFrames_;
+    double lastRenderTime_ = 0;
+    int fpsCount_ = 0;
+    double fpsWindowStart_ = 0;
+    std::atomic<double> measuredFPS_{0};
+    std::atomic<int> tickCount_{0};
+
+    std::unique_ptr<FrameClock> frameClock_;  // last: stopped first on destruction
+    bool started_ = false;                    // main thread
+};
+
+}  // namespace qm
