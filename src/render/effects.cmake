@@ -1,5 +1,7 @@
 # Video filters, person segmentation and effect looks.
 list(APPEND QM_RENDER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FilterPassSet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilterShaderSources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModelPersonSegmenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PersonSegmenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SegmentationProcessor.cpp
@@ -10,7 +12,7 @@ list(APPEND QM_RENDER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteInterpreter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteModel.cpp)
-list(APPEND QM_RENDER_DEPS qm_base)
+list(APPEND QM_RENDER_DEPS qm_base qm_platform_gpu Qt6::Gui)
 
 # The interpreter's kernels are the hot loop of person segmentation; keep them optimised even in
 # debug builds so that tests on the real models stay quick.

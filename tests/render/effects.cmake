@@ -15,3 +15,7 @@ set_source_files_properties(TfliteReference.cpp PROPERTIES COMPILE_OPTIONS "-O2"
 qm_add_test(effect_looks_tests
   SOURCES VideoEffectPresetStoreTest.cpp
   DEPS qm_render)
+
+qm_add_test(video_filter_tests
+  SOURCES VideoFilterRendererTest.cpp
+  DEPS qm_render)
