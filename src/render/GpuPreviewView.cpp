@@ -1,0 +1,62 @@
+#include "render/GpuPreviewView.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <string>
+
+#include "base/DiagnosticLog.h"
+#include "base/HostClock.h"
+#include "render/QuadGeometry.h"
+
+namespace qm {
+
+GpuPreviewView::GpuPreviewView(PixelBufferProvider provider, int fps, const HostClock& clock,
+                               DiagnosticLog* poseLog, QWidget* parent)
+    : QWidget(parent), provider_(std::move(provider)), clock_(clock), poseLog_(poseLog) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+    setFps(fps);
+}
+
+QColor GpuPreviewView::clearColor() { return QColor::fromRgbF(0.03f, 0.03f, 0.045f, 1.0f); }
+
+void GpuPreviewView::setFps(int fps) {
+    if (fps == fps_) return;
+    fps_ = fps;
+    timer_.start(std::max(1, 1000 / std::max(fps, 1)));
+}
+
+void GpuPreviewView::paintEvent(QPaintEvent*) {
+    const double now = clock_.now();
+    const qreal ratio = devicePixelRatioF();
+    const int drawableWidth = static_cast<int>(width() * ratio);
+    const int drawableHeight = static_cast<int>(height() * ratio);
+    const bool diagnose = poseLog_ && drawableWidth >= kDiagnosticMinWidth &&
+                          now - lastDiagLog_ > kDiagnosticInterval;
+    if (diagnose) lastDiagLog_ = now;
+
+    QPainter painter(this);
+    painter.fillRect(rect(), clearColor());
+    const PixelBufferRef buffer = provider_ ? provider_() : nullptr;
+    if (diagnose) {
+        std::string line = "MTK draw ok size=" + std::to_string(drawableWidth) + "x" +
+                           std::to_string(drawableHeight) + " buffer=";
+        line += buffer ? std::to_string(buffer->width()) + "x" + std::to_string(buffer->height())
+                       : "nil";
+        poseLog_->append(line);
+    }
+    if (!buffer) return;
+    buffer->waitUntilReady();
+    const QImage image(buffer->data(), buffer->width(), buffer->height(),
+                       static_cast<qsizetype>(buffer->bytesPerRow()),
+                       QImage::Format_ARGB32_Premultiplied);
+    const Mat4 fit = aspectFitMatrix(buffer->width(), buffer->height(), width(), height());
+    const QSizeF size(width() * fit.at(0, 0), height() * fit.at(1, 1));
+    const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
+                        size);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+}
+
+}  // namespace qm
