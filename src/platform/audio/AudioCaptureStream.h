@@ -25,7 +25,7 @@ struct CaptureTarget {
 };
 
 // A record stream. Captured audio arrives on the stream's own thread as interleaved float32 in
-// the target's native rate and channel count, with the presentation time of its first frame in
+// a source's native rate and channel count (48 kHz stereo for a playing stream), with the presentation time of its first frame in
 // seconds (the start time plus the frames delivered so far).
 class AudioCaptureStream {
 public:

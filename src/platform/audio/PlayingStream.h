@@ -9,7 +9,8 @@ namespace qm {
 struct PlayingStream {
     std::uint32_t index = 0;
     std::uint32_t sinkIndex = 0;
-    // The application's executable name (stable), and its display name.
+    // The application's stable identifier (its reverse-domain id, else its executable name),
+    // and its display name.
     std::string applicationId;
     std::string applicationName;
     // Played by this process (our own program or monitor output).

@@ -56,6 +56,7 @@ tl::expected<PulseCaptureStream::Native, PulseError> PulseCaptureStream::resolve
         done = connection_->finish(pa_context_get_sink_info_by_index(context, lookup.sink, onSink,
                                                                      &lookup));
         if (!done || lookup.name.empty()) return tl::unexpected(missing);
+        lookup.spec = {PA_SAMPLE_FLOAT32LE, 48000, 2};
     }
     pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, lookup.spec.rate, lookup.spec.channels};
     if (!pa_sample_spec_valid(&spec)) spec = {PA_SAMPLE_FLOAT32LE, 48000, 2};

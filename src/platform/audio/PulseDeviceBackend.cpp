@@ -116,8 +116,12 @@ tl::expected<std::vector<PlayingStream>, PulseError> PulseDeviceBackend::playing
             stream.sinkIndex = info.sink;
             stream.applicationName =
                 propertyOr(info.proplist, PA_PROP_APPLICATION_NAME, fallback);
-            stream.applicationId = propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY,
-                                              stream.applicationName);
+            // The reverse-domain id when the application gives one, like a bundle identifier;
+            // else its executable.
+            stream.applicationId = propertyOr(
+                info.proplist, PA_PROP_APPLICATION_ID,
+                propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY,
+                           stream.applicationName));
             stream.ownProcess =
                 propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_ID, "") == ownPid;
             return stream;

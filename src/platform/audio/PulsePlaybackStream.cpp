@@ -38,12 +38,13 @@ tl::expected<void, PulseError> PulsePlaybackStream::start(const std::string& dev
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.tlength = targetLatencyFrames * frameBytes;
-    attributes.prebuf = static_cast<uint32_t>(-1);
+    // Start at once: the default prebuffer (the whole target) may exceed what the server asks
+    // for, and the stream would then never start.
+    attributes.prebuf = 0;
     attributes.minreq = targetLatencyFrames / 3 * frameBytes;
     attributes.fragsize = static_cast<uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_AUTO_TIMING_UPDATE |
-        PA_STREAM_INTERPOLATE_TIMING);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_playback(stream_, deviceUid.c_str(), &attributes, flags, nullptr,
                                    nullptr) < 0) {
         const std::string detail = connection_->lastErrorText();

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "AudioTestSignals.h"
+#include "InboxMainQueue.h"
+#include "PulseAudioServer.h"
+#include "TempDir.h"
+#include "audio/AudioMixerEngine.h"
+#include "audio/SystemAudioChannel.h"
+#include "platform/audio/PulseAudioSystem.h"
+#include "platform/audio/PulseCaptureStream.h"
+
+extern char** environ;
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records what reaches a source (a null sink's monitor), left channel only.
+class MonitorRecorder {
+public:
+    MonitorRecorder(const std::string& server, const HostClock& clock) : stream_(server, clock) {}
+    bool start(const std::string& source) {
+        auto started = stream_.start(CaptureTarget::source(source),
+                                     [this](double, int channels, const void* bytes,
+                                            std::size_t byteCount, double) {
+                                         const auto* samples = static_cast<const float*>(bytes);
+                                         std::lock_guard guard(lock_);
+                                         for (std::size_t i = 0; i < byteCount / 4; i += channels) {
+                                             samples_.push_back(samples[i]);
+                                         }
+                                     });
+        return static_cast<bool>(started);
+    }
+    void clear() {
+        std::lock_guard guard(lock_);
+        samples_.clear();
+    }
+    std::vector<float> samples() {
+        std::lock_guard guard(lock_);
+        return samples_;
+    }
+
+private:
+    PulseCaptureStream stream_;
+    std::mutex lock_;
+    std::vector<float> samples_;
+};
+
+// Keeps a pushed channel's ring between its target fill and the high-water mark with a tone.
+class ToneFeeder {
+public:
+    ToneFeeder(AudioTrackProcessor& channel, double amplitude)
+        : thread_([this, &channel, amplitude] {
+              std::uint64_t frame = 0;
+              while (running_.load()) {
+                  while (channel.programFeed().ring().fill() < 6144) {
+                      channel.ingestPCMBuffer(
+                          test::makeBlock(1024, test::sine(1000, amplitude), frame));
+                      frame += 1024;
+                  }
+                  std::this_thread::sleep_for(5ms);
+              }
+          }) {}
+    ~ToneFeeder() {
+        running_.store(false);
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+// A child process (paplay) on the test's server, killed at the end.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& arguments, const std::string& pulseServer) {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+        environment.push_back("PULSE_SERVER=" + pulseServer);
+        std::vector<char*> argv, envp;
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    }
+    ~ChildProcess() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+void writeToneWav(const std::filesystem::path& path, int rate, double seconds) {
+    const auto frames = static_cast<std::uint32_t>(rate * seconds);
+    const std::uint32_t dataBytes = frames * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&out](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate * 2));
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(dataBytes);
+    const auto tone = test::sine(1000, 0.5, rate);
+    for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>(std::lround(tone(i) * 32767)));
+}
+
+class AudioMixerEngineIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.isRunning()) << "pulseaudio did not start";
+        auto system = PulseAudioSystem::connect(server_.server(), hostClock_);
+        ASSERT_TRUE(system) << system.error().message();
+        system_ = std::move(*system);
+        engine_ = std::make_unique<AudioMixerEngine>(*system_, queue_, hostClock_);
+        engine_->sinks().setProgramAudioSink([this](const PcmBuffer& block, double time) {
+            std::lock_guard guard(tapLock_);
+            order_ += 'p';
+            tapTimes_.push_back(time);
+            tapLevel_ = test::rms(block.floatChannel(0), block.frameLength());
+        });
+        engine_->sinks().setNdiAudioSink([this](const PcmBuffer&, double) { note('n'); });
+        engine_->sinks().setStreamAudioSink([this](const PcmBuffer&, double) { note('s'); });
+        engine_->sinks().setReplayAudioSink([this](const PcmBuffer&, double) { note('r'); });
+    }
+    void TearDown() override { engine_.reset(); }
+
+    void note(char sink) {
+        std::lock_guard guard(tapLock_);
+        order_ += sink;
+    }
+    std::size_t tapBlocks() {
+        std::lock_guard guard(tapLock_);
+        return tapTimes_.size();
+    }
+    // Polls `done` for at most `limit` of real time, running the main queue's due work.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            queue_.runDue();
+            if (done()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    }
+    // Lets real time pass so streams settle and audio accumulates.
+    void letRun(std::chrono::milliseconds duration) {
+        waitFor([] { return false; }, duration);
+    }
+    double monitorLevel(MonitorRecorder& recorder, std::chrono::milliseconds duration) {
+        recorder.clear();
+        letRun(duration);
+        const auto samples = recorder.samples();
+        return test::rms(samples.data(), samples.size());
+    }
+
+    test::PulseAudioServer server_;
+    test::ScopedDataDir dataDir_;
+    ManualHostClock hostClock_{50.0};
+    test::InboxMainQueue queue_{hostClock_};
+    std::unique_ptr<PulseAudioSystem> system_;
+    std::unique_ptr<AudioMixerEngine> engine_;
+    std::mutex tapLock_;
+    std::string order_;
+    std::vector<double> tapTimes_;
+    double tapLevel_ = 0;
+};
+
+TEST_F(AudioMixerEngineIntegrationTest, PushedToneMeasuresFaderTimesMasterAndMuteSparesTheTap) {
+    auto device = engine_->deviceWithUID("qm_test_sink");
+    ASSERT_TRUE(device);
+    engine_->setProgramOutput(device);
+    auto& channel = engine_->addPushedChannel("ndiaudio:cam", "Cam (NDI)");
+    ASSERT_TRUE(engine_->isPlayingOnDevice());
+    channel.level = 0.5f;
+    engine_->applyAllGains();
+    engine_->setProgramMasterGain(0.8f);
+    ToneFeeder feeder(channel, 0.5);
+    MonitorRecorder recorder(server_.server(), hostClock_);
+    ASSERT_TRUE(recorder.start("qm_test_sink.monitor"));
+    // An idle null sink sleeps up to two seconds before it takes a new stream's latency.
+    letRun(2500ms);
+    {
+        std::lock_guard guard(tapLock_);
+        tapTimes_.clear();
+        order_.clear();
+    }
+    letRun(500ms);
+    EXPECT_NEAR(monitorLevel(recorder, 1000ms), 0.5 * 0.5 * 0.8 / std::sqrt(2.0), 0.01);
+    {
+        std::lock_guard guard(tapLock_);
+        ASSERT_GT(tapTimes_.size(), 20u);
+        for (std::size_t i = 1; i < tapTimes_.size(); ++i) {
+            EXPECT_NEAR(tapTimes_[i] - tapTimes_[i - 1], 1024 / 48000.0, 1e-9);
+        }
+        for (std::size_t i = 0; i + 4 <= order_.size(); i += 4) ASSERT_EQ(order_.substr(i, 4), "pnsr");
+        EXPECT_NEAR(tapLevel_, 0.5 * 0.5 / std::sqrt(2.0), 0.01);  // before the master
+    }
+
+    engine_->setProgramMuted(true);
+    letRun(300ms);
+    const std::size_t blocksBefore = tapBlocks();
+    EXPECT_LT(monitorLevel(recorder, 500ms), 1e-4);
+    EXPECT_GT(tapBlocks(), blocksBefore + 10);
+    std::lock_guard guard(tapLock_);
+    EXPECT_NEAR(tapLevel_, 0.5 * 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(AudioMixerEngineIntegrationTest, UnloadedSinkGoesOfflineAndReturnsWhenLoadedAgain) {
+    int module = server_.loadNullSink("qm_hot", "Hot");
+    ASSERT_GE(module, 0);
+    auto device = engine_->deviceWithUID("qm_hot");
+    ASSERT_TRUE(device);
+    engine_->setProgramOutput(device);
+    engine_->addPushedChannel("mic", "Mic");
+    ASSERT_TRUE(engine_->isPlayingOnDevice());
+    letRun(200ms);
+
+    server_.unloadModule(module);
+    ASSERT_TRUE(waitFor([&] { return engine_->isRunningOnInternalClock(); }));
+    letRun(200ms);
+    queue_.advance(0.5);
+    EXPECT_TRUE(engine_->programOutputOffline());
+    EXPECT_FALSE(engine_->isPlayingOnDevice());
+    const std::size_t blocks = tapBlocks();
+    letRun(300ms);
+    EXPECT_GT(tapBlocks(), blocks + 5);  // the sinks keep receiving program audio
+
+    queue_.advance(2.0);
+    module = server_.loadNullSink("qm_hot", "Hot");
+    ASSERT_GE(module, 0);
+    ASSERT_TRUE(waitFor([&] { return queue_.hasWork(); }));
+    letRun(200ms);
+    queue_.advance(0.5);
+    EXPECT_FALSE(engine_->programOutputOffline());
+    EXPECT_TRUE(engine_->isPlayingOnDevice());
+    ASSERT_TRUE(engine_->programOutput());
+    EXPECT_NE(engine_->programOutput()->id, device->id);
+    EXPECT_EQ(engine_->programOutput()->uid, "qm_hot");
+}
+
+TEST_F(AudioMixerEngineIntegrationTest, CaptureSourceBecomesAChannel) {
+    server_.pactl("load-module module-sine-source source_name=qm_sine rate=48000 frequency=440");
+    auto inputs = system_->devices().inputSources();
+    ASSERT_TRUE(inputs);
+    auto sine = std::find_if(inputs->begin(), inputs->end(),
+                             [](const AudioInputSource& s) { return s.uid == "qm_sine"; });
+    ASSERT_NE(sine, inputs->end());
+    auto& channel = engine_->addDeviceChannel(*sine);
+    EXPECT_EQ(channel.id(), "qm_sine");
+    ASSERT_TRUE(waitFor([&] { return channel.meterLevel() > 0.01f; }));
+    // No device is chosen: the internal clock carries the microphone to the sinks.
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard guard(tapLock_);
+        return tapLevel_ > 0.005;
+    }));
+}
+
+TEST_F(AudioMixerEngineIntegrationTest, ApplicationAudioIsCapturedAndSystemAudioLeavesOutOurs) {
+    auto device = engine_->deviceWithUID("qm_test_sink");
+    ASSERT_TRUE(device);
+    engine_->setProgramOutput(device);
+    auto& tone = engine_->addPushedChannel("tone", "Tone");
+    ToneFeeder feeder(tone, 0.5);
+    auto& system = dynamic_cast<SystemAudioChannel&>(
+        engine_->addSystemAudioChannel("sysaudio", "System Audio", {}));
+    letRun(300ms);
+    EXPECT_EQ(system.monitoredStreamCount(), 0u);  // our own program is playing, and not heard
+    EXPECT_LT(system.meterLevel(), 1e-6f);
+
+    // paplay is pacat under another name: its executable identifies it.
+    auto& app = dynamic_cast<SystemAudioChannel&>(engine_->addSystemAudioChannel(
+        "appaudio:pacat", "paplay", SystemAudioFilter{{}, "pacat"}));
+    test::TempDir dir;
+    writeToneWav(dir / "tone.wav", 44100, 20);
+    ChildProcess paplay({"paplay", "--device=qm_test_sink", (dir / "tone.wav").string()},
+                        server_.server());
+    ASSERT_TRUE(paplay.started());
+    const bool heard = waitFor([&] { return app.monitoredStreamCount() == 1; });
+    ASSERT_TRUE(heard) << server_.pactl("list sink-inputs");
+    EXPECT_TRUE(waitFor([&] { return system.monitoredStreamCount() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return app.meterLevel() > 0.3f; }));
+    EXPECT_TRUE(waitFor([&] { return system.meterLevel() > 0.3f; }));
+}
+
+}  // namespace
+}  // namespace qm
