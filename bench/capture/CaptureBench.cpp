@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "XvfbServer.h"
-#include "platform/capture/BgraConverter.h"
+#include "platform/capture/BgraScaler.h"
 #include "platform/capture/VideoFrameConverter.h"
 #include "platform/capture/X11Connection.h"
 #include "platform/capture/X11ImageGrabber.h"
@@ -17,8 +17,8 @@ namespace {
 
 struct Picture {
     Picture(int width, int height)
-        : pixels(std::size_t(width) * height * 4), view{pixels.data(), std::size_t(width) * 4,
-                                                        width, height} {}
+        : pixels(std::size_t(width) * height * 4),
+          view{pixels.data(), std::size_t(width) * 4, width, height} {}
     std::vector<std::uint8_t> pixels;
     BgraImageView view;
 };
@@ -32,7 +32,7 @@ void displayCapture(benchmark::State& state, int targetWidth, int targetHeight) 
         return;
     }
     X11ImageGrabber grabber(**connection);
-    BgraConverter scaler;
+    BgraScaler scaler;
     Picture target(targetWidth, targetHeight);
     for (auto _ : state) {
         auto grabbed = grabber.grab((*connection)->root(), 0, 0, 1920, 1080, 24);
@@ -40,18 +40,7 @@ void displayCapture(benchmark::State& state, int targetWidth, int targetHeight) 
             state.SkipWithError(grabbed.error().localizedDescription.c_str());
             return;
         }
-        if (targetWidth == 1920) {
-            for (int y = 0; y < 1080; ++y) {
-                std::memcpy(target.view.row(y), grabbed->row(y), 1920 * 4);
-            }
-        } else {
-            BgraConverter::Source source;
-            source.width = 1920;
-            source.height = 1080;
-            source.planes[0] = grabbed->data;
-            source.strides[0] = int(grabbed->bytesPerRow);
-            benchmark::DoNotOptimize(scaler.convert(source, target.view));
-        }
+        scaler.scale(*grabbed, target.view);
         benchmark::ClobberMemory();
     }
 }

@@ -9,7 +9,7 @@ tl::expected<void, std::string> BgraConverter::convert(const Source& source,
     }
     scaler_.reset(sws_getCachedContext(scaler_.release(), source.width, source.height,
                                        source.format, target.width, target.height, AV_PIX_FMT_BGRA,
-                                       SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                       SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_) return tl::unexpected(std::string("The picture format cannot be converted."));
     std::uint8_t* targetPlanes[4] = {target.data, nullptr, nullptr, nullptr};
     const int targetStrides[4] = {int(target.bytesPerRow), 0, 0, 0};

@@ -13,7 +13,7 @@
 
 #include "base/HostClock.h"
 #include "base/SerialQueue.h"
-#include "platform/capture/BgraConverter.h"
+#include "platform/capture/BgraScaler.h"
 #include "platform/capture/X11Connection.h"
 #include "platform/capture/X11ContentLister.h"
 #include "platform/capture/X11CursorOverlay.h"
@@ -36,12 +36,6 @@ bool hasBgraPixels(X11Connection& x) {
         }
     }
     return false;
-}
-
-void copyPixels(const BgraImageView& source, const BgraImageView& target) {
-    for (int y = 0; y < target.height; ++y) {
-        std::memcpy(target.row(y), source.row(y), std::size_t(target.width) * 4);
-    }
 }
 
 // Copies `source` into `canvas` with its top-left corner at (left, top), clipped.
@@ -75,7 +69,7 @@ struct X11CaptureStream::State {
     std::unique_ptr<X11Connection> x;
     std::unique_ptr<X11ImageGrabber> grabber;
     std::unique_ptr<X11CursorOverlay> cursor;
-    BgraConverter scaler;
+    BgraScaler scaler;
     std::vector<std::uint8_t> canvasPixels;
     std::set<xcb_window_t> redirected;
     std::map<xcb_window_t, std::optional<std::string>> bundleOfWindow;
@@ -86,6 +80,9 @@ struct X11CaptureStream::State {
 
     void captureOnce();
     tl::expected<BgraImageView, CaptureError> captureDisplay(const ContentFilter& filter);
+    // The desktop drawn from the windows' own pixels in stacking order, leaving some out.
+    tl::expected<BgraImageView, CaptureError> composeDesktopExcluding(const ContentFilter& filter);
+    std::set<xcb_window_t> topLevelsOf(const std::vector<CaptureWindow>& windows);
     // No value: the window exists but shows nothing now (unmapped).
     tl::expected<std::optional<BgraImageView>, CaptureError> captureWindow(xcb_window_t window);
     tl::expected<std::optional<BgraImageView>, CaptureError> captureApplication(
@@ -120,8 +117,72 @@ tl::expected<void, CaptureError> X11CaptureStream::State::redirect(xcb_window_t 
 tl::expected<BgraImageView, CaptureError> X11CaptureStream::State::captureDisplay(
     const ContentFilter& filter) {
     const auto& display = filter.display;
-    return grabber->grab(x->root(), display.x, display.y, display.width, display.height,
-                         x->screen()->root_depth);
+    if (filter.excludedWindows.empty()) {
+        return grabber->grab(x->root(), display.x, display.y, display.width, display.height,
+                             x->screen()->root_depth);
+    }
+    return composeDesktopExcluding(filter);
+}
+
+std::set<xcb_window_t> X11CaptureStream::State::topLevelsOf(
+    const std::vector<CaptureWindow>& windows) {
+    std::set<xcb_window_t> topLevels;
+    for (const auto& window : windows) {
+        // A window manager puts clients into frames; the frame is what sits on the root.
+        xcb_window_t current = window.windowID;
+        for (int depth = 0; depth < 64; ++depth) {
+            auto tree = xcbReply(
+                xcb_query_tree_reply(x->get(), xcb_query_tree(x->get(), current), nullptr));
+            if (!tree) break;
+            if (tree->parent == x->root() || tree->parent == XCB_WINDOW_NONE) {
+                topLevels.insert(current);
+                break;
+            }
+            current = tree->parent;
+        }
+    }
+    return topLevels;
+}
+
+tl::expected<BgraImageView, CaptureError> X11CaptureStream::State::composeDesktopExcluding(
+    const ContentFilter& filter) {
+    const auto& display = filter.display;
+    BgraImageView canvas{nullptr, std::size_t(display.width) * 4, display.width, display.height};
+    canvasPixels.assign(canvas.bytesPerRow * std::size_t(display.height), 0);
+    canvas.data = canvasPixels.data();
+    for (std::size_t i = 3; i < canvasPixels.size(); i += 4) canvasPixels[i] = 0xff;
+
+    // The desktop picture, when the desktop publishes one, lies under every window.
+    const auto wallpaper = x->cardinals(x->root(), x->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP);
+    if (!wallpaper.empty() && wallpaper[0] != XCB_PIXMAP_NONE) {
+        if (auto picture = grabber->grab(wallpaper[0], display.x, display.y, display.width,
+                                         display.height, x->screen()->root_depth)) {
+            blit(*picture, canvas, 0, 0);
+        }
+    }
+
+    const auto excluded = topLevelsOf(filter.excludedWindows);
+    auto tree =
+        xcbReply(xcb_query_tree_reply(x->get(), xcb_query_tree(x->get(), x->root()), nullptr));
+    if (!tree) return tl::unexpected(CaptureError{kGrabFailedText});
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i) {  // bottom to top
+        const xcb_window_t window = children[i];
+        if (excluded.count(window)) continue;
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(
+            x->get(), xcb_get_window_attributes(x->get(), window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            continue;
+        }
+        auto geometry =
+            xcbReply(xcb_get_geometry_reply(x->get(), xcb_get_geometry(x->get(), window), nullptr));
+        auto picture = captureWindow(window);
+        if (!geometry || !picture || !*picture) continue;  // closed or hidden meanwhile
+        blit(**picture, canvas, geometry->x - display.x, geometry->y - display.y);
+    }
+    return canvas;
 }
 
 tl::expected<std::optional<BgraImageView>, CaptureError> X11CaptureStream::State::captureWindow(
@@ -231,16 +292,7 @@ void X11CaptureStream::State::captureOnce() {
     const BgraImageView target =
         output->frameTarget(currentConfiguration.width, currentConfiguration.height);
     if (!target.data) return;
-    if (target.width == picture->width && target.height == picture->height) {
-        copyPixels(*picture, target);
-    } else {
-        BgraConverter::Source source;
-        source.width = picture->width;
-        source.height = picture->height;
-        source.planes[0] = picture->data;
-        source.strides[0] = int(picture->bytesPerRow);
-        if (!scaler.convert(source, target)) return;
-    }
+    scaler.scale(*picture, target);
     output->didOutputFrame(CaptureFrameStatus::complete, now);
 }
 

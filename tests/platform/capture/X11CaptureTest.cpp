@@ -182,6 +182,31 @@ TEST_F(X11Capture, ACoveredWindowIsCapturedWithItsOwnPixels) {
     EXPECT_EQ(screen->rgbAt(150, 150), kBlue);  // on screen the cover hides it
 }
 
+TEST_F(X11Capture, ADisplayCaptureLeavesExcludedWindowsOut) {
+    windows_->create({.x = 0, .y = 0, .width = 400, .height = 400, .rgb = kRed});
+    const auto panel = windows_->create({.x = 100,
+                                         .y = 100,
+                                         .width = 200,
+                                         .height = 100,
+                                         .rgb = kBlue,
+                                         .title = std::string("presenter bar")});
+    windows_->create({.x = 250, .y = 150, .width = 100, .height = 100, .rgb = kGreen});
+    auto output = std::make_shared<RecordingOutput>();
+    auto stream =
+        capture(ContentFilter::displayExcluding(content().displays.at(0), {listedWindow(panel)}),
+                1920, 1080, output);
+    ASSERT_TRUE(output->waitForCompleteFrames(2));
+    EXPECT_EQ(output->rgbAt(150, 120), kRed);    // under the excluded panel
+    EXPECT_EQ(output->rgbAt(275, 175), kGreen);  // above it, still shown
+    EXPECT_EQ(output->rgbAt(1000, 800), 0u);
+
+    // Without exclusions the panel is captured like any window.
+    ASSERT_TRUE(
+        stream->updateContentFilter(ContentFilter::displayExcluding(content().displays.at(0), {})));
+    EXPECT_TRUE(output->waitForCompleteFrames(6));
+    EXPECT_EQ(output->rgbAt(150, 120), kBlue);
+}
+
 TEST_F(X11Capture, ApplicationCaptureCompositesItsWindowsInStackingOrderOnly) {
     windows_->create({.x = 0, .y = 0, .width = 200, .height = 200, .rgb = kRed});
     windows_->create({.x = 100, .y = 100, .width = 200, .height = 200, .rgb = kGreen});
