@@ -17,6 +17,8 @@ constexpr int kProgramWidth = 1920;
 constexpr int kProgramHeight = 1080;
 constexpr int kThumbnailLong = 480;
 constexpr int kThumbnailShort = 270;
+
+std::string sourceKey(const std::string& sourceID) { return "source:" + sourceID; }
 }  // namespace
 
 struct CompositorEngine::Hooks {
@@ -125,8 +127,12 @@ void CompositorEngine::addSource(std::shared_ptr<BaseSource> source) {
 }
 
 void CompositorEngine::removeSource(const std::string& sourceID) {
-    std::lock_guard guard(lock_);
-    sources_.erase(sourceID);
+    {
+        std::lock_guard guard(lock_);
+        sources_.erase(sourceID);
+    }
+    // The cached upload holds the source's last picture.
+    context_.textureCache().forget(sourceKey(sourceID));
 }
 
 PixelBufferRef CompositorEngine::latestFrame(const std::string& sourceID) const {
@@ -316,10 +322,10 @@ void CompositorEngine::renderTick(double now) {
     }
 
     const int ticks = tickCount_.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (ticks % kThumbnailEvery == 0) renderThumbnails(now);
+    if (ticks % kThumbnailEvery == 0) renderThumbnails();
 }
 
-void CompositorEngine::renderThumbnails(double) {
+void CompositorEngine::renderThumbnails() {
     std::unordered_map<Uuid, MixerScene> scenes, verticalScenes;
     SourceTable sources;
     {
@@ -369,7 +375,7 @@ PixelBufferRef CompositorEngine::renderPlanToBuffer(const RenderPlan& plan,
                 return cache.bgraTexture("filtered:" + layer.id.toString(), filtered);
             }
         }
-        return cache.bgraTexture("source:" + layer.sourceID, picture);
+        return cache.bgraTexture(sourceKey(layer.sourceID), picture);
     };
     auto masks = [&](const std::string& sourceID) -> GpuTexture {
         auto it = segmenters_.find(sourceID);

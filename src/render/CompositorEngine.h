@@ -124,7 +124,7 @@ private:
     PixelBufferRef renderPlanToBuffer(const RenderPlan& plan, GpuPixelBufferPool* pool,
                                       const SourceTable& sources, GpuCompositor& compositor);
     void feedSegmenters(const RenderPlan& plan, const SourceTable& sources);
-    void renderThumbnails(double now);
+    void renderThumbnails();
     GpuPixelBufferPoolRef framePool(std::optional<GpuPixelBufferPoolRef>& slot, int width,
                                     int height);
     PixelBufferRef blackFrame(int width, int height);

@@ -18,3 +18,6 @@ qm_add_test(GpuPreviewViewTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GpuPreviewViewTest.cpp
   DEPS qm_render
   LABELS gui)
+qm_add_test(FrameClockTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FrameClockTest.cpp
+  DEPS qm_render)

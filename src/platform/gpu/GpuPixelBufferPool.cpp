@@ -22,13 +22,17 @@ GpuPixelBufferRef GpuPixelBufferPool::takeBuffer() {
     for (auto& buffer : buffers_) {
         // Only the pool holds it: no reader can see it change.
         if (buffer.use_count() == 1) {
+            exhausted_ = false;
             buffer->prepareForReuse();
             return buffer;
         }
     }
     if (static_cast<int>(buffers_.size()) >= capacity_) {
-        qCWarning(lcRender) << "pixel-buffer pool" << width_ << "x" << height_
-                            << "exhausted: every buffer is still held by a reader";
+        if (!exhausted_) {
+            qCWarning(lcRender) << "pixel-buffer pool" << width_ << "x" << height_
+                                << "exhausted: every buffer is still held by a reader";
+        }
+        exhausted_ = true;
         return nullptr;
     }
     GpuPixelBufferRef buffer(new GpuPixelBuffer(context_, width_, height_));

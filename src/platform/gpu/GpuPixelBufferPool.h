@@ -40,6 +40,7 @@ private:
     const int capacity_;
     mutable std::mutex lock_;
     std::vector<GpuPixelBufferRef> buffers_;  // guarded by lock_
+    bool exhausted_ = false;                  // guarded by lock_; logged once per shortage
 };
 
 using GpuPixelBufferPoolRef = std::shared_ptr<GpuPixelBufferPool>;
