@@ -40,10 +40,8 @@ CameraSource::~CameraSource() {
 }
 
 void CameraSource::setQuality(CaptureQuality quality) {
-    queue_.async([this, quality] {
-        quality_ = quality;
-        applyFormatChoice();
-    });
+    quality_ = quality;
+    queue_.async([this] { applyFormatChoice(); });
 }
 
 tl::expected<void, SourceError> CameraSource::start() {
@@ -119,7 +117,7 @@ void CameraSource::readNextFrame(std::uint64_t generation) {
         if (!next) return deviceLost(next.error());
         if (*next) {
             const RawVideoFrame& raw = **next;
-            auto picture = PixelBuffer::create(raw.width, raw.height);
+            auto picture = pictures_.take(raw.width, raw.height);
             auto converted = converter_.convert(
                 raw, {picture->data(), picture->bytesPerRow(), raw.width, raw.height});
             if (converted) {

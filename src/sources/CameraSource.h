@@ -10,6 +10,7 @@
 #include "platform/capture/VideoFrameConverter.h"
 #include "scene/BaseSource.h"
 #include "sources/CaptureQuality.h"
+#include "sources/PixelBufferRecycler.h"
 
 namespace qm {
 
@@ -58,6 +59,7 @@ private:
 
     std::unique_ptr<VideoCaptureDevice> openDevice_;  // queue only
     VideoFrameConverter converter_;                   // queue only
+    PixelBufferRecycler pictures_;                    // queue only
     bool reportedConversionFailure_ = false;          // queue only
     SerialQueue queue_{"Quillmarrow.CameraSource"};   // last: drained before the rest goes
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "sources/PixelBufferRecycler.h"
 #include "sources/SourceLog.h"
 
 namespace qm {
@@ -26,7 +27,7 @@ public:
         : source_(source), generation_(generation) {}
 
     BgraImageView frameTarget(int width, int height) override {
-        pending_ = PixelBuffer::create(width, height);
+        pending_ = pictures_.take(width, height);
         return {pending_->data(), pending_->bytesPerRow(), width, height};
     }
     void didOutputFrame(CaptureFrameStatus status, double presentationTime) override {
@@ -42,7 +43,8 @@ public:
 private:
     ScreenCaptureSource& source_;  // outlives every stream: streams stop before it goes
     const std::uint64_t generation_;
-    PixelBufferRef pending_;  // sample queue only
+    PixelBufferRecycler pictures_;  // sample queue only
+    PixelBufferRef pending_;        // sample queue only
 };
 
 ScreenCaptureSource::ScreenCaptureSource(Target target, ScreenCaptureBackend& backend,

@@ -95,11 +95,12 @@ protected:
         return {};
     }
     std::unique_ptr<CaptureStream> capture(const ContentFilter& filter, int width, int height,
-                                           std::shared_ptr<RecordingOutput> output) {
+                                           std::shared_ptr<RecordingOutput> output,
+                                           bool showsCursor = false) {
         StreamConfiguration configuration;
         configuration.width = width;
         configuration.height = height;
-        configuration.showsCursor = false;
+        configuration.showsCursor = showsCursor;
         auto stream = backend_->startCapture(filter, configuration, output, queue_);
         EXPECT_TRUE(stream) << stream.error().localizedDescription;
         return stream ? std::move(*stream) : nullptr;
@@ -205,6 +206,25 @@ TEST_F(X11Capture, ADisplayCaptureLeavesExcludedWindowsOut) {
         stream->updateContentFilter(ContentFilter::displayExcluding(content().displays.at(0), {})));
     EXPECT_TRUE(output->waitForCompleteFrames(6));
     EXPECT_EQ(output->rgbAt(150, 120), kBlue);
+}
+
+TEST_F(X11Capture, DrawsThePointerOnlyWhenAsked) {
+    windows_->create({.x = 0, .y = 0, .width = 1000, .height = 1000, .rgb = kRed});
+    windows_->movePointer(500, 500);
+    const auto display = content().displays.at(0);
+    auto pointerPixels = [&](bool showsCursor) {
+        auto output = std::make_shared<RecordingOutput>();
+        auto stream =
+            capture(ContentFilter::displayExcluding(display, {}), 1920, 1080, output, showsCursor);
+        EXPECT_TRUE(output->waitForCompleteFrames(1));
+        int changed = 0;
+        for (int y = 470; y < 530; ++y) {
+            for (int x = 470; x < 530; ++x) changed += output->rgbAt(x, y) != kRed;
+        }
+        return changed;
+    };
+    EXPECT_GT(pointerPixels(true), 10);
+    EXPECT_EQ(pointerPixels(false), 0);
 }
 
 TEST_F(X11Capture, ApplicationCaptureCompositesItsWindowsInStackingOrderOnly) {

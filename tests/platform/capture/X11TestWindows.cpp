@@ -71,6 +71,12 @@ void X11TestWindows::raise(xcb_window_t window) {
     sync();
 }
 
+void X11TestWindows::movePointer(int x, int y) {
+    xcb_warp_pointer(connection_, XCB_WINDOW_NONE, screen_->root, 0, 0, 0, 0, std::int16_t(x),
+                     std::int16_t(y));
+    sync();
+}
+
 void X11TestWindows::publishClientList() {
     for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen_->root, atom(name),
