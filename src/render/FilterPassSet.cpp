@@ -101,8 +101,8 @@ const ShaderProgram& FilterPassSet::program(VideoFilterKind kind) {
     auto found = programs_.find(kind);
     if (found == programs_.end()) {
         const std::string name = "filter_" + std::string(rawValue(kind));
-        found = programs_.emplace(kind, build(name.c_str(), FilterShaderSources::fragment(kind)))
-                    .first;
+        found =
+            programs_.emplace(kind, build(name.c_str(), FilterShaderSources::fragment(kind))).first;
     }
     return found->second;
 }
@@ -153,22 +153,38 @@ FilterPassSet::Values FilterPassSet::valuesFor(const VideoFilterConfig& config, 
         case VideoFilterKind::colorControls:
             p = {float(v("brightness")), float(v("contrast")), float(v("saturation")), 0};
             break;
-        case VideoFilterKind::exposure: p[0] = float(std::exp2(v("ev"))); break;
-        case VideoFilterKind::hue: p[0] = float(v("angle") * M_PI / 180.0); break;
+        case VideoFilterKind::exposure:
+            p[0] = float(std::exp2(v("ev")));
+            break;
+        case VideoFilterKind::hue:
+            p[0] = float(v("angle") * M_PI / 180.0);
+            break;
         case VideoFilterKind::temperature:
             p = temperatureGains(6500, 0, v("temp"), v("tint"));
             break;
-        case VideoFilterKind::gamma: p[0] = float(v("power")); break;
+        case VideoFilterKind::gamma:
+            p[0] = float(v("power"));
+            break;
         case VideoFilterKind::vibrance:
-        case VideoFilterKind::chromaShift: p[0] = float(v("amount")); break;
-        case VideoFilterKind::sepia: p[0] = float(v("intensity")); break;
-        case VideoFilterKind::posterize: p[0] = float(v("levels")); break;
-        case VideoFilterKind::vignette: p = {float(v("intensity")), float(v("radius")), 0, 0}; break;
-        case VideoFilterKind::sharpen: p[0] = float(v("sharpness")); break;
+        case VideoFilterKind::chromaShift:
+            p[0] = float(v("amount"));
+            break;
+        case VideoFilterKind::sepia:
+            p[0] = float(v("intensity"));
+            break;
+        case VideoFilterKind::posterize:
+            p[0] = float(v("levels"));
+            break;
+        case VideoFilterKind::vignette:
+            p = {float(v("intensity")), float(v("radius")), 0, 0};
+            break;
+        case VideoFilterKind::sharpen:
+            p[0] = float(v("sharpness"));
+            break;
         case VideoFilterKind::pixellate: {
             const double scale = v("scale");
-            p = {float(std::round(width / 2.0 - scale / 2)), float(std::round(height / 2.0 - scale / 2)),
-                 float(scale), 0};
+            p = {float(std::round(width / 2.0 - scale / 2)),
+                 float(std::round(height / 2.0 - scale / 2)), float(scale), 0};
             break;
         }
         case VideoFilterKind::barnDoor: {
@@ -179,13 +195,16 @@ FilterPassSet::Values FilterPassSet::valuesFor(const VideoFilterConfig& config, 
         case VideoFilterKind::scanlines:
             p = {float(v("intensity")), float(std::max(v("lineSize"), 1.0)), 0, 0};
             break;
-        case VideoFilterKind::vhs: p = {float(v("amount")), float(time), 0, 0}; break;
+        case VideoFilterKind::vhs:
+            p = {float(v("amount")), float(time), 0, 0};
+            break;
         case VideoFilterKind::gaussianBlur:
         case VideoFilterKind::bloom:
             p = {float(v("intensity")), float(v("radius")), 0, 0};
             break;
         case VideoFilterKind::bw:
-        case VideoFilterKind::invert: break;
+        case VideoFilterKind::invert:
+            break;
     }
     return values;
 }

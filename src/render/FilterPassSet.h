@@ -20,7 +20,7 @@ class GpuContext;
 //
 // Threads: the thread that uses it, with the context current.
 class FilterPassSet {
-public:
+  public:
     explicit FilterPassSet(GpuContext& context);
     ~FilterPassSet();
     FilterPassSet(const FilterPassSet&) = delete;
@@ -34,7 +34,7 @@ public:
     // Draws `source` scaled to the whole of `destination` (width × height).
     void copy(GLuint source, GLuint destination, int width, int height);
 
-private:
+  private:
     struct Values {
         std::array<float, 4> p0{};
         std::array<float, 4> p1{};

@@ -57,7 +57,8 @@ void main() {
 
 std::string FilterShaderSources::fragment(VideoFilterKind kind) {
     switch (kind) {
-        case VideoFilterKind::bw: return colourPass("return vec3(dot(c, kLuma));");
+        case VideoFilterKind::bw:
+            return colourPass("return vec3(dot(c, kLuma));");
         case VideoFilterKind::colorControls:
             // p0: brightness, contrast, saturation; in that order of application.
             return colourPass(R"(
@@ -78,7 +79,8 @@ std::string FilterShaderSources::fragment(VideoFilterKind kind) {
     return c * co + cross(k, c) * s + k * dot(k, c) * (1.0 - co);)");
         case VideoFilterKind::temperature:
             return colourPass("return c * p0.rgb;");  // gains computed from the white points
-        case VideoFilterKind::gamma: return colourPass("return pow(max(c, 0.0), vec3(p0.x));");
+        case VideoFilterKind::gamma:
+            return colourPass("return pow(max(c, 0.0), vec3(p0.x));");
         case VideoFilterKind::vibrance:
             // p0.x: amount; dull colours move most.
             return colourPass(R"(
@@ -90,7 +92,8 @@ std::string FilterShaderSources::fragment(VideoFilterKind kind) {
     vec3 toned = vec3(dot(c, vec3(0.393, 0.769, 0.189)), dot(c, vec3(0.349, 0.686, 0.168)),
                       dot(c, vec3(0.272, 0.534, 0.131)));
     return mix(c, toned, p0.x);)");
-        case VideoFilterKind::invert: return colourPass("return 1.0 - c;");
+        case VideoFilterKind::invert:
+            return colourPass("return 1.0 - c;");
         case VideoFilterKind::posterize:
             return colourPass("return floor(c * p0.x + 0.5) / p0.x;");  // p0.x: levels, ≥ 2
         case VideoFilterKind::vignette:
@@ -180,7 +183,8 @@ void main() {
 }
 )");
         case VideoFilterKind::gaussianBlur:
-        case VideoFilterKind::bloom: return copy();
+        case VideoFilterKind::bloom:
+            return copy();
     }
     return copy();
 }

@@ -10,8 +10,9 @@ namespace qm {
 // An 8-bit single-channel picture, rows packed without padding: a person mask, in which bright
 // pixels are the person and dark pixels the background. Published masks are shared read-only.
 class MaskBuffer {
-public:
-    MaskBuffer(int width, int height) : width_(width), height_(height), bytes_(byteCount(width, height)) {}
+  public:
+    MaskBuffer(int width, int height)
+        : width_(width), height_(height), bytes_(byteCount(width, height)) {}
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -25,7 +26,7 @@ public:
     }
     std::uint8_t at(int x, int y) const { return row(y)[x]; }
 
-private:
+  private:
     static std::size_t byteCount(int width, int height) {
         return width > 0 && height > 0 ? static_cast<std::size_t>(width) * height : 0;
     }

@@ -36,8 +36,8 @@ void fillInput(const PixelBuffer& frame, float* input, tflite::Shape4 shape) {
     const float sy = static_cast<float>(frame.height()) / static_cast<float>(shape.height);
     const int maxX = frame.width() - 1, maxY = frame.height() - 1;
     for (int y = 0; y < shape.height; ++y) {
-        const float fy = std::clamp((static_cast<float>(y) + 0.5f) * sy - 0.5f, 0.0f,
-                                    static_cast<float>(maxY));
+        const float fy =
+            std::clamp((static_cast<float>(y) + 0.5f) * sy - 0.5f, 0.0f, static_cast<float>(maxY));
         const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, maxY);
         const float wy = fy - static_cast<float>(y0);
         const std::uint8_t* top = frame.row(y0);
@@ -50,8 +50,9 @@ void fillInput(const PixelBuffer& frame, float* input, tflite::Shape4 shape) {
             float* out = input + (static_cast<std::size_t>(y) * shape.width + x) * 3;
             for (int c = 0; c < 3; ++c) {
                 const int byte = 2 - c;  // BGRA to RGB
-                const float v = (1 - wy) * ((1 - wx) * top[x0 * 4 + byte] + wx * top[x1 * 4 + byte]) +
-                                wy * ((1 - wx) * bottom[x0 * 4 + byte] + wx * bottom[x1 * 4 + byte]);
+                const float v =
+                    (1 - wy) * ((1 - wx) * top[x0 * 4 + byte] + wx * top[x1 * 4 + byte]) +
+                    wy * ((1 - wx) * bottom[x0 * 4 + byte] + wx * bottom[x1 * 4 + byte]);
                 out[c] = v * (1.0f / 255.0f);
             }
         }
@@ -68,7 +69,7 @@ float steepen(float p) {
 }
 
 class ModelPersonSegmenter final : public PersonSegmenter {
-public:
+  public:
     explicit ModelPersonSegmenter(std::filesystem::path directory)
         : directory_(std::move(directory)) {}
 
@@ -110,7 +111,7 @@ public:
         return mask;
     }
 
-private:
+  private:
     struct LoadedModel {
         bool attempted = false;
         std::optional<tflite::TfliteInterpreter> interpreter;

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string_view>
-
 #include <tl/expected.hpp>
 
 #include "render/MaskBuffer.h"
@@ -29,7 +28,7 @@ std::string_view segmentationErrorMessage(SegmentationError error);
 // Finds the people in a BGRA frame. One segmenter serves one source: it may keep state between
 // calls (temporal smoothing), and it is used from one thread at a time.
 class PersonSegmenter {
-public:
+  public:
     virtual ~PersonSegmenter() = default;
 
     // Takes effect on the next `segment`.

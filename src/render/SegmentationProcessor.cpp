@@ -13,10 +13,10 @@ struct SegmentationProcessor::State {
     std::atomic<bool> cancelled{false};
 
     mutable std::mutex lock;
-    MaskBufferRef mask;          // guarded by lock; the previous mask of the next blend too
-    bool inFlight = false;       // guarded by lock
+    MaskBufferRef mask;            // guarded by lock; the previous mask of the next blend too
+    bool inFlight = false;         // guarded by lock
     long long desiredQuality = 1;  // guarded by lock
-    float smoothing = 0.5f;      // guarded by lock
+    float smoothing = 0.5f;        // guarded by lock
 
     // Queue only.
     std::unique_ptr<PersonSegmenter> segmenter;

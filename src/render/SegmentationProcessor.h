@@ -18,7 +18,7 @@ namespace qm {
 // segmenter runs only on the queue. `State::lock` guards the mask, the in-flight flag and the
 // parameters, and is never held while the segmenter runs.
 class SegmentationProcessor {
-public:
+  public:
     // Segments with the models installed beside the program.
     SegmentationProcessor();
     explicit SegmentationProcessor(std::unique_ptr<PersonSegmenter> segmenter);
@@ -45,7 +45,7 @@ public:
     // nothing when the sizes differ.
     static void blend(MaskBuffer& next, const MaskBuffer& previous, float smoothing);
 
-private:
+  private:
     struct State;
 
     std::shared_ptr<State> state_;

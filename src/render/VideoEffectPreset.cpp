@@ -12,7 +12,8 @@ namespace {
 using Kind = VideoFilterKind;
 
 // A built-in filter: every key of its kind stored, the listed values over the defaults.
-VideoFilterConfig filter(Kind kind, std::initializer_list<std::pair<const char*, double>> values = {}) {
+VideoFilterConfig filter(Kind kind,
+                         std::initializer_list<std::pair<const char*, double>> values = {}) {
     VideoFilterConfig config = VideoFilterConfig::make(kind);
     for (const auto& [key, value] : values) config.params[key] = value;
     return config;

@@ -15,7 +15,7 @@ namespace qm {
 // next save) and rewrites it whole after every change. Main thread only.
 class VideoEffectPresetStore : public QObject {
     Q_OBJECT
-public:
+  public:
     VideoEffectPresetStore();
 
     const std::vector<VideoEffectPreset>& presets() const { return presets_; }
@@ -30,10 +30,10 @@ public:
 
     tl::expected<void, std::string> save();
 
-signals:
+  signals:
     void presetsChanged();
 
-private:
+  private:
     JsonFile file_;
     std::vector<VideoEffectPreset> presets_;
 };

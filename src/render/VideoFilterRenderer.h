@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <QImage>
 
 #include "scene/PixelBuffer.h"
 
@@ -24,7 +23,7 @@ struct VideoFilterConfig;
 // `context` current on the calling thread for its own work and may be called from any thread
 // (calls are serialised inside).
 class VideoFilterRenderer {
-public:
+  public:
     VideoFilterRenderer(GpuContext& context, const HostClock& clock);
     ~VideoFilterRenderer();
     VideoFilterRenderer(const VideoFilterRenderer&) = delete;
@@ -33,7 +32,8 @@ public:
     // The source with every enabled filter applied in stack order, in a new pooled buffer of the
     // source's size; null when no filter is enabled or no output buffer can be had (the caller
     // then draws the source itself).
-    PixelBufferRef apply(const PixelBufferRef& source, const std::vector<VideoFilterConfig>& filters);
+    PixelBufferRef apply(const PixelBufferRef& source,
+                         const std::vector<VideoFilterConfig>& filters);
 
     // A still preview: the stack applied at time 0 (so it is deterministic), scaled down so that
     // the longer side is at most `maxSide` (never enlarged), as 8-bit RGBA. Null image on failure.
@@ -43,7 +43,7 @@ public:
     // Number of output pools made so far (one per distinct frame size).
     std::size_t poolCount() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -21,7 +21,8 @@ PixelBufferRef loadPicture(const std::filesystem::path& path) {
     image = image.convertToFormat(QImage::Format_ARGB32);  // BGRA bytes in memory
     auto buffer = PixelBuffer::create(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
-        std::memcpy(buffer->row(y), image.constScanLine(y), static_cast<std::size_t>(image.width()) * 4);
+        std::memcpy(buffer->row(y), image.constScanLine(y),
+                    static_cast<std::size_t>(image.width()) * 4);
     }
     return buffer;
 }
@@ -45,9 +46,9 @@ TEST(ModelPersonSegmenter, MaskCoversThePersonAndNotTheBackground) {
         SegmentationQuality quality;
         int width, height;
     };
-    for (const Case& c : {Case{SegmentationQuality::fast, 256, 144},
-                          Case{SegmentationQuality::balanced, 256, 256},
-                          Case{SegmentationQuality::accurate, 256, 256}}) {
+    for (const Case& c :
+         {Case{SegmentationQuality::fast, 256, 144}, Case{SegmentationQuality::balanced, 256, 256},
+          Case{SegmentationQuality::accurate, 256, 256}}) {
         SCOPED_TRACE(static_cast<int>(c.quality));
         auto segmenter = makeModelPersonSegmenter();
         segmenter->setQuality(c.quality);

@@ -14,7 +14,7 @@ namespace {
 // A segmenter that returns masks the test scripts, one per call, and can hold a call until the
 // test lets it go.
 class ScriptedSegmenter final : public PersonSegmenter {
-public:
+  public:
     struct Log {
         std::mutex lock;
         std::condition_variable changed;
@@ -41,7 +41,7 @@ public:
         return results_.at(static_cast<std::size_t>(call) % results_.size());
     }
 
-private:
+  private:
     std::shared_ptr<Log> log_;
     std::vector<tl::expected<MaskBuffer, SegmentationError>> results_;
 };
@@ -121,11 +121,9 @@ TEST(SegmentationProcessor, ClampsQualityAndAppliesItOnlyWhenItChanges) {
     }
     std::lock_guard guard(f.log->lock);
     // Construction sets balanced; repeated levels are not applied again.
-    EXPECT_EQ(f.log->qualities,
-              (std::vector<SegmentationQuality>{SegmentationQuality::balanced,
-                                                SegmentationQuality::accurate,
-                                                SegmentationQuality::fast,
-                                                SegmentationQuality::balanced}));
+    EXPECT_EQ(f.log->qualities, (std::vector<SegmentationQuality>{
+                                    SegmentationQuality::balanced, SegmentationQuality::accurate,
+                                    SegmentationQuality::fast, SegmentationQuality::balanced}));
 }
 
 TEST(SegmentationProcessor, BlendWeightFollowsSmoothing) {
@@ -149,7 +147,7 @@ TEST(SegmentationProcessor, SmoothsSameSizedMasksAndPublishesOthersUnblended) {
     f.submitAndWait();
     EXPECT_EQ(f.processor.mask()->width(), 8);
     EXPECT_EQ(f.processor.mask()->at(0, 0), 100);  // new size: a fresh reference
-    f.processor.setParameters(1, 0.01f);          // at or below 0.01: no smoothing
+    f.processor.setParameters(1, 0.01f);           // at or below 0.01: no smoothing
     f.submitAndWait();
     EXPECT_EQ(f.processor.mask()->at(7, 1), 0);
 }
@@ -171,8 +169,8 @@ TEST(SegmentationProcessor, FailedRequestKeepsTheLastMaskAndAcceptsTheNextFrame)
 TEST(SegmentationProcessor, DestroyingWithWorkQueuedDoesNotRunIt) {
     auto log = std::make_shared<ScriptedSegmenter::Log>();
     {
-        SegmentationProcessor processor(
-            std::make_unique<ScriptedSegmenter>(log, std::vector<tl::expected<MaskBuffer, SegmentationError>>{filled(1, 1, 1)}));
+        SegmentationProcessor processor(std::make_unique<ScriptedSegmenter>(
+            log, std::vector<tl::expected<MaskBuffer, SegmentationError>>{filled(1, 1, 1)}));
         processor.process(PixelBuffer::create(4, 4));
     }
     SUCCEED();  // no crash, no hang; the segmenter is gone with the processor

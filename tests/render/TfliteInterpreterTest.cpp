@@ -32,7 +32,8 @@ std::vector<float> fixedInput(Shape4 shape) {
 }
 
 TEST(TfliteInterpreter, MatchesAPlainFloatEvaluationOfBothModels) {
-    for (const char* name : {"selfie_segmentation_landscape.tflite", "selfie_segmentation.tflite"}) {
+    for (const char* name :
+         {"selfie_segmentation_landscape.tflite", "selfie_segmentation.tflite"}) {
         SCOPED_TRACE(name);
         auto bytes = modelBytes(name);
         if (bytes.empty()) GTEST_SKIP() << "segmentation models missing: run tools/fetch-models";
@@ -58,11 +59,13 @@ TEST(TfliteInterpreter, MatchesAPlainFloatEvaluationOfBothModels) {
 TEST(TfliteModel, MalformedOrTruncatedFilesAreErrors) {
     auto real = modelBytes("selfie_segmentation_landscape.tflite");
     std::vector<std::vector<std::uint8_t>> files = {
-        {}, {'T', 'F', 'L', '3'}, {0, 0, 0, 0, 'T', 'F', 'L', '3'},
+        {},
+        {'T', 'F', 'L', '3'},
+        {0, 0, 0, 0, 'T', 'F', 'L', '3'},
         {0xff, 0xff, 0xff, 0x7f, 'T', 'F', 'L', '3', 0, 0, 0, 0}};
     if (!real.empty()) {
-        for (std::size_t length : {std::size_t{8}, std::size_t{64}, std::size_t{4096}, real.size() / 2,
-                                   real.size() - 16}) {
+        for (std::size_t length : {std::size_t{8}, std::size_t{64}, std::size_t{4096},
+                                   real.size() / 2, real.size() - 16}) {
             files.emplace_back(real.begin(), real.begin() + static_cast<long>(length));
         }
         auto wrongId = real;
@@ -106,10 +109,8 @@ TEST(TfliteKernels, WindowGeometry) {
     };
     const Case cases[] = {
         {Padding::same, 256, 3, 2, 128, 0},  // even input: the extra padding goes after
-        {Padding::same, 9, 5, 2, 5, 2},
-        {Padding::same, 16, 16, 16, 1, 0},
-        {Padding::valid, 16, 16, 16, 1, 0},
-        {Padding::valid, 7, 3, 2, 3, 0},
+        {Padding::same, 9, 5, 2, 5, 2},     {Padding::same, 16, 16, 16, 1, 0},
+        {Padding::valid, 16, 16, 16, 1, 0}, {Padding::valid, 7, 3, 2, 3, 0},
     };
     for (const Case& c : cases) {
         auto g = windowGeometry(c.padding, c.input, c.filter, c.stride, 1);
@@ -136,7 +137,7 @@ TEST(TfliteKernels, StridedConvolutionWithPaddingAndFusedActivation) {
 }
 
 TEST(TfliteKernels, TransposedConvolutionSpreadsEachPixelOverTwoByTwo) {
-    const float input[2] = {1, 10};  // 1×2 picture, one channel
+    const float input[2] = {1, 10};         // 1×2 picture, one channel
     const float weights[4] = {1, 2, 3, 4};  // [out 1][2][2][in 1]
     const float bias[1] = {0.5f};
     float out[8];

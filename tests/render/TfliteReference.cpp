@@ -23,11 +23,16 @@ Dims dims(const tflite::Tensor& t) {
 
 double act(double x, Activation a) {
     switch (a) {
-        case Activation::none: return x;
-        case Activation::relu: return std::max(x, 0.0);
-        case Activation::relu6: return std::clamp(x, 0.0, 6.0);
-        case Activation::reluN1To1: return std::clamp(x, -1.0, 1.0);
-        case Activation::hardSwish: return x * std::clamp(x + 3, 0.0, 6.0) / 6;
+        case Activation::none:
+            return x;
+        case Activation::relu:
+            return std::max(x, 0.0);
+        case Activation::relu6:
+            return std::clamp(x, 0.0, 6.0);
+        case Activation::reluN1To1:
+            return std::clamp(x, -1.0, 1.0);
+        case Activation::hardSwish:
+            return x * std::clamp(x + 3, 0.0, 6.0) / 6;
     }
     return x;
 }
@@ -55,14 +60,17 @@ std::vector<float> referenceRun(const tflite::TfliteModel& model, const std::vec
             return t[(static_cast<std::size_t>(y) * d.w + xx) * d.c + c];
         };
         switch (op.kind) {
-            case OpKind::dequantize: out = x; break;
+            case OpKind::dequantize:
+                out = x;
+                break;
             case OpKind::conv2d:
             case OpKind::depthwiseConv2d: {
                 const auto& w = v[op.inputs[1]];
                 const auto& ws = model.tensors[op.inputs[1]].shape;
                 const bool dw = op.kind == OpKind::depthwiseConv2d;
                 const int kh = ws[1], kw = ws[2];
-                const int pt = padBefore(o.padding, in.h, od.h, kh, o.strideHeight, o.dilationHeight);
+                const int pt =
+                    padBefore(o.padding, in.h, od.h, kh, o.strideHeight, o.dilationHeight);
                 const int pl = padBefore(o.padding, in.w, od.w, kw, o.strideWidth, o.dilationWidth);
                 const bool hasBias = op.inputs.size() > 2 && op.inputs[2] >= 0;
                 for (int y = 0; y < od.h; ++y)
@@ -142,7 +150,8 @@ std::vector<float> referenceRun(const tflite::TfliteModel& model, const std::vec
                 for (int y = 0; y < od.h; ++y)
                     for (int xx = 0; xx < od.w; ++xx) {
                         double fy = coordinate(y, in.h, od.h), fx = coordinate(xx, in.w, od.w);
-                        int y0 = std::max(int(std::floor(fy)), 0), x0 = std::max(int(std::floor(fx)), 0);
+                        int y0 = std::max(int(std::floor(fy)), 0),
+                            x0 = std::max(int(std::floor(fx)), 0);
                         int y1 = std::min(int(std::ceil(fy)), in.h - 1);
                         int x1 = std::min(int(std::ceil(fx)), in.w - 1);
                         double dy = fy - y0, dx = fx - x0;
@@ -168,13 +177,16 @@ std::vector<float> referenceRun(const tflite::TfliteModel& model, const std::vec
                 break;
             }
             case OpKind::logistic:
-                for (std::size_t i = 0; i < out.size(); ++i) out[i] = float(1 / (1 + std::exp(-double(x[i]))));
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    out[i] = float(1 / (1 + std::exp(-double(x[i]))));
                 break;
             case OpKind::relu:
-                for (std::size_t i = 0; i < out.size(); ++i) out[i] = float(act(x[i], Activation::relu));
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    out[i] = float(act(x[i], Activation::relu));
                 break;
             case OpKind::hardSwish:
-                for (std::size_t i = 0; i < out.size(); ++i) out[i] = float(act(x[i], Activation::hardSwish));
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    out[i] = float(act(x[i], Activation::hardSwish));
                 break;
         }
         v[op.outputs[0]] = std::move(out);

@@ -53,7 +53,7 @@ TEST(VideoEffectPresetStore, RenameAndRemove) {
     auto second = store.add("Same", {});
     auto before = test::readFile(store.fileURL());
 
-    store.rename(first.id, "   ");      // refused, not saved
+    store.rename(first.id, "   ");        // refused, not saved
     store.rename(Uuid::generate(), "X");  // unknown id
     EXPECT_EQ(store.presets()[0].name, "Same");
     EXPECT_EQ(test::readFile(store.fileURL()), before);
@@ -97,10 +97,10 @@ TEST(VideoEffectPresetStore, UndecodableFileLoadsEmptyAndIsKeptAside) {
 TEST(VideoEffectPreset, BuiltInLooksAreTheEighteenOfTheTable) {
     auto looks = VideoEffectPreset::builtIns();
     ASSERT_EQ(looks.size(), 18u);
-    const char* names[] = {"Ghost",     "80s TV",    "VHS",       "Glitch",       "Camcorder",
-                           "Retro Game", "Noir",     "Nostalgic", "Vintage",      "Polarized",
-                           "Dreamy",    "Cyberpunk", "Thermal",   "Security cam", "Cinematic",
-                           "Cool",      "Warm",      "Pop"};
+    const char* names[] = {"Ghost",      "80s TV",    "VHS",       "Glitch",       "Camcorder",
+                           "Retro Game", "Noir",      "Nostalgic", "Vintage",      "Polarized",
+                           "Dreamy",     "Cyberpunk", "Thermal",   "Security cam", "Cinematic",
+                           "Cool",       "Warm",      "Pop"};
     for (std::size_t i = 0; i < looks.size(); ++i) EXPECT_EQ(looks[i].name, names[i]);
     for (const auto& look : looks)
         for (const auto& config : look.filters) {

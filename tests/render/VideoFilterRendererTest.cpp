@@ -51,7 +51,7 @@ VideoFilterConfig filter(VideoFilterKind kind, FilterParams params = {}) {
 }
 
 class VideoFilterRendererTest : public ::testing::Test {
-protected:
+  protected:
     PixelBufferRef render(const PixelBufferRef& source, std::vector<VideoFilterConfig> stack) {
         auto out = renderer.apply(source, stack);
         if (out) out->waitUntilReady();
@@ -203,7 +203,9 @@ TEST_F(VideoFilterRendererTest, OutOfRangeValuesFromAFileAreHeldToTheirRange) {
         {VideoFilterKind::pixellate, {{"scale", 0}}, {{"scale", 1}}},
         {VideoFilterKind::pixellate, {{"scale", -5}}, {{"scale", 1}}},
         {VideoFilterKind::gaussianBlur, {{"radius", 1e9}}, {{"radius", 40}}},
-        {VideoFilterKind::bloom, {{"radius", 1e12}, {"intensity", 1}}, {{"radius", 40}, {"intensity", 1}}},
+        {VideoFilterKind::bloom,
+         {{"radius", 1e12}, {"intensity", 1}},
+         {{"radius", 40}, {"intensity", 1}}},
         {VideoFilterKind::scanlines, {{"lineSize", 1e6}}, {{"lineSize", 6}}},
         {VideoFilterKind::exposure, {{"ev", std::nan("")}}, {{"ev", 0}}},
     };

@@ -21,7 +21,7 @@ class FlatTable;
 // checked against the buffer before it is read, so a truncated or malformed file throws
 // `ModelFormatError` instead of reading outside it.
 class FlatBufferReader {
-public:
+  public:
     explicit FlatBufferReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     std::span<const std::uint8_t> bytes() const { return bytes_; }
@@ -46,14 +46,14 @@ public:
         return position + read<std::uint32_t>(position);
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
 };
 
 // A vector in the buffer: its element count and the position of its first element.
 template <class T>
 class FlatVector {
-public:
+  public:
     FlatVector() = default;
     FlatVector(const FlatBufferReader* reader, std::size_t start, std::uint32_t size)
         : reader_(reader), start_(start), size_(size) {}
@@ -69,7 +69,7 @@ public:
         return reader_->bytes().subspan(start_, static_cast<std::size_t>(size_) * sizeof(T));
     }
 
-private:
+  private:
     const FlatBufferReader* reader_ = nullptr;
     std::size_t start_ = 0;
     std::uint32_t size_ = 0;
@@ -79,7 +79,7 @@ class FlatTableVector;
 
 // One table: fields are addressed by their index in the schema.
 class FlatTable {
-public:
+  public:
     FlatTable(const FlatBufferReader* reader, std::size_t position);
 
     bool has(int field) const { return fieldPosition(field) != 0; }
@@ -102,7 +102,7 @@ public:
     FlatTable table(int field) const;  // throws when absent; check `has` first
     FlatTableVector tables(int field) const;
 
-private:
+  private:
     std::size_t fieldPosition(int field) const;
 
     const FlatBufferReader* reader_;
@@ -112,7 +112,7 @@ private:
 };
 
 class FlatTableVector {
-public:
+  public:
     FlatTableVector() = default;
     FlatTableVector(const FlatBufferReader* reader, FlatVector<std::uint32_t> offsets,
                     std::size_t start)
@@ -121,7 +121,7 @@ public:
     std::uint32_t size() const { return offsets_.size(); }
     FlatTable operator[](std::uint32_t i) const;
 
-private:
+  private:
     const FlatBufferReader* reader_ = nullptr;
     FlatVector<std::uint32_t> offsets_;
     std::size_t start_ = 0;

@@ -155,7 +155,8 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                         check(ws[0] == 1 && oc % inShape.channels == 0,
                               "Depthwise weights do not match the input.");
                     } else {
-                        check(ws[3] == inShape.channels, "Convolution weights do not match the input.");
+                        check(ws[3] == inShape.channels,
+                              "Convolution weights do not match the input.");
                     }
                     auto gy = windowGeometry(o.padding, inShape.height, ws[1], o.strideHeight,
                                              o.dilationHeight);
@@ -163,8 +164,14 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                                              o.dilationWidth);
                     check(gy.output == outShape.height && gx.output == outShape.width,
                           "Convolution output size does not match.");
-                    Window window{ws[1], ws[2], o.strideHeight, o.strideWidth, o.dilationHeight,
-                                  o.dilationWidth, gy.padBefore, gx.padBefore};
+                    Window window{ws[1],
+                                  ws[2],
+                                  o.strideHeight,
+                                  o.strideWidth,
+                                  o.dilationHeight,
+                                  o.dilationWidth,
+                                  gy.padBefore,
+                                  gx.padBefore};
                     const float* bias = optionalBias(op, 2, oc);
                     float* src = data(in);
                     float* dst = data(out);
@@ -172,7 +179,8 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     if (depthwise) {
                         const float* weights = data(w);
                         result.steps_.push_back([=] {
-                            depthwiseConv2d(src, inShape, weights, bias, window, dst, outShape, act);
+                            depthwiseConv2d(src, inShape, weights, bias, window, dst, outShape,
+                                            act);
                         });
                     } else {
                         auto weights = std::make_shared<std::vector<float>>(
@@ -191,7 +199,8 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                           "Transposed convolution weights do not match the input.");
                     int out = output(op);
                     Shape4 outShape = image(tensors[out]);
-                    check(outShape.channels == ws[0], "Transposed convolution channels do not match.");
+                    check(outShape.channels == ws[0],
+                          "Transposed convolution channels do not match.");
                     auto expected = [&](int size, int filter, int stride) {
                         return o.padding == Padding::same ? size * stride
                                                           : (size - 1) * stride + filter;
@@ -202,7 +211,12 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     auto pad = [](int in, int out, int filter, int stride) {
                         return std::max((in - 1) * stride + filter - out, 0) / 2;
                     };
-                    Window window{ws[1], ws[2], o.strideHeight, o.strideWidth, 1, 1,
+                    Window window{ws[1],
+                                  ws[2],
+                                  o.strideHeight,
+                                  o.strideWidth,
+                                  1,
+                                  1,
                                   pad(inShape.height, outShape.height, ws[1], o.strideHeight),
                                   pad(inShape.width, outShape.width, ws[2], o.strideWidth)};
                     const float* bias = optionalBias(op, 2, ws[0]);
@@ -221,13 +235,14 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     Shape4 inShape = image(tensors[in]), outShape = image(tensors[out]);
                     auto gy = windowGeometry(o.padding, inShape.height, o.filterHeight,
                                              o.strideHeight, 1);
-                    auto gx = windowGeometry(o.padding, inShape.width, o.filterWidth,
-                                             o.strideWidth, 1);
+                    auto gx =
+                        windowGeometry(o.padding, inShape.width, o.filterWidth, o.strideWidth, 1);
                     check(gy.output == outShape.height && gx.output == outShape.width &&
                               outShape.channels == inShape.channels,
                           "Pooling output size does not match.");
-                    Window window{o.filterHeight, o.filterWidth, o.strideHeight, o.strideWidth,
-                                  1, 1, gy.padBefore, gx.padBefore};
+                    Window window{
+                        o.filterHeight, o.filterWidth, o.strideHeight, o.strideWidth, 1, 1,
+                        gy.padBefore,   gx.padBefore};
                     float* src = data(in);
                     float* dst = data(out);
                     Activation act = o.activation;
@@ -241,7 +256,8 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     check(axes >= 0, "A mean lacks its axes.");
                     auto a = tensors[axes].constantInts;
                     std::sort(a.begin(), a.end());
-                    check(a == std::vector<std::int32_t>{1, 2}, "Only a spatial mean is supported.");
+                    check(a == std::vector<std::int32_t>{1, 2},
+                          "Only a spatial mean is supported.");
                     int out = output(op);
                     Shape4 inShape = image(tensors[in]);
                     check(tensors[out].elementCount() == static_cast<std::size_t>(inShape.channels),
@@ -292,8 +308,8 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     }
                     float* x = data(a);
                     const float* y = data(b);
-                    float* spread = bCount == 1 && channels > 1 ? result.storage_.back().data()
-                                                                : nullptr;
+                    float* spread =
+                        bCount == 1 && channels > 1 ? result.storage_.back().data() : nullptr;
                     float* dst = data(out);
                     Binary kind = op.kind == OpKind::add ? Binary::add : Binary::mul;
                     Activation act = o.activation;
@@ -322,12 +338,13 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                             return;
                         }
                         std::copy(src, src + n, dst);
-                        activate(dst, n, kind == OpKind::relu ? Activation::relu
-                                                              : Activation::hardSwish);
+                        activate(dst, n,
+                                 kind == OpKind::relu ? Activation::relu : Activation::hardSwish);
                     });
                     break;
                 }
-                case OpKind::dequantize: break;  // folded above
+                case OpKind::dequantize:
+                    break;  // folded above
             }
         }
         check(ready[result.outputTensor_], "The model output is never computed.");

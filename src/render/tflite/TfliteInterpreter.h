@@ -1,9 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "render/tflite/TfliteKernels.h"
 #include "render/tflite/TfliteModel.h"
@@ -17,7 +16,7 @@ namespace qm::tflite {
 //
 // Threads: one at a time; an interpreter is not shared.
 class TfliteInterpreter {
-public:
+  public:
     static tl::expected<TfliteInterpreter, ModelError> create(const TfliteModel& model);
 
     TfliteInterpreter(TfliteInterpreter&&) = default;
@@ -35,7 +34,7 @@ public:
     // Number of kernels that `run` executes (after folding and fusion).
     std::size_t stepCount() const { return steps_.size(); }
 
-private:
+  private:
     TfliteInterpreter() = default;
 
     std::vector<std::vector<float>> storage_;  // per tensor; constants hold their values

@@ -145,7 +145,8 @@ AxisGeometry windowGeometry(Padding padding, int input, int filter, int stride, 
 
 void activate(float* values, std::size_t count, Activation activation) {
     switch (activation) {
-        case Activation::none: return;
+        case Activation::none:
+            return;
         case Activation::relu: {
             std::size_t i = 0;
             for (; i + kLanes <= count; i += kLanes) store4(values + i, relu(load4(values + i)));
@@ -177,15 +178,16 @@ std::vector<float> transposeConvWeights(const float* weights, int outChannels, i
             for (int x = 0; x < width; ++x)
                 for (int i = 0; i < inChannels; ++i) {
                     result[((static_cast<std::size_t>(y) * width + x) * inChannels + i) *
-                               outChannels + o] =
-                        weights[((static_cast<std::size_t>(o) * height + y) * width + x) *
-                                    inChannels + i];
+                               outChannels +
+                           o] = weights[((static_cast<std::size_t>(o) * height + y) * width + x) *
+                                            inChannels +
+                                        i];
                 }
     return result;
 }
 
-void conv2d(const float* input, Shape4 in, const float* weights, const float* bias,
-            const Window& w, float* output, Shape4 out, Activation activation) {
+void conv2d(const float* input, Shape4 in, const float* weights, const float* bias, const Window& w,
+            float* output, Shape4 out, Activation activation) {
     const int oc = out.channels, ic = in.channels;
     if (w.filterHeight == 1 && w.filterWidth == 1 && w.strideHeight == 1 && w.strideWidth == 1 &&
         in.height == out.height && in.width == out.width) {
@@ -234,7 +236,8 @@ void depthwiseConv2d(const float* input, Shape4 in, const float* weights, const 
                 for (int kx = 0; kx < w.filterWidth; ++kx) {
                     const int ix = ox * w.strideWidth - w.padLeft + kx * w.dilationWidth;
                     if (ix < 0 || ix >= in.width) continue;
-                    const float* pixel = input + (static_cast<std::size_t>(iy) * in.width + ix) * ic;
+                    const float* pixel =
+                        input + (static_cast<std::size_t>(iy) * in.width + ix) * ic;
                     const float* tap =
                         weights + (static_cast<std::size_t>(ky) * w.filterWidth + kx) * oc;
                     if (multiplier != 1) {
@@ -269,7 +272,8 @@ void transposeConv2d(const float* input, Shape4 in, const float* weights, const 
                         const float* tap =
                             weights +
                             ((static_cast<std::size_t>(o) * w.filterHeight + ky) * w.filterWidth +
-                             kx) * ic;
+                             kx) *
+                                ic;
                         acc[o] += dot(pixel, tap, ic);
                     }
                 }
@@ -322,9 +326,8 @@ struct Sample {
 // As TensorFlow Lite computes it: the scaled position, its floor clamped below by 0 and its
 // ceiling clamped above by the last index.
 Sample sampleAt(int index, float scale, bool halfPixelCenters, int inputSize) {
-    const float position =
-        halfPixelCenters ? (static_cast<float>(index) + 0.5f) * scale - 0.5f
-                         : static_cast<float>(index) * scale;
+    const float position = halfPixelCenters ? (static_cast<float>(index) + 0.5f) * scale - 0.5f
+                                            : static_cast<float>(index) * scale;
     const int lower = std::max(static_cast<int>(std::floor(position)), 0);
     const int upper = std::min(static_cast<int>(std::ceil(position)), inputSize - 1);
     return {std::min(lower, inputSize - 1), upper, position - static_cast<float>(lower)};
@@ -343,7 +346,8 @@ void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out, bo
     const float scaleY = resizeScale(in.height, out.height, alignCorners);
     const float scaleX = resizeScale(in.width, out.width, alignCorners);
     std::vector<Sample> columns(out.width);
-    for (int x = 0; x < out.width; ++x) columns[x] = sampleAt(x, scaleX, halfPixelCenters, in.width);
+    for (int x = 0; x < out.width; ++x)
+        columns[x] = sampleAt(x, scaleX, halfPixelCenters, in.width);
     for (int y = 0; y < out.height; ++y) {
         const Sample sy = sampleAt(y, scaleY, halfPixelCenters, in.height);
         const float* top = input + static_cast<std::size_t>(sy.lower) * in.width * c;
@@ -357,8 +361,8 @@ void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out, bo
             const float* br = bottom + static_cast<std::size_t>(sx.upper) * c;
             const float fy = sy.fraction, fx = sx.fraction;
             for (int k = 0; k < c; ++k) {
-                o[k] = tl[k] * (1 - fy) * (1 - fx) + bl[k] * fy * (1 - fx) +
-                       tr[k] * (1 - fy) * fx + br[k] * fy * fx;
+                o[k] = tl[k] * (1 - fy) * (1 - fx) + bl[k] * fy * (1 - fx) + tr[k] * (1 - fy) * fx +
+                       br[k] * fy * fx;
             }
         }
     }

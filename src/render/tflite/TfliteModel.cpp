@@ -34,8 +34,8 @@ constexpr int data = 0, offset = 1, size = 2;
 
 // Builtin operator codes and their option tables' union tags.
 constexpr int kAdd = 0, kAveragePool2d = 1, kConv2d = 3, kDepthwiseConv2d = 4, kDequantize = 6,
-              kLogistic = 14, kMul = 18, kRelu = 19, kResizeBilinear = 23, kCustom = 32,
-              kMean = 40, kHardSwish = 117;
+              kLogistic = 14, kMul = 18, kRelu = 19, kResizeBilinear = 23, kCustom = 32, kMean = 40,
+              kHardSwish = 117;
 constexpr std::uint8_t kConv2dOptions = 1, kDepthwiseOptions = 2, kPool2dOptions = 5,
                        kAddOptions = 11, kResizeBilinearOptions = 15, kMulOptions = 21,
                        kReducerOptions = 27;
@@ -59,11 +59,16 @@ float halfToFloat(std::uint16_t h) {
 
 Activation activationFromCode(std::int8_t code) {
     switch (code) {
-        case 0: return Activation::none;
-        case 1: return Activation::relu;
-        case 2: return Activation::reluN1To1;
-        case 3: return Activation::relu6;
-        default: throw ModelFormatError("The model uses an unsupported activation.");
+        case 0:
+            return Activation::none;
+        case 1:
+            return Activation::relu;
+        case 2:
+            return Activation::reluN1To1;
+        case 3:
+            return Activation::relu6;
+        default:
+            throw ModelFormatError("The model uses an unsupported activation.");
     }
 }
 
@@ -102,7 +107,8 @@ std::span<const std::uint8_t> bufferBytes(const FlatBufferReader& reader, const 
     return reader.bytes().subspan(offset, size);
 }
 
-Tensor readTensor(const FlatBufferReader& reader, const FlatTable& t, const FlatTableVector& buffers) {
+Tensor readTensor(const FlatBufferReader& reader, const FlatTable& t,
+                  const FlatTableVector& buffers) {
     Tensor result;
     auto shape = t.vector<std::int32_t>(tensor::shape);
     std::size_t count = 1;
@@ -114,14 +120,23 @@ Tensor readTensor(const FlatBufferReader& reader, const FlatTable& t, const Flat
         if (count > kMaxElements) throw ModelFormatError("A model tensor is too large.");
     }
     switch (t.scalar<std::int8_t>(tensor::type, 0)) {
-        case 0: result.type = TensorType::float32; break;
-        case 1: result.type = TensorType::float16; break;
-        case 2: result.type = TensorType::int32; break;
-        default: result.type = TensorType::other; break;
+        case 0:
+            result.type = TensorType::float32;
+            break;
+        case 1:
+            result.type = TensorType::float16;
+            break;
+        case 2:
+            result.type = TensorType::int32;
+            break;
+        default:
+            result.type = TensorType::other;
+            break;
     }
     result.name = t.string(tensor::name);
     auto bufferIndex = t.scalar<std::uint32_t>(tensor::buffer, 0);
-    if (bufferIndex >= buffers.size()) throw ModelFormatError("A model buffer index is out of range.");
+    if (bufferIndex >= buffers.size())
+        throw ModelFormatError("A model buffer index is out of range.");
     auto bytes = bufferBytes(reader, buffers[bufferIndex]);
     if (bytes.empty()) return result;
 
@@ -239,10 +254,18 @@ Operation readOperation(const FlatTable& o, const std::vector<int>& codes,
             result.kind = OpKind::mean;
             if (auto t = options(o, kReducerOptions)) opt.keepDims = t->scalar<std::uint8_t>(0, 0);
             break;
-        case kDequantize: result.kind = OpKind::dequantize; break;
-        case kLogistic: result.kind = OpKind::logistic; break;
-        case kRelu: result.kind = OpKind::relu; break;
-        case kHardSwish: result.kind = OpKind::hardSwish; break;
+        case kDequantize:
+            result.kind = OpKind::dequantize;
+            break;
+        case kLogistic:
+            result.kind = OpKind::logistic;
+            break;
+        case kRelu:
+            result.kind = OpKind::relu;
+            break;
+        case kHardSwish:
+            result.kind = OpKind::hardSwish;
+            break;
         case kCustom: {
             if (customCodes[codeIndex] != "Convolution2DTransposeBias") {
                 throw Unsupported("The model uses the unsupported operator " +
@@ -273,9 +296,12 @@ Operation readOperation(const FlatTable& o, const std::vector<int>& codes,
 
 std::string_view modelErrorMessage(ModelError error) {
     switch (error) {
-        case ModelError::fileUnreadable: return "The model file cannot be read.";
-        case ModelError::malformed: return "The model file is damaged or not a TensorFlow Lite model.";
-        case ModelError::unsupported: return "The model uses features this program does not support.";
+        case ModelError::fileUnreadable:
+            return "The model file cannot be read.";
+        case ModelError::malformed:
+            return "The model file is damaged or not a TensorFlow Lite model.";
+        case ModelError::unsupported:
+            return "The model uses features this program does not support.";
     }
     return "The model file cannot be read.";
 }
@@ -314,12 +340,14 @@ tl::expected<TfliteModel, ModelError> TfliteModel::parse(std::span<const std::ui
             result.tensors.push_back(readTensor(reader, tensors[i], buffers));
         }
         const std::size_t tensorCount = result.tensors.size();
-        result.inputs = readIndices(graph.vector<std::int32_t>(subgraph::inputs), tensorCount, false);
+        result.inputs =
+            readIndices(graph.vector<std::int32_t>(subgraph::inputs), tensorCount, false);
         result.outputs =
             readIndices(graph.vector<std::int32_t>(subgraph::outputs), tensorCount, false);
         auto operators = graph.tables(subgraph::operators);
         for (std::uint32_t i = 0; i < operators.size(); ++i) {
-            result.operations.push_back(readOperation(operators[i], codes, customCodes, tensorCount));
+            result.operations.push_back(
+                readOperation(operators[i], codes, customCodes, tensorCount));
         }
         if (result.inputs.empty() || result.outputs.empty()) {
             return tl::unexpected(ModelError::malformed);
