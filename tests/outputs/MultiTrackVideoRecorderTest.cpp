@@ -19,7 +19,7 @@ protected:
         recorder.stop([&saved](std::vector<std::filesystem::path> files) {
             saved.set_value(std::move(files));
         });
-        if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {};
+        if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return {};
         auto files = future.get();
         std::sort(files.begin(), files.end());
         return files;

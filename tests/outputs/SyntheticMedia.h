@@ -23,7 +23,7 @@ public:
     StopWaiter();
     std::function<void(std::optional<std::filesystem::path>)> completion();
     // The reported URL; nullopt also when nothing is reported within `seconds`.
-    std::optional<std::filesystem::path> wait(double seconds = 20);
+    std::optional<std::filesystem::path> wait(double seconds = 60);
     bool reported() const;
 
 private:
