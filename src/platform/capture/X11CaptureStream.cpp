@@ -348,10 +348,12 @@ void X11CaptureStream::tick() {
                 std::max(state_->configuration.minimumFrameInterval, 1.0 / 240)));
         // A picture still being read holds the next one back rather than queueing it.
         if (!state_->captureQueued.exchange(true)) {
+            guard.unlock();  // the queue's own lock is never taken inside ours
             state_->queue.async([state = state_] {
                 state->captureOnce();
                 state->captureQueued = false;
             });
+            guard.lock();
         }
         next = std::max(next + interval, Clock::now());
         state_->wake.wait_until(guard, next, [&] { return state_->stopping; });
