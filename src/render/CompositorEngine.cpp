@@ -248,8 +248,10 @@ void CompositorEngine::renderTick(double now) {
         t.sources = sources_;
         t.canvasWidth = canvasWidth_;
         t.canvasHeight = canvasHeight_;
-        if (!programPool_) programPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_, 4);
-        if (!previewPool_) previewPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_, 4);
+        if (!programPool_)
+            programPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_, 4);
+        if (!previewPool_)
+            previewPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_, 4);
         t.programPool = *programPool_;
         t.previewPool = *previewPool_;
     }
@@ -302,10 +304,9 @@ void CompositorEngine::renderTick(double now) {
     if (verticalFrame && hooks.onVerticalFrame) hooks.onVerticalFrame(verticalFrame, now);
 
     const bool verticalLive = hooks.verticalPreviewIsLive && hooks.verticalPreviewIsLive();
-    RenderPlan verticalPreview =
-        presented(hooks.verticalPreviewPlanProvider ? hooks.verticalPreviewPlanProvider()
-                                                    : RenderPlan{},
-                  verticalLive);
+    RenderPlan verticalPreview = presented(
+        hooks.verticalPreviewPlanProvider ? hooks.verticalPreviewPlanProvider() : RenderPlan{},
+        verticalLive);
     feedSegmenters(verticalPreview, t.sources);
     publish(&CompositorEngine::verticalPreviewPixelBuffer_,
             renderPlanToBuffer(verticalPreview,
@@ -315,10 +316,10 @@ void CompositorEngine::renderTick(double now) {
     if (hooks.studioPlanProvider) {
         RenderPlan studio = hooks.studioPlanProvider(now);
         feedSegmenters(studio, t.sources);
-        publish(&CompositorEngine::studioPixelBuffer_,
-                renderPlanToBuffer(studio,
-                                   framePool(studioPool_, kProgramWidth, kProgramHeight).get(),
-                                   t.sources, *compositor_));
+        publish(
+            &CompositorEngine::studioPixelBuffer_,
+            renderPlanToBuffer(studio, framePool(studioPool_, kProgramWidth, kProgramHeight).get(),
+                               t.sources, *compositor_));
     }
 
     const int ticks = tickCount_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -371,7 +372,8 @@ PixelBufferRef CompositorEngine::renderPlanToBuffer(const RenderPlan& plan,
         PixelBufferRef picture = it->second->latestPixelBuffer();
         if (!picture) return {};
         if (!layer.videoFilters.empty()) {
-            if (PixelBufferRef filtered = videoFilterRenderer().apply(picture, layer.videoFilters)) {
+            if (PixelBufferRef filtered =
+                    videoFilterRenderer().apply(picture, layer.videoFilters)) {
                 return cache.bgraTexture("filtered:" + layer.id.toString(), filtered);
             }
         }

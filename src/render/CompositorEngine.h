@@ -38,7 +38,7 @@ class VideoFilterRenderer;
 // references, never across a render, a callback or a source's lock. Everything else of a tick is
 // touched by the render thread alone.
 class CompositorEngine {
-public:
+  public:
     using TimedPlanProvider = std::function<RenderPlan(double hostTime)>;
     using PlanProvider = std::function<RenderPlan()>;
     using LiveTest = std::function<bool()>;
@@ -55,8 +55,7 @@ public:
     // Program canvas 1920×1080, vertical canvas 1080×1920. `segmenters` makes the person
     // segmentation processor of a source (the installed models when absent).
     CompositorEngine(GpuContext& context, const HostClock& clock,
-                     std::unique_ptr<FrameClock> frameClock,
-                     SegmenterFactory segmenters = nullptr);
+                     std::unique_ptr<FrameClock> frameClock, SegmenterFactory segmenters = nullptr);
     ~CompositorEngine();
     CompositorEngine(const CompositorEngine&) = delete;
     CompositorEngine& operator=(const CompositorEngine&) = delete;
@@ -114,7 +113,7 @@ public:
     // scaled on the GPU into a new buffer, or the black 1920×1080 frame when none can be had.
     PixelBufferRef downscaleForVirtualCamera(const PixelBufferRef& frame);
 
-private:
+  private:
     struct Hooks;
     struct Tick;
     using SourceTable = std::unordered_map<std::string, std::shared_ptr<BaseSource>>;

@@ -14,7 +14,7 @@ class HostClock;
 // Calls its callback once per display refresh with the host time in seconds, on a thread of its
 // own, until stopped or destroyed. Calls never overlap.
 class FrameClock {
-public:
+  public:
     using Callback = std::function<void(double hostTime)>;
     virtual ~FrameClock() = default;
     // A second start while running does nothing.
@@ -25,7 +25,7 @@ public:
 
 // The frame clock of the running program: a thread ticking at `hertz` on the host clock.
 class ThreadFrameClock final : public FrameClock {
-public:
+  public:
     ThreadFrameClock(const HostClock& clock, double hertz);
     ~ThreadFrameClock() override;
 
@@ -36,7 +36,7 @@ public:
     void start(Callback callback) override;
     void stop() override;
 
-private:
+  private:
     void run(Callback callback);
 
     const HostClock& clock_;
@@ -49,14 +49,14 @@ private:
 
 // A frame clock that ticks only when a test says so, on the test's thread.
 class ManualFrameClock final : public FrameClock {
-public:
+  public:
     void start(Callback callback) override;
     void stop() override { callback_ = nullptr; }
     bool isRunning() const { return static_cast<bool>(callback_); }
     // Calls the callback with `hostTime` when started.
     void tick(double hostTime);
 
-private:
+  private:
     Callback callback_;
 };
 

@@ -17,7 +17,7 @@ class GpuContext;
 //
 // Threads: the compositor's render thread only; it binds the thread's framebuffer.
 class GaussianBlur {
-public:
+  public:
     static constexpr float kMaxWorkingSigma = 4.0f;
 
     explicit GaussianBlur(GpuContext& context);
@@ -31,7 +31,7 @@ public:
     // Width and height of the work textures for a source and sigma.
     static std::pair<int, int> workingSize(int width, int height, float sigma);
 
-private:
+  private:
     struct WorkTextures {
         GLuint horizontal = 0;
         GLuint result = 0;

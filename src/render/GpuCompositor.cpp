@@ -184,13 +184,14 @@ void GpuCompositor::drawLayer(const RenderLayer& layer, const GpuTexture& pictur
 
     if (values.shadowOpacity > kOpacityCutoff) {
         const float radius = std::max(values.shadowRadius, kEpsilon);
-        const float pad = radius +
-                          std::max(std::fabs(values.shadowOffsetX), std::fabs(values.shadowOffsetY)) +
-                          0.02f;
+        const float pad =
+            radius + std::max(std::fabs(values.shadowOffsetX), std::fabs(values.shadowOffsetY)) +
+            0.02f;
         const float widthFactor = (0.5f * g.pixelAspect + pad) / (0.5f * g.pixelAspect);
         const float heightFactor = 1 + 2 * pad;
         ShadowUniforms s;
-        s.transform = placement * Mat4::scale(g.quadWidth * widthFactor, g.quadHeight * heightFactor);
+        s.transform =
+            placement * Mat4::scale(g.quadWidth * widthFactor, g.quadHeight * heightFactor);
         s.color = {0, 0, 0, values.opacity * values.shadowOpacity};
         s.shape = {g.pixelAspect, radius, pad, 0};
         s.offset = {values.shadowOffsetX, -values.shadowOffsetY, 0, 0};

@@ -24,7 +24,7 @@ struct RenderPlan;
 //
 // Threads: the compositor engine's render thread only (blur and mask caches are unlocked).
 class GpuCompositor {
-public:
+  public:
     // A layer's picture (filtered when it has filters), or a null texture to leave it out.
     using TextureProvider = std::function<GpuTexture(const RenderLayer&)>;
     // A source's person mask (8-bit, whole source frame), or null to draw the layer unkeyed.
@@ -49,7 +49,7 @@ public:
 
     const PolygonMaskCache& maskCache() const { return maskCache_; }
 
-private:
+  private:
     struct Geometry;
     Geometry layerGeometry(const RenderLayer& layer, const GpuTexture& picture) const;
     void drawPinned(const RenderLayer& layer, const GpuTexture& picture, const GpuTexture& mask,

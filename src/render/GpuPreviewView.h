@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "scene/PixelBuffer.h"
 
@@ -19,7 +18,7 @@ class HostClock;
 //
 // Threads: main thread only; the provider is called there.
 class GpuPreviewView : public QWidget {
-public:
+  public:
     using PixelBufferProvider = std::function<PixelBufferRef()>;
     static constexpr int kDiagnosticMinWidth = 800;
     static constexpr double kDiagnosticInterval = 2.0;
@@ -34,10 +33,10 @@ public:
 
     static QColor clearColor();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     PixelBufferProvider provider_;
     int fps_ = 0;
     const HostClock& clock_;

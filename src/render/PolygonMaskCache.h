@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-#include <QImage>
 
 #include "platform/gpu/GpuTexture.h"
 #include "scene/MaskMode.h"
@@ -22,7 +21,7 @@ class GpuContext;
 //
 // Threads: the compositor's render thread only.
 class PolygonMaskCache {
-public:
+  public:
     static constexpr int kSide = 1024;
     static constexpr std::size_t kCapacity = 49;
     using Polygons = std::vector<MaskPolygon>;
@@ -42,7 +41,7 @@ public:
     // White inside, non-zero winding, antialiased.
     static QImage rasterise(const Polygons& polygons);
 
-private:
+  private:
     struct Entry {
         Polygons polygons;
         GpuTexture texture;

@@ -46,8 +46,7 @@ std::array<float, 4> quadCornerWeights(Float2 p0, Float2 p1, Float2 p2, Float2 p
         k[i] = std::hypot(corners[i][0] - intersection[0], corners[i][1] - intersection[1]);
         if (k[i] <= 1e-5f) return kAffine;
     }
-    return {(k[0] + k[2]) / k[2], (k[1] + k[3]) / k[3], (k[2] + k[0]) / k[0],
-            (k[3] + k[1]) / k[1]};
+    return {(k[0] + k[2]) / k[2], (k[1] + k[3]) / k[3], (k[2] + k[0]) / k[0], (k[3] + k[1]) / k[1]};
 }
 
 }  // namespace qm

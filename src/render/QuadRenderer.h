@@ -14,12 +14,13 @@ class GpuContext;
 // The two programs every picture is drawn with: "quad_vertex/quad_fragment" draws one textured,
 // keyed, masked, rounded and bordered quad; "decoration_vertex/shadow_fragment" a soft drop
 // shadow behind one. The quad program comes in forms that leave out unused work (keying,
-// shaping, masking, pinning); `drawQuad` picks the form from the uniforms. Both blend premultiplied colour over the target (ONE, ONE_MINUS_SRC_ALPHA)
-// and generate their six vertices from the vertex index, without vertex buffers.
+// shaping, masking, pinning); `drawQuad` picks the form from the uniforms. Both blend premultiplied
+// colour over the target (ONE, ONE_MINUS_SRC_ALPHA) and generate their six vertices from the vertex
+// index, without vertex buffers.
 //
 // Threads: built and used on one drawing thread, into the framebuffer the caller has bound.
 class QuadRenderer {
-public:
+  public:
     // Builds every form of both programs; fatal when one cannot be built: nothing could be drawn.
     explicit QuadRenderer(GpuContext& context);
     ~QuadRenderer();
@@ -31,7 +32,7 @@ public:
     void drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte, GLuint polygonMask);
     void drawShadow(const ShadowUniforms& uniforms);
 
-private:
+  private:
     void prepareDraw(const ShaderProgram& program, const void* block, std::size_t size);
     static QuadVariant variantFor(const QuadUniforms& uniforms);
 

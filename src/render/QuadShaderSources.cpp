@@ -34,8 +34,10 @@ layout(std140) uniform ShadowUniforms {
 
 // The two triangles of the model square, corners top-left, top-right, bottom-right, bottom-left.
 constexpr const char* kModelSquare = R"(
-const vec2 kCorners[4] = vec2[4](vec2(-1.0, 1.0), vec2(1.0, 1.0), vec2(1.0, -1.0), vec2(-1.0, -1.0));
-const vec2 kTexCoords[4] = vec2[4](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+const vec2 kCorners[4] =
+    vec2[4](vec2(-1.0, 1.0), vec2(1.0, 1.0), vec2(1.0, -1.0), vec2(-1.0, -1.0));
+const vec2 kTexCoords[4] =
+    vec2[4](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
 const int kIndices[6] = int[6](0, 1, 2, 0, 2, 3);
 vec4 targetPosition(vec4 clip) { return vec4(clip.x, -clip.y, clip.z, clip.w); }
 )";

@@ -25,7 +25,7 @@ struct QuadShaderSources {
     static std::string decorationVertex();
     static std::string shadowFragment();
 
-private:
+  private:
     static std::string defines(const QuadVariant& variant);
 };
 

@@ -95,9 +95,9 @@ GpuCompositor::MaskProvider FixtureSources::masks() const {
         auto it = masks_.find(sourceID);
         if (it == masks_.end()) return {};
         const auto& mask = it->second;
-        return GpuContext::shared().textureCache().r8Texture(
-            "fixture.mask." + sourceID, mask, mask->data(), mask->width(), mask->height(),
-            mask->bytesPerRow());
+        return GpuContext::shared().textureCache().r8Texture("fixture.mask." + sourceID, mask,
+                                                             mask->data(), mask->width(),
+                                                             mask->height(), mask->bytesPerRow());
     };
 }
 
@@ -124,9 +124,9 @@ std::string compareWithGolden(const QImage& image, const std::string& name) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb a = image.pixel(x, y), b = golden.pixel(x, y);
-            const int diff = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                       std::abs(qBlue(a) - qBlue(b)),
-                                       std::abs(qAlpha(a) - qAlpha(b))});
+            const int diff =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
             worst = std::max(worst, diff);
             if (diff > 6) ++differing;
         }

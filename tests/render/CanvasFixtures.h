@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
-
-#include <QImage>
 
 #include "platform/gpu/GpuTexture.h"
 #include "render/GpuCompositor.h"
@@ -28,13 +27,13 @@ QImage canvasImage(const PixelBuffer& canvas);
 
 // Pictures and masks by source identifier, uploaded through the shared texture cache.
 class FixtureSources {
-public:
+  public:
     void setPicture(const std::string& sourceID, PixelBufferRef picture);
     void setMask(const std::string& sourceID, std::shared_ptr<MaskBuffer> mask);
     GpuCompositor::TextureProvider textures() const;
     GpuCompositor::MaskProvider masks() const;
 
-private:
+  private:
     std::unordered_map<std::string, PixelBufferRef> pictures_;
     std::unordered_map<std::string, std::shared_ptr<MaskBuffer>> masks_;
 };

@@ -30,7 +30,7 @@ RenderPlan onePlan() { return RenderPlan{{layerOf("white")}}; }
 
 // Counts its frames and signals the first one.
 class CountingSegmenter final : public PersonSegmenter {
-public:
+  public:
     explicit CountingSegmenter(std::shared_ptr<std::promise<void>> firstFrame)
         : firstFrame_(std::move(firstFrame)) {}
     void setQuality(SegmentationQuality) override {}
@@ -39,12 +39,12 @@ public:
         return MaskBuffer(8, 8);
     }
 
-private:
+  private:
     std::shared_ptr<std::promise<void>> firstFrame_;
 };
 
 class CompositorEngineTest : public testing::Test {
-protected:
+  protected:
     CompositorEngineTest() {
         auto frameClock = std::make_unique<ManualFrameClock>();
         frameClock_ = frameClock.get();
@@ -98,8 +98,12 @@ TEST_F(CompositorEngineTest, PublishesEveryCanvasAndFeedsTheSinks) {
     engine->setPreviewPlanProvider([] { return onePlan(); });
     engine->setVerticalPlanProvider([](double) { return onePlan(); });
     engine->setVerticalPreviewPlanProvider([] { return onePlan(); });
-    engine->setOnProgramFrame([&](const PixelBufferRef& f, double t) { program.push_back({f, t}); });
-    engine->setOnVerticalFrame([&](const PixelBufferRef& f, double t) { vertical.push_back({f, t}); });
+    engine->setOnProgramFrame([&](const PixelBufferRef& f, double t) {
+        program.push_back({f, t});
+    });
+    engine->setOnVerticalFrame([&](const PixelBufferRef& f, double t) {
+        vertical.push_back({f, t});
+    });
     engine->setVcamSink([&](const PixelBufferRef& f, double t) { vcam.push_back({f, t}); });
     EXPECT_FALSE(engine->studioPixelBuffer());
     engine->start();
@@ -117,10 +121,11 @@ TEST_F(CompositorEngineTest, PublishesEveryCanvasAndFeedsTheSinks) {
         PixelBufferRef buffer;
         int width, height;
     };
-    for (const Slot& s : {Slot{"program", engine->programPixelBuffer(), 1920, 1080},
-                          Slot{"preview", engine->previewPixelBuffer(), 1920, 1080},
-                          Slot{"vertical", engine->verticalPixelBuffer(), 1080, 1920},
-                          Slot{"vertical preview", engine->verticalPreviewPixelBuffer(), 1080, 1920}}) {
+    for (const Slot& s :
+         {Slot{"program", engine->programPixelBuffer(), 1920, 1080},
+          Slot{"preview", engine->previewPixelBuffer(), 1920, 1080},
+          Slot{"vertical", engine->verticalPixelBuffer(), 1080, 1920},
+          Slot{"vertical preview", engine->verticalPreviewPixelBuffer(), 1080, 1920}}) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(s.buffer);
         EXPECT_EQ(s.width, s.buffer->width());
@@ -220,8 +225,7 @@ TEST_F(CompositorEngineTest, FeedsSegmentersOnlyForLayersThatUseThem) {
     engine->addSource(std::make_shared<StaticSource>("camera", "Camera", whitePicture()));
     engine->setProgramPlanProvider([](double) {
         return RenderPlan{{layerOf("white", KeyMode::chroma),
-                           layerOf("camera", KeyMode::personSegmentation),
-                           layerOf("white")}};
+                           layerOf("camera", KeyMode::personSegmentation), layerOf("white")}};
     });
     engine->setPreviewPlanProvider(
         [] { return RenderPlan{{layerOf("camera", KeyMode::personSegmentation)}}; });

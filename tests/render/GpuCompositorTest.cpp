@@ -27,7 +27,7 @@ RenderLayer background() {
 }
 
 class GpuCompositorTest : public testing::Test {
-protected:
+  protected:
     GpuCompositorTest() {
         sources.setPicture("card", test::testCard(160, 90));
         sources.setPicture("card43", test::testCard(120, 90));
@@ -186,7 +186,6 @@ bool anyLit(const QImage& image) {
     return false;
 }
 
-
 TEST_F(GpuCompositorTest, EmptyCanvasIsOpaqueBlack) {
     GpuCompositor compositor(GpuContext::shared(), 64, 36);
     const QImage image = render(compositor, RenderPlan{});
@@ -204,7 +203,7 @@ TEST_F(GpuCompositorTest, OpacityCutOffAndMissingPicturesDrawNothing) {
         bool drawn;
     };
     const Case cases[] = {
-        {"card", 0.001f, false}, {"card", 0.0011f, true}, {"card", -1.0f, false},
+        {"card", 0.001f, false}, {"card", 0.0011f, true},   {"card", -1.0f, false},
         {"card", 1.5f, true},    {"no-frame", 1.0f, false},
     };
     for (const auto& c : cases) {
@@ -273,8 +272,7 @@ TEST_F(GpuCompositorTest, PersonLayerWithoutMaskIsDrawnUnkeyed) {
     RenderLayer segmented = plain;
     segmented.keyMode = KeyMode::personSegmentation;
     segmented.backgroundBlur = 0.5f;
-    EXPECT_EQ(render(compositor, RenderPlan{{plain}}),
-              render(compositor, RenderPlan{{segmented}}));
+    EXPECT_EQ(render(compositor, RenderPlan{{plain}}), render(compositor, RenderPlan{{segmented}}));
 }
 
 TEST_F(GpuCompositorTest, ValuesFromFilesAreHeldToTheirRangesWhenDrawn) {

@@ -27,8 +27,8 @@ void copyOnGpu(GpuContext& context, const ShaderProgram& program, const GpuTextu
                GpuPixelBuffer& target) {
     context.makeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, context.threadFramebuffer());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           target.textureId(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.textureId(),
+                           0);
     glViewport(0, 0, target.width(), target.height());
     program.use();
     glActiveTexture(GL_TEXTURE0);

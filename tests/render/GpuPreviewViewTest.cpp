@@ -26,7 +26,7 @@ PixelBufferRef whiteFrame(int width, int height) {
 }
 
 class GpuPreviewViewTest : public testing::Test {
-protected:
+  protected:
     GpuPreviewViewTest() { application(); }
 
     std::unique_ptr<GpuPreviewView> view(GpuPreviewView::PixelBufferProvider provider, int width,

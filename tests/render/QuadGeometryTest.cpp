@@ -38,10 +38,8 @@ TEST(QuadGeometryTest, AspectFitMatrixScalesOneAxis) {
         float scaleX, scaleY;
     };
     const Case cases[] = {
-        {1920, 1080, 1000, 1000, 1, 0.5625f},
-        {1080, 1920, 1920, 1080, 0.31640625f, 1},
-        {1920, 1080, 1920, 1080, 1, 1},
-        {0, 1080, 1920, 1080, 1, 1},
+        {1920, 1080, 1000, 1000, 1, 0.5625f}, {1080, 1920, 1920, 1080, 0.31640625f, 1},
+        {1920, 1080, 1920, 1080, 1, 1},       {0, 1080, 1920, 1080, 1, 1},
         {1920, 1080, 1920, 0, 1, 1},
     };
     for (const auto& c : cases) {
@@ -68,8 +66,8 @@ TEST(QuadGeometryTest, QuadCornerWeights) {
         {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1, 1, 1}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.p0[0] << "," << c.p0[1] << " " << c.p1[0] << ","
-                                        << c.p1[1]);
+        SCOPED_TRACE(testing::Message()
+                     << c.p0[0] << "," << c.p0[1] << " " << c.p1[0] << "," << c.p1[1]);
         const auto weights = quadCornerWeights(c.p0, c.p1, c.p2, c.p3);
         for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(c.expected[i], weights[i], 1e-5);
     }

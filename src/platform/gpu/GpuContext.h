@@ -25,7 +25,7 @@ class TextureUploadCache;
 // destroyed when the thread ends). The deletion list is guarded by `lock_`; the texture upload
 // cache has a lock of its own.
 class GpuContext {
-public:
+  public:
     static GpuContext& shared();
 
     GpuContext(const GpuContext&) = delete;
@@ -54,7 +54,7 @@ public:
     void* eglShareContext() const { return shareContext_; }
     void* eglConfig() const { return config_; }
 
-private:
+  private:
     GpuContext();
     void runDeletions();
 

@@ -20,7 +20,7 @@ class GpuContext;
 // `waitUntilReady`/`waitOnGpu`. `lock_` guards the fence, the read-back flag and the inputs.
 class GpuPixelBuffer final : public PixelBuffer,
                              public std::enable_shared_from_this<GpuPixelBuffer> {
-public:
+  public:
     ~GpuPixelBuffer() override;
 
     // Texture in true channel order (row 0 = top of the picture).
@@ -35,7 +35,7 @@ public:
     // Makes the current context's GPU work wait for the picture (no CPU wait).
     void waitOnGpu() const;
 
-private:
+  private:
     friend class GpuPixelBufferPool;
     GpuPixelBuffer(GpuContext& context, int width, int height);
     // Called by the pool when no one else holds the buffer.
@@ -44,9 +44,9 @@ private:
     GpuContext& context_;
     GLuint texture_ = 0;
     mutable std::mutex lock_;
-    mutable GLsync fence_ = nullptr;              // guarded by lock_
-    mutable bool cpuCurrent_ = true;              // guarded by lock_
-    mutable std::vector<GpuTexture> inputs_;      // guarded by lock_
+    mutable GLsync fence_ = nullptr;          // guarded by lock_
+    mutable bool cpuCurrent_ = true;          // guarded by lock_
+    mutable std::vector<GpuTexture> inputs_;  // guarded by lock_
 };
 
 using GpuPixelBufferRef = std::shared_ptr<GpuPixelBuffer>;

@@ -17,7 +17,7 @@ class GpuContext;
 //
 // Threads: `takeBuffer` on the drawing thread (it may create a texture there).
 class GpuPixelBufferPool {
-public:
+  public:
     static constexpr int kSpare = 8;
 
     // Null for a size that is not positive.
@@ -31,7 +31,7 @@ public:
     GpuPixelBufferRef takeBuffer();
     int bufferCount() const;
 
-private:
+  private:
     GpuPixelBufferPool(GpuContext& context, int width, int height, int capacity);
 
     GpuContext& context_;

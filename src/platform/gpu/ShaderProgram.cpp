@@ -69,8 +69,7 @@ tl::expected<ShaderProgram, std::string> ShaderProgram::build(std::string_view v
     return ShaderProgram(program, std::string(vertexName) + "/" + std::string(fragmentName));
 }
 
-ShaderProgram ShaderProgram::buildOrDie(std::string_view vertexName,
-                                        std::string_view vertexSource,
+ShaderProgram ShaderProgram::buildOrDie(std::string_view vertexName, std::string_view vertexSource,
                                         std::string_view fragmentName,
                                         std::string_view fragmentSource) {
     auto program = build(vertexName, vertexSource, fragmentName, fragmentSource);

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-
 #include <tl/expected.hpp>
 
 #include "platform/gpu/Gl.h"
@@ -13,7 +12,7 @@ namespace qm {
 // two functions. Build it on a thread whose GPU context is current; it can then be used on any
 // thread of the share group. Move-only; the program is deleted with the object.
 class ShaderProgram {
-public:
+  public:
     // The compile or link log as the error.
     static tl::expected<ShaderProgram, std::string> build(std::string_view vertexName,
                                                           std::string_view vertexSource,
@@ -22,8 +21,7 @@ public:
     // For the built-in programs, without which nothing can be drawn: a failure is fatal with
     // "Failed to create pipeline <vertex>/<fragment>: <log>".
     static ShaderProgram buildOrDie(std::string_view vertexName, std::string_view vertexSource,
-                                    std::string_view fragmentName,
-                                    std::string_view fragmentSource);
+                                    std::string_view fragmentName, std::string_view fragmentSource);
 
     ShaderProgram(ShaderProgram&& other) noexcept;
     ShaderProgram& operator=(ShaderProgram&& other) noexcept;
@@ -38,7 +36,7 @@ public:
     // Binds the named uniform block to a buffer binding point.
     void bindUniformBlock(const char* name, GLuint binding) const;
 
-private:
+  private:
     ShaderProgram(GLuint program, std::string name) : program_(program), name_(std::move(name)) {}
 
     GLuint program_ = 0;

@@ -25,7 +25,7 @@ class GpuContext;
 // Threads: any thread of the share group; every call takes `lock_` and makes the caller's
 // context current.
 class TextureUploadCache {
-public:
+  public:
     explicit TextureUploadCache(GpuContext& context) : context_(context) {}
     ~TextureUploadCache();
     TextureUploadCache(const TextureUploadCache&) = delete;
@@ -36,14 +36,13 @@ public:
     // An 8-bit single-channel picture (sampled as .r); `owner` identifies the picture and keeps
     // its bytes alive.
     GpuTexture r8Texture(const std::string& key, std::shared_ptr<const void> owner,
-                         const std::uint8_t* bytes, int width, int height,
-                         std::size_t bytesPerRow);
+                         const std::uint8_t* bytes, int width, int height, std::size_t bytesPerRow);
     void forget(const std::string& key);
 
     // Uploads done so far, for tests and benchmarks.
     std::size_t uploadCount() const;
 
-private:
+  private:
     struct Entry {
         GLuint texture = 0;
         GLenum format = 0;
