@@ -110,7 +110,8 @@ void BM_StreamingPipeline(benchmark::State& state) {
 void BM_FfmpegCommandLine(benchmark::State& state) {
     const StreamQuality quality;
     const auto& pool = frames();
-    const auto dir = std::filesystem::temp_directory_path() / ("qm-bench-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("qm-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto tonePath = dir / "tone.f32";
     {
@@ -142,14 +143,14 @@ void BM_FfmpegCommandLine(benchmark::State& state) {
             const std::string rate = std::to_string(quality.fps);
             const std::string audioRate = std::to_string(quality.audioBitrateKbps) + "k";
             execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-f", "rawvideo", "-pix_fmt",
-                   "bgra", "-s", size.c_str(), "-r", rate.c_str(), "-i", "pipe:0", "-f",
-                   "f32le", "-ar", "48000", "-ac", "2", "-i", tonePath.c_str(), "-sws_flags",
-                   "bilinear", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast",
-                   "-tune", "zerolatency", "-profile:v", "high", "-b:v", kbps.c_str(),
-                   "-minrate", kbps.c_str(), "-maxrate", kbps.c_str(), "-bufsize", kbps.c_str(),
-                   "-g", gop.c_str(), "-keyint_min", gop.c_str(), "-bf", "0", "-x264-params",
-                   "nal-hrd=cbr:scenecut=0", "-c:a", "aac", "-b:a", audioRate.c_str(), "-f",
-                   "flv", "-y", "/dev/null", static_cast<char*>(nullptr));
+                   "bgra", "-s", size.c_str(), "-r", rate.c_str(), "-i", "pipe:0", "-f", "f32le",
+                   "-ar", "48000", "-ac", "2", "-i", tonePath.c_str(), "-sws_flags", "bilinear",
+                   "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-tune",
+                   "zerolatency", "-profile:v", "high", "-b:v", kbps.c_str(), "-minrate",
+                   kbps.c_str(), "-maxrate", kbps.c_str(), "-bufsize", kbps.c_str(), "-g",
+                   gop.c_str(), "-keyint_min", gop.c_str(), "-bf", "0", "-x264-params",
+                   "nal-hrd=cbr:scenecut=0", "-c:a", "aac", "-b:a", audioRate.c_str(), "-f", "flv",
+                   "-y", "/dev/null", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(input[0]);

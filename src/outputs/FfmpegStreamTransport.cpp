@@ -104,13 +104,15 @@ tl::expected<void, std::string> FfmpegStreamTransport::openEncoders() {
             c.rc_max_rate = video.bitrate;
             c.rc_min_rate = video.bitrate;
             c.rc_buffer_size = static_cast<int>(video.bitrate);
-            c.gop_size = static_cast<int>(std::lround(video.keyFrameIntervalSeconds *
-                                                      static_cast<double>(video.fps)));
+            c.gop_size = static_cast<int>(
+                std::lround(video.keyFrameIntervalSeconds * static_cast<double>(video.fps)));
             c.keyint_min = c.gop_size;
             c.max_b_frames = 0;
             c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         },
-        {{"preset", "veryfast"}, {"tune", "zerolatency"}, {"profile", "high"},
+        {{"preset", "veryfast"},
+         {"tune", "zerolatency"},
+         {"profile", "high"},
          {"x264-params", "nal-hrd=cbr:scenecut=0"}});
     if (!videoEncoder) return tl::unexpected(videoEncoder.error());
 
@@ -167,9 +169,8 @@ tl::expected<void, std::string> FfmpegStreamTransport::connectAndPublish(
     av_dict_set(&rawOptions, "rtmp_live", "live", 0);
     av_dict_set(&rawOptions, "tls_verify", "1", 0);
     av_dict_set(&rawOptions, "ca_file", options_.caFile.c_str(), 0);
-    const int opened =
-        avio_open2(&output_->pb, url.c_str(), AVIO_FLAG_WRITE, &output_->interrupt_callback,
-                   &rawOptions);
+    const int opened = avio_open2(&output_->pb, url.c_str(), AVIO_FLAG_WRITE,
+                                  &output_->interrupt_callback, &rawOptions);
     std::unique_ptr<AVDictionary, DictionaryDeleter> leftover(rawOptions);
     if (opened < 0) {
         auto failure = describe("Cannot connect", opened);
@@ -277,8 +278,8 @@ void FfmpegStreamTransport::appendAudio(const AudioChunk& chunk) {
     if (!claimBaseTime(chunk.when)) return;
     const auto firstSample =
         std::llround((chunk.when - *baseTime_ + kTimestampLeadSeconds) * kSampleRate);
-    if (auto pushed = audioFrames_->push(channels, static_cast<int>(buffer.frameLength()),
-                                         firstSample);
+    if (auto pushed =
+            audioFrames_->push(channels, static_cast<int>(buffer.frameLength()), firstSample);
         !pushed) {
         return;
     }

@@ -25,7 +25,7 @@ namespace qm {
 // muxer and encoders, and appends skip their element rather than wait for a connect. Figures
 // and `interrupt` are atomics.
 class FfmpegStreamTransport final : public StreamTransport {
-public:
+  public:
     struct Options {
         std::string caFile = "/etc/ssl/certs/ca-certificates.crt";
         double ioTimeoutSeconds = 10;
@@ -47,7 +47,7 @@ public:
     void close() override;
     void interrupt() override { interrupted_ = true; }
 
-private:
+  private:
     static int interruptCallback(void* opaque);
     std::string filtered(const std::string& line) const;
     std::string describe(std::string_view stage, int code);
@@ -67,22 +67,22 @@ private:
     std::atomic<std::int64_t> currentFPS_{0};
 
     std::mutex lock_;
-    StreamVideoSettings video_;                                  // guarded by lock_
-    StreamAudioSettings audio_;                                  // guarded by lock_
-    std::string streamName_;                                     // guarded by lock_
+    StreamVideoSettings video_;  // guarded by lock_
+    StreamAudioSettings audio_;  // guarded by lock_
+    std::string streamName_;     // guarded by lock_
     ffmpeg::FfmpegLogCapture log_;
-    ffmpeg::OutputContextPtr output_;                            // guarded by lock_
-    ffmpeg::CodecContextPtr videoEncoder_;                       // guarded by lock_
-    ffmpeg::CodecContextPtr audioEncoder_;                       // guarded by lock_
-    AVStream* videoStream_ = nullptr;                            // guarded by lock_
-    AVStream* audioStream_ = nullptr;                            // guarded by lock_
-    std::unique_ptr<ffmpeg::BgraFrameConverter> converter_;      // guarded by lock_
-    std::unique_ptr<ffmpeg::PlanarAudioFrames> audioFrames_;     // guarded by lock_
-    ffmpeg::PacketPtr packet_;                                   // guarded by lock_
-    std::optional<double> baseTime_;                             // guarded by lock_
-    std::int64_t lastVideoPts_ = -1;                             // guarded by lock_
-    std::deque<std::int64_t> recentVideoPts_;                    // guarded by lock_
-    std::int64_t bytesBeforeAttempt_ = 0;                        // guarded by lock_
+    ffmpeg::OutputContextPtr output_;                         // guarded by lock_
+    ffmpeg::CodecContextPtr videoEncoder_;                    // guarded by lock_
+    ffmpeg::CodecContextPtr audioEncoder_;                    // guarded by lock_
+    AVStream* videoStream_ = nullptr;                         // guarded by lock_
+    AVStream* audioStream_ = nullptr;                         // guarded by lock_
+    std::unique_ptr<ffmpeg::BgraFrameConverter> converter_;   // guarded by lock_
+    std::unique_ptr<ffmpeg::PlanarAudioFrames> audioFrames_;  // guarded by lock_
+    ffmpeg::PacketPtr packet_;                                // guarded by lock_
+    std::optional<double> baseTime_;                          // guarded by lock_
+    std::int64_t lastVideoPts_ = -1;                          // guarded by lock_
+    std::deque<std::int64_t> recentVideoPts_;                 // guarded by lock_
+    std::int64_t bytesBeforeAttempt_ = 0;                     // guarded by lock_
 };
 
 }  // namespace qm

@@ -26,7 +26,7 @@ struct StreamDestination {
     StreamPlatform platform = StreamPlatform::custom;
     std::string serverURL;
     StreamQuality quality;
-    std::optional<bool> bandwidthTest;  // only meaningful on Twitch
+    std::optional<bool> bandwidthTest;   // only meaningful on Twitch
     std::optional<StreamCanvas> canvas;  // absent: main
     bool operator==(const StreamDestination&) const = default;
 

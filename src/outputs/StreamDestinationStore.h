@@ -18,7 +18,7 @@ namespace qm {
 // `kStreamKeyService`, account = the destination's id. Main thread only.
 class StreamDestinationStore : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr std::string_view kStreamKeyService = "com.fenwright.Quillmarrow.StreamKey";
     static constexpr std::string_view kFileName = "streamDestinations.json";
 
@@ -39,14 +39,14 @@ public:
     // The stored key, or nullopt when there is none or the keychain cannot be read.
     static std::optional<std::string> loadStreamKey(Keychain& keychain, const Uuid& id);
     // Stores the key trimmed of white space at both ends; a blank key removes the item.
-    static tl::expected<void, KeychainError> saveStreamKey(Keychain& keychain,
-                                                           std::string_view key, const Uuid& id);
+    static tl::expected<void, KeychainError> saveStreamKey(Keychain& keychain, std::string_view key,
+                                                           const Uuid& id);
     static tl::expected<void, KeychainError> deleteStreamKey(Keychain& keychain, const Uuid& id);
 
-signals:
+  signals:
     void destinationsChanged();
 
-private:
+  private:
     JsonFile file_;
     std::vector<StreamDestination> destinations_;
 };

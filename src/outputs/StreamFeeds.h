@@ -15,7 +15,7 @@ namespace qm {
 // session's pump. Producers never wait: a full feed drops its oldest element. The consumer
 // takes audio first, so a slow video encode cannot starve the sound.
 class StreamFeeds {
-public:
+  public:
     using Item = std::variant<Frame, AudioChunk>;
 
     StreamFeeds(std::size_t videoCapacity, std::size_t audioCapacity);
@@ -28,7 +28,7 @@ public:
     // Wakes the consumer and refuses every later element.
     void finish();
 
-private:
+  private:
     const std::size_t videoCapacity_;
     const std::size_t audioCapacity_;
     std::mutex lock_;

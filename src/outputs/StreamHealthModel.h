@@ -12,17 +12,17 @@ namespace qm {
 // Main thread only.
 class StreamHealthModel : public QObject {
     Q_OBJECT
-public:
+  public:
     using Map = std::unordered_map<Uuid, StreamHealth>;
 
     const Map& health() const { return health_; }
     // Publishes only a changed map.
     void setHealth(Map health);
 
-signals:
+  signals:
     void healthChanged();
 
-private:
+  private:
     Map health_;
 };
 

@@ -10,7 +10,7 @@ struct PlatformInfo {
     std::string_view displayName;
     std::string_view symbol;
     bool prefersVertical;
-    std::string_view dashboardURL;  // empty: none
+    std::string_view dashboardURL;     // empty: none
     std::int64_t maxVideoBitrateKbps;  // 0: no maximum
     std::int64_t maxFps;
 };

@@ -43,10 +43,9 @@ std::pair<int, int> encodedSize(StreamResolution resolution, StreamCanvas canvas
 
 }  // namespace
 
-StreamSession::StreamSession(StreamDestination destination, std::string key, int width,
-                             int height, StateCallback onState,
-                             std::unique_ptr<StreamTransport> transport, MainQueue& timers,
-                             TaskRunner runner)
+StreamSession::StreamSession(StreamDestination destination, std::string key, int width, int height,
+                             StateCallback onState, std::unique_ptr<StreamTransport> transport,
+                             MainQueue& timers, TaskRunner runner)
     : destination_(std::move(destination)),
       key_(std::move(key)),
       onState_(std::move(onState)),
@@ -105,7 +104,8 @@ std::string StreamSession::urlForAttempt(int attempt) const {
 }
 
 std::string StreamSession::streamName() const {
-    if (destination_.platform == StreamPlatform::twitch && destination_.bandwidthTest.value_or(false)) {
+    if (destination_.platform == StreamPlatform::twitch &&
+        destination_.bandwidthTest.value_or(false)) {
         return key_ + std::string(kBandwidthTestSuffix);
     }
     return key_;
@@ -183,7 +183,8 @@ void StreamSession::handleFailure(int attempt, const std::string& failure) {
     const std::string description = withoutStreamKey(failure, key_);
     qCInfo(lcOutputs) << "Stream" << destination_.name.c_str() << "attempt" << attempt
                       << "failed:" << description.c_str();
-    const bool fatal = contains(description, "BadName") || contains(description, "unsupportedCommand");
+    const bool fatal =
+        contains(description, "BadName") || contains(description, "unsupportedCommand");
     if (!fatal && attempt < kMaxRetries) {
         report(StreamState::reconnecting(attempt + 1));
         retry(attempt + 1);

@@ -28,7 +28,7 @@ namespace qm {
 // the frame-clock thread, `pushAudio` on the audio tap thread; one pump thread hands both feeds
 // to the transport. `lastByteCount` belongs to the engine's health sampling (main thread).
 class StreamSession : public std::enable_shared_from_this<StreamSession> {
-public:
+  public:
     using StateCallback = std::function<void(const Uuid&, const StreamState&)>;
     using TaskRunner = std::function<void(std::function<void()>)>;
 
@@ -71,7 +71,7 @@ public:
     std::string urlForAttempt(int attempt) const;
     std::string streamName() const;
 
-private:
+  private:
     bool isCancelled() const { return cancelled_.load(); }
     void report(const StreamState& state);
     void connectAndPublish(int attempt);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "audio/PcmBuffer.h"
@@ -40,7 +39,7 @@ struct AudioChunk {
 // names the cause ("NetStream.Publish.BadName", "requestTimedOut", "unsupportedCommand",
 // "ECONNREFUSED") and never contains the stream name.
 class StreamTransport {
-public:
+  public:
     virtual ~StreamTransport() = default;
 
     virtual tl::expected<void, std::string> setVideoSettings(const StreamVideoSettings& s) = 0;

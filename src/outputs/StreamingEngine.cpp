@@ -12,7 +12,9 @@ StreamingEngine::StreamingEngine(Keychain& keychain, MainQueue& mainQueue,
       mainQueue_(mainQueue),
       makeTransport_(std::move(makeTransport)),
       makeRunner_(std::move(makeRunner)),
-      canvasSizeProvider_([] { return std::pair{1920, 1080}; }) {}
+      canvasSizeProvider_([] {
+          return std::pair{1920, 1080};
+      }) {}
 
 StreamingEngine::~StreamingEngine() {
     if (healthTask_) mainQueue_.cancel(*healthTask_);
@@ -66,9 +68,9 @@ void StreamingEngine::start(const StreamDestination& destination) {
             handleSessionState(id, state);
         });
     };
-    auto session = std::make_shared<StreamSession>(limited, std::move(*key), width, height,
-                                                   std::move(onState), makeTransport_(),
-                                                   mainQueue_, runnerFor(limited.id));
+    auto session =
+        std::make_shared<StreamSession>(limited, std::move(*key), width, height, std::move(onState),
+                                        makeTransport_(), mainQueue_, runnerFor(limited.id));
     sessions_[limited.id] = session;
     setState(limited.id, StreamState::connecting());
     {
@@ -167,8 +169,8 @@ void StreamingEngine::sampleHealth() {
         const auto count = session->byteCount();
         const auto delta = std::max<std::int64_t>(0, count - session->lastByteCount);
         session->lastByteCount = count;
-        sample[id] = StreamHealth{delta * 8 / 2000, session->currentFPS(),
-                                  session->videoDropCount()};
+        sample[id] =
+            StreamHealth{delta * 8 / 2000, session->currentFPS(), session->videoDropCount()};
     }
     health_.setHealth(std::move(sample));
     ensureHealthTask();

@@ -27,7 +27,7 @@ namespace qm {
 // `feedSessions_` and is never held while a session works.
 class StreamingEngine : public QObject {
     Q_OBJECT
-public:
+  public:
     using TransportFactory = std::function<std::unique_ptr<StreamTransport>()>;
     // Gives the task runner of a destination's sessions; by default one serial queue per
     // destination, kept for the engine's life, so a restart's connect follows the old close.
@@ -64,10 +64,10 @@ public:
     bool hasSession(const Uuid& id) const { return sessions_.count(id) != 0; }
     bool hasHealthTask() const { return healthTask_.has_value(); }
 
-signals:
+  signals:
     void statesChanged();
 
-private:
+  private:
     void handleSessionState(const Uuid& id, const StreamState& state);
     void feedVideo(StreamCanvas canvas, const PixelBufferRef& pixelBuffer, double time);
     std::vector<std::shared_ptr<StreamSession>> feedSnapshot();

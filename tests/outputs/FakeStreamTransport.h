@@ -53,8 +53,7 @@ struct FakeTransportScript {
 
 // Waits (boundedly) for another thread, e.g. a session's pump, to make `done` true.
 inline bool eventually(const std::function<bool()>& done, double seconds = 5) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -63,7 +62,7 @@ inline bool eventually(const std::function<bool()>& done, double seconds = 5) {
 }
 
 class FakeStreamTransport final : public StreamTransport {
-public:
+  public:
     explicit FakeStreamTransport(std::shared_ptr<FakeTransportScript> script)
         : script_(std::move(script)) {}
 
@@ -111,7 +110,7 @@ public:
         script_->setGate(true);
     }
 
-private:
+  private:
     void waitForGate() {
         std::unique_lock guard(script_->gateLock);
         script_->gateChanged.wait(guard, [&] { return script_->gateOpen; });

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,7 +54,7 @@ PcmBufferRef toneBlock(std::int64_t block) {
 
 // Feeds a real-time program (video at 30 fps, a 440 Hz tone) until stopped.
 class SyntheticProgram {
-public:
+  public:
     template <class Video, class Audio>
     SyntheticProgram(Video video, Audio audio)
         : thread_([this, video, audio] {
@@ -82,7 +81,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -141,7 +140,9 @@ struct TestCertificates {
     std::filesystem::path ca, certificate, key;
 };
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A CA and a server certificate for localhost signed by it; or a self-signed one.
 std::unique_ptr<TestCertificates> makeCertificates(bool selfSigned) {
@@ -150,7 +151,8 @@ std::unique_ptr<TestCertificates> makeCertificates(bool selfSigned) {
     c->ca = c->dir / "ca.pem";
     c->certificate = c->dir / "server.pem";
     c->key = c->dir / "server.key";
-    const std::string subject = "-subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1";
+    const std::string subject =
+        "-subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1";
     if (selfSigned) {
         if (!run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout " + c->key.string() +
                  " -out " + c->certificate.string() + " " + subject)) {
@@ -160,7 +162,8 @@ std::unique_ptr<TestCertificates> makeCertificates(bool selfSigned) {
     }
     const bool made =
         run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=QuillmarrowTestCA "
-            "-keyout " + d + "/ca.key -out " + c->ca.string()) &&
+            "-keyout " +
+            d + "/ca.key -out " + c->ca.string()) &&
         run("openssl req -newkey rsa:2048 -nodes -keyout " + c->key.string() + " -out " + d +
             "/server.csr -subj /CN=localhost") &&
         run("printf 'subjectAltName=DNS:localhost,IP:127.0.0.1' > " + d + "/ext.cnf") &&
@@ -218,7 +221,7 @@ TEST(FfmpegStreamTransport, ARefusedConnectionIsDescribedAsRefused) {
 
 // A loopback listener that accepts connections and never answers.
 class SilentServer {
-public:
+  public:
     SilentServer() : port_(test::freeLoopbackPort()), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -231,7 +234,7 @@ public:
     bool listening() const { return listening_; }
     std::string url() const { return "rtmp://127.0.0.1:" + std::to_string(port_) + "/live"; }
 
-private:
+  private:
     int port_;
     int fd_;
     bool listening_ = false;
@@ -254,9 +257,8 @@ TEST(FfmpegStreamTransport, InterruptEndsABlockedConnectAtOnce) {
     SilentServer server;
     ASSERT_TRUE(server.listening());
     auto transport = configuredTransport();
-    auto pending = std::async(std::launch::async, [&] {
-        return transport->connectAndPublish(server.url(), kKey);
-    });
+    auto pending = std::async(std::launch::async,
+                              [&] { return transport->connectAndPublish(server.url(), kKey); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto interruptedAt = std::chrono::steady_clock::now();
     transport->interrupt();
@@ -268,8 +270,7 @@ TEST(FfmpegStreamTransport, InterruptEndsABlockedConnectAtOnce) {
 // Waits on the Qt event loop (the session's timers) for a report.
 bool waitForReport(std::mutex& lock, const std::vector<StreamState>& reports,
                    const std::function<bool(const StreamState&)>& match, double seconds) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::lock_guard guard(lock);
@@ -304,10 +305,12 @@ TEST(StreamSessionOverRtmp, ALostServerLeadsToReconnectingThenLiveAgain) {
     auto isLive = [](const StreamState& s) { return s.kind == StreamState::Kind::live; };
     ASSERT_TRUE(waitForReport(lock, reports, isLive, 15));
 
-    SyntheticProgram program([&](const Frame& f) { session->pushVideo(f.pixelBuffer, f.presentationTime); },
-                             [&](const AudioChunk& c) { session->pushAudio(c); });
+    SyntheticProgram program(
+        [&](const Frame& f) { session->pushVideo(f.pixelBuffer, f.presentationTime); },
+        [&](const AudioChunk& c) { session->pushAudio(c); });
     // Let media flow for a moment, then lose the server.
-    waitForReport(lock, reports, [](const StreamState&) { return false; }, 1.5);
+    waitForReport(
+        lock, reports, [](const StreamState&) { return false; }, 1.5);
     server.stop();
     ASSERT_TRUE(waitForReport(
         lock, reports, [](const StreamState& s) { return s == StreamState::reconnecting(1); }, 15));

@@ -76,7 +76,8 @@ TEST(StreamDestinationStore, UpdateReplacesByIdAndIgnoresUnknownIds) {
 TEST(StreamDestinationStore, HandEditedRecordsAboveLimitsLoadUnchanged) {
     test::ScopedDataDir dir;
     Json record = facebookAt60();
-    test::writeFile(dir.path() / "support" / "streamDestinations.json", Json::array({record}).dump());
+    test::writeFile(dir.path() / "support" / "streamDestinations.json",
+                    Json::array({record}).dump());
     StreamDestinationStore store;
     ASSERT_EQ(store.destinations().size(), 1u);
     EXPECT_EQ(store.destinations()[0].quality.fps, 60);

@@ -19,7 +19,7 @@ StreamDestination destination(StreamPlatform platform = StreamPlatform::custom) 
 }
 
 class StreamSessionTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<StreamSession> make(StreamDestination d, std::string key = "live_key_42",
                                         int width = 1920, int height = 1080) {
         return std::make_shared<StreamSession>(
@@ -68,8 +68,8 @@ TEST_F(StreamSessionTest, AServerThatNeverAnswersBacksOffThenGivesUp) {
     for (int attempt = 1; attempt <= 8; ++attempt) {
         EXPECT_EQ(reports[attempt - 1], StreamState::reconnecting(attempt));
     }
-    EXPECT_EQ(reports.back(), StreamState::error("Server didn't respond — check the URL — gave up "
-                                                 "after 8 retries"));
+    const std::string gaveUp = "Server didn't respond — check the URL — gave up after 8 retries";
+    EXPECT_EQ(reports.back(), StreamState::error(gaveUp));
     EXPECT_FALSE(session->isPublishing());
     queue.advance(120);
     EXPECT_EQ(script->connectCount(), 9u);
@@ -133,8 +133,8 @@ TEST_F(StreamSessionTest, UnmarkedFailuresAreRetriedAndGiveUpWithTheirText) {
     session->start();
     queue.advance(600);
     ASSERT_EQ(reports.size(), 9u);
-    EXPECT_EQ(reports.back().message, "Failed: " + description.substr(0, 120) +
-                                          " — gave up after 8 retries");
+    EXPECT_EQ(reports.back().message,
+              "Failed: " + description.substr(0, 120) + " — gave up after 8 retries");
 }
 
 TEST_F(StreamSessionTest, YouTubeUsesTheBackupIngestOnOddAttempts) {
@@ -232,9 +232,9 @@ TEST_F(StreamSessionTest, EncoderSettingsFollowTheDestination) {
 }
 
 TEST_F(StreamSessionTest, InvalidQualityIsReportedWithoutConnecting) {
-    for (auto edit : {+[](StreamQuality& q) { q.fps = 0; },
-                      +[](StreamQuality& q) { q.videoBitrateKbps = -1; },
-                      +[](StreamQuality& q) { q.audioBitrateKbps = 0; }}) {
+    for (auto edit :
+         {+[](StreamQuality& q) { q.fps = 0; }, +[](StreamQuality& q) { q.videoBitrateKbps = -1; },
+          +[](StreamQuality& q) { q.audioBitrateKbps = 0; }}) {
         reports.clear();
         auto d = destination();
         edit(d.quality);

@@ -12,7 +12,7 @@ namespace {
 using Kind = StreamState::Kind;
 
 class StreamingEngineTest : public ::testing::Test {
-protected:
+  protected:
     StreamingEngineTest() {
         engine = std::make_unique<StreamingEngine>(
             keychain, queue,
@@ -21,7 +21,8 @@ protected:
                 return std::make_unique<test::FakeStreamTransport>(scripts.back());
             },
             [this](const Uuid&) {
-                return [this](std::function<void()> work) { runnerWork.push_back(std::move(work)); };
+                return
+                    [this](std::function<void()> work) { runnerWork.push_back(std::move(work)); };
             });
     }
 
@@ -138,9 +139,8 @@ TEST_F(StreamingEngineTest, FramesReachOnlyTheSessionsOfTheirCanvas) {
     auto frame = PixelBuffer::create(32, 18);
     for (int i = 1; i <= 3; ++i) {
         engine->feedVideoMain(frame, 100.0 + i / 60.0);
-        ASSERT_TRUE(test::eventually([&] {
-            return scripts[0]->videoAppends == i && scripts[1]->videoAppends == i;
-        }));
+        ASSERT_TRUE(test::eventually(
+            [&] { return scripts[0]->videoAppends == i && scripts[1]->videoAppends == i; }));
     }
     engine->feedVideoVertical(frame, 100.0);
     EXPECT_TRUE(test::eventually([&] { return scripts[2]->videoAppends == 1; }));

@@ -45,8 +45,8 @@ int freeLoopbackPort() {
 }
 
 bool waitForLoopbackPort(int port, double timeoutSeconds) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(timeoutSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = loopback(port);
@@ -66,7 +66,8 @@ std::string runCommandOutput(const std::string& command, int timeoutSeconds) {
     if (!pipe) return {};
     std::string output;
     std::array<char, 4096> chunk{};
-    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), n);
+    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        output.append(chunk.data(), n);
     ::pclose(pipe);
     return output;
 }
@@ -74,7 +75,9 @@ std::string runCommandOutput(const std::string& command, int timeoutSeconds) {
 RtmpTestServer::RtmpTestServer() : rtmpPort_(freeLoopbackPort()) {}
 
 RtmpTestServer::RtmpTestServer(Tls tls)
-    : tls_(true), tlsFiles_(std::move(tls)), rtmpPort_(freeLoopbackPort()),
+    : tls_(true),
+      tlsFiles_(std::move(tls)),
+      rtmpPort_(freeLoopbackPort()),
       tlsPort_(freeLoopbackPort()) {}
 
 RtmpTestServer::~RtmpTestServer() { stop(); }

@@ -14,7 +14,7 @@ namespace qm::test {
 // listener of the stream module that forwards to the RTMP port. `stop` kills the server (as a
 // lost server would vanish) and `start` brings it back on the same ports. Every wait is bounded.
 class RtmpTestServer {
-public:
+  public:
     struct Tls {
         std::filesystem::path certificate;
         std::filesystem::path privateKey;
@@ -39,7 +39,7 @@ public:
     // What nginx wrote to its standard error.
     std::string log() const;
 
-private:
+  private:
     void writeConfig() const;
 
     TempDir prefix_;

@@ -23,9 +23,9 @@ BgraFrameConverter::BgraFrameConverter(int outputWidth, int outputHeight,
       outputHeight_(outputHeight),
       outputFormat_(outputFormat),
       mode_(mode),
-      threads_(threads > 0 ? threads
-                           : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
-                                                         8u))) {}
+      threads_(threads > 0
+                   ? threads
+                   : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u))) {}
 
 BgraFrameConverter::Placement BgraFrameConverter::placementFor(int width, int height) const {
     Placement p;
@@ -39,22 +39,22 @@ BgraFrameConverter::Placement BgraFrameConverter::placementFor(int width, int he
     if (inWide == outWide) return p;
     if (mode_ == ScaleMode::letterbox) {
         if (inWide > outWide) {
-            p.dstH = evenDown(static_cast<int>(static_cast<std::int64_t>(outputWidth_) * height /
-                                               width));
+            p.dstH = evenDown(
+                static_cast<int>(static_cast<std::int64_t>(outputWidth_) * height / width));
             p.dstY = ((outputHeight_ - p.dstH) / 2) & ~1;
         } else {
-            p.dstW = evenDown(static_cast<int>(static_cast<std::int64_t>(outputHeight_) * width /
-                                               height));
+            p.dstW = evenDown(
+                static_cast<int>(static_cast<std::int64_t>(outputHeight_) * width / height));
             p.dstX = ((outputWidth_ - p.dstW) / 2) & ~1;
         }
     } else {
         if (inWide > outWide) {
-            p.srcW = std::max(1, static_cast<int>(static_cast<std::int64_t>(height) *
-                                                  outputWidth_ / outputHeight_));
+            p.srcW = std::max(1, static_cast<int>(static_cast<std::int64_t>(height) * outputWidth_ /
+                                                  outputHeight_));
             p.srcX = (width - p.srcW) / 2;
         } else {
-            p.srcH = std::max(1, static_cast<int>(static_cast<std::int64_t>(width) *
-                                                  outputHeight_ / outputWidth_));
+            p.srcH = std::max(1, static_cast<int>(static_cast<std::int64_t>(width) * outputHeight_ /
+                                                  outputWidth_));
             p.srcY = (height - p.srcH) / 2;
         }
     }
@@ -93,8 +93,8 @@ void BgraFrameConverter::clearToBlack(AVFrame& frame) const {
 }
 
 tl::expected<FramePtr, std::string> BgraFrameConverter::convert(const std::uint8_t* bgra,
-                                                                std::size_t bytesPerRow,
-                                                                int width, int height) {
+                                                                std::size_t bytesPerRow, int width,
+                                                                int height) {
     if (!bgra || width <= 0 || height <= 0) {
         return tl::unexpected(std::string("Empty picture"));
     }
@@ -111,10 +111,10 @@ tl::expected<FramePtr, std::string> BgraFrameConverter::convert(const std::uint8
     const bool fillsOutput = placement_.dstW == outputWidth_ && placement_.dstH == outputHeight_;
     if (!fillsOutput) clearToBlack(*frame);
 
-    const std::uint8_t* source[4] = {
-        bgra + static_cast<std::size_t>(placement_.srcY) * bytesPerRow +
-            static_cast<std::size_t>(placement_.srcX) * 4,
-        nullptr, nullptr, nullptr};
+    const std::uint8_t* source[4] = {bgra +
+                                         static_cast<std::size_t>(placement_.srcY) * bytesPerRow +
+                                         static_cast<std::size_t>(placement_.srcX) * 4,
+                                     nullptr, nullptr, nullptr};
     const int sourceStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
 
     std::uint8_t* target[4] = {};
@@ -124,7 +124,8 @@ tl::expected<FramePtr, std::string> BgraFrameConverter::convert(const std::uint8
         const int x = chroma ? placement_.dstX >> desc->log2_chroma_w : placement_.dstX;
         const int y = chroma ? placement_.dstY >> desc->log2_chroma_h : placement_.dstY;
         const int step = std::max(1, desc->comp[plane].step);
-        target[plane] = frame->data[plane] + static_cast<std::ptrdiff_t>(y) * frame->linesize[plane] +
+        target[plane] = frame->data[plane] +
+                        static_cast<std::ptrdiff_t>(y) * frame->linesize[plane] +
                         static_cast<std::ptrdiff_t>(x) * step;
     }
     // The scaler writes only the placement's rows, starting at the offset pointers above.

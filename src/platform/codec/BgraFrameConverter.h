@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "platform/codec/FfmpegHandles.h"
@@ -18,7 +17,7 @@ enum class ScaleMode { letterbox, trim };
 // threaded swscale. The scaler is rebuilt when the input size changes. Not thread-safe: one
 // owner thread (an encoder's).
 class BgraFrameConverter {
-public:
+  public:
     BgraFrameConverter(int outputWidth, int outputHeight, AVPixelFormat outputFormat,
                        ScaleMode mode = ScaleMode::trim, int threads = 0);
 
@@ -29,7 +28,7 @@ public:
     int outputWidth() const { return outputWidth_; }
     int outputHeight() const { return outputHeight_; }
 
-private:
+  private:
     struct Placement {
         int srcX = 0, srcY = 0, srcW = 0, srcH = 0;  // the part of the input that is used
         int dstX = 0, dstY = 0, dstW = 0, dstH = 0;  // where it lands in the output

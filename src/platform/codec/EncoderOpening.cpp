@@ -19,7 +19,8 @@ tl::expected<CodecContextPtr, std::string> openEncoder(
     configure(*context);
 
     AVDictionary* dictionary = nullptr;
-    for (const auto& [key, value] : options) av_dict_set(&dictionary, key.c_str(), value.c_str(), 0);
+    for (const auto& [key, value] : options)
+        av_dict_set(&dictionary, key.c_str(), value.c_str(), 0);
     const int rc = avcodec_open2(context.get(), codec, &dictionary);
     av_dict_free(&dictionary);
     if (rc < 0) return tl::unexpected("Cannot open the " + name + " encoder: " + errorText(rc));

@@ -41,9 +41,7 @@ void installCallback() {
 
 }  // namespace
 
-void captureLine(FfmpegLogCapture& capture, const std::string& line) {
-    capture.add(line);
-}
+void captureLine(FfmpegLogCapture& capture, const std::string& line) { capture.add(line); }
 
 FfmpegLogCapture::FfmpegLogCapture(Filter filter, std::size_t maxLines)
     : filter_(std::move(filter)), maxLines_(maxLines) {

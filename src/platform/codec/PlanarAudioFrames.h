@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "platform/codec/FfmpegHandles.h"
@@ -17,7 +16,7 @@ namespace qm::ffmpeg {
 // and hands them out as frames of exactly the encoder's frame size (1024 for AAC), each stamped
 // with its presentation time in samples. One owner thread.
 class PlanarAudioFrames {
-public:
+  public:
     PlanarAudioFrames(int channelCount, int sampleRate, int frameSize);
     ~PlanarAudioFrames();
     PlanarAudioFrames(const PlanarAudioFrames&) = delete;
@@ -30,7 +29,7 @@ public:
     // The next full frame, or nullptr when fewer than frameSize samples wait.
     FramePtr pop();
 
-private:
+  private:
     int channelCount_;
     int sampleRate_;
     int frameSize_;
