@@ -1,13 +1,19 @@
 #include "PulseAudioServer.h"
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace qm::test {
 
@@ -33,19 +39,30 @@ PulseAudioServer::PulseAudioServer() {
     const std::string runtime = dir_.path().string();
     const std::string socket = runtime + "/native";
     server_ = "unix:" + socket;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
-        ::setenv("PULSE_STATE_PATH", runtime.c_str(), 1);
-        ::setenv("HOME", runtime.c_str(), 1);
-        const std::string native =
-            "module-native-protocol-unix socket=" + socket + " auth-anonymous=1";
-        const std::string sink = "module-null-sink sink_name=qm_test_sink rate=48000";
-        ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                 "--use-pid-file=no", "--disable-shm=yes", "--log-level=error", "-L",
-                 native.c_str(), "-L", sink.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    // Spawned with its own environment: nothing runs between fork and exec in this process.
+    constexpr std::array<std::string_view, 4> privateFolders = {
+        "XDG_RUNTIME_DIR=", "PULSE_RUNTIME_PATH=", "PULSE_STATE_PATH=", "HOME="};
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (std::none_of(privateFolders.begin(), privateFolders.end(),
+                         [&](std::string_view name) { return variable.starts_with(name); })) {
+            environment.emplace_back(variable);
+        }
+    }
+    for (std::string_view name : privateFolders) environment.push_back(std::string(name) + runtime);
+    const std::vector<std::string> arguments = {
+        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+        "--disable-shm=yes", "--log-level=error",
+        "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+        "-L", "module-null-sink sink_name=qm_test_sink rate=48000"};
+    std::vector<char*> argv, envp;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    if (::posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        pid_ = -1;
     }
     if (pid_ < 0) return;
     const auto deadline = Clock::now() + std::chrono::seconds(15);
