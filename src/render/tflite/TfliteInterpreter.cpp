@@ -8,6 +8,9 @@ namespace qm::tflite {
 
 namespace {
 
+// Activations of both segmentation models together need about 4 million floats.
+constexpr std::size_t kMaxWorkingElements = std::size_t{1} << 26;
+
 struct Invalid : ModelFormatError {
     using ModelFormatError::ModelFormatError;
 };
@@ -77,6 +80,9 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
               "The model needs one input and one output.");
         result.storage_.resize(count);
         std::vector<bool> constant(count, false), ready(count, false);
+        std::size_t working = 0;
+        for (const auto& t : tensors) working += t.isConstant() ? 0 : t.elementCount();
+        check(working <= kMaxWorkingElements, "The model needs too much memory.");
         for (std::size_t i = 0; i < count; ++i) {
             if (!tensors[i].constantFloats.empty()) {
                 result.storage_[i] = tensors[i].constantFloats;

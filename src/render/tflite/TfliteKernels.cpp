@@ -5,6 +5,13 @@
 #include <cstring>
 #include <vector>
 
+// The hot kernels also get a build for AVX2 and FMA machines, chosen when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QM_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define QM_HOT_KERNEL
+#endif
+
 namespace qm::tflite {
 
 namespace {
@@ -69,8 +76,9 @@ constexpr int kPixelBlock = 4;
 
 // A 1×1 convolution with stride 1 is a matrix product of the pixels by the weights: blocks of
 // four pixels by four output channels stay in registers while the input channels stream past.
-void pointwiseConv(const float* input, std::size_t pixels, int ic, const float* weights,
-                   const float* bias, float* output, int oc, Activation activation) {
+QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
+                                 const float* weights, const float* bias, float* output, int oc,
+                                 Activation activation) {
     const bool inlineActivation = activation == Activation::none ||
                                   activation == Activation::relu ||
                                   activation == Activation::hardSwish;
@@ -221,8 +229,9 @@ void conv2d(const float* input, Shape4 in, const float* weights, const float* bi
     }
 }
 
-void depthwiseConv2d(const float* input, Shape4 in, const float* weights, const float* bias,
-                     const Window& w, float* output, Shape4 out, Activation activation) {
+QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* weights,
+                                   const float* bias, const Window& w, float* output, Shape4 out,
+                                   Activation activation) {
     const int oc = out.channels, ic = in.channels;
     const int multiplier = oc / ic;
     std::vector<float> gathered(multiplier == 1 ? 0 : oc);
@@ -252,8 +261,8 @@ void depthwiseConv2d(const float* input, Shape4 in, const float* weights, const 
     }
 }
 
-void transposeConv2d(const float* input, Shape4 in, const float* weights, const float* bias,
-                     const Window& w, float* output, Shape4 out) {
+QM_HOT_KERNEL void transposeConv2d(const float* input, Shape4 in, const float* weights,
+                                   const float* bias, const Window& w, float* output, Shape4 out) {
     const int oc = out.channels, ic = in.channels;
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
@@ -340,8 +349,8 @@ float resizeScale(int in, int out, bool alignCorners) {
 
 }  // namespace
 
-void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out, bool alignCorners,
-                    bool halfPixelCenters) {
+QM_HOT_KERNEL void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out,
+                                  bool alignCorners, bool halfPixelCenters) {
     const int c = in.channels;
     const float scaleY = resizeScale(in.height, out.height, alignCorners);
     const float scaleX = resizeScale(in.width, out.width, alignCorners);
@@ -368,8 +377,8 @@ void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out, bo
     }
 }
 
-void binary(Binary op, const float* a, Shape4 aShape, const float* b, Shape4 bShape, float* output,
-            Activation activation) {
+QM_HOT_KERNEL void binary(Binary op, const float* a, Shape4 aShape, const float* b, Shape4 bShape,
+                          float* output, Activation activation) {
     const std::size_t count = aShape.size();
     const std::size_t period = bShape.size();  // count, channels or 1
     const int c = static_cast<int>(period);

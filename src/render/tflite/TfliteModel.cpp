@@ -41,6 +41,8 @@ constexpr std::uint8_t kConv2dOptions = 1, kDepthwiseOptions = 2, kPool2dOptions
                        kReducerOptions = 27;
 
 constexpr std::size_t kMaxElements = std::size_t{1} << 26;
+// The segmentation models are a quarter of a megabyte; anything this large is not one of ours.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
 
 float halfToFloat(std::uint16_t h) {
     const int sign = (h >> 15) & 1;
@@ -363,6 +365,10 @@ tl::expected<TfliteModel, ModelError> TfliteModel::parse(std::span<const std::ui
 }
 
 tl::expected<TfliteModel, ModelError> TfliteModel::load(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return tl::unexpected(ModelError::fileUnreadable);
+    if (size > kMaxFileBytes) return tl::unexpected(ModelError::unsupported);
     std::ifstream file(path, std::ios::binary);
     if (!file) return tl::unexpected(ModelError::fileUnreadable);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
