@@ -6,7 +6,7 @@ namespace {
 
 struct SourceLookup {
     std::string name;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleSpec{};
     std::uint32_t sink = PA_INVALID_INDEX;
     bool found = false;
 };
@@ -15,14 +15,14 @@ void onSource(pa_context*, const pa_source_info* info, int eol, void* userdata) 
     auto* lookup = static_cast<SourceLookup*>(userdata);
     if (eol != 0 || info == nullptr) return;
     lookup->found = true;
-    lookup->spec = info->sample_spec;
+    lookup->sampleSpec = info->sample_spec;
 }
 
 void onSinkInput(pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
     auto* lookup = static_cast<SourceLookup*>(userdata);
     if (eol != 0 || info == nullptr) return;
     lookup->found = true;
-    lookup->spec = info->sample_spec;
+    lookup->sampleSpec = info->sample_spec;
     lookup->sink = info->sink;
 }
 
@@ -56,11 +56,11 @@ tl::expected<PulseCaptureStream::Native, PulseError> PulseCaptureStream::resolve
         done = connection_->finish(pa_context_get_sink_info_by_index(context, lookup.sink, onSink,
                                                                      &lookup));
         if (!done || lookup.name.empty()) return tl::unexpected(missing);
-        lookup.spec = {PA_SAMPLE_FLOAT32LE, 48000, 2};
+        lookup.sampleSpec = {PA_SAMPLE_FLOAT32LE, 48000, 2};
     }
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, lookup.spec.rate, lookup.spec.channels};
-    if (!pa_sample_spec_valid(&spec)) spec = {PA_SAMPLE_FLOAT32LE, 48000, 2};
-    return Native{lookup.name, spec};
+    pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, lookup.sampleSpec.rate, lookup.sampleSpec.channels};
+    if (!pa_sample_spec_valid(&sampleSpec)) sampleSpec = {PA_SAMPLE_FLOAT32LE, 48000, 2};
+    return Native{lookup.name, sampleSpec};
 }
 
 tl::expected<void, PulseError> PulseCaptureStream::start(const CaptureTarget& target,
@@ -75,12 +75,12 @@ tl::expected<void, PulseError> PulseCaptureStream::start(const CaptureTarget& ta
     PulseConnection::Lock lock(*connection_);
     auto native = resolve(target);
     if (!native) return tl::unexpected(native.error());
-    spec_ = native->spec;
+    sampleSpec_ = native->sampleSpec;
     deliver_ = std::move(deliver);
     framesDelivered_ = 0;
     startTime_ = clock_.now();
 
-    stream_ = pa_stream_new(connection_->context(), "Capture", &spec_, nullptr);
+    stream_ = pa_stream_new(connection_->context(), "Capture", &sampleSpec_, nullptr);
     if (stream_ == nullptr) {
         return tl::unexpected(
             PulseError{PulseError::Code::streamFailed, connection_->lastErrorText()});
@@ -96,7 +96,7 @@ tl::expected<void, PulseError> PulseCaptureStream::start(const CaptureTarget& ta
     pa_stream_set_read_callback(stream_, &PulseCaptureStream::onRead, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10000, &spec_));
+    attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10000, &sampleSpec_));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream_, native->sourceName.c_str(), &attributes, flags) < 0) {
@@ -140,7 +140,7 @@ void PulseCaptureStream::releaseStream() {
 
 void PulseCaptureStream::onRead(pa_stream* stream, size_t, void* self) {
     auto* capture = static_cast<PulseCaptureStream*>(self);
-    const std::size_t frameBytes = sizeof(float) * capture->spec_.channels;
+    const std::size_t frameBytes = sizeof(float) * capture->sampleSpec_.channels;
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0) {
@@ -149,8 +149,8 @@ void PulseCaptureStream::onRead(pa_stream* stream, size_t, void* self) {
         // A hole (no data) is a stretch the server lost: it moves the timeline on.
         if (data != nullptr && frames > 0) {
             const double time =
-                capture->startTime_ + double(capture->framesDelivered_) / capture->spec_.rate;
-            capture->deliver_(capture->spec_.rate, capture->spec_.channels, data,
+                capture->startTime_ + double(capture->framesDelivered_) / capture->sampleSpec_.rate;
+            capture->deliver_(capture->sampleSpec_.rate, capture->sampleSpec_.channels, data,
                               frames * frameBytes, time);
         }
         capture->framesDelivered_ += frames;

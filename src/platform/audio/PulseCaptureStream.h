@@ -23,7 +23,7 @@ public:
 private:
     struct Native {
         std::string sourceName;
-        pa_sample_spec spec;
+        pa_sample_spec sampleSpec;
     };
     // With the loop locked: the source to record and the format to ask for.
     tl::expected<Native, PulseError> resolve(const CaptureTarget& target);
@@ -35,7 +35,7 @@ private:
     std::unique_ptr<PulseConnection> connection_;
     pa_stream* stream_ = nullptr;
     CaptureCallback deliver_;  // loop thread while the stream runs
-    pa_sample_spec spec_{};
+    pa_sample_spec sampleSpec_{};
     double startTime_ = 0;
     std::uint64_t framesDelivered_ = 0;
 };

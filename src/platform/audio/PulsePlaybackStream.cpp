@@ -5,7 +5,7 @@
 namespace qm {
 
 namespace {
-constexpr pa_sample_spec programSpec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+constexpr pa_sample_spec programFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
 constexpr std::size_t frameBytes = 2 * sizeof(float);
 }  // namespace
 
@@ -27,7 +27,7 @@ tl::expected<void, PulseError> PulsePlaybackStream::start(const std::string& dev
     armed_ = false;
 
     PulseConnection::Lock lock(*connection_);
-    stream_ = pa_stream_new(connection_->context(), streamName_.c_str(), &programSpec, nullptr);
+    stream_ = pa_stream_new(connection_->context(), streamName_.c_str(), &programFormat, nullptr);
     if (stream_ == nullptr) {
         return tl::unexpected(
             PulseError{PulseError::Code::streamFailed, connection_->lastErrorText()});
