@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -48,6 +49,22 @@ void blit(const BgraImageView& source, const BgraImageView& canvas, int left, in
         std::memcpy(canvas.row(top + row) + 4 * (left + firstColumn),
                     source.row(row) + 4 * firstColumn, std::size_t(lastColumn - firstColumn) * 4);
     }
+}
+
+// The part of `target` that shows a `width`×`height` picture whole at its own aspect ratio,
+// centred; the rest is cleared to transparent. A window resized after its capture started is
+// shown whole rather than stretched.
+BgraImageView fittedInside(const BgraImageView& target, int width, int height) {
+    const double scale = std::min(double(target.width) / width, double(target.height) / height);
+    const int fittedWidth = std::clamp(int(std::lround(width * scale)), 1, target.width);
+    const int fittedHeight = std::clamp(int(std::lround(height * scale)), 1, target.height);
+    // The capture size is truncated from the target's, so near-equal shapes are simply filled.
+    if (fittedWidth >= target.width * 0.98 && fittedHeight >= target.height * 0.98) return target;
+    for (int y = 0; y < target.height; ++y) {
+        std::memset(target.row(y), 0, std::size_t(target.width) * 4);
+    }
+    const int left = (target.width - fittedWidth) / 2, top = (target.height - fittedHeight) / 2;
+    return {target.row(top) + 4 * left, target.bytesPerRow, fittedWidth, fittedHeight};
 }
 
 }  // namespace
@@ -292,7 +309,7 @@ void X11CaptureStream::State::captureOnce() {
     const BgraImageView target =
         output->frameTarget(currentConfiguration.width, currentConfiguration.height);
     if (!target.data) return;
-    scaler.scale(*picture, target);
+    scaler.scale(*picture, fittedInside(target, picture->width, picture->height));
     output->didOutputFrame(CaptureFrameStatus::complete, now);
 }
 

@@ -245,6 +245,25 @@ TEST_F(X11Capture, ApplicationCaptureCompositesItsWindowsInStackingOrderOnly) {
     EXPECT_EQ(output->rgbAt(350, 50), 0u);
 }
 
+TEST_F(X11Capture, AWindowResizedDuringCaptureKeepsItsShape) {
+    const auto window = windows_->create({.x = 10,
+                                          .y = 10,
+                                          .width = 400,
+                                          .height = 200,
+                                          .rgb = kRed,
+                                          .title = std::string("resizable")});
+    auto output = std::make_shared<RecordingOutput>();
+    auto stream =
+        capture(ContentFilter::desktopIndependentWindow(listedWindow(window)), 400, 200, output);
+    ASSERT_TRUE(output->waitForCompleteFrames(1));
+    EXPECT_EQ(output->rgbAt(10, 100), kRed);
+    windows_->resize(window, 200, 200);  // now square: shown at 200×200 in the middle
+    ASSERT_TRUE(output->waitForCompleteFrames(8));
+    EXPECT_EQ(output->rgbAt(200, 100), kRed);
+    EXPECT_EQ(output->rgbAt(10, 100), 0u);
+    EXPECT_EQ(output->rgbAt(390, 100), 0u);
+}
+
 TEST_F(X11Capture, AWindowThatClosesStopsTheStreamWithAnError) {
     const auto window = windows_->create({.width = 120, .height = 120, .title = std::string("w")});
     auto output = std::make_shared<RecordingOutput>();

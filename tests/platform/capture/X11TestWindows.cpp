@@ -71,6 +71,13 @@ void X11TestWindows::raise(xcb_window_t window) {
     sync();
 }
 
+void X11TestWindows::resize(xcb_window_t window, int width, int height) {
+    const std::uint32_t size[] = {std::uint32_t(width), std::uint32_t(height)};
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         size);
+    sync();
+}
+
 void X11TestWindows::movePointer(int x, int y) {
     xcb_warp_pointer(connection_, XCB_WINDOW_NONE, screen_->root, 0, 0, 0, 0, std::int16_t(x),
                      std::int16_t(y));

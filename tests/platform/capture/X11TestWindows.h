@@ -33,6 +33,7 @@ public:
     xcb_window_t create(const Options& options);
     void destroy(xcb_window_t window);
     void raise(xcb_window_t window);
+    void resize(xcb_window_t window, int width, int height);
     // Moves the pointer to a desktop position.
     void movePointer(int x, int y);
     // Waits until the server has handled every request sent so far.
