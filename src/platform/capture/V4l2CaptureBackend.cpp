@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -42,10 +43,18 @@ std::string cString(const std::uint8_t* text, std::size_t capacity) {
                        strnlen(reinterpret_cast<const char*>(text), capacity));
 }
 
+std::optional<std::string> sysfsText(const fs::path& file) {
+    std::ifstream stream(file);
+    std::string line;
+    if (!stream || !std::getline(stream, line) || line.empty()) return std::nullopt;
+    return line;
+}
+
 }  // namespace
 
-V4l2CaptureBackend::V4l2CaptureBackend(std::filesystem::path deviceFolder)
-    : deviceFolder_(std::move(deviceFolder)) {}
+V4l2CaptureBackend::V4l2CaptureBackend(std::filesystem::path deviceFolder,
+                                       std::filesystem::path sysfsFolder)
+    : deviceFolder_(std::move(deviceFolder)), sysfsFolder_(std::move(sysfsFolder)) {}
 
 std::vector<VideoDeviceInfo> V4l2CaptureBackend::listDevices() {
     std::vector<fs::path> nodes;
@@ -61,23 +70,29 @@ std::vector<VideoDeviceInfo> V4l2CaptureBackend::listDevices() {
     const auto links = idLinks(deviceFolder_);
     std::vector<VideoDeviceInfo> devices;
     for (const auto& node : nodes) {
-        const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        v4l2_capability capability{};
-        const bool usable =
-            v4l2Ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0 && isCaptureNode(capability);
-        ::close(fd);
-        if (!usable) continue;
-
         VideoDeviceInfo info;
         info.path = node.string();
-        info.localizedName = cString(capability.card, sizeof capability.card);
         const auto canonical = fs::canonical(node, error);
-        if (auto link = links.find(error ? node : canonical); link != links.end()) {
-            info.uniqueID = link->second;
+        const auto link = links.find(error ? node : canonical);
+        const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            // A camera this user may not open is still listed, so that starting it can say
+            // why it does not work; sysfs names it without opening it.
+            if (errno != EACCES && errno != EPERM) continue;
+            const auto index = sysfsText(sysfsFolder_ / node.filename() / "index");
+            if (index && *index != "0") continue;  // a second node of one camera
+            info.localizedName = sysfsText(sysfsFolder_ / node.filename() / "name")
+                                     .value_or(node.filename().string());
+            info.uniqueID = link != links.end() ? link->second : info.path;
         } else {
+            v4l2_capability capability{};
+            const bool usable =
+                v4l2Ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0 && isCaptureNode(capability);
+            ::close(fd);
+            if (!usable) continue;
+            info.localizedName = cString(capability.card, sizeof capability.card);
             const auto bus = cString(capability.bus_info, sizeof capability.bus_info);
-            info.uniqueID = bus.empty() ? info.path : bus;
+            info.uniqueID = link != links.end() ? link->second : bus.empty() ? info.path : bus;
         }
         // A camera with a second capture node (infrared, metadata) must not share an id.
         const auto sameID = std::count_if(devices.begin(), devices.end(), [&](const auto& d) {
@@ -94,17 +109,7 @@ tl::expected<std::unique_ptr<VideoCaptureDevice>, VideoDeviceError> V4l2CaptureB
     const auto devices = listDevices();
     const auto found = std::find_if(devices.begin(), devices.end(),
                                     [&](const auto& d) { return d.uniqueID == uniqueID; });
-    if (found == devices.end()) {
-        // Listing skips nodes it may not open; say so rather than "not connected".
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(deviceFolder_, error)) {
-            if (entry.path().filename().string().starts_with("video") &&
-                ::access(entry.path().c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
-                return tl::unexpected(VideoDeviceError::accessDenied);
-            }
-        }
-        return tl::unexpected(VideoDeviceError::deviceGone);
-    }
+    if (found == devices.end()) return tl::unexpected(VideoDeviceError::deviceGone);
     const int fd = ::open(found->path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return tl::unexpected(videoDeviceErrorFromErrno(errno));
     return V4l2CaptureDevice::adopt(fd);

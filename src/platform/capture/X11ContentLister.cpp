@@ -15,7 +15,13 @@ std::optional<std::string> executableName(std::int32_t pid) {
     std::error_code error;
     const auto proc = std::filesystem::path("/proc") / std::to_string(pid);
     const auto exe = std::filesystem::read_symlink(proc / "exe", error);
-    if (!error && !exe.filename().empty()) return exe.filename().string();
+    if (!error && !exe.filename().empty()) {
+        // A program updated while running still points at its old, removed file.
+        std::string name = exe.filename().string();
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (name.ends_with(kDeleted)) name.resize(name.size() - kDeleted.size());
+        return name;
+    }
     // Processes of other users hide their executable; their short name is still readable.
     std::ifstream comm(proc / "comm");
     std::string name;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "TempDir.h"
@@ -23,13 +24,24 @@ TEST(V4l2CaptureBackend, IgnoresNodesThatAreNotCaptureDevices) {
     EXPECT_EQ(videoDeviceErrorText(opened.error()), "The camera is no longer connected.");
 }
 
-TEST(V4l2CaptureBackend, ReportsARefusedNodeAsAccessDenied) {
+TEST(V4l2CaptureBackend, ListsACameraItMayNotOpenAndRefusesItAsAccessDenied) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may open every node";
-    test::TempDir folder;
-    test::writeFile(folder / "video0", "");
-    ::chmod((folder / "video0").c_str(), 0);
-    V4l2CaptureBackend backend(folder.path());
-    auto opened = backend.open("usb-0000:00:14.0-1");
+    test::TempDir dev, sysfs;
+    test::writeFile(dev / "video0", "");
+    test::writeFile(dev / "video1", "");
+    ::chmod((dev / "video0").c_str(), 0);
+    ::chmod((dev / "video1").c_str(), 0);
+    std::filesystem::create_directories(sysfs / "video0");
+    std::filesystem::create_directories(sysfs / "video1");
+    test::writeFile(sysfs / "video0/name", "Desk Camera\n");
+    test::writeFile(sysfs / "video0/index", "0\n");
+    test::writeFile(sysfs / "video1/name", "Desk Camera\n");
+    test::writeFile(sysfs / "video1/index", "1\n");  // its metadata node
+    V4l2CaptureBackend backend(dev.path(), sysfs.path());
+    const auto devices = backend.listDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].localizedName, "Desk Camera");
+    auto opened = backend.open(devices[0].uniqueID);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), VideoDeviceError::accessDenied);
 }
