@@ -2,9 +2,11 @@
 # FFmpeg transport against a private nginx.
 qm_add_test(streaming_tests
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/CodecHelpersTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StreamDestinationTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StreamDestinationStoreTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StreamSessionTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StreamKeyFilterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StreamingEngineTest.cpp
   DEPS qm_outputs)
 qm_add_test(streaming_server_tests
