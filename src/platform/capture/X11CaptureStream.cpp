@@ -97,6 +97,8 @@ struct X11CaptureStream::State {
 
     void captureOnce();
     tl::expected<BgraImageView, CaptureError> captureDisplay(const ContentFilter& filter);
+    // Whether one of `windows` is on screen and overlaps `display`.
+    bool showsAnyOf(const std::vector<CaptureWindow>& windows, const CaptureDisplay& display);
     // The desktop drawn from the windows' own pixels in stacking order, leaving some out.
     tl::expected<BgraImageView, CaptureError> composeDesktopExcluding(const ContentFilter& filter);
     std::set<xcb_window_t> topLevelsOf(const std::vector<CaptureWindow>& windows);
@@ -134,11 +136,32 @@ tl::expected<void, CaptureError> X11CaptureStream::State::redirect(xcb_window_t 
 tl::expected<BgraImageView, CaptureError> X11CaptureStream::State::captureDisplay(
     const ContentFilter& filter) {
     const auto& display = filter.display;
-    if (filter.excludedWindows.empty()) {
-        return grabber->grab(x->root(), display.x, display.y, display.width, display.height,
-                             x->screen()->root_depth);
+    if (showsAnyOf(filter.excludedWindows, display)) return composeDesktopExcluding(filter);
+    return grabber->grab(x->root(), display.x, display.y, display.width, display.height,
+                         x->screen()->root_depth);
+}
+
+bool X11CaptureStream::State::showsAnyOf(const std::vector<CaptureWindow>& windows,
+                                         const CaptureDisplay& display) {
+    for (const auto& window : windows) {
+        auto* c = x->get();
+        const auto attributesCookie = xcb_get_window_attributes(c, window.windowID);
+        const auto geometryCookie = xcb_get_geometry(c, window.windowID);
+        const auto positionCookie = xcb_translate_coordinates(c, window.windowID, x->root(), 0, 0);
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+        auto geometry = xcbReply(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+        auto position = xcbReply(xcb_translate_coordinates_reply(c, positionCookie, nullptr));
+        if (!attributes || !geometry || !position ||
+            attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+            continue;
+        }
+        const int left = position->dst_x, top = position->dst_y;
+        if (left < display.x + display.width && left + geometry->width > display.x &&
+            top < display.y + display.height && top + geometry->height > display.y) {
+            return true;
+        }
     }
-    return composeDesktopExcluding(filter);
+    return false;
 }
 
 std::set<xcb_window_t> X11CaptureStream::State::topLevelsOf(
@@ -235,8 +258,13 @@ X11CaptureStream::State::captureApplication(const ContentFilter& filter) {
     canvas.data = canvasPixels.data();
 
     X11ContentLister lister(*x);
+    const auto clients = lister.clientWindowsBottomToTop();
+    // Window ids are reused once a window is gone; forget those no longer listed.
+    std::erase_if(bundleOfWindow, [&](const auto& entry) {
+        return std::find(clients.begin(), clients.end(), entry.first) == clients.end();
+    });
     bool drewAny = false;
-    for (const xcb_window_t window : lister.clientWindowsBottomToTop()) {
+    for (const xcb_window_t window : clients) {
         auto bundle = bundleOfWindow.find(window);
         if (bundle == bundleOfWindow.end()) {
             auto application = lister.applicationOf(window);
