@@ -31,7 +31,8 @@ PcmBuffer noisyTone() {
 void fullChain(benchmark::State& state) {
     FilterChain chain;
     std::vector<AudioFilterConfig> configs;
-    for (AudioFilterKind kind : allAudioFilterKinds()) configs.push_back(AudioFilterConfig::make(kind));
+    for (AudioFilterKind kind : allAudioFilterKinds())
+        configs.push_back(AudioFilterConfig::make(kind));
     // Every EQ section active, so none is bypassed.
     configs[0].params = {{"hpfHz", 80}, {"lowGain", 3}, {"midGain", -2}, {"highGain", 2}};
     chain.setConfigs(configs);
@@ -42,9 +43,9 @@ void fullChain(benchmark::State& state) {
         chain.process(buffer);
         benchmark::DoNotOptimize(buffer.floatChannel(0)[0]);
     }
-    state.counters["realTime"] = benchmark::Counter(
-        blockSeconds * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realTime"] =
+        benchmark::Counter(blockSeconds * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(fullChain);
 

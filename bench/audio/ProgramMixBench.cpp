@@ -31,9 +31,9 @@ void mixEightChannels(benchmark::State& state) {
         mix.render(out.data(), 1024);
         benchmark::DoNotOptimize(out[0]);
     }
-    state.counters["realTime"] = benchmark::Counter(
-        1024 / 48000.0 * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realTime"] =
+        benchmark::Counter(1024 / 48000.0 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(mixEightChannels);
 

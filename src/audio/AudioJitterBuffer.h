@@ -13,7 +13,7 @@ namespace qm {
 // fades in after every start or trim and fades out into re-buffering when it runs dry. Overflows,
 // trims and underruns are counted for the channel-health report.
 class AudioJitterBuffer {
-public:
+  public:
     static constexpr int fadeFrames = 240;
 
     // `capacity` must be a power of two.
@@ -38,7 +38,7 @@ public:
     std::int64_t trims() const { return trims_.load(std::memory_order_relaxed); }
     std::int64_t overflows() const { return overflows_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     const std::int64_t capacity_;
     const std::int64_t mask_;
     const std::int64_t targetFrames_;

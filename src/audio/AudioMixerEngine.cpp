@@ -72,8 +72,8 @@ AudioTrackProcessor& AudioMixerEngine::addPushedChannel(const std::string& id,
 }
 
 AudioTrackProcessor& AudioMixerEngine::addDeviceChannel(const AudioInputSource& source) {
-    auto& channel = insert(
-        std::make_shared<DeviceAudioChannel>(source, system_.makeCaptureStream(), clock_));
+    auto& channel =
+        insert(std::make_shared<DeviceAudioChannel>(source, system_.makeCaptureStream(), clock_));
     channel.start();
     return channel;
 }
@@ -139,7 +139,9 @@ void AudioMixerEngine::setProgramMuted(bool muted) {
     applyMaster();
 }
 
-void AudioMixerEngine::applyMaster() { mix_.setMasterGain(programMuted_ ? 0.0f : programMasterGain_); }
+void AudioMixerEngine::applyMaster() {
+    mix_.setMasterGain(programMuted_ ? 0.0f : programMasterGain_);
+}
 
 void AudioMixerEngine::stopRendering() {
     if (playback_) playback_->stop();
@@ -163,16 +165,15 @@ void AudioMixerEngine::startProgramEngine() {
         bindOutputDevice(*programOutput_);
         if (!playback_) {
             playback_ = system_.makePlaybackStream();
-            playback_->setFailureHandler([this, &queue = mainQueue_,
-                                          alive = std::weak_ptr<bool>(alive_)] {
-                queue.post([this, alive] {
-                    if (!alive.expired()) onPlaybackFailed();
+            playback_->setFailureHandler(
+                [this, &queue = mainQueue_, alive = std::weak_ptr<bool>(alive_)] {
+                    queue.post([this, alive] {
+                        if (!alive.expired()) onPlaybackFailed();
+                    });
                 });
-            });
         }
-        auto started = playback_->start(programOutput_->uid, [this](float* out, std::uint32_t n) {
-            mix_.render(out, n);
-        });
+        auto started = playback_->start(
+            programOutput_->uid, [this](float* out, std::uint32_t n) { mix_.render(out, n); });
         if (started) {
             playingOnDevice_ = true;
             applyAllGains();
@@ -181,8 +182,12 @@ void AudioMixerEngine::startProgramEngine() {
         qCWarning(lcAudio).noquote()
             << "AudioMixer program engine start failed:" << started.error().message().c_str();
     }
-    internalClock_->start([this](std::uint32_t frames) { mix_.render(nullptr, frames); });
+    startInternalClock();
     applyAllGains();
+}
+
+void AudioMixerEngine::startInternalClock() {
+    internalClock_->start([this](std::uint32_t frames) { mix_.render(nullptr, frames); });
 }
 
 void AudioMixerEngine::onPlaybackFailed() {
@@ -190,7 +195,7 @@ void AudioMixerEngine::onPlaybackFailed() {
     // Keep the sinks fed at once; the rebuild that follows marks the device offline.
     stopRendering();
     tap_.anchor(clock_.now());
-    internalClock_->start([this](std::uint32_t frames) { mix_.render(nullptr, frames); });
+    startInternalClock();
     audioLog("program device stopped playing; mixing on the internal clock");
     handleConfigurationChange();
 }

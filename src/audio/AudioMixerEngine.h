@@ -29,7 +29,7 @@ namespace qm {
 // or the internal clock's) that runs `ProgramMix`, and the tap thread that calls the sinks.
 // Device events arrive on the sound server's thread and are posted to the main queue.
 class AudioMixerEngine {
-public:
+  public:
     struct Options {
         // False: the tap delivers only when `deliverProgramBlocks` is called (tests).
         bool threadedTap = true;
@@ -84,9 +84,10 @@ public:
     bool isRunningOnInternalClock() const { return internalClock_->isRunning(); }
     int rebuildCount() const { return rebuildCount_; }
 
-private:
+  private:
     void startProgramEngine();
     void stopRendering();
+    void startInternalClock();
     void bindOutputDevice(const AudioOutputDevice& device);
     void applyMaster();
     void refreshSystemChannels();

@@ -24,7 +24,7 @@ namespace qm {
 // Threads: ingest and process on the one producer thread; routing, gains and feed lookup on the
 // main thread. `feedsLock_` guards the monitor-feed map, `tapLock_` the record tap.
 class AudioTrackProcessor {
-public:
+  public:
     using RecordTap = std::function<void(const PcmBuffer& block, double hostTime)>;
 
     AudioTrackProcessor(std::string id, std::string name, const HostClock& clock);
@@ -64,11 +64,11 @@ public:
     void setRecordTap(RecordTap tap);
     float meterLevel() const { return meterLevel_.load(std::memory_order_relaxed); }
 
-protected:
+  protected:
     // Producer thread: filter, tap, meter and feed one block of the common format.
     void process(PcmBuffer& block);
 
-private:
+  private:
     void convertAndProcess(const PcmBuffer& block);
     void diagnose(const AudioFormat& format, std::uint32_t frames, double presentationTime);
 

@@ -14,13 +14,13 @@ DeviceAudioChannel::~DeviceAudioChannel() { stream_->stop(); }
 void DeviceAudioChannel::start() {
     if (stream_->isRunning()) return;
     auto started = stream_->start(
-        CaptureTarget::source(id()), [this](double rate, int channels, const void* bytes,
-                                            std::size_t byteCount, double time) {
+        CaptureTarget::source(id()),
+        [this](double rate, int channels, const void* bytes, std::size_t byteCount, double time) {
             ingestCaptured({rate, channels, SampleType::float32, true}, bytes, byteCount, time);
         });
     if (!started) {
-        qCWarning(lcAudio).noquote() << "AudioMixer capture start failed for" << id().c_str()
-                                     << ":" << started.error().message().c_str();
+        qCWarning(lcAudio).noquote() << "AudioMixer capture start failed for" << id().c_str() << ":"
+                                     << started.error().message().c_str();
     }
 }
 

@@ -11,7 +11,7 @@ namespace qm {
 // A channel that records one capture source (a microphone, an interface, a virtual device).
 // Its identifier is the source's uid; the capture stream's thread is its producer thread.
 class DeviceAudioChannel final : public AudioTrackProcessor {
-public:
+  public:
     DeviceAudioChannel(const AudioInputSource& source, std::unique_ptr<AudioCaptureStream> stream,
                        const HostClock& clock);
     ~DeviceAudioChannel() override;
@@ -21,7 +21,7 @@ public:
     void stop() override;
     bool isRunning() const { return stream_->isRunning(); }
 
-private:
+  private:
     std::unique_ptr<AudioCaptureStream> stream_;
 };
 

@@ -10,7 +10,8 @@ void SteadyMixClock::start(Tick tick) {
     thread_ = std::thread([this, tick = std::move(tick)] {
         using namespace std::chrono;
         constexpr std::uint32_t frames = 1024;
-        const auto period = duration_cast<steady_clock::duration>(duration<double>(frames / 48000.0));
+        const auto period =
+            duration_cast<steady_clock::duration>(duration<double>(frames / 48000.0));
         auto next = steady_clock::now();
         while (running_.load()) {
             tick(frames);

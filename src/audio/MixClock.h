@@ -10,7 +10,7 @@ namespace qm {
 // Paces the program mix while no output device pulls it, so the recorder, stream and replay keep
 // receiving program audio when the device is missing or unplugged.
 class MixClock {
-public:
+  public:
     using Tick = std::function<void(std::uint32_t frames)>;
     virtual ~MixClock() = default;
     virtual void start(Tick tick) = 0;
@@ -21,20 +21,20 @@ public:
 
 // Ticks 1024 frames every 1024/48000 s of the steady clock on its own thread.
 class SteadyMixClock final : public MixClock {
-public:
+  public:
     ~SteadyMixClock() override { stop(); }
     void start(Tick tick) override;
     void stop() override;
     bool isRunning() const override { return thread_.joinable(); }
 
-private:
+  private:
     std::thread thread_;
     std::atomic<bool> running_{false};
 };
 
 // Ticks only when the test says so.
 class ManualMixClock final : public MixClock {
-public:
+  public:
     void start(Tick tick) override { tick_ = std::move(tick); }
     void stop() override { tick_ = nullptr; }
     bool isRunning() const override { return static_cast<bool>(tick_); }
@@ -42,7 +42,7 @@ public:
         if (tick_) tick_(frames);
     }
 
-private:
+  private:
     Tick tick_;
 };
 

@@ -24,7 +24,7 @@ struct AudioFormat {
 // hold one plane per channel, interleaved ones a single plane. Samples are stored as raw bytes of
 // the format's sample type; `floatChannel` gives the planes of non-interleaved float buffers.
 class PcmBuffer {
-public:
+  public:
     PcmBuffer(AudioFormat format, std::uint32_t frameCapacity);
 
     const AudioFormat& format() const { return format_; }
@@ -44,7 +44,7 @@ public:
     float* floatChannel(int channel);
     const float* floatChannel(int channel) const;
 
-private:
+  private:
     AudioFormat format_;
     std::uint32_t frameCapacity_;
     std::uint32_t frameLength_ = 0;

@@ -49,10 +49,9 @@ std::unique_ptr<PcmConverter> PcmConverter::make(const AudioFormat& from, const 
     av_channel_layout_default(&inLayout, from.channelCount);
     av_channel_layout_default(&outLayout, to.channelCount);
     SwrContext* raw = nullptr;
-    const int status = swr_alloc_set_opts2(&raw, &outLayout, sampleFormat(to),
-                                           static_cast<int>(to.sampleRate), &inLayout,
-                                           sampleFormat(from), static_cast<int>(from.sampleRate),
-                                           0, nullptr);
+    const int status = swr_alloc_set_opts2(
+        &raw, &outLayout, sampleFormat(to), static_cast<int>(to.sampleRate), &inLayout,
+        sampleFormat(from), static_cast<int>(from.sampleRate), 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     ffmpeg::SwrPtr context(raw);
@@ -72,9 +71,8 @@ std::optional<PcmBuffer> PcmConverter::convert(const PcmBuffer& block) {
     for (int i = 0; i < output.planeCount(); ++i) outPlanes.push_back(output.plane(i));
     std::vector<const std::uint8_t*> inPlanes;
     for (int i = 0; i < block.planeCount(); ++i) inPlanes.push_back(block.plane(i));
-    const int produced =
-        swr_convert(context_.get(), outPlanes.data(), static_cast<int>(capacity), inPlanes.data(),
-                    static_cast<int>(block.frameLength()));
+    const int produced = swr_convert(context_.get(), outPlanes.data(), static_cast<int>(capacity),
+                                     inPlanes.data(), static_cast<int>(block.frameLength()));
     if (produced < 0) return std::nullopt;
     output.setFrameLength(static_cast<std::uint32_t>(produced));
     return output;

@@ -12,7 +12,7 @@ namespace qm {
 // from block to block. A mono input plays at unity gain on every output channel. Used from one
 // thread at a time.
 class PcmConverter {
-public:
+  public:
     // None when the formats cannot be converted.
     static std::unique_ptr<PcmConverter> make(const AudioFormat& from, const AudioFormat& to);
 
@@ -22,7 +22,7 @@ public:
     // its history. None on a conversion error or a block in another format.
     std::optional<PcmBuffer> convert(const PcmBuffer& block);
 
-private:
+  private:
     PcmConverter(AudioFormat from, AudioFormat to, ffmpeg::SwrPtr context);
 
     AudioFormat from_;

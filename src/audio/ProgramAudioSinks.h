@@ -18,7 +18,7 @@ using ProgramAudioSink = std::function<void(const PcmBuffer& block, double hostT
 // the four closures, so a slow sink never blocks a setter and a cleared sink receives no further
 // block (a block already being delivered still reaches the closure it copied).
 class ProgramAudioSinks {
-public:
+  public:
     void setProgramAudioSink(ProgramAudioSink sink) { set(program_, std::move(sink)); }
     void setNdiAudioSink(ProgramAudioSink sink) { set(ndi_, std::move(sink)); }
     void setStreamAudioSink(ProgramAudioSink sink) { set(stream_, std::move(sink)); }
@@ -27,7 +27,7 @@ public:
     // Tap thread: hands one block to the sinks in the order program, NDI, stream, replay.
     void deliver(const PcmBuffer& block, double hostTime) const;
 
-private:
+  private:
     void set(ProgramAudioSink& slot, ProgramAudioSink sink) {
         std::lock_guard guard(sinkLock_);
         slot = std::move(sink);

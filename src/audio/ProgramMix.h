@@ -14,7 +14,7 @@ namespace qm {
 // gain), hands the sum to the program tap, then applies the master gain for the output device.
 // The master gain and mute never reach the tap.
 class ProgramMix {
-public:
+  public:
     static constexpr std::uint32_t maxChunkFrames = 2048;
 
     explicit ProgramMix(ProgramTap& tap) : tap_(tap) {}
@@ -27,7 +27,7 @@ public:
     // Render thread: mixes `frames` frames into `interleaved` stereo (none: the tap only).
     void render(float* interleaved, std::uint32_t frames);
 
-private:
+  private:
     void renderChunk(float* interleaved, std::uint32_t frames);
 
     ProgramTap& tap_;

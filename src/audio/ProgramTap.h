@@ -14,7 +14,7 @@ namespace qm {
 // of any count into a lock-free ring; the tap thread cuts them into contiguous 1024-frame blocks
 // of the common format and hands each to the sinks with the host time of its first frame.
 class ProgramTap {
-public:
+  public:
     static constexpr std::uint32_t blockFrames = 1024;
     static constexpr std::int64_t capacity = 16384;
 
@@ -33,7 +33,7 @@ public:
 
     std::int64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     void run();
 
     ProgramAudioSinks& sinks_;
@@ -42,8 +42,8 @@ private:
     std::atomic<std::int64_t> tail_{0};
     std::atomic<std::int64_t> dropped_{0};
     std::mutex anchorLock_;
-    std::int64_t anchorFrame_ = 0;  // guarded by anchorLock_
-    double anchorTime_ = 0;         // guarded by anchorLock_
+    std::int64_t anchorFrame_ = 0;                         // guarded by anchorLock_
+    double anchorTime_ = 0;                                // guarded by anchorLock_
     PcmBuffer block_{AudioFormat::common(), blockFrames};  // tap thread
     std::atomic<std::uint32_t> wake_{0};  // bumped when a block completes, and to stop
     std::atomic<bool> running_{true};

@@ -49,17 +49,17 @@ void SystemAudioChannel::refreshStreams(const std::vector<PlayingStream>& playin
         auto capture = makeStream_();
         const std::uint32_t index = stream.index;
         // Monitor streams are asked for in the common format, so they sum without conversion.
-        auto started = capture->start(
-            CaptureTarget::playingStream(index),
-            [this, index](double rate, int channels, const void* bytes, std::size_t byteCount,
-                          double) {
-                if (rate != 48000 || channels != 2) return;
-                mixIn(index, static_cast<const float*>(bytes), byteCount / (2 * sizeof(float)));
-            });
+        auto started = capture->start(CaptureTarget::playingStream(index),
+                                      [this, index](double rate, int channels, const void* bytes,
+                                                    std::size_t byteCount, double) {
+                                          if (rate != 48000 || channels != 2) return;
+                                          mixIn(index, static_cast<const float*>(bytes),
+                                                byteCount / (2 * sizeof(float)));
+                                      });
         if (!started) {
             qCWarning(lcAudio).noquote()
-                << "AudioMixer [" << id().c_str() << "] can't hear" << stream.applicationName.c_str()
-                << ":" << started.error().message().c_str();
+                << "AudioMixer [" << id().c_str() << "] can't hear"
+                << stream.applicationName.c_str() << ":" << started.error().message().c_str();
             continue;
         }
         kept.emplace(index, std::move(capture));
@@ -90,7 +90,8 @@ void SystemAudioChannel::mixIn(std::uint32_t streamIndex, const float* samples,
                 left[i] += waiting[2 * i];
                 right[i] += waiting[2 * i + 1];
             }
-            waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(2 * available));
+            waiting.erase(waiting.begin(),
+                          waiting.begin() + static_cast<std::ptrdiff_t>(2 * available));
         }
         process(block_);
     }

@@ -19,7 +19,7 @@ namespace qm {
 // Threads: `refreshStreams`, `start`, `stop` on the main thread; each monitor stream delivers on
 // its own thread, and `mixLock_` serialises them as the channel's one producer.
 class SystemAudioChannel final : public AudioTrackProcessor {
-public:
+  public:
     using StreamFactory = std::function<std::unique_ptr<AudioCaptureStream>()>;
 
     SystemAudioChannel(std::string id, std::string name, SystemAudioFilter filter,
@@ -34,7 +34,7 @@ public:
     void refreshStreams(const std::vector<PlayingStream>& playing);
     std::size_t monitoredStreamCount() const { return streams_.size(); }
 
-private:
+  private:
     void mixIn(std::uint32_t streamIndex, const float* samples, std::size_t frames);
 
     SystemAudioFilter filter_;
@@ -44,7 +44,7 @@ private:
     std::map<std::uint32_t, std::unique_ptr<AudioCaptureStream>> streams_;  // main thread
     std::mutex mixLock_;
     std::map<std::uint32_t, std::vector<float>> pending_;  // interleaved stereo; mixLock_
-    PcmBuffer block_{AudioFormat::common(), 1024};          // mixLock_
+    PcmBuffer block_{AudioFormat::common(), 1024};         // mixLock_
 };
 
 }  // namespace qm

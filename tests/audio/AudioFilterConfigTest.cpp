@@ -17,8 +17,8 @@ TEST(AudioFilterKindTest, ParameterTableHasTwentyRowsWithTheirDefaults) {
 }
 
 TEST(AudioFilterConfigTest, ResolvedParamsLayStoredValuesOverDefaults) {
-    AudioFilterConfig config{Uuid::generate(), AudioFilterKind::compressor, true,
-                             {{"ratio", 8}, {"unknownKey", 4}}};
+    AudioFilterConfig config{
+        Uuid::generate(), AudioFilterKind::compressor, true, {{"ratio", 8}, {"unknownKey", 4}}};
     const FilterParams expected{{"threshold", -18}, {"ratio", 8},    {"attackMs", 10},
                                 {"releaseMs", 120}, {"makeupDb", 0}, {"unknownKey", 4}};
     EXPECT_EQ(resolvedParams(config), expected);

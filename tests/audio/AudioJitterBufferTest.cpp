@@ -13,7 +13,7 @@ auto constant(float value) {
 }
 
 class AudioJitterBufferTest : public ::testing::Test {
-protected:
+  protected:
     void writeFrames(std::uint32_t frames, float value = 0.5f) {
         feed_.ring().write(test::makeBlock(frames, constant(value)));
     }

@@ -27,18 +27,18 @@ using namespace std::chrono_literals;
 
 // Records what reaches a source (a null sink's monitor), left channel only.
 class MonitorRecorder {
-public:
+  public:
     MonitorRecorder(const std::string& server, const HostClock& clock) : stream_(server, clock) {}
     bool start(const std::string& source) {
-        auto started = stream_.start(CaptureTarget::source(source),
-                                     [this](double, int channels, const void* bytes,
-                                            std::size_t byteCount, double) {
-                                         const auto* samples = static_cast<const float*>(bytes);
-                                         std::lock_guard guard(lock_);
-                                         for (std::size_t i = 0; i < byteCount / 4; i += channels) {
-                                             samples_.push_back(samples[i]);
-                                         }
-                                     });
+        auto started = stream_.start(
+            CaptureTarget::source(source),
+            [this](double, int channels, const void* bytes, std::size_t byteCount, double) {
+                const auto* samples = static_cast<const float*>(bytes);
+                std::lock_guard guard(lock_);
+                for (std::size_t i = 0; i < byteCount / 4; i += channels) {
+                    samples_.push_back(samples[i]);
+                }
+            });
         return static_cast<bool>(started);
     }
     void clear() {
@@ -50,7 +50,7 @@ public:
         return samples_;
     }
 
-private:
+  private:
     PulseCaptureStream stream_;
     std::mutex lock_;
     std::vector<float> samples_;
@@ -58,7 +58,7 @@ private:
 
 // Keeps a pushed channel's ring between its target fill and the high-water mark with a tone.
 class ToneFeeder {
-public:
+  public:
     ToneFeeder(AudioTrackProcessor& channel, double amplitude)
         : thread_([this, &channel, amplitude] {
               std::uint64_t frame = 0;
@@ -76,14 +76,14 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
 
 // A child process (paplay) on the test's server, killed at the end.
 class ChildProcess {
-public:
+  public:
     ChildProcess(const std::vector<std::string>& arguments, const std::string& pulseServer) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
@@ -93,7 +93,8 @@ public:
         argv.push_back(nullptr);
         for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
     }
     ~ChildProcess() {
         if (pid_ <= 0) return;
@@ -102,7 +103,7 @@ public:
     }
     bool started() const { return pid_ > 0; }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
@@ -125,11 +126,12 @@ void writeToneWav(const std::filesystem::path& path, int rate, double seconds) {
     out.write("data", 4);
     u32(dataBytes);
     const auto tone = test::sine(1000, 0.5, rate);
-    for (std::uint32_t i = 0; i < frames; ++i) u16(static_cast<std::uint16_t>(std::lround(tone(i) * 32767)));
+    for (std::uint32_t i = 0; i < frames; ++i)
+        u16(static_cast<std::uint16_t>(std::lround(tone(i) * 32767)));
 }
 
 class AudioMixerEngineIntegrationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server_.isRunning()) << "pulseaudio did not start";
         auto system = PulseAudioSystem::connect(server_.server(), hostClock_);
@@ -216,7 +218,8 @@ TEST_F(AudioMixerEngineIntegrationTest, PushedToneMeasuresFaderTimesMasterAndMut
         for (std::size_t i = 1; i < tapTimes_.size(); ++i) {
             EXPECT_NEAR(tapTimes_[i] - tapTimes_[i - 1], 1024 / 48000.0, 1e-9);
         }
-        for (std::size_t i = 0; i + 4 <= order_.size(); i += 4) ASSERT_EQ(order_.substr(i, 4), "pnsr");
+        for (std::size_t i = 0; i + 4 <= order_.size(); i += 4)
+            ASSERT_EQ(order_.substr(i, 4), "pnsr");
         EXPECT_NEAR(tapLevel_, 0.5 * 0.5 / std::sqrt(2.0), 0.01);  // before the master
     }
 
@@ -292,8 +295,8 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationAudioIsCapturedAndSystemAudio
     EXPECT_LT(system.meterLevel(), 1e-6f);
 
     // paplay is pacat under another name: its executable identifies it.
-    auto& app = dynamic_cast<SystemAudioChannel&>(engine_->addSystemAudioChannel(
-        "appaudio:pacat", "paplay", SystemAudioFilter{{}, "pacat"}));
+    auto& app = dynamic_cast<SystemAudioChannel&>(
+        engine_->addSystemAudioChannel("appaudio:pacat", "paplay", SystemAudioFilter{{}, "pacat"}));
     test::TempDir dir;
     writeToneWav(dir / "tone.wav", 44100, 20);
     ChildProcess paplay({"paplay", "--device=qm_test_sink", (dir / "tone.wav").string()},

@@ -10,7 +10,7 @@ namespace qm {
 namespace {
 
 class AudioMixerEngineTest : public ::testing::Test {
-protected:
+  protected:
     AudioMixerEngineTest() {
         system_.backend.outputs = {{7, "Speakers", "speakers"}, {9, "Headset", "headset"}};
         auto clock = std::make_unique<ManualMixClock>();
@@ -64,7 +64,8 @@ TEST_F(AudioMixerEngineTest, TapHandsContiguousBlocksToTheFourSinksInOrder) {
     for (std::size_t block = 0; block < 6; ++block) {
         SCOPED_TRACE(block);
         const std::string order = {deliveries_[4 * block].sink, deliveries_[4 * block + 1].sink,
-                                   deliveries_[4 * block + 2].sink, deliveries_[4 * block + 3].sink};
+                                   deliveries_[4 * block + 2].sink,
+                                   deliveries_[4 * block + 3].sink};
         EXPECT_EQ(order, "pnsr");
         for (int k = 1; k < 4; ++k) {
             EXPECT_EQ(deliveries_[4 * block + k].buffer, deliveries_[4 * block].buffer);

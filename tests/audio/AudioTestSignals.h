@@ -24,7 +24,8 @@ PcmBuffer makeBlock(std::uint32_t frames, F&& f, std::uint64_t startFrame = 0,
 
 inline auto sine(double frequency, double amplitude, double rate = 48000) {
     return [=](std::uint64_t i) {
-        return static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * frequency * i / rate));
+        return static_cast<float>(amplitude *
+                                  std::sin(2 * std::numbers::pi * frequency * i / rate));
     };
 }
 
@@ -38,11 +39,12 @@ inline double decibels(double linear) { return 20 * std::log10(std::max(linear, 
 
 // Deterministic white noise of the given RMS-ish amplitude.
 class WhiteNoise {
-public:
-    explicit WhiteNoise(float amplitude, unsigned seed = 7) : dist_(-amplitude, amplitude), rng_(seed) {}
+  public:
+    explicit WhiteNoise(float amplitude, unsigned seed = 7)
+        : dist_(-amplitude, amplitude), rng_(seed) {}
     float operator()(std::uint64_t) { return dist_(rng_); }
 
-private:
+  private:
     std::uniform_real_distribution<float> dist_;
     std::mt19937 rng_;
 };

@@ -11,7 +11,7 @@ namespace qm {
 namespace {
 
 class AudioTrackProcessorTest : public ::testing::Test {
-protected:
+  protected:
     ManualHostClock clock_{500.0};
     AudioTrackProcessor channel_{"mic-1", "Microphone", clock_};
 };
@@ -93,9 +93,9 @@ TEST_F(AudioTrackProcessorTest, LogsCaptureFormatAndTimelineJumps) {
     std::vector<std::int16_t> samples(2 * 480, 1000);
     const std::size_t bytes = samples.size() * 2;
     double t = 10.0;
-    channel_.ingestCaptured(s16, samples.data(), bytes, t);    // format logged
+    channel_.ingestCaptured(s16, samples.data(), bytes, t);            // format logged
     channel_.ingestCaptured(s16, samples.data(), bytes, t += 0.0105);  // under 1 ms: nothing
-    channel_.ingestCaptured(s16, samples.data(), bytes, t += 0.012);  // 2 ms gap
+    channel_.ingestCaptured(s16, samples.data(), bytes, t += 0.012);   // 2 ms gap
     const AudioFormat f32{44100, 1, SampleType::float32, true};
     std::vector<float> mono(441, 0.1f);
     channel_.ingestCaptured(f32, mono.data(), mono.size() * 4, t + 5);  // new format, no jump

@@ -110,9 +110,7 @@ TEST(LimiterDSPTest, NeverExceedsItsCeiling) {
         SCOPED_TRACE(ceiling);
         auto limiter = block(AudioFilterKind::limiter, {{"ceilingDb", ceiling}});
         // A full-scale burst after silence: the attack alone would let the first peaks through.
-        auto burst = [](std::uint64_t i) {
-            return i < 4800 ? 0.0f : test::sine(1000, 1.0)(i);
-        };
+        auto burst = [](std::uint64_t i) { return i < 4800 ? 0.0f : test::sine(1000, 1.0)(i); };
         const auto out = run(*limiter, burst, 0.5);
         EXPECT_LE(peakDb(out, 0, out.size()), ceiling + 1e-4);
         // Within a few milliseconds the envelope alone holds the level at the ceiling.
@@ -143,8 +141,8 @@ TEST(GateDSPTest, HoldsOpenForItsHoldTimeThenCloses) {
 }
 
 TEST(DynamicsBlocksTest, ProcessOnlyTheChannelsTheyWerePreparedFor) {
-    for (AudioFilterKind kind : {AudioFilterKind::compressor, AudioFilterKind::gate,
-                                 AudioFilterKind::limiter}) {
+    for (AudioFilterKind kind :
+         {AudioFilterKind::compressor, AudioFilterKind::gate, AudioFilterKind::limiter}) {
         SCOPED_TRACE(std::string(enumToString(audioFilterKindNames, kind)));
         auto dsp = makeDSP(kind);
         dsp->prepare(48000, 1);

@@ -9,7 +9,7 @@ namespace qm::test {
 
 // Device lists that the test edits, and playback streams that the test pulls by hand.
 class FakeDeviceBackend final : public AudioDeviceBackend {
-public:
+  public:
     std::vector<AudioOutputDevice> outputs;
     std::vector<AudioInputSource> inputs;
     std::vector<PlayingStream> streams;
@@ -33,12 +33,12 @@ public:
         if (handler_) handler_(change);
     }
 
-private:
+  private:
     std::function<void(Change)> handler_;
 };
 
 class FakePlaybackStream final : public AudioPlaybackStream {
-public:
+  public:
     explicit FakePlaybackStream(FakeDeviceBackend& devices) : devices_(devices) {}
     tl::expected<void, PulseError> start(const std::string& uid, RenderCallback render) override {
         const bool present = std::any_of(devices_.outputs.begin(), devices_.outputs.end(),
@@ -49,7 +49,9 @@ public:
         return {};
     }
     void stop() override { render_ = nullptr; }
-    void setFailureHandler(std::function<void()> handler) override { failure_ = std::move(handler); }
+    void setFailureHandler(std::function<void()> handler) override {
+        failure_ = std::move(handler);
+    }
 
     bool isPlaying() const { return static_cast<bool>(render_); }
     const std::string& uid() const { return uid_; }
@@ -64,7 +66,7 @@ public:
         if (failure_) failure_();
     }
 
-private:
+  private:
     FakeDeviceBackend& devices_;
     std::string uid_;
     RenderCallback render_;
@@ -72,7 +74,7 @@ private:
 };
 
 class FakeAudioSystem final : public AudioSystem {
-public:
+  public:
     FakeDeviceBackend backend;
     FakePlaybackStream* playback = nullptr;  // the one the engine made
 

@@ -36,7 +36,9 @@ std::vector<float> run(NoiseReductionDSP& dsp, F&& signal, std::uint64_t frames,
     std::vector<float> out;
     for (std::uint64_t start = 0; start < frames; start += blockFrames) {
         PcmBuffer buffer = test::makeBlock(blockFrames, signal, start, mono);
-        if (input) input->insert(input->end(), buffer.floatChannel(0), buffer.floatChannel(0) + blockFrames);
+        if (input)
+            input->insert(input->end(), buffer.floatChannel(0),
+                          buffer.floatChannel(0) + blockFrames);
         dsp.process(buffer);
         out.insert(out.end(), buffer.floatChannel(0), buffer.floatChannel(0) + blockFrames);
     }
@@ -45,7 +47,8 @@ std::vector<float> run(NoiseReductionDSP& dsp, F&& signal, std::uint64_t frames,
 
 TEST(NoiseReductionDSPTest, SilenceStaysSilent) {
     auto dsp = prepared(0.7);
-    const auto out = run(dsp, [](std::uint64_t) { return 0.0f; }, 48000, 1024);
+    const auto out = run(
+        dsp, [](std::uint64_t) { return 0.0f; }, 48000, 1024);
     EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
 }
 
@@ -56,13 +59,15 @@ TEST(NoiseReductionDSPTest, AtZeroStrengthReproducesTheInputDelayed) {
     // Blocks of 512 frames: the first call is silent and the output lags by 512 samples.
     for (int i = 0; i < 512; ++i) ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f);
     double error = 0;
-    for (std::size_t t = 1024; t < out.size(); ++t) error = std::max(error, double(std::fabs(out[t] - input[t - 512])));
+    for (std::size_t t = 1024; t < out.size(); ++t)
+        error = std::max(error, double(std::fabs(out[t] - input[t - 512])));
     EXPECT_LT(error, 2e-3);
 }
 
 TEST(NoiseReductionDSPTest, BlocksOf1024CarryHalfABlockFirst) {
     auto dsp = prepared(0.7);
-    const auto out = run(dsp, [](std::uint64_t) { return 0.5f; }, 1024, 1024);
+    const auto out = run(
+        dsp, [](std::uint64_t) { return 0.5f; }, 1024, 1024);
     EXPECT_GT(std::fabs(out[300]), 0.0f);
     EXPECT_EQ(out[600], 0.0f);
 }
@@ -102,7 +107,8 @@ TEST(NoiseReductionDSPTest, ProcessesOnlyThePreparedChannels) {
     NoiseReductionDSP dsp;
     dsp.prepare(48000, 2);
     const AudioFormat three{48000, 3, SampleType::float32, false};
-    PcmBuffer buffer = test::makeBlock(512, [](std::uint64_t) { return 0.5f; }, 0, three);
+    PcmBuffer buffer = test::makeBlock(
+        512, [](std::uint64_t) { return 0.5f; }, 0, three);
     dsp.process(buffer);
     EXPECT_EQ(buffer.floatChannel(0)[10], 0.0f);
     EXPECT_EQ(buffer.floatChannel(1)[10], 0.0f);

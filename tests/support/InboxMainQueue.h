@@ -14,7 +14,7 @@ namespace qm::test {
 // and `hasWork` pumps first. Work posted on the test thread goes straight into the queue.
 // Header-only, so that it links with the tests that use the base library.
 class InboxMainQueue final : public MainQueue {
-public:
+  public:
     explicit InboxMainQueue(ManualHostClock& clock) : queue_(clock) {}
     Token post(std::function<void()> work) override { return postAfter(0, std::move(work)); }
     Token postAfter(double seconds, std::function<void()> work) override {
@@ -40,7 +40,7 @@ public:
         return queue_.pendingCount() > 0;
     }
 
-private:
+  private:
     void pump() {
         std::vector<std::pair<double, std::function<void()>>> arrived;
         {

@@ -52,10 +52,17 @@ PulseAudioServer::PulseAudioServer() {
     }
     for (std::string_view name : privateFolders) environment.push_back(std::string(name) + runtime);
     const std::vector<std::string> arguments = {
-        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-        "--disable-shm=yes", "--log-level=error",
-        "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
-        "-L", "module-null-sink sink_name=qm_test_sink rate=48000"};
+        "pulseaudio",
+        "-n",
+        "--daemonize=no",
+        "--exit-idle-time=-1",
+        "--use-pid-file=no",
+        "--disable-shm=yes",
+        "--log-level=error",
+        "-L",
+        "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+        "-L",
+        "module-null-sink sink_name=qm_test_sink rate=48000"};
     std::vector<char*> argv, envp;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

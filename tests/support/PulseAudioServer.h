@@ -13,7 +13,7 @@ namespace qm::test {
 // default modules but the native protocol and one null sink named "qm_test_sink". Started in
 // the constructor (bounded wait), killed in the destructor.
 class PulseAudioServer {
-public:
+  public:
     PulseAudioServer();
     ~PulseAudioServer();
     PulseAudioServer(const PulseAudioServer&) = delete;
@@ -30,7 +30,7 @@ public:
     // Environment assignments for child programs (paplay, parec) to reach this server.
     std::string clientEnvironment() const;
 
-private:
+  private:
     TempDir dir_;
     std::string server_;
     pid_t pid_ = -1;

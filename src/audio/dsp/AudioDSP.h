@@ -8,7 +8,7 @@ namespace qm {
 // A filter block. The chain calls `prepare` and then `update` before the first `process`;
 // `process` works in place on a float, non-interleaved buffer and never allocates.
 class AudioDSP {
-public:
+  public:
     virtual ~AudioDSP() = default;
     // Sizes and resets the block's state for a stream.
     virtual void prepare(double sampleRate, int channels) = 0;
@@ -18,7 +18,7 @@ public:
 };
 
 class PassthroughDSP final : public AudioDSP {
-public:
+  public:
     void prepare(double, int) override {}
     void update(const FilterParams&) override {}
     void process(PcmBuffer&) override {}

@@ -15,8 +15,8 @@ FilterParams resolvedParams(const AudioFilterConfig& config) {
 void to_json(Json& j, const AudioFilterConfig& config) {
     Json params = Json::object();
     for (const auto& [key, value] : config.params) params[key] = value;
-    j = Json{{"id", config.id}, {"kind", config.kind}, {"enabled", config.enabled},
-             {"params", params}};
+    j = Json{
+        {"id", config.id}, {"kind", config.kind}, {"enabled", config.enabled}, {"params", params}};
 }
 
 void from_json(const Json& j, AudioFilterConfig& config) {

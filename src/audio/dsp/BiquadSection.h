@@ -6,7 +6,7 @@ namespace qm {
 
 // One second-order section in transposed direct form II, one state pair per channel.
 class BiquadSection {
-public:
+  public:
     void setChannels(int channels) {
         z1_.assign(static_cast<std::size_t>(channels), 0.0f);
         z2_.assign(static_cast<std::size_t>(channels), 0.0f);
@@ -18,7 +18,8 @@ public:
 
     float process(int channel, float x) {
         const float y = x * b0_ + z1_[static_cast<std::size_t>(channel)];
-        z1_[static_cast<std::size_t>(channel)] = x * b1_ - y * a1_ + z2_[static_cast<std::size_t>(channel)];
+        z1_[static_cast<std::size_t>(channel)] =
+            x * b1_ - y * a1_ + z2_[static_cast<std::size_t>(channel)];
         z2_[static_cast<std::size_t>(channel)] = x * b2_ - y * a2_;
         return y;
     }
@@ -29,7 +30,7 @@ public:
     void designPeaking(double fs, double frequency, double q, double gainDb);
     void designHighShelf(double fs, double frequency, double gainDb);
 
-private:
+  private:
     float b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
     std::vector<float> z1_, z2_;
     bool bypass_ = true;

@@ -6,12 +6,12 @@ namespace qm {
 
 // Hard-knee compressor with a peak envelope linked across channels and make-up gain.
 class CompressorDSP final : public AudioDSP {
-public:
+  public:
     void prepare(double sampleRate, int channels) override;
     void update(const FilterParams& params) override;
     void process(PcmBuffer& buffer) override;
 
-private:
+  private:
     double fs_ = 48000;
     int channels_ = 2;
     double threshold_ = -18;

@@ -10,12 +10,12 @@ namespace qm {
 // Four-section equaliser: high-pass, low shelf at 110 Hz, peaking mid, high shelf at 8 kHz. A
 // section whose gain is under 0.1 dB (or a high-pass at 22 Hz or below) is bypassed.
 class EQDSP final : public AudioDSP {
-public:
+  public:
     void prepare(double sampleRate, int channels) override;
     void update(const FilterParams& params) override;
     void process(PcmBuffer& buffer) override;
 
-private:
+  private:
     double fs_ = 48000;
     int channels_ = 2;
     BiquadSection hp_, low_, mid_, high_;

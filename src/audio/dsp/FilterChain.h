@@ -16,7 +16,7 @@ namespace qm {
 // noise) and only takes its new parameters, so tuning a filter on air never clicks or restarts
 // the noise reduction; only new blocks, and every block on a format change, are prepared.
 class FilterChain {
-public:
+  public:
     struct Entry {
         Uuid id;
         AudioFilterKind kind;
@@ -32,7 +32,7 @@ public:
     // The current entries, for inspection.
     std::vector<Entry> entries() const;
 
-private:
+  private:
     mutable std::mutex lock_;
     std::vector<Entry> entries_;  // guarded by lock_
     double sampleRate_ = 48000;   // guarded by lock_

@@ -18,8 +18,8 @@ void GateDSP::update(const FilterParams& params) {
     release_ = dsp::smoothingCoefficient(fs_, dsp::paramOr(params, "releaseMs", 150));
     // A damaged stored hold (negative, huge or not a number) becomes no hold or ten seconds.
     const double hold = std::trunc(fs_ * dsp::paramOr(params, "holdMs", 80) / 1000);
-    holdSamples_ = std::isfinite(hold) ? static_cast<std::int64_t>(std::clamp(hold, 0.0, fs_ * 10))
-                                       : 0;
+    holdSamples_ =
+        std::isfinite(hold) ? static_cast<std::int64_t>(std::clamp(hold, 0.0, fs_ * 10)) : 0;
 }
 
 void GateDSP::process(PcmBuffer& buffer) {

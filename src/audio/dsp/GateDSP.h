@@ -8,14 +8,14 @@ namespace qm {
 
 // Noise gate with an instant-rise detector, a hold time and separate attack and release.
 class GateDSP final : public AudioDSP {
-public:
+  public:
     void prepare(double sampleRate, int channels) override;
     void update(const FilterParams& params) override;
     void process(PcmBuffer& buffer) override;
 
     float currentGain() const { return gain_; }
 
-private:
+  private:
     double fs_ = 48000;
     int channels_ = 2;
     double threshold_ = -45;

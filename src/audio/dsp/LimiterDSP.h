@@ -7,12 +7,12 @@ namespace qm {
 // Peak limiter: a fast envelope brings the level to the ceiling, and a final clamp keeps the
 // peaks that outrun the 0.5 ms attack from passing above it.
 class LimiterDSP final : public AudioDSP {
-public:
+  public:
     void prepare(double sampleRate, int channels) override;
     void update(const FilterParams& params) override;
     void process(PcmBuffer& buffer) override;
 
-private:
+  private:
     double fs_ = 48000;
     int channels_ = 2;
     double ceiling_ = -1;

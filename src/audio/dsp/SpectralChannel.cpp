@@ -63,12 +63,14 @@ void SpectralChannel::process(float* samples, std::uint32_t count) {
     std::copy(outputFIFO_.begin(), outputFIFO_.begin() + static_cast<std::ptrdiff_t>(ready),
               samples);
     std::fill(samples + ready, samples + count, 0.0f);
-    outputFIFO_.erase(outputFIFO_.begin(), outputFIFO_.begin() + static_cast<std::ptrdiff_t>(ready));
+    outputFIFO_.erase(outputFIFO_.begin(),
+                      outputFIFO_.begin() + static_cast<std::ptrdiff_t>(ready));
 }
 
 void SpectralChannel::processFrame() {
     for (int i = 0; i < n; ++i) {
-        windowed_[i] = inputFIFO_[static_cast<std::size_t>(i)] * window_[static_cast<std::size_t>(i)];
+        windowed_[i] =
+            inputFIFO_[static_cast<std::size_t>(i)] * window_[static_cast<std::size_t>(i)];
     }
     fftwf_execute(forward_);
     // The gains work on the packed real spectrum at twice the plain transform: DC and Nyquist

@@ -12,7 +12,7 @@ namespace qm {
 // a per-bin noise floor that follows the quietest magnitudes, smoothed gains, overlap-add.
 // All buffers are made once; `process` never allocates for blocks of up to `maxBlockFrames`.
 class SpectralChannel {
-public:
+  public:
     static constexpr int n = 1024;
     static constexpr int hop = 512;
     static constexpr int half = 512;
@@ -30,12 +30,12 @@ public:
     // In place; the output lags the input by the frame pipeline.
     void process(float* samples, std::uint32_t count);
 
-private:
+  private:
     void processFrame();
 
-    float* windowed_;           // FFTW input, n floats
-    fftwf_complex* spectrum_;   // FFTW spectrum, half + 1 bins
-    float* frameOut_;           // FFTW output, n floats
+    float* windowed_;          // FFTW input, n floats
+    fftwf_complex* spectrum_;  // FFTW spectrum, half + 1 bins
+    float* frameOut_;          // FFTW output, n floats
     fftwf_plan forward_;
     fftwf_plan inverse_;
     std::array<float, n> window_{};

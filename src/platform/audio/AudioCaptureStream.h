@@ -25,10 +25,11 @@ struct CaptureTarget {
 };
 
 // A record stream. Captured audio arrives on the stream's own thread as interleaved float32 in
-// a source's native rate and channel count (48 kHz stereo for a playing stream), with the presentation time of its first frame in
-// seconds (the start time plus the frames delivered so far).
+// a source's native rate and channel count (48 kHz stereo for a playing stream), with the
+// presentation time of its first frame in seconds (the start time plus the frames delivered so
+// far).
 class AudioCaptureStream {
-public:
+  public:
     // Interleaved float32 samples: byteCount / (4 × channelCount) frames.
     using CaptureCallback =
         std::function<void(double sampleRate, int channelCount, const void* bytes,

@@ -14,7 +14,7 @@ namespace qm {
 
 // Device lists and device events of the system's audio.
 class AudioDeviceBackend {
-public:
+  public:
     virtual ~AudioDeviceBackend() = default;
     virtual tl::expected<std::vector<AudioOutputDevice>, PulseError> outputDevices() = 0;
     virtual tl::expected<std::string, PulseError> defaultOutputUid() = 0;

@@ -12,7 +12,7 @@ namespace qm {
 // A playback stream of 48 kHz stereo float32 on one output device. The stream pulls its audio
 // from `RenderCallback` on its own real-time thread.
 class AudioPlaybackStream {
-public:
+  public:
     // Fills `frames` interleaved stereo frames; must not lock, allocate or log.
     using RenderCallback = std::function<void(float* interleaved, std::uint32_t frames)>;
 

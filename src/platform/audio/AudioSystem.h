@@ -10,7 +10,7 @@ namespace qm {
 
 // The system's audio: device lists and events, and the streams that play and record.
 class AudioSystem {
-public:
+  public:
     virtual ~AudioSystem() = default;
     virtual AudioDeviceBackend& devices() = 0;
     virtual std::unique_ptr<AudioPlaybackStream> makePlaybackStream() = 0;

@@ -8,7 +8,7 @@ namespace qm {
 
 // The sound server (PulseAudio, or PipeWire through its PulseAudio service).
 class PulseAudioSystem final : public AudioSystem {
-public:
+  public:
     // `server` empty: the default server.
     static tl::expected<std::unique_ptr<PulseAudioSystem>, PulseError> connect(
         const std::string& server, const HostClock& clock);
@@ -17,7 +17,7 @@ public:
     std::unique_ptr<AudioPlaybackStream> makePlaybackStream() override;
     std::unique_ptr<AudioCaptureStream> makeCaptureStream() override;
 
-private:
+  private:
     PulseAudioSystem(std::string server, const HostClock& clock,
                      std::unique_ptr<PulseDeviceBackend> devices);
 

@@ -45,20 +45,21 @@ tl::expected<PulseCaptureStream::Native, PulseError> PulseCaptureStream::resolve
     pa_context* context = connection_->context();
     const PulseError missing{PulseError::Code::noSuchDevice, {}};
     if (target.kind == CaptureTarget::Kind::source) {
-        auto done = connection_->finish(
-            pa_context_get_source_info_by_name(context, target.sourceUid.c_str(), onSource, &lookup));
+        auto done = connection_->finish(pa_context_get_source_info_by_name(
+            context, target.sourceUid.c_str(), onSource, &lookup));
         if (!done || !lookup.found) return tl::unexpected(missing);
         lookup.name = target.sourceUid;
     } else {
         auto done = connection_->finish(pa_context_get_sink_input_info(
             context, target.playingStreamIndex, onSinkInput, &lookup));
         if (!done || !lookup.found) return tl::unexpected(missing);
-        done = connection_->finish(pa_context_get_sink_info_by_index(context, lookup.sink, onSink,
-                                                                     &lookup));
+        done = connection_->finish(
+            pa_context_get_sink_info_by_index(context, lookup.sink, onSink, &lookup));
         if (!done || lookup.name.empty()) return tl::unexpected(missing);
         lookup.sampleSpec = {PA_SAMPLE_FLOAT32LE, 48000, 2};
     }
-    pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, lookup.sampleSpec.rate, lookup.sampleSpec.channels};
+    pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, lookup.sampleSpec.rate,
+                              lookup.sampleSpec.channels};
     if (!pa_sample_spec_valid(&sampleSpec)) sampleSpec = {PA_SAMPLE_FLOAT32LE, 48000, 2};
     return Native{lookup.name, sampleSpec};
 }
@@ -66,11 +67,8 @@ tl::expected<PulseCaptureStream::Native, PulseError> PulseCaptureStream::resolve
 tl::expected<void, PulseError> PulseCaptureStream::start(const CaptureTarget& target,
                                                          CaptureCallback deliver) {
     stop();
-    if (!connection_ || !connection_->isConnected()) {
-        connection_.reset();
-        auto connection = PulseConnection::connect("Quillmarrow", server_);
-        if (!connection) return tl::unexpected(connection.error());
-        connection_ = std::move(*connection);
+    if (auto connected = PulseConnection::ensureConnected(connection_, server_); !connected) {
+        return tl::unexpected(connected.error());
     }
     PulseConnection::Lock lock(*connection_);
     auto native = resolve(target);
@@ -89,7 +87,8 @@ tl::expected<void, PulseError> PulseCaptureStream::start(const CaptureTarget& ta
         pa_stream_set_monitor_stream(stream_, target.playingStreamIndex);
     }
     pa_stream_set_state_callback(
-        stream_, [](pa_stream*, void* loop) {
+        stream_,
+        [](pa_stream*, void* loop) {
             pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
         },
         connection_->mainloop());
@@ -97,21 +96,15 @@ tl::expected<void, PulseError> PulseCaptureStream::start(const CaptureTarget& ta
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10000, &sampleSpec_));
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                      PA_STREAM_DONT_MOVE);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream_, native->sourceName.c_str(), &attributes, flags) < 0) {
         const PulseError error{PulseError::Code::streamFailed, connection_->lastErrorText()};
         releaseStream();
         return tl::unexpected(error);
     }
-    pa_stream* stream = stream_;
-    const bool settled = connection_->waitUntil([stream] {
-        const pa_stream_state_t state = pa_stream_get_state(stream);
-        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-    });
-    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
-        const PulseError error{settled ? PulseError::Code::streamFailed : PulseError::Code::timedOut,
-                               connection_->lastErrorText()};
+    if (!connection_->waitForStreamReady(stream_)) {
+        const PulseError error{PulseError::Code::streamFailed, connection_->lastErrorText()};
         releaseStream();
         return tl::unexpected(error);
     }

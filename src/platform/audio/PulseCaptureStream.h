@@ -11,7 +11,7 @@ namespace qm {
 
 // A record stream on its own server connection: its thread is the channel's producer thread.
 class PulseCaptureStream final : public AudioCaptureStream {
-public:
+  public:
     PulseCaptureStream(std::string server, const HostClock& clock);
     ~PulseCaptureStream() override;
 
@@ -20,7 +20,7 @@ public:
     void stop() override;
     bool isRunning() const override;
 
-private:
+  private:
     struct Native {
         std::string sourceName;
         pa_sample_spec sampleSpec;

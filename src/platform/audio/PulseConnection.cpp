@@ -15,8 +15,7 @@ bool contextSettled(pa_context* context) {
 
 }  // namespace
 
-PulseConnection::Lock::Lock(const PulseConnection& connection)
-    : mainloop_(connection.mainloop_) {
+PulseConnection::Lock::Lock(const PulseConnection& connection) : mainloop_(connection.mainloop_) {
     pa_threaded_mainloop_lock(mainloop_);
 }
 
@@ -121,8 +120,7 @@ tl::expected<void, PulseError> PulseConnection::finish(pa_operation* operation,
         },
         mainloop_);
     const bool done = waitUntil(
-        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
-        timeout);
+        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeout);
     const bool cancelled = pa_operation_get_state(operation) == PA_OPERATION_CANCELLED;
     if (!done) pa_operation_cancel(operation);
     pa_operation_set_state_callback(operation, nullptr, nullptr);
@@ -131,6 +129,26 @@ tl::expected<void, PulseError> PulseConnection::finish(pa_operation* operation,
     if (cancelled) {
         return tl::unexpected(PulseError{PulseError::Code::operationFailed, lastErrorText()});
     }
+    return {};
+}
+
+bool PulseConnection::waitForStreamReady(pa_stream* stream, Milliseconds timeout) const {
+    waitUntil(
+        [stream] {
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+        },
+        timeout);
+    return pa_stream_get_state(stream) == PA_STREAM_READY;
+}
+
+tl::expected<void, PulseError> PulseConnection::ensureConnected(
+    std::unique_ptr<PulseConnection>& connection, const std::string& server) {
+    if (connection && connection->isConnected()) return {};
+    connection.reset();
+    auto connected = connect("Quillmarrow", server);
+    if (!connected) return tl::unexpected(connected.error());
+    connection = std::move(*connected);
     return {};
 }
 

@@ -16,7 +16,7 @@ namespace qm {
 // made with the loop locked (`Lock`), except from callbacks, which already run on the loop's
 // thread. Waits are bounded so that a hung server never freezes the caller.
 class PulseConnection {
-public:
+  public:
     using Milliseconds = std::chrono::milliseconds;
     static constexpr Milliseconds defaultTimeout{3000};
 
@@ -37,13 +37,13 @@ public:
     std::string lastErrorText() const;
 
     class Lock {
-    public:
+      public:
         explicit Lock(const PulseConnection& connection);
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
-    private:
+      private:
         pa_threaded_mainloop* mainloop_;
     };
 
@@ -54,10 +54,16 @@ public:
     // (the call failed at once) is an error.
     tl::expected<void, PulseError> finish(pa_operation* operation,
                                           Milliseconds timeout = defaultTimeout) const;
+    // With the loop locked: waits until a new stream is ready or has failed; true when ready.
+    bool waitForStreamReady(pa_stream* stream, Milliseconds timeout = defaultTimeout) const;
+    // Keeps `connection` when it is still connected, otherwise replaces it with a new one.
+    static tl::expected<void, PulseError> ensureConnected(
+        std::unique_ptr<PulseConnection>& connection, const std::string& server);
+
     // Wakes every waiter; callers signal from their callbacks.
     void signal() const { pa_threaded_mainloop_signal(mainloop_, 0); }
 
-private:
+  private:
     PulseConnection() = default;
 
     pa_threaded_mainloop* mainloop_ = nullptr;

@@ -29,8 +29,8 @@ tl::expected<std::vector<Item>, PulseError> collect(
     std::function<std::optional<Item>(const Info&)> map) {
     Collector<Info, Item> collector{std::move(map), {}, false};
     PulseConnection::Lock lock(connection);
-    auto finished =
-        connection.finish(start(connection.context(), &Collector<Info, Item>::callback, &collector));
+    auto finished = connection.finish(
+        start(connection.context(), &Collector<Info, Item>::callback, &collector));
     if (!finished) return tl::unexpected(finished.error());
     if (collector.failed) {
         return tl::unexpected(
@@ -97,7 +97,8 @@ tl::expected<std::vector<AudioInputSource>, PulseError> PulseDeviceBackend::inpu
             if (info.monitor_of_sink != PA_INVALID_INDEX) return std::nullopt;
             const std::string uid = info.name != nullptr ? info.name : "";
             const std::string name = info.description != nullptr ? info.description : uid;
-            return AudioInputSource{info.index, uid, name, static_cast<double>(info.sample_spec.rate),
+            return AudioInputSource{info.index, uid, name,
+                                    static_cast<double>(info.sample_spec.rate),
                                     info.sample_spec.channels};
         });
 }
@@ -114,14 +115,13 @@ tl::expected<std::vector<PlayingStream>, PulseError> PulseDeviceBackend::playing
             PlayingStream stream;
             stream.index = info.index;
             stream.sinkIndex = info.sink;
-            stream.applicationName =
-                propertyOr(info.proplist, PA_PROP_APPLICATION_NAME, fallback);
+            stream.applicationName = propertyOr(info.proplist, PA_PROP_APPLICATION_NAME, fallback);
             // The reverse-domain id when the application gives one, like a bundle identifier;
             // else its executable.
-            stream.applicationId = propertyOr(
-                info.proplist, PA_PROP_APPLICATION_ID,
-                propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY,
-                           stream.applicationName));
+            stream.applicationId =
+                propertyOr(info.proplist, PA_PROP_APPLICATION_ID,
+                           propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY,
+                                      stream.applicationName));
             stream.ownProcess =
                 propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_ID, "") == ownPid;
             return stream;
@@ -147,8 +147,8 @@ void PulseDeviceBackend::setChangeHandler(std::function<void(Change)> handler) {
     }
 }
 
-void PulseDeviceBackend::onSubscription(pa_context*, pa_subscription_event_type_t event,
-                                        uint32_t, void* self) {
+void PulseDeviceBackend::onSubscription(pa_context*, pa_subscription_event_type_t event, uint32_t,
+                                        void* self) {
     auto* backend = static_cast<PulseDeviceBackend*>(self);
     std::function<void(Change)> handler;
     {

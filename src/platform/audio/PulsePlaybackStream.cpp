@@ -17,11 +17,8 @@ PulsePlaybackStream::~PulsePlaybackStream() { stop(); }
 tl::expected<void, PulseError> PulsePlaybackStream::start(const std::string& deviceUid,
                                                           RenderCallback render) {
     stop();
-    if (!connection_ || !connection_->isConnected()) {
-        connection_.reset();
-        auto connection = PulseConnection::connect("Quillmarrow", server_);
-        if (!connection) return tl::unexpected(connection.error());
-        connection_ = std::move(*connection);
+    if (auto connected = PulseConnection::ensureConnected(connection_, server_); !connected) {
+        return tl::unexpected(connected.error());
     }
     render_ = std::move(render);
     armed_ = false;
@@ -51,14 +48,8 @@ tl::expected<void, PulseError> PulsePlaybackStream::start(const std::string& dev
         releaseStream();
         return tl::unexpected(PulseError{PulseError::Code::noSuchDevice, detail});
     }
-    pa_stream* stream = stream_;
-    const bool settled = connection_->waitUntil([stream] {
-        const pa_stream_state_t state = pa_stream_get_state(stream);
-        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-    });
-    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
-        const PulseError error{settled ? PulseError::Code::noSuchDevice : PulseError::Code::timedOut,
-                               connection_->lastErrorText()};
+    if (!connection_->waitForStreamReady(stream_)) {
+        const PulseError error{PulseError::Code::noSuchDevice, connection_->lastErrorText()};
         releaseStream();
         return tl::unexpected(error);
     }
@@ -95,7 +86,8 @@ void PulsePlaybackStream::onWrite(pa_stream* stream, size_t bytes, void* self) {
             pa_stream_cancel_write(stream);
             return;
         }
-        playback->render_(static_cast<float*>(data), static_cast<std::uint32_t>(chunk / frameBytes));
+        playback->render_(static_cast<float*>(data),
+                          static_cast<std::uint32_t>(chunk / frameBytes));
         pa_stream_write(stream, data, chunk, nullptr, 0, PA_SEEK_RELATIVE);
         bytes -= chunk;
     }

@@ -14,7 +14,7 @@ namespace qm {
 // thread) never waits behind another stream's work. The target length is about 30 ms; the stream
 // never moves to another device, so a vanished device ends it and reports a failure.
 class PulsePlaybackStream final : public AudioPlaybackStream {
-public:
+  public:
     static constexpr std::uint32_t targetLatencyFrames = 1440;  // 30 ms at 48 kHz
 
     explicit PulsePlaybackStream(std::string server, std::string streamName = "Program");
@@ -25,7 +25,7 @@ public:
     void stop() override;
     void setFailureHandler(std::function<void()> handler) override;
 
-private:
+  private:
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onState(pa_stream* stream, void* self);
     // With the loop locked.

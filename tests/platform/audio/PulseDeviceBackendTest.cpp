@@ -10,7 +10,7 @@ namespace qm {
 namespace {
 
 class PulseDeviceBackendTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server_.isRunning()) << "pulseaudio did not start";
         auto connection = PulseConnection::connect("QuillmarrowTest", server_.server());
@@ -45,8 +45,7 @@ TEST_F(PulseDeviceBackendTest, ListsNullSinksAsOutputsAndLeavesMonitorsOutOfInpu
     for (const auto& input : *inputs) EXPECT_EQ(input.uid.find(".monitor"), std::string::npos);
 
     // A remapped source over a monitor is a capture source like a microphone.
-    server_.pactl(
-        "load-module module-remap-source master=qm_second.monitor source_name=qm_mic");
+    server_.pactl("load-module module-remap-source master=qm_second.monitor source_name=qm_mic");
     inputs = backend_->inputSources();
     ASSERT_TRUE(inputs);
     EXPECT_TRUE(std::any_of(inputs->begin(), inputs->end(),
