@@ -31,15 +31,6 @@ inline void multiplyAdd(float* acc, float x, const float* w, int n) {
     for (; i < n; ++i) acc[i] += x * w[i];
 }
 
-// acc[0..n) += x[0..n) * w[0..n)
-inline void multiplyAddLanes(float* acc, const float* x, const float* w, int n) {
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        store4(acc + i, load4(acc + i) + load4(x + i) * load4(w + i));
-    }
-    for (; i < n; ++i) acc[i] += x[i] * w[i];
-}
-
 inline float dot(const float* a, const float* b, int n) {
     Vec4 sum = {};
     int i = 0;
@@ -95,7 +86,32 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
         const float* in1 = in0 + ic;
         const float* in2 = in1 + ic;
         const float* in3 = in2 + ic;
-        for (int o = 0; o < vectorChannels; o += kLanes) {
+        int o = 0;
+        // Eight channels at a time: eight independent sums keep the adders busy.
+        for (; o + 2 * kLanes <= vectorChannels; o += 2 * kLanes) {
+            const Vec4 startA = bias ? load4(bias + o) : Vec4{};
+            const Vec4 startB = bias ? load4(bias + o + kLanes) : Vec4{};
+            Vec4 a0 = startA, a1 = startA, a2 = startA, a3 = startA;
+            Vec4 b0 = startB, b1 = startB, b2 = startB, b3 = startB;
+            const float* w = weights + o;
+            for (int c = 0; c < ic; ++c, w += oc) {
+                const Vec4 wa = load4(w), wb = load4(w + kLanes);
+                const float x0 = in0[c], x1 = in1[c], x2 = in2[c], x3 = in3[c];
+                a0 += x0 * wa, b0 += x0 * wb;
+                a1 += x1 * wa, b1 += x1 * wb;
+                a2 += x2 * wa, b2 += x2 * wb;
+                a3 += x3 * wa, b3 += x3 * wb;
+            }
+            if (inlineActivation) {
+                a0 = finish(a0), a1 = finish(a1), a2 = finish(a2), a3 = finish(a3);
+                b0 = finish(b0), b1 = finish(b1), b2 = finish(b2), b3 = finish(b3);
+            }
+            store4(out0 + o, a0), store4(out0 + o + kLanes, b0);
+            store4(out0 + oc + o, a1), store4(out0 + oc + o + kLanes, b1);
+            store4(out0 + 2 * oc + o, a2), store4(out0 + 2 * oc + o + kLanes, b2);
+            store4(out0 + 3 * oc + o, a3), store4(out0 + 3 * oc + o + kLanes, b3);
+        }
+        for (; o < vectorChannels; o += kLanes) {
             const Vec4 start = bias ? load4(bias + o) : Vec4{};
             // Four named accumulators, so that they stay in registers.
             Vec4 acc0 = start, acc1 = start, acc2 = start, acc3 = start;
@@ -234,29 +250,56 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
                                    Activation activation) {
     const int oc = out.channels, ic = in.channels;
     const int multiplier = oc / ic;
-    std::vector<float> gathered(multiplier == 1 ? 0 : oc);
+    const bool inlineActivation = activation == Activation::none ||
+                                  activation == Activation::relu ||
+                                  activation == Activation::hardSwish;
+    const int vectorChannels = multiplier == 1 ? oc - oc % kLanes : 0;
     for (int oy = 0; oy < out.height; ++oy) {
+        const int top = oy * w.strideHeight - w.padTop;
         for (int ox = 0; ox < out.width; ++ox) {
-            float* acc = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
-            startWithBias(acc, bias, oc);
-            for (int ky = 0; ky < w.filterHeight; ++ky) {
-                const int iy = oy * w.strideHeight - w.padTop + ky * w.dilationHeight;
-                if (iy < 0 || iy >= in.height) continue;
-                for (int kx = 0; kx < w.filterWidth; ++kx) {
-                    const int ix = ox * w.strideWidth - w.padLeft + kx * w.dilationWidth;
-                    if (ix < 0 || ix >= in.width) continue;
-                    const float* pixel =
-                        input + (static_cast<std::size_t>(iy) * in.width + ix) * ic;
-                    const float* tap =
-                        weights + (static_cast<std::size_t>(ky) * w.filterWidth + kx) * oc;
-                    if (multiplier != 1) {
-                        for (int c = 0; c < oc; ++c) gathered[c] = pixel[c / multiplier];
-                        pixel = gathered.data();
+            const int left = ox * w.strideWidth - w.padLeft;
+            float* result = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
+            // Each group of four channels sums every tap in a register.
+            for (int c = 0; c < vectorChannels; c += kLanes) {
+                Vec4 acc = bias ? load4(bias + c) : Vec4{};
+                for (int ky = 0; ky < w.filterHeight; ++ky) {
+                    const int iy = top + ky * w.dilationHeight;
+                    if (iy < 0 || iy >= in.height) continue;
+                    const float* row = input + static_cast<std::size_t>(iy) * in.width * ic + c;
+                    const float* taps =
+                        weights + static_cast<std::size_t>(ky) * w.filterWidth * oc + c;
+                    for (int kx = 0; kx < w.filterWidth; ++kx) {
+                        const int ix = left + kx * w.dilationWidth;
+                        if (ix < 0 || ix >= in.width) continue;
+                        acc += load4(row + static_cast<std::size_t>(ix) * ic) *
+                               load4(taps + static_cast<std::size_t>(kx) * oc);
                     }
-                    multiplyAddLanes(acc, pixel, tap, oc);
                 }
+                if (activation == Activation::relu) acc = relu(acc);
+                if (activation == Activation::hardSwish) acc = hardSwish(acc);
+                store4(result + c, acc);
             }
-            activate(acc, oc, activation);
+            for (int c = vectorChannels; c < oc; ++c) {
+                float sum = bias ? bias[c] : 0.0f;
+                for (int ky = 0; ky < w.filterHeight; ++ky) {
+                    const int iy = top + ky * w.dilationHeight;
+                    if (iy < 0 || iy >= in.height) continue;
+                    for (int kx = 0; kx < w.filterWidth; ++kx) {
+                        const int ix = left + kx * w.dilationWidth;
+                        if (ix < 0 || ix >= in.width) continue;
+                        sum +=
+                            input[(static_cast<std::size_t>(iy) * in.width + ix) * ic +
+                                  c / multiplier] *
+                            weights[(static_cast<std::size_t>(ky) * w.filterWidth + kx) * oc + c];
+                    }
+                }
+                result[c] = sum;
+            }
+            if (!inlineActivation) {
+                activate(result, oc, activation);
+            } else if (vectorChannels < oc) {
+                activate(result + vectorChannels, oc - vectorChannels, activation);
+            }
         }
     }
 }
