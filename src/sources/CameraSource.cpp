@@ -111,21 +111,18 @@ void CameraSource::applyFormatChoice() {
 }
 
 void CameraSource::readNextFrame(std::uint64_t generation) {
-    if (generation != generation_ || !openDevice_) return;
-    if (openDevice_->isStreaming()) {
-        auto next = openDevice_->nextFrame(kFrameWait);
-        if (!next) return deviceLost(next.error());
-        if (*next) {
-            const RawVideoFrame& raw = **next;
-            auto picture = pictures_.take(raw.width, raw.height);
-            auto converted = converter_.convert(
-                raw, {picture->data(), picture->bytesPerRow(), raw.width, raw.height});
-            if (converted) {
-                publish(Frame{std::move(picture), raw.timestamp});
-            } else if (!std::exchange(reportedConversionFailure_, true)) {
-                logSourceWarning("CameraSource '" + id() +
-                                 "' dropped a picture: " + converted.error());
-            }
+    if (generation != generation_ || !openDevice_ || !openDevice_->isStreaming()) return;
+    auto next = openDevice_->nextFrame(kFrameWait);
+    if (!next) return deviceLost(next.error());
+    if (*next) {
+        const RawVideoFrame& raw = **next;
+        auto picture = pictures_.take(raw.width, raw.height);
+        auto converted = converter_.convert(
+            raw, {picture->data(), picture->bytesPerRow(), raw.width, raw.height});
+        if (converted) {
+            publish(Frame{std::move(picture), raw.timestamp});
+        } else if (!std::exchange(reportedConversionFailure_, true)) {
+            logSourceWarning("CameraSource '" + id() + "' dropped a picture: " + converted.error());
         }
     }
     queue_.async([this, generation] { readNextFrame(generation); });

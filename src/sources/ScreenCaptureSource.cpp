@@ -22,7 +22,7 @@ std::set<std::uint32_t>& excludedWindowSet() {
 // Receives one stream's pictures on the sample queue and its end from any thread. Each start
 // makes a new one, so it knows which stream it belongs to.
 class ScreenCaptureSource::StreamOutput final : public CaptureStreamOutput {
-public:
+  public:
     StreamOutput(ScreenCaptureSource& source, std::uint64_t generation)
         : source_(source), generation_(generation) {}
 
@@ -40,7 +40,7 @@ public:
         source_.streamStopped(generation_, error);
     }
 
-private:
+  private:
     ScreenCaptureSource& source_;  // outlives every stream: streams stop before it goes
     const std::uint64_t generation_;
     PixelBufferRecycler pictures_;  // sample queue only
@@ -183,8 +183,9 @@ std::optional<ScreenCaptureSource::Target> ScreenCaptureSource::refreshedTarget(
         }
     } else if (const auto* window = std::get_if<WindowCaptureTarget>(&target_)) {
         for (const auto& candidate : content->windows) {
-            if (candidate.windowID == window->window.windowID)
+            if (candidate.windowID == window->window.windowID) {
                 return WindowCaptureTarget{candidate};
+            }
         }
     } else {
         const auto& application = std::get<ApplicationCaptureTarget>(target_);
