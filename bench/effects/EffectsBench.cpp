@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/HostClock.h"
+#include "platform/gpu/Gl.h"
 #include "platform/gpu/GpuContext.h"
 #include "render/ModelPersonSegmenter.h"
 #include "render/VideoFilterRenderer.h"
@@ -22,8 +23,8 @@ PixelBufferRef gradientFrame(int width, int height) {
     return frame;
 }
 
-// Milliseconds of one filter at its default settings on a 1080p frame, read back to the CPU
-// (so the GPU work is finished inside the timing).
+// Milliseconds of one filter at its default settings on a 1080p frame, until the GPU has
+// finished it (without reading the picture back).
 void filterPass(benchmark::State& state) {
     const auto kind = allVideoFilterKinds()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(std::string(rawValue(kind)));
@@ -37,7 +38,7 @@ void filterPass(benchmark::State& state) {
             state.SkipWithError("no output buffer");
             break;
         }
-        out->waitUntilReady();
+        glFinish();
     }
 }
 BENCHMARK(filterPass)->DenseRange(0, 18)->Unit(benchmark::kMillisecond)->UseRealTime();
