@@ -1,10 +1,30 @@
 #include "outputs/StreamingEngine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "outputs/StreamDestinationStore.h"
 
 namespace qm {
+
+namespace {
+
+// The tap's block is valid only during the call; the sessions keep it a little longer.
+PcmBufferRef copyOf(const PcmBuffer& block) {
+    auto copy = std::make_shared<PcmBuffer>(block.format(), block.frameLength());
+    copy->setFrameLength(block.frameLength());
+    const auto& format = block.format();
+    const std::size_t samplesPerPlane =
+        static_cast<std::size_t>(block.frameLength()) *
+        static_cast<std::size_t>(format.interleaved ? format.channelCount : 1);
+    const std::size_t bytes = samplesPerPlane * static_cast<std::size_t>(format.bytesPerSample());
+    for (int plane = 0; plane < block.planeCount(); ++plane) {
+        std::memcpy(copy->plane(plane), block.plane(plane), bytes);
+    }
+    return copy;
+}
+
+}  // namespace
 
 StreamingEngine::StreamingEngine(Keychain& keychain, MainQueue& mainQueue,
                                  TransportFactory makeTransport, RunnerFactory makeRunner)
@@ -119,10 +139,12 @@ void StreamingEngine::feedVideoVertical(const PixelBufferRef& pixelBuffer, doubl
     feedVideo(StreamCanvas::vertical, pixelBuffer, time);
 }
 
-void StreamingEngine::feedAudio(const AudioChunk& chunk) {
-    for (const auto& session : feedSnapshot()) {
-        if (session->isPublishing()) session->pushAudio(chunk);
-    }
+void StreamingEngine::feedAudio(const PcmBuffer& block, double hostTime) {
+    auto sessions = feedSnapshot();
+    std::erase_if(sessions, [](const auto& session) { return !session->isPublishing(); });
+    if (sessions.empty()) return;
+    const AudioChunk chunk{copyOf(block), hostTime};
+    for (const auto& session : sessions) session->pushAudio(chunk);
 }
 
 int StreamingEngine::liveCount() const {

@@ -49,8 +49,9 @@ class StreamingEngine : public QObject {
 
     void feedVideoMain(const PixelBufferRef& pixelBuffer, double time);
     void feedVideoVertical(const PixelBufferRef& pixelBuffer, double time);
-    // The stream audio sink: hands a program block to every publishing session.
-    void feedAudio(const AudioChunk& chunk);
+    // The stream audio sink (a ProgramAudioSink, tap thread): copies the block once, only when
+    // a session is publishing, and hands the copy to every publishing session.
+    void feedAudio(const PcmBuffer& block, double hostTime);
 
     const std::unordered_map<Uuid, StreamState>& states() const { return states_; }
     StreamState state(const Uuid& id) const;

@@ -27,6 +27,7 @@ struct FakeTransportScript {
     std::atomic<bool> interrupted{false};
     std::atomic<int> videoAppends{0};
     std::atomic<int> audioAppends{0};
+    std::atomic<float> lastAudioSample{0};  // the right channel's last sample
     std::atomic<std::int64_t> bytes{0};
     std::atomic<std::int64_t> fps{0};
     // While closed, appends wait (a slow network), so the feeds fill up.
@@ -94,7 +95,11 @@ class FakeStreamTransport final : public StreamTransport {
         ++script_->videoAppends;
         waitForGate();
     }
-    void appendAudio(const AudioChunk&) override {
+    void appendAudio(const AudioChunk& chunk) override {
+        const auto* right = chunk.buffer->floatChannel(1);
+        if (right && chunk.buffer->frameLength() > 0) {
+            script_->lastAudioSample = right[chunk.buffer->frameLength() - 1];
+        }
         ++script_->audioAppends;
         waitForGate();
     }

@@ -146,11 +146,16 @@ TEST_F(StreamingEngineTest, FramesReachOnlyTheSessionsOfTheirCanvas) {
     EXPECT_TRUE(test::eventually([&] { return scripts[2]->videoAppends == 1; }));
     EXPECT_EQ(scripts[0]->videoAppends, 3);
 
-    engine->feedAudio({std::make_shared<PcmBuffer>(AudioFormat::common(), 1024), 100.0});
+    PcmBuffer block(AudioFormat::common(), 1024);
+    block.setFrameLength(1024);
+    block.floatChannel(1)[1023] = 0.5f;
+    engine->feedAudio(block, 100.0);
+    block.floatChannel(1)[1023] = 0;  // the sessions hold their own copy
     EXPECT_TRUE(test::eventually([&] {
         return scripts[0]->audioAppends == 1 && scripts[1]->audioAppends == 1 &&
                scripts[2]->audioAppends == 1;
     }));
+    for (const auto& script : scripts) EXPECT_EQ(script->lastAudioSample, 0.5f);
 
     engine->stop(mainB.id);
     engine->feedVideoMain(frame, 101.0);
