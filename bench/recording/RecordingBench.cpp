@@ -40,7 +40,7 @@ std::vector<qm::PixelBufferRef> programFrames(int count) {
         for (int y = 0; y < height; ++y) {
             std::uint8_t* row = frame->row(y);
             for (int x = 0; x < width; ++x) {
-                const int grain = static_cast<int>(random() % 24);
+                const int grain = static_cast<int>(random() % 6);
                 row[x * 4 + 0] = static_cast<std::uint8_t>((x / 8 + i * 3 + grain) & 0xFF);
                 row[x * 4 + 1] = static_cast<std::uint8_t>((y / 5 + grain) & 0xFF);
                 row[x * 4 + 2] = static_cast<std::uint8_t>((x + y) / 12 + grain);

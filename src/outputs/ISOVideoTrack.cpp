@@ -54,8 +54,7 @@ void ISOVideoTrack::append(const PixelBuffer& frame, double hostTime) {
     const bool sameSize = frame.width() == copy->width() && frame.height() == copy->height();
     if (!sameSize) copy->fill(0, 0, 0, 255);
     const int rows = std::min(frame.height(), copy->height());
-    const std::size_t bytes =
-        static_cast<std::size_t>(std::min(frame.width(), copy->width())) * 4;
+    const std::size_t bytes = static_cast<std::size_t>(std::min(frame.width(), copy->width())) * 4;
     for (int y = 0; y < rows; ++y) std::memcpy(copy->row(y), frame.row(y), bytes);
 
     if (firstTime_ < 0) firstTime_ = hostTime;

@@ -17,7 +17,7 @@ namespace qm {
 // frames are copied into buffers of that size (cut or filled from the top-left corner), because
 // sources keep reusing their own buffers. `lock_` guards every field.
 class ISOVideoTrack {
-public:
+  public:
     static constexpr std::int64_t hevcBitRate = 24'000'000;
 
     ISOVideoTrack(std::filesystem::path url, std::int32_t frameRate, RecordingQuality quality,
@@ -32,7 +32,7 @@ public:
     const std::filesystem::path& url() const { return url_; }
     bool hasFailed() const;
 
-private:
+  private:
     bool makeWriter(int width, int height);  // under lock_
     PixelBufferRef pooledBuffer();           // under lock_
 

@@ -75,9 +75,9 @@ tl::expected<std::unique_ptr<MovieFileWriter>, RecorderError> MovieFileWriter::c
     if (auto started = (*muxer)->start(); !started) {
         return tl::unexpected(RecorderError::startWritingFailed(started.error()));
     }
-    return std::unique_ptr<MovieFileWriter>(new MovieFileWriter(
-        std::move(settings), std::move(*muxer), std::move(*video), *videoStream, std::move(audio),
-        audioStream));
+    return std::unique_ptr<MovieFileWriter>(
+        new MovieFileWriter(std::move(settings), std::move(*muxer), std::move(*video), *videoStream,
+                            std::move(audio), audioStream));
 }
 
 MovieFileWriter::MovieFileWriter(Settings settings, std::unique_ptr<ffmpeg::MovieMuxer> muxer,
@@ -94,8 +94,8 @@ MovieFileWriter::MovieFileWriter(Settings settings, std::unique_ptr<ffmpeg::Movi
       packet_(av_packet_alloc()),
       queue_(settings_.queueLabel) {
     if (audioEncoder_) {
-        audioFrames_ = std::make_unique<ffmpeg::PlanarAudioFrames>(
-            2, audioSampleRate, audioEncoder_->frame_size);
+        audioFrames_ = std::make_unique<ffmpeg::PlanarAudioFrames>(2, audioSampleRate,
+                                                                   audioEncoder_->frame_size);
     }
 }
 
@@ -120,9 +120,8 @@ bool MovieFileWriter::appendVideo(PixelBufferRef frame, std::int64_t presentatio
 void MovieFileWriter::appendAudio(std::shared_ptr<const PcmBuffer> block,
                                   std::int64_t firstSample) {
     if (!block || !audioEncoder_ || finishing_.load(std::memory_order_acquire)) return;
-    queue_.async([this, block = std::move(block), firstSample] {
-        encodeAudio(*block, firstSample);
-    });
+    queue_.async(
+        [this, block = std::move(block), firstSample] { encodeAudio(*block, firstSample); });
 }
 
 void MovieFileWriter::finish(std::function<void(bool)> done) {
@@ -142,8 +141,8 @@ void MovieFileWriter::finish(std::function<void(bool)> done) {
 void MovieFileWriter::encodeVideo(const PixelBuffer& frame, std::int64_t presentationTime) {
     if (failed_) return;
     frame.waitUntilReady();
-    auto converted = converter_.convert(frame.data(), frame.bytesPerRow(), frame.width(),
-                                        frame.height());
+    auto converted =
+        converter_.convert(frame.data(), frame.bytesPerRow(), frame.width(), frame.height());
     if (!converted) {
         qCWarning(lcOutputs) << "Frame conversion:" << converted.error().c_str();
         return;

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "audio/PcmBuffer.h"
@@ -29,7 +28,7 @@ namespace qm {
 // Thread-safe: append and finish may be called from any thread; all encoding and file work
 // runs on the queue. The owner keeps the writer alive until `isFinished`.
 class MovieFileWriter {
-public:
+  public:
     static constexpr int videoTimeScale = 600;
     static constexpr int audioSampleRate = 48000;
 
@@ -63,7 +62,7 @@ public:
     int height() const { return settings_.video.height; }
     const std::filesystem::path& path() const { return muxer_->path(); }
 
-private:
+  private:
     MovieFileWriter(Settings settings, std::unique_ptr<ffmpeg::MovieMuxer> muxer,
                     ffmpeg::CodecContextPtr videoEncoder, int videoStream,
                     ffmpeg::CodecContextPtr audioEncoder, int audioStream);

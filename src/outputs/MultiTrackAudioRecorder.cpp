@@ -81,7 +81,8 @@ std::shared_ptr<WavFileWriter> MultiTrackAudioRecorder::openFile(const std::stri
                                          format.channelCount, rf64Threshold_);
     if (!created) {
         // The next block of the channel tries again.
-        qCWarning(lcOutputs) << "Cannot create" << path.c_str() << created.error().message().c_str();
+        qCWarning(lcOutputs) << "Cannot create" << path.c_str()
+                             << created.error().message().c_str();
         return nullptr;
     }
     std::shared_ptr<WavFileWriter> file = std::move(*created);

@@ -41,9 +41,9 @@ MultiTrackVideoRecorder::~MultiTrackVideoRecorder() {
     // The last references: each track's writer closes its file as it goes.
 }
 
-void MultiTrackVideoRecorder::start(const std::filesystem::path& folder,
-                                    const SourceList& sources, std::int32_t frameRate,
-                                    RecordingQuality quality, FrameProvider frameProvider) {
+void MultiTrackVideoRecorder::start(const std::filesystem::path& folder, const SourceList& sources,
+                                    std::int32_t frameRate, RecordingQuality quality,
+                                    FrameProvider frameProvider) {
     stop(nullptr);
     std::vector<std::string> order;
     std::map<std::string, std::string> names;
@@ -54,8 +54,8 @@ void MultiTrackVideoRecorder::start(const std::filesystem::path& folder,
     TrackFileNames fileNames(folder, "video-", ".mov", "source");
     std::map<std::string, std::shared_ptr<ISOVideoTrack>> tracks;
     for (const auto& id : order) {
-        tracks[id] = std::make_shared<ISOVideoTrack>(fileNames.next(names[id]), frameRate,
-                                                     quality, maxPendingFrames_);
+        tracks[id] = std::make_shared<ISOVideoTrack>(fileNames.next(names[id]), frameRate, quality,
+                                                     maxPendingFrames_);
     }
     std::vector<std::shared_ptr<ISOVideoTrack>> finished;
     std::lock_guard guard(lock_);
@@ -100,7 +100,8 @@ void MultiTrackVideoRecorder::stop(StopCompletion completion) {
     }
     auto tally = std::make_shared<StopTally>(tracks.size(), std::move(completion));
     for (const auto& [id, track] : tracks) {
-        track->finish([tally, url = track->url()](bool written) { tally->trackDone(url, written); });
+        track->finish(
+            [tally, url = track->url()](bool written) { tally->trackDone(url, written); });
     }
 }
 

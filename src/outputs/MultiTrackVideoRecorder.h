@@ -22,7 +22,7 @@ namespace qm {
 // thread, start and stop from the main thread. `lock_` guards the track map and the provider;
 // each track has its own lock, so tracks never wait for one another.
 class MultiTrackVideoRecorder {
-public:
+  public:
     using SourceList = std::vector<std::pair<std::string, std::string>>;  // (identifier, name)
     using FrameProvider = std::function<PixelBufferRef(const std::string& sourceId)>;
     // The files that were written completely.
@@ -43,13 +43,13 @@ public:
     bool isRecording() const;
     std::map<std::string, std::filesystem::path> filePaths() const;
 
-private:
+  private:
     const int maxPendingFrames_;
     mutable std::mutex lock_;
     std::map<std::string, std::shared_ptr<ISOVideoTrack>> tracks_;  // guarded by lock_
-    std::vector<std::shared_ptr<ISOVideoTrack>> finishing_;          // guarded by lock_
-    FrameProvider frameProvider_;                                    // guarded by lock_
-    bool isRecording_ = false;                                       // guarded by lock_
+    std::vector<std::shared_ptr<ISOVideoTrack>> finishing_;         // guarded by lock_
+    FrameProvider frameProvider_;                                   // guarded by lock_
+    bool isRecording_ = false;                                      // guarded by lock_
 };
 
 }  // namespace qm

@@ -82,8 +82,7 @@ void ProgramRecorder::appendAudio(const PcmBuffer& block, double hostTime) {
     if (!isRecording_ || isPaused_ || !writer_) return;
     const double offset = hostTime - pausedTotal_ - sessionStart_;
     if (offset < 0) return;  // audio never precedes the first frame
-    writer_->appendAudio(std::move(copy),
-                         std::llround(offset * MovieFileWriter::audioSampleRate));
+    writer_->appendAudio(std::move(copy), std::llround(offset * MovieFileWriter::audioSampleRate));
 }
 
 void ProgramRecorder::setPaused(bool paused) {

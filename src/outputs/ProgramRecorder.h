@@ -6,9 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
-
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "audio/PcmBuffer.h"
 #include "base/HostClock.h"
@@ -23,7 +22,7 @@ namespace qm {
 // from the frame-clock thread, audio blocks from the program tap thread, start/pause/stop from
 // the main thread; one lock (`lock_`) guards every field and is never held while encoding.
 class ProgramRecorder {
-public:
+  public:
     using Quality = RecordingQuality;
     using StopCompletion = std::function<void(std::optional<std::filesystem::path>)>;
 
@@ -52,7 +51,7 @@ public:
     // Whether the running recording has an audio track.
     bool recordsAudio() const;
 
-private:
+  private:
     // Takes the writers that are done out of `finishing_` (under lock_); the caller lets them go
     // after releasing the lock.
     std::vector<std::unique_ptr<MovieFileWriter>> takeFinishedWriters();
@@ -61,16 +60,16 @@ private:
     const int maxPendingFrames_;
 
     mutable std::mutex lock_;
-    std::unique_ptr<MovieFileWriter> writer_;                   // guarded by lock_
+    std::unique_ptr<MovieFileWriter> writer_;                  // guarded by lock_
     std::vector<std::unique_ptr<MovieFileWriter>> finishing_;  // guarded by lock_
-    std::optional<std::filesystem::path> url_;                  // guarded by lock_
-    bool isRecording_ = false;                                  // guarded by lock_
-    bool sessionStarted_ = false;                               // guarded by lock_
-    double sessionStart_ = 0;    // host seconds of the first frame, less pauses; guarded by lock_
-    bool isPaused_ = false;      // guarded by lock_
-    double pausedTotal_ = 0;     // guarded by lock_
+    std::optional<std::filesystem::path> url_;                 // guarded by lock_
+    bool isRecording_ = false;                                 // guarded by lock_
+    bool sessionStarted_ = false;                              // guarded by lock_
+    double sessionStart_ = 0;  // host seconds of the first frame, less pauses; guarded by lock_
+    bool isPaused_ = false;    // guarded by lock_
+    double pausedTotal_ = 0;   // guarded by lock_
     std::optional<double> pauseBegan_;  // guarded by lock_
-    double frameInterval_ = 1.0 / 30;  // guarded by lock_
+    double frameInterval_ = 1.0 / 30;   // guarded by lock_
     double lastVideoTime_ = -1;         // guarded by lock_
 };
 

@@ -22,29 +22,26 @@ namespace {
 constexpr AVRational hostTimeBase{1, 1'000'000};
 
 tl::expected<ffmpeg::CodecContextPtr, std::string> openH264(int width, int height) {
-    return ffmpeg::openEncoder(
-        "libx264",
-        [&](AVCodecContext& c) {
-            c.width = width;
-            c.height = height;
-            c.pix_fmt = AV_PIX_FMT_YUV420P;
-            c.time_base = hostTimeBase;
-            c.framerate = {30, 1};
-            c.bit_rate = ReplayBuffer::bitRate;
-            c.gop_size = ReplayBuffer::keyFrameIntervalFrames;
-            c.max_b_frames = 0;
-            c.profile = FF_PROFILE_H264_HIGH;
-            c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        },
-        // Real time: every frame comes out as soon as it goes in.
-        {{"preset", "veryfast"}, {"tune", "zerolatency"}});
+    return ffmpeg::openEncoder("libx264",
+                               [&](AVCodecContext& c) {
+                                   c.width = width;
+                                   c.height = height;
+                                   c.pix_fmt = AV_PIX_FMT_YUV420P;
+                                   c.time_base = hostTimeBase;
+                                   c.framerate = {30, 1};
+                                   c.bit_rate = ReplayBuffer::bitRate;
+                                   c.gop_size = ReplayBuffer::keyFrameIntervalFrames;
+                                   c.max_b_frames = 0;
+                                   c.profile = FF_PROFILE_H264_HIGH;
+                                   c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+                               },
+                               // Real time: every frame comes out as soon as it goes in.
+                               {{"preset", "veryfast"}, {"tune", "zerolatency"}});
 }
 
 std::shared_ptr<const AVCodecParameters> parametersOf(const AVCodecContext& encoder) {
-    std::shared_ptr<AVCodecParameters> parameters(avcodec_parameters_alloc(),
-                                                  [](AVCodecParameters* p) {
-                                                      avcodec_parameters_free(&p);
-                                                  });
+    std::shared_ptr<AVCodecParameters> parameters(
+        avcodec_parameters_alloc(), [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
     if (!parameters || avcodec_parameters_from_context(parameters.get(), &encoder) < 0) {
         return nullptr;
     }
@@ -91,11 +88,11 @@ void ReplayBuffer::sessionStep(int width, int height) {
         return;
     }
     auto parameters = parametersOf(**encoder);
-    session_ = std::make_unique<Session>(Session{
-        std::move(*encoder),
-        ffmpeg::BgraFrameConverter(width & ~1, height & ~1, AV_PIX_FMT_YUV420P,
-                                   ffmpeg::ScaleMode::letterbox),
-        ffmpeg::PacketPtr(av_packet_alloc()), width, height});
+    session_ = std::make_unique<Session>(
+        Session{std::move(*encoder),
+                ffmpeg::BgraFrameConverter(width & ~1, height & ~1, AV_PIX_FMT_YUV420P,
+                                           ffmpeg::ScaleMode::letterbox),
+                ffmpeg::PacketPtr(av_packet_alloc()), width, height});
     std::lock_guard guard(lock_);
     width_ = width;
     height_ = height;
@@ -148,8 +145,8 @@ void ReplayBuffer::encode(const PixelBuffer& frame, double hostTime) {
         return;
     }
     frame.waitUntilReady();
-    auto converted =
-        session_->converter.convert(frame.data(), frame.bytesPerRow(), frame.width(), frame.height());
+    auto converted = session_->converter.convert(frame.data(), frame.bytesPerRow(), frame.width(),
+                                                 frame.height());
     if (!converted) return;
     (*converted)->pts = std::llround(hostTime * 1e6);
     if (avcodec_send_frame(session_->encoder.get(), converted->get()) < 0) return;
@@ -203,17 +200,17 @@ void ReplayBuffer::save(const std::filesystem::path& url, SaveCompletion complet
         saving_ = true;
         contents = {parameters_, video_, audio_};
     }
-    saveQueue_.async([this, url, contents = std::move(contents),
-                      completion = std::move(completion)]() mutable {
-        const bool written = writeReplayFile(url, contents).has_value();
-        {
-            std::lock_guard guard(lock_);
-            saving_ = false;
-        }
-        mainQueue_.post([completion = std::move(completion), url, written] {
-            if (completion) completion(written ? std::optional(url) : std::nullopt);
+    saveQueue_.async(
+        [this, url, contents = std::move(contents), completion = std::move(completion)]() mutable {
+            const bool written = writeReplayFile(url, contents).has_value();
+            {
+                std::lock_guard guard(lock_);
+                saving_ = false;
+            }
+            mainQueue_.post([completion = std::move(completion), url, written] {
+                if (completion) completion(written ? std::optional(url) : std::nullopt);
+            });
         });
-    });
 }
 
 ReplayContents ReplayBuffer::contents() const {
@@ -226,8 +223,12 @@ bool ReplayBuffer::isSaving() const {
     return saving_;
 }
 
-void ReplayBuffer::waitUntilEncoded() { encodeQueue_.sync([] {}); }
+void ReplayBuffer::waitUntilEncoded() {
+    encodeQueue_.sync([] {});
+}
 
-void ReplayBuffer::waitUntilSaved() { saveQueue_.sync([] {}); }
+void ReplayBuffer::waitUntilSaved() {
+    saveQueue_.sync([] {});
+}
 
 }  // namespace qm

@@ -25,7 +25,7 @@ namespace qm {
 // audio comes from the program tap thread; configure and save from the main thread. `lock_`
 // guards the lists and flags and is never held while encoding, copying audio or writing a file.
 class ReplayBuffer {
-public:
+  public:
     using SaveCompletion = std::function<void(std::optional<std::filesystem::path>)>;
 
     static constexpr double minFrameInterval = 0.94 / 30;
@@ -54,10 +54,10 @@ public:
     // Returns once the save running now, if any, has handed its completion to the main queue.
     void waitUntilSaved();
 
-private:
+  private:
     struct Session;
-    void sessionStep(int width, int height);  // on encodeQueue_
-    void reset();                             // on encodeQueue_
+    void sessionStep(int width, int height);                 // on encodeQueue_
+    void reset();                                            // on encodeQueue_
     void encode(const PixelBuffer& frame, double hostTime);  // on encodeQueue_
     void store(ReplayVideoFrame frame);
 
@@ -66,15 +66,15 @@ private:
     std::unique_ptr<Session> session_;  // used on encodeQueue_ only
 
     mutable std::mutex lock_;
-    bool enabled_ = false;                               // guarded by lock_
-    double duration_ = 60;                               // guarded by lock_
-    int width_ = 0, height_ = 0;                         // session's size; guarded by lock_
-    int requestedWidth_ = 0, requestedHeight_ = 0;       // guarded by lock_
+    bool enabled_ = false;                                 // guarded by lock_
+    double duration_ = 60;                                 // guarded by lock_
+    int width_ = 0, height_ = 0;                           // session's size; guarded by lock_
+    int requestedWidth_ = 0, requestedHeight_ = 0;         // guarded by lock_
     std::shared_ptr<const AVCodecParameters> parameters_;  // guarded by lock_
-    std::deque<ReplayVideoFrame> video_;                 // guarded by lock_
-    std::deque<ReplayAudioBlock> audio_;                 // guarded by lock_
-    double lastVideoTime_ = -1;                          // guarded by lock_
-    bool saving_ = false;                                // guarded by lock_
+    std::deque<ReplayVideoFrame> video_;                   // guarded by lock_
+    std::deque<ReplayAudioBlock> audio_;                   // guarded by lock_
+    double lastVideoTime_ = -1;                            // guarded by lock_
+    bool saving_ = false;                                  // guarded by lock_
     std::atomic<int> pendingFrames_{0};
 
     // Last: destroyed first, so queued work still sees every member.

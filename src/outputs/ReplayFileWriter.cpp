@@ -30,7 +30,7 @@ tl::expected<ffmpeg::CodecContextPtr, std::string> openAac() {
 
 // Muxes the kept frames and the audio after the first of them, in time order.
 class ReplayMux {
-public:
+  public:
     ReplayMux(ffmpeg::MovieMuxer& muxer, const ReplayContents& contents, std::size_t firstFrame)
         : muxer_(muxer), contents_(contents), frame_(firstFrame), packet_(av_packet_alloc()) {
         firstHost_ = contents.video[firstFrame].host;
@@ -49,17 +49,17 @@ public:
         if (!audio) return {};
         audioEncoder_ = std::move(*aac);
         audioStream_ = *audio;
-        audioFrames_ = std::make_unique<ffmpeg::PlanarAudioFrames>(2, sampleRate,
-                                                                   audioEncoder_->frame_size);
+        audioFrames_ =
+            std::make_unique<ffmpeg::PlanarAudioFrames>(2, sampleRate, audioEncoder_->frame_size);
         return {};
     }
 
     tl::expected<void, std::string> writeAll() {
-        while (frame_ < contents_.video.size() || (audioEncoder_ && block_ < contents_.audio.size())) {
-            const bool videoNext =
-                !audioEncoder_ || block_ >= contents_.audio.size() ||
-                (frame_ < contents_.video.size() &&
-                 contents_.video[frame_].host <= contents_.audio[block_].host);
+        while (frame_ < contents_.video.size() ||
+               (audioEncoder_ && block_ < contents_.audio.size())) {
+            const bool videoNext = !audioEncoder_ || block_ >= contents_.audio.size() ||
+                                   (frame_ < contents_.video.size() &&
+                                    contents_.video[frame_].host <= contents_.audio[block_].host);
             auto written = videoNext ? writeFrame(contents_.video[frame_++])
                                      : writeBlock(contents_.audio[block_++]);
             if (!written) return written;
@@ -68,7 +68,7 @@ public:
         return {};
     }
 
-private:
+  private:
     tl::expected<void, std::string> writeFrame(const ReplayVideoFrame& frame) {
         if (int rc = av_packet_ref(packet_.get(), frame.packet.get()); rc < 0) {
             return tl::unexpected(ffmpeg::errorText(rc));

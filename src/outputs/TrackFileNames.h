@@ -10,13 +10,13 @@ namespace qm {
 // extension, with " (2)", " (3)" and so on when two sources clean to the same name or the
 // name is already on disk, so that no track ever writes into another's file.
 class TrackFileNames {
-public:
+  public:
     TrackFileNames(std::filesystem::path folder, std::string prefix, std::string extension,
                    std::string fallback);
 
     std::filesystem::path next(const std::string& displayName);
 
-private:
+  private:
     std::filesystem::path folder_;
     std::string prefix_;
     std::string extension_;

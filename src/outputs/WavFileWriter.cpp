@@ -119,7 +119,8 @@ bool WavFileWriter::writeHeader() {
     put32(&h[76], rf64_ ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes_));
 
     bytesSinceHeader_ = 0;
-    return ::fseeko(file_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), file_) == h.size() &&
+    return ::fseeko(file_, 0, SEEK_SET) == 0 &&
+           std::fwrite(h.data(), 1, h.size(), file_) == h.size() &&
            ::fseeko(file_, 0, SEEK_END) == 0;
 }
 

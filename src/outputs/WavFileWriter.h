@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-
 #include <tl/expected.hpp>
 
 #include "audio/PcmBuffer.h"
@@ -17,7 +16,7 @@ namespace qm {
 // rewritten as RF64. The header is brought up to date every few megabytes, so a crash loses
 // little. One owner thread.
 class WavFileWriter {
-public:
+  public:
     // The largest RIFF size a plain header can hold.
     static constexpr std::uint64_t plainWavLimit = 0xFFFFFFFFull;
     static constexpr std::size_t headerSize = 80;
@@ -41,7 +40,7 @@ public:
     std::uint64_t framesWritten() const { return dataBytes_ / blockAlign(); }
     bool isRf64() const { return rf64_; }
 
-private:
+  private:
     WavFileWriter(std::FILE* file, int sampleRate, int channelCount, std::uint64_t rf64Threshold);
     int blockAlign() const { return channelCount_ * 3; }
     bool writeSamples(const std::uint8_t* bytes, std::size_t size);

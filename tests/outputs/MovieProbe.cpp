@@ -1,9 +1,8 @@
 #include "MovieProbe.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 namespace qm::test {
@@ -15,7 +14,8 @@ std::string run(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     if (!pipe) return output;
     char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, n);
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get()))
+        output.append(buffer, n);
     return output;
 }
 
@@ -74,9 +74,9 @@ ProbedMovie probeMovie(const std::filesystem::path& file, bool countFrames) {
 }
 
 std::vector<double> packetTimes(const std::filesystem::path& file, const std::string& stream) {
-    const std::string output = run("ffprobe -v error -print_format json -select_streams " + stream +
-                                   " -show_entries packet=pts_time " + quoted(file) +
-                                   " 2>/dev/null");
+    const std::string output =
+        run("ffprobe -v error -print_format json -select_streams " + stream +
+            " -show_entries packet=pts_time " + quoted(file) + " 2>/dev/null");
     std::vector<double> times;
     auto json = nlohmann::json::parse(output, nullptr, false);
     if (json.is_discarded()) return times;

@@ -1,10 +1,9 @@
-#include "outputs/MultiTrackAudioRecorder.h"
-
 #include <gtest/gtest.h>
 
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
 #include "TempDir.h"
+#include "outputs/MultiTrackAudioRecorder.h"
 
 namespace qm {
 namespace {
@@ -24,7 +23,8 @@ TEST(MultiTrackAudioRecorderTest, AlignsEveryChannelToTheStartOfTheRecording) {
     } channels[] = {{"mic", start, 1.0}, {"late", start + 2.5, 3.5}, {"early", start - 0.5, 1.0}};
     for (const auto& c : channels) {
         for (int i = 0; i < 47; ++i) {
-            recorder.appendAudio(c.id, test::toneBlock(i * 1024), c.firstBlock + i * 1024 / 48000.0);
+            recorder.appendAudio(c.id, test::toneBlock(i * 1024),
+                                 c.firstBlock + i * 1024 / 48000.0);
         }
     }
     recorder.appendAudio("unknown", test::toneBlock(0), start);

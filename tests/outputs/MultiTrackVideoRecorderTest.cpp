@@ -1,5 +1,3 @@
-#include "outputs/MultiTrackVideoRecorder.h"
-
 #include <gtest/gtest.h>
 
 #include <future>
@@ -7,12 +5,13 @@
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
 #include "TempDir.h"
+#include "outputs/MultiTrackVideoRecorder.h"
 
 namespace qm {
 namespace {
 
 class MultiTrackVideoRecorderTest : public ::testing::Test {
-protected:
+  protected:
     std::vector<std::filesystem::path> stopAndWait() {
         std::promise<std::vector<std::filesystem::path>> saved;
         auto future = saved.get_future();
@@ -40,8 +39,8 @@ TEST_F(MultiTrackVideoRecorderTest, RecordsEachSourceAtItsFirstFrameSize) {
                    RecordingQuality::hevcHigh, provider);
     for (int tick = 0; tick < 30; ++tick) {
         // The camera grows after ten ticks; the display repeats one frame; "ndi:x" never has one.
-        latest["camera:1"] = tick < 10 ? test::syntheticFrame(160, 90, tick)
-                                       : test::syntheticFrame(320, 180, tick);
+        latest["camera:1"] =
+            tick < 10 ? test::syntheticFrame(160, 90, tick) : test::syntheticFrame(320, 180, tick);
         if (tick == 0) latest["display:1"] = test::syntheticFrame(96, 64, 0);
         recorder.appendFrames(10.0 + tick / 30.0);
     }

@@ -1,5 +1,3 @@
-#include "outputs/ProgramRecorder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include "SyntheticMedia.h"
 #include "TempDir.h"
 #include "outputs/MovieVideoSettings.h"
+#include "outputs/ProgramRecorder.h"
 
 namespace qm {
 namespace {
@@ -20,7 +19,7 @@ constexpr int width = 320;
 constexpr int height = 180;
 
 class ProgramRecorderTest : public ::testing::Test {
-protected:
+  protected:
     // Frames every 1/30 s and tone blocks covering [from, to) host seconds.
     void feed(double from, double to, bool audio = true) {
         for (double t = from; t < to - 1e-9; t += 1.0 / 30) {
@@ -181,8 +180,8 @@ TEST_F(ProgramRecorderTest, StartWhileRecordingIsRefusedAndLeavesTheFileAlone) {
     const auto url = dir / "first.mov";
     ASSERT_TRUE(recorder.start(url, 30, ProgramRecorder::Quality::hevcHigh, false, width, height));
     feed(100.0, 101.0, false);
-    auto second = recorder.start(dir / "second.mov", 30, ProgramRecorder::Quality::hevcHigh,
-                                 false, width, height);
+    auto second = recorder.start(dir / "second.mov", 30, ProgramRecorder::Quality::hevcHigh, false,
+                                 width, height);
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().code, RecorderError::Code::busy);
     EXPECT_FALSE(std::filesystem::exists(dir / "second.mov"));
@@ -218,8 +217,8 @@ TEST_F(ProgramRecorderTest, IdleOperationsChangeNothing) {
 }
 
 TEST_F(ProgramRecorderTest, AnUnusableCanvasSizeFailsToStart) {
-    auto started = recorder.start(dir / "tiny.mov", 30, ProgramRecorder::Quality::hevcHigh, false,
-                                  0, 0);
+    auto started =
+        recorder.start(dir / "tiny.mov", 30, ProgramRecorder::Quality::hevcHigh, false, 0, 0);
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().message, "Can't add video input.");
     EXPECT_FALSE(recorder.isRecording());
@@ -228,7 +227,8 @@ TEST_F(ProgramRecorderTest, AnUnusableCanvasSizeFailsToStart) {
 TEST_F(ProgramRecorderTest, StopsAndStartsANewRecordingWhileTheLastOneFinishes) {
     const auto first = dir / "a.mov";
     const auto second = dir / "b.mov";
-    ASSERT_TRUE(recorder.start(first, 30, ProgramRecorder::Quality::hevcHigh, false, width, height));
+    ASSERT_TRUE(
+        recorder.start(first, 30, ProgramRecorder::Quality::hevcHigh, false, width, height));
     feed(100.0, 101.0, false);
     test::StopWaiter firstDone;
     recorder.stop(firstDone.completion());

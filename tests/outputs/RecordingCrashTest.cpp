@@ -32,7 +32,8 @@ bool readLine(int fd, std::string& line, int timeoutMs) {
 void waitForFragments(const std::filesystem::path& file, int frames) {
     for (int i = 0; i < 100; ++i) {
         const auto movie = test::probeMovie(file, true);
-        if (movie.readable && movie.stream("video") && movie.stream("video")->frameCount >= frames) {
+        if (movie.readable && movie.stream("video") &&
+            movie.stream("video")->frameCount >= frames) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -1,8 +1,7 @@
-#include "outputs/RecordingNames.h"
-
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "outputs/RecordingNames.h"
 #include "outputs/TrackFileNames.h"
 #include "outputs/UniquePath.h"
 

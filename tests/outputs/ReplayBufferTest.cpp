@@ -1,10 +1,9 @@
-#include "outputs/ReplayBuffer.h"
-
 #include <gtest/gtest.h>
 
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
 #include "TempDir.h"
+#include "outputs/ReplayBuffer.h"
 
 namespace qm {
 namespace {
@@ -13,7 +12,7 @@ constexpr int width = 160;
 constexpr int height = 96;
 
 class ReplayBufferTest : public ::testing::Test {
-protected:
+  protected:
     ReplayBufferTest() {
         buffer.configure(true, 4, width, height);
         buffer.waitUntilEncoded();
@@ -79,7 +78,8 @@ TEST_F(ReplayBufferTest, HoldsTheReplayLengthFromAKeyFrame) {
 }
 
 TEST_F(ReplayBufferTest, PacesFramesToThirtyPerSecond) {
-    for (int i = 0; i < 20; ++i) buffer.appendVideo(test::syntheticFrame(width, height, i), i / 60.0);
+    for (int i = 0; i < 20; ++i)
+        buffer.appendVideo(test::syntheticFrame(width, height, i), i / 60.0);
     buffer.appendVideo(test::syntheticFrame(width, height, 20),
                        19 / 60.0 - 1 / 60.0 + ReplayBuffer::minFrameInterval);
     buffer.waitUntilEncoded();

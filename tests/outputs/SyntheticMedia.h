@@ -19,14 +19,14 @@ PcmBuffer toneBlock(std::int64_t firstSample, std::uint32_t frames = 1024);
 
 // Waits (bounded) for a recorder's stop completion.
 class StopWaiter {
-public:
+  public:
     StopWaiter();
     std::function<void(std::optional<std::filesystem::path>)> completion();
     // The reported URL; nullopt also when nothing is reported within `seconds`.
     std::optional<std::filesystem::path> wait(double seconds = 60);
     bool reported() const;
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -1,5 +1,3 @@
-#include "outputs/WavFileWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
 #include "TempDir.h"
+#include "outputs/WavFileWriter.h"
 
 namespace qm {
 namespace {
@@ -45,12 +44,12 @@ TEST(WavFileWriterTest, WritesA24BitHeaderAndSamples) {
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");
     EXPECT_EQ(bytes.substr(12, 4), "JUNK");
     EXPECT_EQ(bytes.substr(48, 4), "fmt ");
-    EXPECT_EQ(read16(bytes, 56), 1);         // integer PCM
-    EXPECT_EQ(read16(bytes, 58), 2);         // channels
-    EXPECT_EQ(read32(bytes, 60), 48000u);    // rate
+    EXPECT_EQ(read16(bytes, 56), 1);       // integer PCM
+    EXPECT_EQ(read16(bytes, 58), 2);       // channels
+    EXPECT_EQ(read32(bytes, 60), 48000u);  // rate
     EXPECT_EQ(read32(bytes, 64), 48000u * 6);
-    EXPECT_EQ(read16(bytes, 68), 6);         // block align
-    EXPECT_EQ(read16(bytes, 70), 24);        // bits
+    EXPECT_EQ(read16(bytes, 68), 6);   // block align
+    EXPECT_EQ(read16(bytes, 70), 24);  // bits
     EXPECT_EQ(bytes.substr(72, 4), "data");
     EXPECT_EQ(read32(bytes, 76), 24u);
     // Frame 1: left = +1.0 → 0x7FFFFF, right = -0.5 → -4194304 (0xC00000).

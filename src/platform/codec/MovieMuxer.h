@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "platform/codec/FfmpegHandles.h"
@@ -15,7 +14,7 @@ namespace qm::ffmpeg {
 // writes a fragment at least every `fragmentSeconds`, so after a crash or power loss the file is
 // readable up to its last complete fragment. Not thread-safe: one owner thread.
 class MovieMuxer {
-public:
+  public:
     struct Options {
         bool fragmented = false;
         double fragmentSeconds = 2;
@@ -40,7 +39,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     MovieMuxer(std::filesystem::path path, Options options, OutputContextPtr context);
 
     std::filesystem::path path_;
