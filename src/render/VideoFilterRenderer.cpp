@@ -10,6 +10,7 @@
 #include "platform/gpu/GpuPixelBufferPool.h"
 #include "platform/gpu/TextureUploadCache.h"
 #include "render/FilterPassSet.h"
+#include "render/GlStateGuard.h"
 #include "scene/VideoFilterConfig.h"
 
 namespace qm {
@@ -86,6 +87,8 @@ PixelBufferRef VideoFilterRenderer::apply(const PixelBufferRef& source,
     if (enabled.empty() || !source || source->width() <= 0 || source->height() <= 0) return nullptr;
     const double time = impl_->clock.now();
     impl_->context.makeCurrent();
+    // Called while the compositor is drawing a canvas with the thread's framebuffer.
+    GlStateGuard keepCallerState;
     auto output = impl_->makeOutputBuffer(source->width(), source->height());
     if (!output) return nullptr;
     GpuTexture input = impl_->context.textureCache().bgraTexture(
@@ -110,6 +113,7 @@ QImage VideoFilterRenderer::thumbnail(const PixelBuffer& still,
     std::lock_guard guard(impl_->thumbnailLock);
     GpuContext& context = impl_->context;
     context.makeCurrent();
+    GlStateGuard keepCallerState;
     if (!impl_->thumbnailPasses) impl_->thumbnailPasses = std::make_unique<FilterPassSet>(context);
 
     // The still is copied, so the caller keeps its own buffer; thumbnails are rare.

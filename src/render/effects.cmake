@@ -2,6 +2,7 @@
 list(APPEND QM_RENDER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FilterPassSet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilterShaderSources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GlStateGuard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModelPersonSegmenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PersonSegmenter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SegmentationProcessor.cpp

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/HostClock.h"
+#include "platform/gpu/Gl.h"
 #include "platform/gpu/GpuContext.h"
 #include "render/VideoFilterRenderer.h"
 #include "scene/VideoFilterConfig.h"
@@ -139,6 +140,34 @@ TEST_F(VideoFilterRendererTest, FiltersApplyInStackOrder) {
     auto second = render(frame, {bars, invert});
     EXPECT_EQ(pixel(*first, 0, 10).r, 0);
     EXPECT_EQ(pixel(*second, 0, 10).r, 255);
+}
+
+TEST_F(VideoFilterRendererTest, FilteringMidFrameLeavesTheCallersCanvasBound) {
+    GpuContext& context = GpuContext::shared();
+    context.makeCurrent();
+    GLuint canvas = 0;
+    glGenTextures(1, &canvas);
+    glBindTexture(GL_TEXTURE_2D, canvas);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, context.threadFramebuffer());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, canvas, 0);
+    glViewport(1, 2, 30, 29);
+
+    ASSERT_TRUE(renderer.apply(
+        frame, {filter(VideoFilterKind::gaussianBlur), filter(VideoFilterKind::invert)}));
+
+    GLint bound = 0, attached = 0, viewport[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(GLuint(bound), context.threadFramebuffer());
+    EXPECT_EQ(GLuint(attached), canvas);
+    EXPECT_EQ(viewport[0], 1);
+    EXPECT_EQ(viewport[3], 29);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteTextures(1, &canvas);
 }
 
 TEST_F(VideoFilterRendererTest, BarnDoorBars) {
