@@ -1,5 +1,7 @@
 #include "outputs/MovieFileWriter.h"
 
+#include <system_error>
+
 #include "base/Log.h"
 #include "platform/codec/EncoderOpening.h"
 
@@ -49,30 +51,43 @@ tl::expected<std::unique_ptr<MovieFileWriter>, RecorderError> MovieFileWriter::c
     settings.video.width &= ~1;
     settings.video.height &= ~1;
 
-    auto muxer = ffmpeg::MovieMuxer::create(path, {.fragmented = true, .fragmentSeconds = 2});
-    if (!muxer) return tl::unexpected(RecorderError::cannotCreateWriter(muxer.error()));
+    // Encoders first: a recording that cannot start leaves nothing on disk.
     auto video = openVideoEncoder(settings.video);
     if (!video) {
         qCWarning(lcOutputs) << "Video encoder:" << video.error().c_str();
         return tl::unexpected(RecorderError::cannotAddVideoInput());
     }
-    auto videoStream = (*muxer)->addStream(**video);
-    if (!videoStream) return tl::unexpected(RecorderError::cannotAddVideoInput());
-
     ffmpeg::CodecContextPtr audio;
-    int audioStream = -1;
     if (settings.audio) {
         // Without an audio encoder the movie is recorded as video only.
         if (auto aac = openAacEncoder()) {
-            if (auto index = (*muxer)->addStream(**aac)) {
-                audio = std::move(*aac);
-                audioStream = *index;
-            }
+            audio = std::move(*aac);
         } else {
             qCWarning(lcOutputs) << "Audio encoder:" << aac.error().c_str();
         }
     }
+
+    auto muxer = ffmpeg::MovieMuxer::create(path, {.fragmented = true, .fragmentSeconds = 2});
+    if (!muxer) return tl::unexpected(RecorderError::cannotCreateWriter(muxer.error()));
+    auto removeFile = [&path] {
+        std::error_code error;
+        std::filesystem::remove(path, error);
+    };
+    auto videoStream = (*muxer)->addStream(**video);
+    if (!videoStream) {
+        removeFile();
+        return tl::unexpected(RecorderError::cannotAddVideoInput());
+    }
+    int audioStream = -1;
+    if (audio) {
+        if (auto index = (*muxer)->addStream(*audio)) {
+            audioStream = *index;
+        } else {
+            audio.reset();
+        }
+    }
     if (auto started = (*muxer)->start(); !started) {
+        removeFile();
         return tl::unexpected(RecorderError::startWritingFailed(started.error()));
     }
     return std::unique_ptr<MovieFileWriter>(

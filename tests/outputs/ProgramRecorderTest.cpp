@@ -216,12 +216,33 @@ TEST_F(ProgramRecorderTest, IdleOperationsChangeNothing) {
     EXPECT_EQ(waiter.wait(0), std::nullopt);
 }
 
-TEST_F(ProgramRecorderTest, AnUnusableCanvasSizeFailsToStart) {
-    auto started =
-        recorder.start(dir / "tiny.mov", 30, ProgramRecorder::Quality::hevcHigh, false, 0, 0);
-    ASSERT_FALSE(started);
-    EXPECT_EQ(started.error().message, "Can't add video input.");
-    EXPECT_FALSE(recorder.isRecording());
+TEST_F(ProgramRecorderTest, AFailedStartIsReportedAndLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        std::filesystem::path url;
+        double width;
+        RecorderError::Code code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unusable canvas size", dir / "tiny.mov", 0, RecorderError::Code::cannotAddVideoInput,
+         "Can't add video input."},
+        {"missing folder", dir / "gone" / "program.mov", width,
+         RecorderError::Code::cannotCreateWriter, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto started = recorder.start(c.url, 30, ProgramRecorder::Quality::hevcHigh, false, c.width,
+                                      c.width == 0 ? 0 : height);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().code, c.code);
+        if (!c.message.empty()) {
+            EXPECT_EQ(started.error().message, c.message);
+        }
+        EXPECT_FALSE(started.error().message.empty());
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_FALSE(std::filesystem::exists(c.url));
+    }
 }
 
 TEST_F(ProgramRecorderTest, StopsAndStartsANewRecordingWhileTheLastOneFinishes) {
