@@ -63,7 +63,7 @@ TEST(CameraFormatChoice, TakesTheLargestFormatWithinTheCap) {
 }
 
 class CameraSourceTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<FakeCameraState> addCamera(std::vector<VideoFormat> formats) {
         return backend_.addCamera("usb-cam-1", "Desk Camera", std::move(formats));
     }
@@ -164,6 +164,30 @@ TEST_F(CameraSourceTest, ARefusedFormatIsLoggedAndTheCameraKeepsCapturing) {
     EXPECT_TRUE(publishesRed(*source, *camera));
 }
 
+TEST_F(CameraSourceTest, APictureThatCannotBeReadLeavesTheLatestFrame) {
+    test::LogCapture log;
+    auto camera = addCamera({format(640, 480)});
+    auto source = makeSource(camera);
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(publishesRed(*source, *camera));
+    const auto before = *source->latestFrame();
+    {
+        std::lock_guard guard(camera->lock);
+        camera->pendingFrames.push_back(std::vector<std::uint8_t>(100));  // truncated
+        camera->changed.notify_all();
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const auto& line : log.lines()) {
+            if (line.starts_with("CameraSource 'camera:usb-cam-1' dropped a picture: "))
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(source->latestFrame()->pixelBuffer, before.pixelBuffer);
+    EXPECT_EQ(source->latestFrame()->presentationTime, before.presentationTime);
+    EXPECT_TRUE(publishesRed(*source, *camera));  // and the next good one is shown
+}
+
 TEST_F(CameraSourceTest, StartFailuresGiveTheOperatorsTextAndAllowALaterStart) {
     struct Case {
         const char* name;
@@ -221,7 +245,7 @@ TEST_F(CameraSourceTest, StartFailuresGiveTheOperatorsTextAndAllowALaterStart) {
 
 // Opens block until the test lets them through, to catch a start while another is running.
 class GatedBackend final : public VideoCaptureBackend {
-public:
+  public:
     explicit GatedBackend(VideoCaptureBackend& inner) : inner_(inner) {}
     std::vector<VideoDeviceInfo> listDevices() override { return inner_.listDevices(); }
     tl::expected<std::unique_ptr<VideoCaptureDevice>, VideoDeviceError> open(
@@ -232,7 +256,7 @@ public:
     }
     std::promise<void> entered, gate;
 
-private:
+  private:
     VideoCaptureBackend& inner_;
 };
 

@@ -8,10 +8,16 @@
 
 namespace qm::test {
 
-// Collects the log lines written while it exists.
+// Collects the log lines written while it exists (one at a time per process).
 class LogCapture {
 public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); }
+    LogCapture() {
+        {
+            std::lock_guard guard(lock());
+            store().clear();
+        }
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture() { qInstallMessageHandler(previous_); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
