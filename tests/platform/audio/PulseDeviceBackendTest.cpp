@@ -39,6 +39,9 @@ TEST_F(PulseDeviceBackendTest, ListsNullSinksAsOutputsAndLeavesMonitorsOutOfInpu
                                [](const AudioOutputDevice& d) { return d.uid == "qm_second"; });
     ASSERT_NE(second, outputs->end());
     EXPECT_EQ(second->name, "Second");
+    auto defaultUid = backend_->defaultOutputUid();
+    ASSERT_TRUE(defaultUid);
+    EXPECT_EQ(*defaultUid, "qm_test_sink");
 
     auto inputs = backend_->inputSources();
     ASSERT_TRUE(inputs) << inputs.error().message();
