@@ -16,9 +16,10 @@ inline constexpr EnumTable<StreamResolution, 3> kStreamResolutionNames = {{
     {StreamResolution::p720, "p720"},
 }};
 
-// Size, frame rate and bit rates (1 kbit = 1000 bits) of a destination.
+// Size, frame rate and bit rates (1 kbit = 1000 bits) of a destination; the defaults are those
+// of a new destination.
 struct StreamQuality {
-    StreamResolution resolution = StreamResolution::source;
+    StreamResolution resolution = StreamResolution::p1080;
     std::int64_t fps = 30;
     std::int64_t videoBitrateKbps = 6000;
     std::int64_t audioBitrateKbps = 160;

@@ -42,7 +42,7 @@ TEST(BgraFrameConverter, LetterboxKeepsTheWholePictureAndTrimCutsTheSides) {
     EXPECT_NEAR(luma(**trimmed, 2, 2), 126, 8) << "the white quarter is cut away";
     EXPECT_NEAR(luma(**trimmed, 97, 97), 126, 8);
 
-    // A new input size rebuilds the scaler; the same aspect fills the output.
+    // A new input size rebuilds the scaler; the same proportions fill the output.
     const auto square = pictureWithWhiteLeftQuarter(64, 64);
     auto filled = letterbox.convert(square.data(), 64 * 4, 64, 64);
     ASSERT_TRUE(filled);

@@ -33,7 +33,7 @@ BgraFrameConverter::Placement BgraFrameConverter::placementFor(int width, int he
     p.srcH = height;
     p.dstW = outputWidth_;
     p.dstH = outputHeight_;
-    // Compare aspects as integers: width * outH against height * outW.
+    // Compare proportions as integers: width * outH against height * outW.
     const auto inWide = static_cast<std::int64_t>(width) * outputHeight_;
     const auto outWide = static_cast<std::int64_t>(height) * outputWidth_;
     if (inWide == outWide) return p;

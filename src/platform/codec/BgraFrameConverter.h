@@ -9,7 +9,7 @@
 
 namespace qm::ffmpeg {
 
-// How a picture whose aspect differs from the output is fitted: scaled whole with black bars
+// How a picture whose proportions differ from the output is fitted: scaled whole with black bars
 // (letterbox), or scaled to cover the output with the overhanging edges cut off (trim).
 enum class ScaleMode { letterbox, trim };
 
