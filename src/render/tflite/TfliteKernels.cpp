@@ -50,20 +50,30 @@ inline void startWithBias(float* acc, const float* bias, int n) {
 
 inline float hardSwish(float x) { return x * std::clamp(x + 3.0f, 0.0f, 6.0f) * (1.0f / 6.0f); }
 
-inline Vec4 hardSwish(Vec4 x) {
-    const Vec4 zero = {}, six = zero + 6.0f;
-    Vec4 shifted = x + 3.0f;
-    shifted = shifted < zero ? zero : shifted;
-    shifted = shifted > six ? six : shifted;
-    return x * shifted * (1.0f / 6.0f);
-}
-
-inline Vec4 relu(Vec4 x) {
-    const Vec4 zero = {};
-    return x < zero ? zero : x;
+// Applies RELU or HARD_SWISH to a vector in place; other activations are left to `activate`.
+template <class V>
+inline void activateLanes(V& v, Activation activation) {
+    const V zero = {};
+    if (activation == Activation::relu) {
+        v = v < zero ? zero : v;
+    } else if (activation == Activation::hardSwish) {
+        const V six = zero + 6.0f;
+        V shifted = v + 3.0f;
+        shifted = shifted < zero ? zero : shifted;
+        shifted = shifted > six ? six : shifted;
+        v = v * shifted * (1.0f / 6.0f);
+    }
 }
 
 constexpr int kPixelBlock = 4;
+
+// Eight floats; only ever kept in locals or passed by reference, never by value, so that the
+// type does not depend on the target's vector calling convention.
+using Vec8 = float __attribute__((vector_size(32)));
+using UnalignedVec8 = float __attribute__((vector_size(32), aligned(4), may_alias));
+constexpr int kWideLanes = 8;
+inline void loadWide(Vec8& v, const float* p) { v = *reinterpret_cast<const UnalignedVec8*>(p); }
+inline void storeWide(float* p, const Vec8& v) { *reinterpret_cast<UnalignedVec8*>(p) = v; }
 
 // A 1×1 convolution with stride 1 is a matrix product of the pixels by the weights: blocks of
 // four pixels by four output channels stay in registers while the input channels stream past.
@@ -73,11 +83,6 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
     const bool inlineActivation = activation == Activation::none ||
                                   activation == Activation::relu ||
                                   activation == Activation::hardSwish;
-    auto finish = [&](Vec4 v) {
-        if (activation == Activation::relu) return relu(v);
-        if (activation == Activation::hardSwish) return hardSwish(v);
-        return v;
-    };
     const int vectorChannels = oc - oc % kLanes;
     std::size_t p = 0;
     for (; p + kPixelBlock <= pixels; p += kPixelBlock) {
@@ -87,29 +92,24 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
         const float* in2 = in1 + ic;
         const float* in3 = in2 + ic;
         int o = 0;
-        // Eight channels at a time: eight independent sums keep the adders busy.
-        for (; o + 2 * kLanes <= vectorChannels; o += 2 * kLanes) {
-            const Vec4 startA = bias ? load4(bias + o) : Vec4{};
-            const Vec4 startB = bias ? load4(bias + o + kLanes) : Vec4{};
-            Vec4 a0 = startA, a1 = startA, a2 = startA, a3 = startA;
-            Vec4 b0 = startB, b1 = startB, b2 = startB, b3 = startB;
+        // Eight channels at a time: one AVX register where there is AVX, two SSE ones elsewhere.
+        for (; o + kWideLanes <= vectorChannels; o += kWideLanes) {
+            Vec8 start = {}, wv;
+            if (bias) loadWide(start, bias + o);
+            Vec8 a0 = start, a1 = start, a2 = start, a3 = start;
             const float* w = weights + o;
             for (int c = 0; c < ic; ++c, w += oc) {
-                const Vec4 wa = load4(w), wb = load4(w + kLanes);
-                const float x0 = in0[c], x1 = in1[c], x2 = in2[c], x3 = in3[c];
-                a0 += x0 * wa, b0 += x0 * wb;
-                a1 += x1 * wa, b1 += x1 * wb;
-                a2 += x2 * wa, b2 += x2 * wb;
-                a3 += x3 * wa, b3 += x3 * wb;
+                loadWide(wv, w);
+                a0 += in0[c] * wv;
+                a1 += in1[c] * wv;
+                a2 += in2[c] * wv;
+                a3 += in3[c] * wv;
             }
-            if (inlineActivation) {
-                a0 = finish(a0), a1 = finish(a1), a2 = finish(a2), a3 = finish(a3);
-                b0 = finish(b0), b1 = finish(b1), b2 = finish(b2), b3 = finish(b3);
-            }
-            store4(out0 + o, a0), store4(out0 + o + kLanes, b0);
-            store4(out0 + oc + o, a1), store4(out0 + oc + o + kLanes, b1);
-            store4(out0 + 2 * oc + o, a2), store4(out0 + 2 * oc + o + kLanes, b2);
-            store4(out0 + 3 * oc + o, a3), store4(out0 + 3 * oc + o + kLanes, b3);
+            for (Vec8* a : {&a0, &a1, &a2, &a3}) activateLanes(*a, activation);
+            storeWide(out0 + o, a0);
+            storeWide(out0 + oc + o, a1);
+            storeWide(out0 + 2 * oc + o, a2);
+            storeWide(out0 + 3 * oc + o, a3);
         }
         for (; o < vectorChannels; o += kLanes) {
             const Vec4 start = bias ? load4(bias + o) : Vec4{};
@@ -123,9 +123,7 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
                 acc2 += in2[c] * wv;
                 acc3 += in3[c] * wv;
             }
-            if (inlineActivation) {
-                acc0 = finish(acc0), acc1 = finish(acc1), acc2 = finish(acc2), acc3 = finish(acc3);
-            }
+            for (Vec4* a : {&acc0, &acc1, &acc2, &acc3}) activateLanes(*a, activation);
             store4(out0 + o, acc0);
             store4(out0 + oc + o, acc1);
             store4(out0 + 2 * oc + o, acc2);
@@ -173,7 +171,11 @@ void activate(float* values, std::size_t count, Activation activation) {
             return;
         case Activation::relu: {
             std::size_t i = 0;
-            for (; i + kLanes <= count; i += kLanes) store4(values + i, relu(load4(values + i)));
+            for (; i + kLanes <= count; i += kLanes) {
+                Vec4 v = load4(values + i);
+                activateLanes(v, activation);
+                store4(values + i, v);
+            }
             for (; i < count; ++i) values[i] = std::max(values[i], 0.0f);
             return;
         }
@@ -186,7 +188,9 @@ void activate(float* values, std::size_t count, Activation activation) {
         case Activation::hardSwish: {
             std::size_t i = 0;
             for (; i + kLanes <= count; i += kLanes) {
-                store4(values + i, hardSwish(load4(values + i)));
+                Vec4 v = load4(values + i);
+                activateLanes(v, activation);
+                store4(values + i, v);
             }
             for (; i < count; ++i) values[i] = hardSwish(values[i]);
             return;
@@ -253,15 +257,16 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
     const bool inlineActivation = activation == Activation::none ||
                                   activation == Activation::relu ||
                                   activation == Activation::hardSwish;
-    const int vectorChannels = multiplier == 1 ? oc - oc % kLanes : 0;
+    const int vectorChannels = multiplier == 1 ? oc - oc % kWideLanes : 0;
     for (int oy = 0; oy < out.height; ++oy) {
         const int top = oy * w.strideHeight - w.padTop;
         for (int ox = 0; ox < out.width; ++ox) {
             const int left = ox * w.strideWidth - w.padLeft;
             float* result = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
-            // Each group of four channels sums every tap in a register.
-            for (int c = 0; c < vectorChannels; c += kLanes) {
-                Vec4 acc = bias ? load4(bias + c) : Vec4{};
+            // Each group of eight channels sums every tap in registers.
+            for (int c = 0; c < vectorChannels; c += kWideLanes) {
+                Vec8 acc = {}, x, k;
+                if (bias) loadWide(acc, bias + c);
                 for (int ky = 0; ky < w.filterHeight; ++ky) {
                     const int iy = top + ky * w.dilationHeight;
                     if (iy < 0 || iy >= in.height) continue;
@@ -271,13 +276,13 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
                     for (int kx = 0; kx < w.filterWidth; ++kx) {
                         const int ix = left + kx * w.dilationWidth;
                         if (ix < 0 || ix >= in.width) continue;
-                        acc += load4(row + static_cast<std::size_t>(ix) * ic) *
-                               load4(taps + static_cast<std::size_t>(kx) * oc);
+                        loadWide(x, row + static_cast<std::size_t>(ix) * ic);
+                        loadWide(k, taps + static_cast<std::size_t>(kx) * oc);
+                        acc += x * k;
                     }
                 }
-                if (activation == Activation::relu) acc = relu(acc);
-                if (activation == Activation::hardSwish) acc = hardSwish(acc);
-                store4(result + c, acc);
+                activateLanes(acc, activation);
+                storeWide(result + c, acc);
             }
             for (int c = vectorChannels; c < oc; ++c) {
                 float sum = bias ? bias[c] : 0.0f;
