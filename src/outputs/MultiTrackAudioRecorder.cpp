@@ -15,21 +15,14 @@ MultiTrackAudioRecorder::~MultiTrackAudioRecorder() { stop(); }
 
 void MultiTrackAudioRecorder::start(const std::filesystem::path& folder,
                                     const ChannelList& channels, double startTime) {
-    std::vector<std::string> order;
-    std::map<std::string, std::string> names;
-    for (const auto& [id, name] : channels) {
-        if (!names.contains(id)) order.push_back(id);
-        names[id] = name;
-    }
-    TrackFileNames fileNames(folder, "audio-", ".wav", "track");
+    stop();  // a running recording is finished first
     std::map<std::string, std::filesystem::path> paths;
-    for (const auto& id : order) paths[id] = fileNames.next(names[id]);
+    for (auto& [id, path] : TrackFileNames(folder, "audio-", ".wav", "track").assign(channels)) {
+        paths[id] = std::move(path);
+    }
 
-    std::map<std::string, std::shared_ptr<WavFileWriter>> previous;
     {
         std::lock_guard guard(lock_);
-        previous = std::move(files_);
-        files_.clear();
         paths_ = std::move(paths);
         folder_ = folder;
         startTime_ = startTime;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "outputs/FinishedWriters.h"
 #include "outputs/TrackFileNames.h"
 
 namespace qm {
@@ -45,24 +46,14 @@ void MultiTrackVideoRecorder::start(const std::filesystem::path& folder, const S
                                     std::int32_t frameRate, RecordingQuality quality,
                                     FrameProvider frameProvider) {
     stop(nullptr);
-    std::vector<std::string> order;
-    std::map<std::string, std::string> names;
-    for (const auto& [id, name] : sources) {
-        if (!names.contains(id)) order.push_back(id);
-        names[id] = name;
-    }
-    TrackFileNames fileNames(folder, "video-", ".mov", "source");
     std::map<std::string, std::shared_ptr<ISOVideoTrack>> tracks;
-    for (const auto& id : order) {
-        tracks[id] = std::make_shared<ISOVideoTrack>(fileNames.next(names[id]), frameRate, quality,
-                                                     maxPendingFrames_);
+    for (auto& [id, path] : TrackFileNames(folder, "video-", ".mov", "source").assign(sources)) {
+        tracks[id] =
+            std::make_shared<ISOVideoTrack>(std::move(path), frameRate, quality, maxPendingFrames_);
     }
     std::vector<std::shared_ptr<ISOVideoTrack>> finished;
     std::lock_guard guard(lock_);
-    auto done = std::partition(finishing_.begin(), finishing_.end(),
-                               [](const auto& track) { return !track->isFinished(); });
-    finished.assign(done, finishing_.end());
-    finishing_.erase(done, finishing_.end());
+    finished = takeFinished(finishing_);
     tracks_ = std::move(tracks);
     frameProvider_ = std::move(frameProvider);
     isRecording_ = true;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <system_error>
 
+#include "outputs/FinishedWriters.h"
 #include "outputs/FramePacing.h"
 #include "outputs/MovieVideoSettings.h"
 #include "outputs/UniquePath.h"
@@ -30,7 +30,7 @@ tl::expected<void, RecorderError> ProgramRecorder::start(const std::filesystem::
                                                          double height) {
     std::vector<std::unique_ptr<MovieFileWriter>> done;
     std::lock_guard guard(lock_);
-    done = takeFinishedWriters();
+    done = takeFinished(finishing_);
     if (isRecording_) return tl::unexpected(RecorderError::busy());
     if (!isFreeOrReservedFile(url)) return tl::unexpected(RecorderError::fileExists(url.string()));
 
@@ -100,7 +100,7 @@ void ProgramRecorder::setPaused(bool paused) {
 void ProgramRecorder::stop(StopCompletion completion) {
     std::vector<std::unique_ptr<MovieFileWriter>> done;
     std::unique_lock guard(lock_);
-    done = takeFinishedWriters();
+    done = takeFinished(finishing_);
     if (!isRecording_ || !writer_) {
         guard.unlock();
         if (completion) completion(std::nullopt);
@@ -128,15 +128,6 @@ bool ProgramRecorder::isPaused() const {
 bool ProgramRecorder::recordsAudio() const {
     std::lock_guard guard(lock_);
     return writer_ && writer_->hasAudio();
-}
-
-std::vector<std::unique_ptr<MovieFileWriter>> ProgramRecorder::takeFinishedWriters() {
-    std::vector<std::unique_ptr<MovieFileWriter>> done;
-    auto finished = std::partition(finishing_.begin(), finishing_.end(),
-                                   [](const auto& writer) { return !writer->isFinished(); });
-    std::move(finished, finishing_.end(), std::back_inserter(done));
-    finishing_.erase(finished, finishing_.end());
-    return done;
 }
 
 }  // namespace qm

@@ -52,10 +52,6 @@ class ProgramRecorder {
     bool recordsAudio() const;
 
   private:
-    // Takes the writers that are done out of `finishing_` (under lock_); the caller lets them go
-    // after releasing the lock.
-    std::vector<std::unique_ptr<MovieFileWriter>> takeFinishedWriters();
-
     const HostClock& clock_;
     const int maxPendingFrames_;
 

@@ -1,5 +1,6 @@
 #include "outputs/TrackFileNames.h"
 
+#include <map>
 #include <system_error>
 
 #include "outputs/RecordingNames.h"
@@ -23,6 +24,19 @@ std::filesystem::path TrackFileNames::next(const std::string& displayName) {
         taken_.insert(name);
         return folder_ / name;
     }
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> TrackFileNames::assign(
+    const std::vector<std::pair<std::string, std::string>>& sources) {
+    std::vector<std::string> order;
+    std::map<std::string, std::string> names;
+    for (const auto& [id, name] : sources) {
+        if (!names.contains(id)) order.push_back(id);
+        names[id] = name;
+    }
+    std::vector<std::pair<std::string, std::filesystem::path>> files;
+    for (const auto& id : order) files.emplace_back(id, next(names[id]));
+    return files;
 }
 
 }  // namespace qm

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -15,6 +17,11 @@ class TrackFileNames {
                    std::string fallback);
 
     std::filesystem::path next(const std::string& displayName);
+
+    // The file of each (identifier, display name) pair, in list order; a later pair with an
+    // identifier already listed only renames it.
+    std::vector<std::pair<std::string, std::filesystem::path>> assign(
+        const std::vector<std::pair<std::string, std::string>>& sources);
 
   private:
     std::filesystem::path folder_;
