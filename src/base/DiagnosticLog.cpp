@@ -10,7 +10,7 @@ DiagnosticLog::DiagnosticLog(std::filesystem::path path, std::uintmax_t maxBytes
 
 void DiagnosticLog::append(std::string_view line) {
     const std::string stamp =
-        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+        QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss +0000").toStdString();
     std::lock_guard guard(lock_);
     std::error_code error;
     std::filesystem::create_directories(path_.parent_path(), error);

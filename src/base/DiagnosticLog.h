@@ -7,7 +7,8 @@
 
 namespace qm {
 
-// Appends timestamped lines to a diagnostic file in the support folder ("audio.log", "pose.log").
+// Appends lines stamped in UTC ("2026-12-18 19:03:09 +0000 message") to a diagnostic file in
+// the support folder ("audio.log", "pose.log").
 // Thread-safe; when the file would pass `maxBytes` it is moved to "<name>.1" and started afresh.
 // Not for real-time threads: it does file I/O.
 class DiagnosticLog {

@@ -42,7 +42,7 @@ TEST(DiagnosticLog, AppendsStampedLinesAndRollsOverAtItsCap) {
     log.append("first");
     const auto text = test::readFile(dir / "audio.log");
     EXPECT_NE(text.find(" first\n"), std::string::npos);
-    EXPECT_EQ(text.find('Z'), 23u) << text;  // 2026-12-18T19:03:09.123Z
+    EXPECT_EQ(text.find(" +0000 first\n"), 19u) << text;  // 2026-12-18 19:03:09 +0000 first
     for (int i = 0; i < 10; ++i) log.append(std::string(30, 'a' + i));
     EXPECT_LE(std::filesystem::file_size(dir / "audio.log"), 200u);
     EXPECT_TRUE(std::filesystem::exists(dir / "audio.log.1"));
