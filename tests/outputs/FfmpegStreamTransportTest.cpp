@@ -15,7 +15,10 @@
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
 #include "outputs/FfmpegStreamTransport.h"
+#include "outputs/StreamDestinationStore.h"
 #include "outputs/StreamSession.h"
+#include "outputs/StreamingEngine.h"
+#include "platform/keychain/InMemoryKeychain.h"
 
 namespace qm {
 namespace {
@@ -248,8 +251,7 @@ TEST(FfmpegStreamTransport, AServerThatNeverAnswersTimesOut) {
     auto transport = configuredTransport(options);
     auto published = transport->connectAndPublish(server.url(), kKey);
     ASSERT_FALSE(published);
-    EXPECT_EQ(StreamSession::errorText(published.error()),
-              "Server didn't respond — check the URL")
+    EXPECT_EQ(StreamSession::errorText(published.error()), "Server didn't respond — check the URL")
         << published.error();
 }
 
@@ -267,21 +269,35 @@ TEST(FfmpegStreamTransport, InterruptEndsABlockedConnectAtOnce) {
     EXPECT_FALSE(pending.get());
 }
 
+// The event loop that runs the main queue's timers; one per process.
+void ensureApplication() {
+    static int argc = 0;
+    static QCoreApplication app(argc, nullptr);
+}
+
+void processEventsUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 // Waits on the Qt event loop (the session's timers) for a report.
 bool waitForReport(std::mutex& lock, const std::vector<StreamState>& reports,
                    const std::function<bool(const StreamState&)>& match, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::lock_guard guard(lock);
-        if (std::any_of(reports.begin(), reports.end(), match)) return true;
-    }
-    return false;
+    bool found = false;
+    processEventsUntil(
+        [&] {
+            std::lock_guard guard(lock);
+            found = std::any_of(reports.begin(), reports.end(), match);
+            return found;
+        },
+        seconds);
+    return found;
 }
 
 TEST(StreamSessionOverRtmp, ALostServerLeadsToReconnectingThenLiveAgain) {
-    int argc = 0;
-    QCoreApplication app(argc, nullptr);
+    ensureApplication();
     QtMainQueue mainQueue;
     SerialQueue runQueue("Quillmarrow.Stream");
     test::RtmpTestServer server;
@@ -322,6 +338,62 @@ TEST(StreamSessionOverRtmp, ALostServerLeadsToReconnectingThenLiveAgain) {
     ASSERT_TRUE(waitForReport(lock, reports, isLive, 40));
     expectProgramStream(server.rtmpURL() + "/" + kKey);
     session->stop();
+}
+
+TEST(StreamingEngineOverRtmp, StreamsTheMainAndVerticalCanvasesToTwoDestinationsAtOnce) {
+    ensureApplication();
+    QtMainQueue mainQueue;
+    InMemoryKeychain keychain;
+    test::RtmpTestServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    StreamingEngine engine(keychain, mainQueue,
+                           [] { return std::make_unique<FfmpegStreamTransport>(); });
+    engine.setCanvasSizeProvider([] { return std::pair{kWidth, kHeight}; });
+
+    auto destinationFor = [&](StreamPlatform platform, StreamCanvas canvas,
+                              StreamResolution resolution, const std::string& key) {
+        StreamDestination d;
+        d.name = key;
+        d.platform = platform;
+        d.serverURL = server.rtmpURL();
+        d.quality = {resolution, kFps, 1000, 128};
+        d.canvas = canvas;
+        StreamDestinationStore::saveStreamKey(keychain, key, d.id);
+        return d;
+    };
+    const auto main = destinationFor(StreamPlatform::custom, StreamCanvas::main,
+                                     StreamResolution::source, "main-key");
+    const auto vertical = destinationFor(StreamPlatform::tiktok, StreamCanvas::vertical,
+                                         StreamResolution::p720, "vertical-key");
+    engine.start(main);
+    engine.start(vertical);
+    processEventsUntil([&] { return engine.liveCount() == 2; }, 20);
+    ASSERT_EQ(engine.liveCount(), 2);
+
+    // The vertical canvas frames are smaller than the output: the TikTok session letterboxes.
+    const auto verticalFrame = PixelBuffer::create(kHeight, kWidth);
+    verticalFrame->fill(200, 200, 200, 255);
+    SyntheticProgram program(
+        [&](const Frame& f) {
+            engine.feedVideoMain(f.pixelBuffer, f.presentationTime);
+            engine.feedVideoVertical(verticalFrame, f.presentationTime);
+        },
+        [&](const AudioChunk& c) { engine.feedAudio(*c.buffer, c.when); });
+    auto verticalProbe =
+        std::async(std::launch::async, [&] { return probe(server.rtmpURL() + "/vertical-key"); });
+    expectProgramStream(server.rtmpURL() + "/main-key");
+    const auto probed = verticalProbe.get();
+    const auto* video = streamOfType(probed, "video");
+    ASSERT_TRUE(video) << probed.dump();
+    EXPECT_EQ((*video)["width"], 720);
+    EXPECT_EQ((*video)["height"], 1280);
+    EXPECT_TRUE(streamOfType(probed, "audio"));
+
+    processEventsUntil([&] { return engine.health().health().size() == 2; }, 5);
+    ASSERT_EQ(engine.health().health().size(), 2u);
+    EXPECT_GT(engine.health().health().at(main.id).kbps, 0);
+    engine.stop(main.id);
+    engine.stop(vertical.id);
 }
 
 }  // namespace
