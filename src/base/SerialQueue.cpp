@@ -6,20 +6,21 @@
 
 namespace qm {
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
-    thread_ = std::thread([this] { run(); });
+SerialQueue::SerialQueue(std::string label)
+    : label_(std::move(label)), state_(std::make_shared<State>()) {
+    thread_ = std::thread([state = state_] { run(state); });
     // Linux limits thread names to 15 characters.
     pthread_setname_np(thread_.native_handle(), label_.substr(0, 15).c_str());
 }
 
 SerialQueue::~SerialQueue() {
     {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
+        std::lock_guard guard(state_->lock);
+        state_->stopping = true;
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
     if (isCurrent()) {
-        thread_.detach();  // destroyed from its own work item: the loop exits after it returns
+        thread_.detach();  // destroyed from its own work item: the loop ends after the queued work
     } else {
         thread_.join();
     }
@@ -27,11 +28,11 @@ SerialQueue::~SerialQueue() {
 
 void SerialQueue::async(std::function<void()> work) {
     {
-        std::lock_guard guard(lock_);
-        if (stopping_) return;
-        work_.push_back(std::move(work));
+        std::lock_guard guard(state_->lock);
+        if (state_->stopping) return;
+        state_->work.push_back(std::move(work));
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
 }
 
 void SerialQueue::sync(const std::function<void()>& work) {
@@ -42,12 +43,12 @@ void SerialQueue::sync(const std::function<void()>& work) {
     std::promise<void> done;
     auto finished = done.get_future();
     {
-        std::lock_guard guard(lock_);
-        if (stopping_) {
+        std::lock_guard guard(state_->lock);
+        if (state_->stopping) {
             work();
             return;
         }
-        work_.push_back([&] {
+        state_->work.push_back([&] {
             try {
                 work();
                 done.set_value();
@@ -56,21 +57,21 @@ void SerialQueue::sync(const std::function<void()>& work) {
             }
         });
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
     finished.get();
 }
 
 bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
 
-void SerialQueue::run() {
+void SerialQueue::run(const std::shared_ptr<State>& state) {
     for (;;) {
         std::function<void()> next;
         {
-            std::unique_lock guard(lock_);
-            wake_.wait(guard, [this] { return stopping_ || !work_.empty(); });
-            if (work_.empty()) return;
-            next = std::move(work_.front());
-            work_.pop_front();
+            std::unique_lock guard(state->lock);
+            state->wake.wait(guard, [&] { return state->stopping || !state->work.empty(); });
+            if (state->work.empty()) return;
+            next = std::move(state->work.front());
+            state->work.pop_front();
         }
         next();
     }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,7 +12,8 @@ namespace qm {
 
 // One worker thread that runs submitted work in FIFO order. The thread carries the queue's
 // label as its name ("Quillmarrow.RTSP"). On destruction, work already queued still runs, then
-// the thread is joined; work submitted after destruction began is dropped.
+// the thread is joined; work submitted after destruction began is dropped. A queue destroyed by
+// its own work item lets its thread finish that queued work on its own.
 class SerialQueue {
 public:
     explicit SerialQueue(std::string label);
@@ -27,13 +29,17 @@ public:
     bool isCurrent() const;
 
 private:
-    void run();
+    // Shared with the worker thread, so that it outlives a queue destroyed from its own work.
+    struct State {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> work;  // guarded by lock
+        bool stopping = false;                   // guarded by lock
+    };
+    static void run(const std::shared_ptr<State>& state);
 
     std::string label_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> work_;  // guarded by lock_
-    bool stopping_ = false;                   // guarded by lock_
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <future>
 #include <vector>
 
 #include "base/SerialQueue.h"
@@ -53,6 +54,18 @@ TEST(SerialQueue, DestructionFinishesQueuedWork) {
         for (int i = 0; i < 50; ++i) queue.async([&] { ++done; });
     }
     EXPECT_EQ(done.load(), 50);
+}
+
+TEST(SerialQueue, AQueueDestroyedByItsOwnWorkFinishesWhatWasQueued) {
+    std::promise<void> gate, finished;
+    auto opened = gate.get_future().share();
+    auto done = finished.get_future();
+    auto* queue = new SerialQueue("Quillmarrow.Test");
+    queue->async([opened] { opened.wait(); });
+    queue->async([queue] { delete queue; });
+    queue->async([&] { finished.set_value(); });
+    gate.set_value();
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 TEST(SerialQueue, ManyProducersKeepEachProducersOrder) {
