@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/dsp/FilterParam.h"
+#include "scene/FilterParam.h"
 #include "base/JsonCoding.h"
 
 namespace qm {
