@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "RtmpTestServer.h"
 #include "TempDir.h"
 #include "base/MainQueue.h"

@@ -1,5 +1,7 @@
 #include "PulseAudioServer.h"
 
+#include "ChildProcess.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,18 +22,6 @@ namespace qm::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string runCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    std::array<char, 4096> chunk{};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) {
-        output += chunk.data();
-    }
-    ::pclose(pipe);
-    return output;
-}
 
 }  // namespace
 
@@ -89,14 +79,7 @@ PulseAudioServer::PulseAudioServer() {
 
 PulseAudioServer::~PulseAudioServer() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    terminateChild(pid_);
 }
 
 std::string PulseAudioServer::clientEnvironment() const {
@@ -104,7 +87,7 @@ std::string PulseAudioServer::clientEnvironment() const {
 }
 
 std::string PulseAudioServer::pactl(const std::string& arguments) const {
-    return runCommand(clientEnvironment() + " timeout 10 pactl " + arguments + " 2>/dev/null");
+    return runCommandOutput("env " + clientEnvironment() + " pactl " + arguments, 10);
 }
 
 int PulseAudioServer::loadNullSink(const std::string& name, const std::string& description) const {

@@ -59,19 +59,6 @@ bool waitForLoopbackPort(int port, double timeoutSeconds) {
     return false;
 }
 
-std::string runCommandOutput(const std::string& command, int timeoutSeconds) {
-    const std::string bounded =
-        "timeout -k 2 " + std::to_string(timeoutSeconds) + " " + command + " 2>/dev/null";
-    FILE* pipe = ::popen(bounded.c_str(), "r");
-    if (!pipe) return {};
-    std::string output;
-    std::array<char, 4096> chunk{};
-    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        output.append(chunk.data(), n);
-    ::pclose(pipe);
-    return output;
-}
-
 RtmpTestServer::RtmpTestServer() : rtmpPort_(freeLoopbackPort()) {}
 
 RtmpTestServer::RtmpTestServer(Tls tls)

@@ -54,7 +54,5 @@ class RtmpTestServer {
 int freeLoopbackPort();
 // True when something accepts TCP connections on 127.0.0.1:`port` within `timeoutSeconds`.
 bool waitForLoopbackPort(int port, double timeoutSeconds);
-// Runs a shell command with a time limit and returns its standard output.
-std::string runCommandOutput(const std::string& command, int timeoutSeconds);
 
 }  // namespace qm::test

@@ -1,0 +1,38 @@
+#include "ChildProcess.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace qm::test {
+
+void terminateChild(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+std::string runCommandOutput(const std::string& command, int timeoutSeconds) {
+    const std::string bounded =
+        "timeout -k 2 " + std::to_string(timeoutSeconds) + " " + command + " 2>/dev/null";
+    FILE* pipe = ::popen(bounded.c_str(), "r");
+    if (!pipe) return {};
+    std::string output;
+    std::array<char, 4096> chunk{};
+    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        output.append(chunk.data(), n);
+    ::pclose(pipe);
+    return output;
+}
+
+}  // namespace qm::test
