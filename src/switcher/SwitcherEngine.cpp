@@ -250,15 +250,7 @@ void SwitcherEngine::takeBuiltIn(TransitionKind kind, double duration) {
 void SwitcherEngine::takeCustom(const CustomTransition& custom) {
     if (isTransitioning_) return;
     setBrbActive(false);
-    wakeTransitionSources(custom);
-    playSounds(custom);
-    ActiveTransition transition;
-    transition.startTime = clock_.now();
-    transition.duration = custom.duration;
-    transition.from = programScene_;
-    transition.to = previewScene_;
-    transition.custom = custom;
-    transition.poseUpdate = makePoseUpdate(custom);
+    ActiveTransition transition = beginCustom(custom, previewScene_);
     currentActiveCustom_ = custom;
     startTransition(std::move(transition), custom.duration, {previewScene_, programScene_}, true);
 }
@@ -346,6 +338,20 @@ void SwitcherEngine::wakeTransitionSources(const CustomTransition& custom) {
     for (const auto& track : custom.tracks) {
         if (auto source = engine->transitionSource(track.sourceID)) source->wakeForTransition();
     }
+}
+
+ActiveTransition SwitcherEngine::beginCustom(const CustomTransition& custom,
+                                             const MixerScene& to) {
+    wakeTransitionSources(custom);
+    playSounds(custom);
+    ActiveTransition transition;
+    transition.startTime = clock_.now();
+    transition.duration = custom.duration;
+    transition.from = programScene_;
+    transition.to = to;
+    transition.custom = custom;
+    transition.poseUpdate = makePoseUpdate(custom);
+    return transition;
 }
 
 PoseUpdate SwitcherEngine::makePoseUpdate(const CustomTransition& custom) {

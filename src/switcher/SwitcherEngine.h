@@ -189,6 +189,8 @@ class SwitcherEngine : public QObject {
 
     void wakeTransitionSources(const CustomTransition& custom);
     PoseUpdate makePoseUpdate(const CustomTransition& custom);
+    // Wakes the transition's sources, plays its sounds and returns it running from now.
+    ActiveTransition beginCustom(const CustomTransition& custom, const MixerScene& to);
     void playSounds(const CustomTransition& custom);
 
     void startFiredRun(const CustomTransition& custom);

@@ -134,16 +134,7 @@ void SwitcherEngine::finishFiredRun(const Uuid& id) {
 }
 
 void SwitcherEngine::previewCustomTransition(const CustomTransition& custom) {
-    wakeTransitionSources(custom);
-    playSounds(custom);
-    ActiveTransition rehearsal;
-    rehearsal.startTime = clock_.now();
-    rehearsal.duration = custom.duration;
-    rehearsal.from = programScene_;
-    rehearsal.to = programScene_;
-    rehearsal.custom = custom;
-    rehearsal.poseUpdate = makePoseUpdate(custom);
-    store_->setActive(std::move(rehearsal));
+    store_->setActive(beginCustom(custom, programScene_));
     setTransitioning(true);
     currentActiveCustom_ = custom;
     const std::int64_t generation = ++transitionGeneration_;
