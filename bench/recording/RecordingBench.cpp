@@ -125,6 +125,10 @@ void BM_ReplayBufferMemory(benchmark::State& state) {
         buffer.waitUntilEncoded();
         const double cpu = processCpuSeconds() - cpuStart;
         const auto contents = buffer.contents();
+        if (contents.video.size() < 2) {
+            state.SkipWithError("nothing buffered");
+            return;
+        }
         double videoBytes = 0;
         for (const auto& f : contents.video) videoBytes += f.packet->size;
         double audioBytes = 0;

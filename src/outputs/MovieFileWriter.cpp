@@ -20,6 +20,7 @@ tl::expected<ffmpeg::CodecContextPtr, std::string> openVideoEncoder(
             c.height = video.height;
             c.pix_fmt = video.pixelFormat;
             c.time_base = {1, MovieFileWriter::videoTimeScale};
+            c.thread_count = 0;  // every core; the default is one
             c.profile = video.profile;
             if (video.expectedFrameRate > 0) c.framerate = {video.expectedFrameRate, 1};
             if (video.averageBitRate > 0) c.bit_rate = video.averageBitRate;
@@ -107,7 +108,8 @@ MovieFileWriter::MovieFileWriter(Settings settings, std::unique_ptr<ffmpeg::Movi
       converter_(settings_.video.width, settings_.video.height, settings_.video.pixelFormat,
                  ffmpeg::ScaleMode::letterbox),
       packet_(av_packet_alloc()),
-      queue_(settings_.queueLabel) {
+      queue_(settings_.queueLabel),
+      convertQueue_(settings_.queueLabel + ".convert") {
     if (audioEncoder_) {
         audioFrames_ = std::make_unique<ffmpeg::PlanarAudioFrames>(2, audioSampleRate,
                                                                    audioEncoder_->frame_size);
@@ -116,7 +118,7 @@ MovieFileWriter::MovieFileWriter(Settings settings, std::unique_ptr<ffmpeg::Movi
 
 MovieFileWriter::~MovieFileWriter() {
     // A writer dropped without finish still closes a readable file.
-    if (!finishing_.exchange(true)) queue_.async([this] { finishFile(); });
+    if (!finishing_.exchange(true)) afterQueuedFrames([this] { finishFile(); });
 }
 
 bool MovieFileWriter::appendVideo(PixelBufferRef frame, std::int64_t presentationTime) {
@@ -125,11 +127,20 @@ bool MovieFileWriter::appendVideo(PixelBufferRef frame, std::int64_t presentatio
         pendingFrames_.fetch_sub(1, std::memory_order_acq_rel);
         return false;
     }
-    queue_.async([this, frame = std::move(frame), presentationTime] {
-        encodeVideo(*frame, presentationTime);
-        pendingFrames_.fetch_sub(1, std::memory_order_acq_rel);
+    // Converting the next frame overlaps with encoding the last one.
+    convertQueue_.async([this, frame = std::move(frame), presentationTime] {
+        auto converted = convert(*frame);
+        queue_.async([this, converted = std::make_shared<ffmpeg::FramePtr>(std::move(converted)),
+                      presentationTime] {
+            if (*converted) encodeVideo(std::move(*converted), presentationTime);
+            pendingFrames_.fetch_sub(1, std::memory_order_acq_rel);
+        });
     });
     return true;
+}
+
+void MovieFileWriter::afterQueuedFrames(std::function<void()> work) {
+    convertQueue_.async([this, work = std::move(work)] { queue_.async(work); });
 }
 
 void MovieFileWriter::appendAudio(std::shared_ptr<const PcmBuffer> block,
@@ -146,27 +157,31 @@ void MovieFileWriter::finish(std::function<void(bool)> done) {
         });
         return;
     }
-    queue_.async([this, done = std::move(done)] {
+    afterQueuedFrames([this, done = std::move(done)] {
         const bool written = finishFile();
         if (done) done(written);
         finished_.store(true, std::memory_order_release);
     });
 }
 
-void MovieFileWriter::encodeVideo(const PixelBuffer& frame, std::int64_t presentationTime) {
-    if (failed_) return;
+ffmpeg::FramePtr MovieFileWriter::convert(const PixelBuffer& frame) {
     frame.waitUntilReady();
     auto converted =
         converter_.convert(frame.data(), frame.bytesPerRow(), frame.width(), frame.height());
     if (!converted) {
         qCWarning(lcOutputs) << "Frame conversion:" << converted.error().c_str();
-        return;
+        return nullptr;
     }
+    return std::move(*converted);
+}
+
+void MovieFileWriter::encodeVideo(ffmpeg::FramePtr frame, std::int64_t presentationTime) {
+    if (failed_) return;
     // Times must rise strictly; a frame right at a resumed pause could repeat the last one.
     if (presentationTime <= lastVideoTime_) presentationTime = lastVideoTime_ + 1;
     lastVideoTime_ = presentationTime;
-    (*converted)->pts = presentationTime;
-    send(*videoEncoder_, videoStream_, converted->get());
+    frame->pts = presentationTime;
+    send(*videoEncoder_, videoStream_, frame.get());
 }
 
 void MovieFileWriter::encodeAudio(const PcmBuffer& block, std::int64_t firstSample) {

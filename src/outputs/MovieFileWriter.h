@@ -21,9 +21,10 @@
 namespace qm {
 
 // Encodes BGRA frames (and, optionally, program audio to AAC) into a fragmented QuickTime movie
-// on its own worker queue, so that callers on real-time threads never wait. Frames arrive with
-// presentation times in 1/600 s, audio with its first sample's position in 1/48000 s, both
-// counted from the start of the file. Frames of another size than the movie's are scaled.
+// on its own worker queues (one converts pictures, one encodes and writes), so that callers on
+// real-time threads never wait. Frames arrive with presentation times in 1/600 s, audio with its
+// first sample's position in 1/48000 s, both counted from the start of the file. Frames of another
+// size than the movie's are scaled.
 //
 // Thread-safe: append and finish may be called from any thread; all encoding and file work
 // runs on the queue. The owner keeps the writer alive until `isFinished`.
@@ -67,13 +68,16 @@ class MovieFileWriter {
                     ffmpeg::CodecContextPtr videoEncoder, int videoStream,
                     ffmpeg::CodecContextPtr audioEncoder, int audioStream);
 
-    void encodeVideo(const PixelBuffer& frame, std::int64_t presentationTime);
+    ffmpeg::FramePtr convert(const PixelBuffer& frame);  // on convertQueue_
+    void encodeVideo(ffmpeg::FramePtr frame, std::int64_t presentationTime);
+    // Runs `work` on queue_ once every frame appended so far has been handed to the encoder.
+    void afterQueuedFrames(std::function<void()> work);
     void encodeAudio(const PcmBuffer& block, std::int64_t firstSample);
     void drain(AVCodecContext& encoder, int stream);
     void send(AVCodecContext& encoder, int stream, const AVFrame* frame);
     bool finishFile();
 
-    // All of the following are used on queue_ only.
+    // All of the following are used on queue_ only, except converter_ (convertQueue_ only).
     Settings settings_;
     std::unique_ptr<ffmpeg::MovieMuxer> muxer_;
     ffmpeg::CodecContextPtr videoEncoder_;
@@ -89,7 +93,10 @@ class MovieFileWriter {
     std::atomic<int> pendingFrames_{0};
     std::atomic<bool> finishing_{false};
     std::atomic<bool> finished_{false};
-    SerialQueue queue_;  // last: destroyed first, so queued work still sees every member
+    // Last: destroyed first, so queued work still sees every member. Conversions hand their
+    // frames on to queue_, so convertQueue_ goes first.
+    SerialQueue queue_;
+    SerialQueue convertQueue_;
 };
 
 }  // namespace qm

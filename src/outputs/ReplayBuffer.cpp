@@ -1,5 +1,6 @@
 #include "outputs/ReplayBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Log.h"
@@ -11,7 +12,6 @@ namespace qm {
 
 struct ReplayBuffer::Session {
     ffmpeg::CodecContextPtr encoder;
-    ffmpeg::BgraFrameConverter converter;
     ffmpeg::PacketPtr packet{av_packet_alloc()};
     int width;
     int height;
@@ -22,21 +22,24 @@ namespace {
 constexpr AVRational hostTimeBase{1, 1'000'000};
 
 tl::expected<ffmpeg::CodecContextPtr, std::string> openH264(int width, int height) {
-    return ffmpeg::openEncoder("libx264",
-                               [&](AVCodecContext& c) {
-                                   c.width = width;
-                                   c.height = height;
-                                   c.pix_fmt = AV_PIX_FMT_YUV420P;
-                                   c.time_base = hostTimeBase;
-                                   c.framerate = {30, 1};
-                                   c.bit_rate = ReplayBuffer::bitRate;
-                                   c.gop_size = ReplayBuffer::keyFrameIntervalFrames;
-                                   c.max_b_frames = 0;
-                                   c.profile = FF_PROFILE_H264_HIGH;
-                                   c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-                               },
-                               // Real time: every frame comes out as soon as it goes in.
-                               {{"preset", "veryfast"}, {"tune", "zerolatency"}});
+    const auto configure = [&](AVCodecContext& c) {
+        c.width = width;
+        c.height = height;
+        c.pix_fmt = AV_PIX_FMT_YUV420P;
+        c.time_base = hostTimeBase;
+        c.framerate = {30, 1};
+        c.bit_rate = ReplayBuffer::bitRate;
+        c.gop_size = ReplayBuffer::keyFrameIntervalFrames;
+        c.max_b_frames = 0;
+        c.profile = FF_PROFILE_H264_HIGH;
+        c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // Every core, in slices: frame threads would hold frames back.
+        c.thread_count = 0;
+        c.thread_type = FF_THREAD_SLICE;
+    };
+    // Real time: every frame comes out as soon as it goes in.
+    return ffmpeg::openEncoder("libx264", configure,
+                               {{"preset", "ultrafast"}, {"tune", "zerolatency"}});
 }
 
 std::shared_ptr<const AVCodecParameters> parametersOf(const AVCodecContext& encoder) {
@@ -89,10 +92,7 @@ void ReplayBuffer::sessionStep(int width, int height) {
     }
     auto parameters = parametersOf(**encoder);
     session_ = std::make_unique<Session>(
-        Session{std::move(*encoder),
-                ffmpeg::BgraFrameConverter(width & ~1, height & ~1, AV_PIX_FMT_YUV420P,
-                                           ffmpeg::ScaleMode::letterbox),
-                ffmpeg::PacketPtr(av_packet_alloc()), width, height});
+        Session{std::move(*encoder), ffmpeg::PacketPtr(av_packet_alloc()), width, height});
     std::lock_guard guard(lock_);
     width_ = width;
     height_ = height;
@@ -134,22 +134,36 @@ void ReplayBuffer::appendVideo(const PixelBufferRef& frame, double hostTime) {
         encodeQueue_.async([this, w = frame->width(), h = frame->height()] { sessionStep(w, h); });
         return;
     }
-    encodeQueue_.async([this, frame, hostTime] {
-        encode(*frame, hostTime);
-        pendingFrames_.fetch_sub(1, std::memory_order_acq_rel);
+    // Converting the next frame overlaps with encoding the last one.
+    convertQueue_.async([this, frame, hostTime] {
+        auto converted = std::make_shared<ffmpeg::FramePtr>(convert(*frame));
+        encodeQueue_.async(
+            [this, converted, width = frame->width(), height = frame->height(), hostTime] {
+                if (*converted) encode(std::move(*converted), width, height, hostTime);
+                pendingFrames_.fetch_sub(1, std::memory_order_acq_rel);
+            });
     });
 }
 
-void ReplayBuffer::encode(const PixelBuffer& frame, double hostTime) {
-    if (!session_ || frame.width() != session_->width || frame.height() != session_->height) {
-        return;
+ffmpeg::FramePtr ReplayBuffer::convert(const PixelBuffer& frame) {
+    const int width = frame.width() & ~1;
+    const int height = frame.height() & ~1;
+    if (width < 2 || height < 2) return nullptr;
+    if (!converter_ || converter_->outputWidth() != width || converter_->outputHeight() != height) {
+        converter_ = std::make_unique<ffmpeg::BgraFrameConverter>(width, height, AV_PIX_FMT_YUV420P,
+                                                                  ffmpeg::ScaleMode::letterbox);
     }
     frame.waitUntilReady();
-    auto converted = session_->converter.convert(frame.data(), frame.bytesPerRow(), frame.width(),
-                                                 frame.height());
-    if (!converted) return;
-    (*converted)->pts = std::llround(hostTime * 1e6);
-    if (avcodec_send_frame(session_->encoder.get(), converted->get()) < 0) return;
+    auto converted =
+        converter_->convert(frame.data(), frame.bytesPerRow(), frame.width(), frame.height());
+    return converted ? std::move(*converted) : nullptr;
+}
+
+void ReplayBuffer::encode(ffmpeg::FramePtr frame, int width, int height, double hostTime) {
+    // A frame converted before the session changed size is dropped.
+    if (!session_ || width != session_->width || height != session_->height) return;
+    frame->pts = std::llround(hostTime * 1e6);
+    if (avcodec_send_frame(session_->encoder.get(), frame.get()) < 0) return;
     AVPacket* packet = session_->packet.get();
     while (avcodec_receive_packet(session_->encoder.get(), packet) == 0) {
         std::shared_ptr<AVPacket> stored(av_packet_alloc(),
@@ -184,7 +198,17 @@ void ReplayBuffer::appendAudio(const PcmBuffer& block, double hostTime) {
     std::lock_guard guard(lock_);
     if (!enabled_) return;
     audio_.push_back({std::move(copy), hostTime});
-    while (!audio_.empty() && audio_.front().host < hostTime - duration_ - 1.0) audio_.pop_front();
+    // Kept 1 s longer than the replay length, and never less than the video: the oldest frame
+    // kept may lie up to a key-frame interval further back, and a replay must not start silent.
+    double keepFrom = hostTime - duration_ - 1.0;
+    if (!video_.empty()) keepFrom = std::min(keepFrom, video_.front().host);
+    while (!audio_.empty()) {
+        const ReplayAudioBlock& oldest = audio_.front();
+        const double end =
+            oldest.host + oldest.pcm->frameLength() / oldest.pcm->format().sampleRate;
+        if (end > keepFrom) break;
+        audio_.pop_front();
+    }
 }
 
 void ReplayBuffer::save(const std::filesystem::path& url, SaveCompletion completion) {
@@ -224,6 +248,7 @@ bool ReplayBuffer::isSaving() const {
 }
 
 void ReplayBuffer::waitUntilEncoded() {
+    convertQueue_.sync([] {});  // conversions done hand on to encodeQueue_ before this returns
     encodeQueue_.sync([] {});
 }
 

@@ -56,14 +56,17 @@ class ReplayBuffer {
 
   private:
     struct Session;
-    void sessionStep(int width, int height);                 // on encodeQueue_
-    void reset();                                            // on encodeQueue_
-    void encode(const PixelBuffer& frame, double hostTime);  // on encodeQueue_
+    void sessionStep(int width, int height);             // on encodeQueue_
+    void reset();                                        // on encodeQueue_
+    ffmpeg::FramePtr convert(const PixelBuffer& frame);  // on convertQueue_
+    // On encodeQueue_; `width` and `height` are those of the frame before conversion.
+    void encode(ffmpeg::FramePtr frame, int width, int height, double hostTime);
     void store(ReplayVideoFrame frame);
 
     MainQueue& mainQueue_;
     const int maxPendingFrames_;
-    std::unique_ptr<Session> session_;  // used on encodeQueue_ only
+    std::unique_ptr<Session> session_;                       // used on encodeQueue_ only
+    std::unique_ptr<ffmpeg::BgraFrameConverter> converter_;  // used on convertQueue_ only
 
     mutable std::mutex lock_;
     bool enabled_ = false;                                 // guarded by lock_
@@ -80,6 +83,8 @@ class ReplayBuffer {
     // Last: destroyed first, so queued work still sees every member.
     SerialQueue saveQueue_{"Quillmarrow.ReplayBuffer.save"};
     SerialQueue encodeQueue_{"Quillmarrow.ReplayBuffer.encode"};
+    // Conversions hand their frames on to encodeQueue_, so this one goes first.
+    SerialQueue convertQueue_{"Quillmarrow.ReplayBuffer.convert"};
 };
 
 }  // namespace qm

@@ -70,11 +70,12 @@ TEST_F(ReplayBufferTest, HoldsTheReplayLengthFromAKeyFrame) {
         if (f.isKeyFrame) lastKey = f.host;
         EXPECT_LE(f.host - lastKey, 2.0 + 1e-6);
     }
-    // Audio is kept 1 s longer than the replay length.
+    // Audio is kept 1 s longer than the replay length, and at least as far back as the video.
     ASSERT_FALSE(contents.audio.empty());
+    EXPECT_LE(contents.audio.front().host, contents.video.front().host);
     const double audioSpan = contents.audio.back().host - contents.audio.front().host;
     EXPECT_GE(audioSpan, 4.9);
-    EXPECT_LE(audioSpan, 5.0 + 0.03);
+    EXPECT_LE(audioSpan, std::max(5.0, span()) + 0.03);
 }
 
 TEST_F(ReplayBufferTest, PacesFramesToThirtyPerSecond) {
