@@ -9,7 +9,7 @@
 
 #include "outputs/MovieFileWriter.h"
 #include "outputs/RecordingQuality.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

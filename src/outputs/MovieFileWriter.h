@@ -16,7 +16,7 @@
 #include "platform/codec/FfmpegHandles.h"
 #include "platform/codec/MovieMuxer.h"
 #include "platform/codec/PlanarAudioFrames.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

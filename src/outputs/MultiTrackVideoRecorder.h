@@ -12,7 +12,7 @@
 
 #include "outputs/ISOVideoTrack.h"
 #include "outputs/RecordingQuality.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -14,7 +14,7 @@
 #include "outputs/MovieFileWriter.h"
 #include "outputs/RecorderError.h"
 #include "outputs/RecordingQuality.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 #include "base/SerialQueue.h"
 #include "outputs/ReplayContents.h"
 #include "platform/codec/BgraFrameConverter.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include <tl/expected.hpp>
 
 #include "audio/PcmBuffer.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 #include "platform/gpu/GpuPixelBufferPool.h"
 #include "render/FrameClock.h"
 #include "scene/MixerScene.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 #include "scene/RenderPlan.h"
 
 namespace qm {

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -8,7 +8,7 @@
 
 #include "base/Log.h"
 #include "render/tflite/TfliteInterpreter.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

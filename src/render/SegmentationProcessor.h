@@ -6,7 +6,7 @@
 #include "base/SerialQueue.h"
 #include "render/MaskBuffer.h"
 #include "render/PersonSegmenter.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

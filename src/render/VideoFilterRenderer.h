@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

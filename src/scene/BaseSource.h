@@ -6,7 +6,7 @@
 #include <string>
 #include <tl/expected.hpp>
 
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 #include "scene/SourceError.h"
 #include "scene/SourceKind.h"
 

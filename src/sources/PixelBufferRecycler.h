@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "audio/PcmBuffer.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm::test {
 

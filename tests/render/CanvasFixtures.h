@@ -9,7 +9,7 @@
 #include "platform/gpu/GpuTexture.h"
 #include "render/GpuCompositor.h"
 #include "render/MaskBuffer.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 #include "scene/RenderPlan.h"
 
 namespace qm::test {

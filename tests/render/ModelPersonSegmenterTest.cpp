@@ -4,7 +4,7 @@
 
 #include "TempDir.h"
 #include "render/ModelPersonSegmenter.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/gpu/GpuTexture.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

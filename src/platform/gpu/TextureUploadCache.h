@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "platform/gpu/GpuTexture.h"
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "scene/PixelBuffer.h"
+#include "base/PixelBuffer.h"
 
 #include <cstdlib>
 #include <cstring>
