@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <vector>
 
 #include "scene/RenderLayer.h"
@@ -10,5 +11,11 @@ namespace qm {
 struct RenderPlan {
     std::vector<RenderLayer> layers;
 };
+
+// Moves `more` onto the top of `layers`.
+inline void appendLayers(std::vector<RenderLayer>& layers, std::vector<RenderLayer>&& more) {
+    layers.insert(layers.end(), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+}
 
 }  // namespace qm

@@ -6,15 +6,6 @@
 
 namespace qm {
 
-namespace {
-
-void append(std::vector<RenderLayer>& out, std::vector<RenderLayer>&& more) {
-    out.insert(out.end(), std::make_move_iterator(more.begin()),
-               std::make_move_iterator(more.end()));
-}
-
-}  // namespace
-
 float easeInOut(float p) {
     if (p < 0.5f) return 2 * p * p;
     const float rest = 2 - 2 * p;
@@ -35,7 +26,7 @@ std::vector<RenderLayer> ActiveTransition::frameLayers(float p, double now) cons
         if (poseUpdate) poseUpdate(p);
         const MixerScene& base = p < static_cast<float>(custom->cutPoint) ? from : to;
         auto layers = base.renderPlan(now, 1).layers;
-        append(layers, custom->trackLayers(p));
+        appendLayers(layers, custom->trackLayers(p));
         return layers;
     }
     switch (kind) {
@@ -43,7 +34,7 @@ std::vector<RenderLayer> ActiveTransition::frameLayers(float p, double now) cons
             return to.renderPlan(now, 1).layers;
         case TransitionKind::crossfade: {
             auto layers = from.renderPlan(now, 1 - p).layers;
-            append(layers, to.renderPlan(now, p).layers);
+            appendLayers(layers, to.renderPlan(now, p).layers);
             return layers;
         }
         case TransitionKind::slide:

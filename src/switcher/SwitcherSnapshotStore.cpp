@@ -4,15 +4,6 @@
 
 namespace qm {
 
-namespace {
-
-void append(std::vector<RenderLayer>& out, std::vector<RenderLayer>&& more) {
-    out.insert(out.end(), std::make_move_iterator(more.begin()),
-               std::make_move_iterator(more.end()));
-}
-
-}  // namespace
-
 SwitcherSnapshotStore::SwitcherSnapshotStore(const HostClock& clock) : clock_(clock) {}
 
 void SwitcherSnapshotStore::setScenes(const MixerScene& program, const MixerScene& preview) {
@@ -62,7 +53,7 @@ std::vector<RenderLayer> SwitcherSnapshotStore::firedRunLayers(double t) {
     for (const auto& run : firedRuns_) {
         const float p = run.progress(t);
         if (run.poseUpdate) run.poseUpdate(p);
-        append(layers, run.custom.trackLayers(p));
+        appendLayers(layers, run.custom.trackLayers(p));
     }
     return layers;
 }
@@ -78,8 +69,8 @@ RenderPlan SwitcherSnapshotStore::programPlan(double t) {
     RenderPlan plan;
     plan.layers =
         active ? active->frameLayers(active->progress(t), t) : program.renderPlan(t, 1).layers;
-    append(plan.layers, fire.renderPlan(t, 1).layers);
-    append(plan.layers, std::move(fired));
+    appendLayers(plan.layers, fire.renderPlan(t, 1).layers);
+    appendLayers(plan.layers, std::move(fired));
     return plan;
 }
 
@@ -95,8 +86,8 @@ RenderPlan SwitcherSnapshotStore::previewPlan() {
     guard.unlock();
 
     RenderPlan plan = preview.renderPlan(clock_.now(), 1);
-    append(plan.layers, fire.renderPlan(clock_.now(), 1).layers);
-    append(plan.layers, std::move(fired));
+    appendLayers(plan.layers, fire.renderPlan(clock_.now(), 1).layers);
+    appendLayers(plan.layers, std::move(fired));
     return plan;
 }
 
