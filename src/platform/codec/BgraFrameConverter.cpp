@@ -111,25 +111,41 @@ tl::expected<FramePtr, std::string> BgraFrameConverter::convert(const std::uint8
     const bool fillsOutput = placement_.dstW == outputWidth_ && placement_.dstH == outputHeight_;
     if (!fillsOutput) clearToBlack(*frame);
 
-    const std::uint8_t* source[4] = {bgra +
-                                         static_cast<std::size_t>(placement_.srcY) * bytesPerRow +
-                                         static_cast<std::size_t>(placement_.srcX) * 4,
-                                     nullptr, nullptr, nullptr};
-    const int sourceStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+    // sws_scale() would use one thread only; sws_scale_frame() runs the slice threads. Both
+    // frames are views: the source over the caller's bytes, the target over the placement's
+    // part of the new frame.
+    FramePtr source(av_frame_alloc());
+    FramePtr target(av_frame_alloc());
+    if (!source || !target) return tl::unexpected(std::string("Out of memory"));
+    auto* origin = const_cast<std::uint8_t*>(bgra) +
+                   static_cast<std::size_t>(placement_.srcY) * bytesPerRow +
+                   static_cast<std::size_t>(placement_.srcX) * 4;
+    source->buf[0] = av_buffer_create(origin, static_cast<std::size_t>(placement_.srcH) * bytesPerRow,
+                                      [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!source->buf[0]) return tl::unexpected(std::string("Out of memory"));
+    source->data[0] = origin;
+    source->linesize[0] = static_cast<int>(bytesPerRow);
+    source->format = AV_PIX_FMT_BGRA;
+    source->width = placement_.srcW;
+    source->height = placement_.srcH;
 
-    std::uint8_t* target[4] = {};
+    if (int rc = av_frame_ref(target.get(), frame.get()); rc < 0) {
+        return tl::unexpected("Cannot reference a frame: " + errorText(rc));
+    }
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(outputFormat_);
-    for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+    for (int plane = 0; plane < 4 && target->data[plane]; ++plane) {
         const bool chroma = plane == 1 || plane == 2;
         const int x = chroma ? placement_.dstX >> desc->log2_chroma_w : placement_.dstX;
         const int y = chroma ? placement_.dstY >> desc->log2_chroma_h : placement_.dstY;
         const int step = std::max(1, desc->comp[plane].step);
-        target[plane] = frame->data[plane] +
-                        static_cast<std::ptrdiff_t>(y) * frame->linesize[plane] +
-                        static_cast<std::ptrdiff_t>(x) * step;
+        target->data[plane] += static_cast<std::ptrdiff_t>(y) * target->linesize[plane] +
+                               static_cast<std::ptrdiff_t>(x) * step;
     }
-    // The scaler writes only the placement's rows, starting at the offset pointers above.
-    sws_scale(scaler_.get(), source, sourceStride, 0, placement_.srcH, target, frame->linesize);
+    target->width = placement_.dstW;
+    target->height = placement_.dstH;
+    if (int rc = sws_scale_frame(scaler_.get(), target.get(), source.get()); rc < 0) {
+        return tl::unexpected("Cannot convert the picture: " + errorText(rc));
+    }
     return frame;
 }
 
