@@ -187,6 +187,8 @@ void ReplayBuffer::store(ReplayVideoFrame frame) {
             break;
         }
     }
+    // Frames are stored after the encoder's delay, so audio is trimmed again here.
+    if (!audio_.empty()) trimAudio(audio_.back().host);
 }
 
 void ReplayBuffer::appendAudio(const PcmBuffer& block, double hostTime) {
@@ -198,9 +200,13 @@ void ReplayBuffer::appendAudio(const PcmBuffer& block, double hostTime) {
     std::lock_guard guard(lock_);
     if (!enabled_) return;
     audio_.push_back({std::move(copy), hostTime});
+    trimAudio(hostTime);
+}
+
+void ReplayBuffer::trimAudio(double newest) {
     // Kept 1 s longer than the replay length, and never less than the video: the oldest frame
     // kept may lie up to a key-frame interval further back, and a replay must not start silent.
-    double keepFrom = hostTime - duration_ - 1.0;
+    double keepFrom = newest - duration_ - 1.0;
     if (!video_.empty()) keepFrom = std::min(keepFrom, video_.front().host);
     while (!audio_.empty()) {
         const ReplayAudioBlock& oldest = audio_.front();

@@ -62,6 +62,7 @@ class ReplayBuffer {
     // On encodeQueue_; `width` and `height` are those of the frame before conversion.
     void encode(ffmpeg::FramePtr frame, int width, int height, double hostTime);
     void store(ReplayVideoFrame frame);
+    void trimAudio(double newest);  // lock_ held
 
     MainQueue& mainQueue_;
     const int maxPendingFrames_;
