@@ -107,6 +107,7 @@ void ReplayBuffer::reset() {
     width_ = height_ = 0;
     parameters_.reset();
     lastVideoTime_ = -1;
+    firstVideoTime_ = -1;
 }
 
 void ReplayBuffer::appendVideo(const PixelBufferRef& frame, double hostTime) {
@@ -127,6 +128,7 @@ void ReplayBuffer::appendVideo(const PixelBufferRef& frame, double hostTime) {
             }
             if (pendingFrames_.load(std::memory_order_acquire) >= maxPendingFrames_) return;
             lastVideoTime_ = hostTime;
+            if (firstVideoTime_ < 0) firstVideoTime_ = hostTime;
             pendingFrames_.fetch_add(1, std::memory_order_acq_rel);
         }
     }
@@ -207,7 +209,10 @@ void ReplayBuffer::trimAudio(double newest) {
     // Kept 1 s longer than the replay length, and never less than the video: the oldest frame
     // kept may lie up to a key-frame interval further back, and a replay must not start silent.
     double keepFrom = newest - duration_ - 1.0;
-    if (!video_.empty()) keepFrom = std::min(keepFrom, video_.front().host);
+    // Frames still in the encoder count too: before the first one is stored, the oldest video
+    // is the first frame taken.
+    const double oldestVideo = video_.empty() ? firstVideoTime_ : video_.front().host;
+    if (oldestVideo >= 0) keepFrom = std::min(keepFrom, oldestVideo);
     while (!audio_.empty()) {
         const ReplayAudioBlock& oldest = audio_.front();
         const double end =
