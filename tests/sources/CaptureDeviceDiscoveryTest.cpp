@@ -15,16 +15,7 @@ public:
     }
 };
 
-CaptureWindow window(std::uint32_t id, std::optional<std::string> title, double width,
-                     double height) {
-    CaptureWindow w;
-    w.windowID = id;
-    w.title = std::move(title);
-    w.width = width;
-    w.height = height;
-    w.isOnScreen = true;
-    return w;
-}
+using test::listedWindow;
 
 class CaptureDeviceDiscoveryTest : public ::testing::Test {
 protected:
@@ -64,9 +55,9 @@ TEST_F(CaptureDeviceDiscoveryTest, ListsOnlyTitledWindowsLargerThan80PointsBothW
     screen_.content.displays = {{1, 0, 0, 1920, 1080}};
     screen_.content.applications = {{"kate", "Kate", 10}, {"panel", "Panel", 11}};
     screen_.content.windows = {
-        window(1, "exactly 80 wide", 80, 400), window(2, "exactly 80 tall", 400, 80),
-        window(3, "just big enough", 81, 81),  window(4, "", 500, 500),
-        window(5, std::nullopt, 500, 500),     window(6, "editor", 1024, 768)};
+        listedWindow(1, "exactly 80 wide", 80, 400), listedWindow(2, "exactly 80 tall", 400, 80),
+        listedWindow(3, "just big enough", 81, 81),  listedWindow(4, "", 500, 500),
+        listedWindow(5, std::nullopt, 500, 500),     listedWindow(6, "editor", 1024, 768)};
     auto targets = discovery_.fetchScreenTargets();
     ASSERT_TRUE(targets);
     std::vector<std::uint32_t> listed;

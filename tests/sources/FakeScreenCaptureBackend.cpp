@@ -56,4 +56,16 @@ tl::expected<std::unique_ptr<CaptureStream>, CaptureError> FakeScreenCaptureBack
     return std::make_unique<FakeStream>(stream);
 }
 
+CaptureWindow listedWindow(std::uint32_t id, std::optional<std::string> title, double width,
+                           double height, std::optional<CaptureApplication> owner) {
+    CaptureWindow w;
+    w.windowID = id;
+    w.title = std::move(title);
+    w.width = width;
+    w.height = height;
+    w.isOnScreen = true;
+    w.owningApplication = std::move(owner);
+    return w;
+}
+
 }  // namespace qm::test

@@ -51,4 +51,8 @@ public:
     std::function<void()> onStartCapture;  // runs inside every startCapture
 };
 
+// A listed, on-screen window.
+CaptureWindow listedWindow(std::uint32_t id, std::optional<std::string> title, double width,
+                           double height, std::optional<CaptureApplication> owner = std::nullopt);
+
 }  // namespace qm::test

@@ -17,17 +17,7 @@ CaptureDisplay display(std::uint32_t id, int width, int height) {
 CaptureApplication application(std::string bundle, std::string name) {
     return {std::move(bundle), std::move(name), 4242};
 }
-CaptureWindow window(std::uint32_t id, std::optional<std::string> title, double width,
-                     double height, std::optional<CaptureApplication> owner = std::nullopt) {
-    CaptureWindow w;
-    w.windowID = id;
-    w.title = std::move(title);
-    w.width = width;
-    w.height = height;
-    w.isOnScreen = true;
-    w.owningApplication = std::move(owner);
-    return w;
-}
+using test::listedWindow;
 
 class ScreenCaptureSourceTest : public ::testing::Test {
 protected:
@@ -58,13 +48,14 @@ TEST_F(ScreenCaptureSourceTest, TargetsGiveTheIdentifierNameAndKind) {
     const std::vector<Case> cases = {
         {DisplayCaptureTarget{display(69733248, 1920, 1080)}, "display:69733248",
          "Display 69733248", SourceKind::display},
-        {WindowCaptureTarget{window(77, "Notes", 400, 300, app)}, "window:77", "Notes",
+        {WindowCaptureTarget{listedWindow(77, "Notes", 400, 300, app)}, "window:77", "Notes",
          SourceKind::window},
-        {WindowCaptureTarget{window(78, std::nullopt, 400, 300, app)}, "window:78", "Firefox",
+        {WindowCaptureTarget{listedWindow(78, std::nullopt, 400, 300, app)}, "window:78", "Firefox",
          SourceKind::window},
-        {WindowCaptureTarget{window(79, std::nullopt, 400, 300)}, "window:79", "Window",
+        {WindowCaptureTarget{listedWindow(79, std::nullopt, 400, 300)}, "window:79", "Window",
          SourceKind::window},
-        {WindowCaptureTarget{window(80, "", 400, 300, app)}, "window:80", "", SourceKind::window},
+        {WindowCaptureTarget{listedWindow(80, "", 400, 300, app)}, "window:80", "",
+         SourceKind::window},
         {ApplicationCaptureTarget{app, display(1, 1920, 1080)}, "app:firefox-esr", "Firefox",
          SourceKind::application},
     };
@@ -89,8 +80,9 @@ TEST_F(ScreenCaptureSourceTest, CapturesAtTheTargetSizeReducedToTheQualityCap) {
         {DisplayCaptureTarget{display(1, 5120, 2880)}, CaptureQuality::hd720, 1280, 720},
         {DisplayCaptureTarget{display(1, 2560, 1600)}, CaptureQuality::hd1080, 1728, 1080},
         {DisplayCaptureTarget{display(1, 1440, 900)}, CaptureQuality::auto_, 1440, 900},
-        {WindowCaptureTarget{window(5, "tall", 300.7, 5000.2)}, CaptureQuality::hd1080, 64, 1080},
-        {WindowCaptureTarget{window(6, "dot", 1, 1)}, CaptureQuality::hd1080, 2, 2},
+        {WindowCaptureTarget{listedWindow(5, "tall", 300.7, 5000.2)}, CaptureQuality::hd1080, 64,
+         1080},
+        {WindowCaptureTarget{listedWindow(6, "dot", 1, 1)}, CaptureQuality::hd1080, 2, 2},
         {ApplicationCaptureTarget{application("a", "A"), display(1, 3840, 2160)},
          CaptureQuality::hd1080, 1920, 1080},
     };
@@ -110,7 +102,7 @@ TEST_F(ScreenCaptureSourceTest, CapturesAtTheTargetSizeReducedToTheQualityCap) {
 
 TEST_F(ScreenCaptureSourceTest, BuildsTheFilterOfItsTarget) {
     const auto app = application("gimp", "GIMP");
-    backend_.content.windows = {window(7, "bar", 300, 60), window(8, "doc", 800, 600)};
+    backend_.content.windows = {listedWindow(7, "bar", 300, 60), listedWindow(8, "doc", 800, 600)};
     {
         auto source = makeSource(DisplayCaptureTarget{display(1, 1920, 1080)});
         ASSERT_TRUE(source->start());
@@ -189,7 +181,7 @@ TEST_F(ScreenCaptureSourceTest, AStreamErrorRestartsOnceAfter3s) {
 
 TEST_F(ScreenCaptureSourceTest, AVanishedWindowIsTriedAgainEvery3sWithItsOldDescription) {
     test::LogCapture log;
-    const auto original = window(41, "Slides", 1280, 720);
+    const auto original = listedWindow(41, "Slides", 1280, 720);
     auto source = makeSource(WindowCaptureTarget{original});
     ASSERT_TRUE(source->start());
     backend_.startError = CaptureError{"The window is no longer available."};
@@ -264,14 +256,14 @@ TEST_F(ScreenCaptureSourceTest, HandsQualityAndExclusionChangesToTheRunningStrea
     EXPECT_EQ(stream->configurationUpdates[0].width, 1280);
 
     backend_.content.displays = {display(1, 2560, 1440)};
-    backend_.content.windows = {window(12, "presenter bar", 600, 80)};
+    backend_.content.windows = {listedWindow(12, "presenter bar", 600, 80)};
     ScreenCaptureSource::setExcludedWindowIDs({12});
     source->refreshExclusions();
     ASSERT_EQ(stream->filterUpdates.size(), 1u);
     ASSERT_EQ(stream->filterUpdates[0].excludedWindows.size(), 1u);
     EXPECT_EQ(stream->filterUpdates[0].excludedWindows[0].windowID, 12u);
 
-    auto windowSource = makeSource(WindowCaptureTarget{window(12, "w", 200, 200)});
+    auto windowSource = makeSource(WindowCaptureTarget{listedWindow(12, "w", 200, 200)});
     ASSERT_TRUE(windowSource->start());
     windowSource->refreshExclusions();  // only display captures exclude windows
     EXPECT_TRUE(backend_.lastStream()->filterUpdates.empty());
