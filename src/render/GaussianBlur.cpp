@@ -35,15 +35,6 @@ void main() {
     fragColour = sum / total;
 })";
 
-void allocateColour(GLuint texture, int width, int height) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-}
-
 }  // namespace
 
 GaussianBlur::GaussianBlur(GpuContext& context)
@@ -70,8 +61,8 @@ GaussianBlur::WorkTextures& GaussianBlur::workTextures(const std::string& key, i
     if (work.width != width || work.height != height) {
         if (!work.horizontal) glGenTextures(1, &work.horizontal);
         if (!work.result) glGenTextures(1, &work.result);
-        allocateColour(work.horizontal, width, height);
-        allocateColour(work.result, width, height);
+        allocateTextureStorage(work.horizontal, GL_RGBA8, GL_RGBA, width, height);
+        allocateTextureStorage(work.result, GL_RGBA8, GL_RGBA, width, height);
         work.width = width;
         work.height = height;
     }

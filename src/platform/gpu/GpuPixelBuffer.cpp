@@ -19,12 +19,7 @@ GpuPixelBuffer::GpuPixelBuffer(GpuContext& context, int width, int height)
     : PixelBuffer(width, height, paddedRow(width)), context_(context) {
     context_.makeCurrent();
     glGenTextures(1, &texture_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    allocateTextureStorage(texture_, GL_RGBA8, GL_RGBA, width, height);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

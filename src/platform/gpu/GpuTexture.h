@@ -18,4 +18,9 @@ struct GpuTexture {
     explicit operator bool() const { return id != 0; }
 };
 
+// Gives `texture` uninitialised storage of `width` × `height` with linear filtering and
+// clamp-to-edge sampling, and leaves it bound to GL_TEXTURE_2D.
+void allocateTextureStorage(GLuint texture, GLenum internalFormat, GLenum format, int width,
+                            int height);
+
 }  // namespace qm

@@ -8,14 +8,7 @@ namespace qm {
 namespace {
 
 void allocate(GLuint texture, GLenum format, int width, int height) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    const GLenum internal = format == GL_RED ? GL_R8 : GL_RGBA8;
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0, format,
-                 GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    allocateTextureStorage(texture, format == GL_RED ? GL_R8 : GL_RGBA8, format, width, height);
     if (format == GL_RGBA) {
         // The bytes are B, G, R, A: swap red and blue when sampling.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
