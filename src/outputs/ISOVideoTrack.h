@@ -7,9 +7,9 @@
 #include <mutex>
 #include <vector>
 
+#include "base/PixelBuffer.h"
 #include "outputs/MovieFileWriter.h"
 #include "outputs/RecordingQuality.h"
-#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -9,6 +9,7 @@
 #include <tl/expected.hpp>
 
 #include "audio/PcmBuffer.h"
+#include "base/PixelBuffer.h"
 #include "base/SerialQueue.h"
 #include "outputs/MovieVideoSettings.h"
 #include "outputs/RecorderError.h"
@@ -16,7 +17,6 @@
 #include "platform/codec/FfmpegHandles.h"
 #include "platform/codec/MovieMuxer.h"
 #include "platform/codec/PlanarAudioFrames.h"
-#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/PixelBuffer.h"
 #include "outputs/ISOVideoTrack.h"
 #include "outputs/RecordingQuality.h"
-#include "base/PixelBuffer.h"
 
 namespace qm {
 

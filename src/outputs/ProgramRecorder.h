@@ -11,10 +11,10 @@
 
 #include "audio/PcmBuffer.h"
 #include "base/HostClock.h"
+#include "base/PixelBuffer.h"
 #include "outputs/MovieFileWriter.h"
 #include "outputs/RecorderError.h"
 #include "outputs/RecordingQuality.h"
-#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -9,10 +9,10 @@
 
 #include "audio/PcmBuffer.h"
 #include "base/MainQueue.h"
+#include "base/PixelBuffer.h"
 #include "base/SerialQueue.h"
 #include "outputs/ReplayContents.h"
 #include "platform/codec/BgraFrameConverter.h"
-#include "base/PixelBuffer.h"
 
 namespace qm {
 

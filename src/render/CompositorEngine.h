@@ -8,11 +8,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/PixelBuffer.h"
 #include "base/Uuid.h"
 #include "platform/gpu/GpuPixelBufferPool.h"
 #include "render/FrameClock.h"
 #include "scene/MixerScene.h"
-#include "base/PixelBuffer.h"
 #include "scene/RenderPlan.h"
 
 namespace qm {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/Log.h"
-#include "render/tflite/TfliteInterpreter.h"
 #include "base/PixelBuffer.h"
+#include "render/tflite/TfliteInterpreter.h"
 
 namespace qm {
 

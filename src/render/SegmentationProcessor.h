@@ -3,10 +3,10 @@
 #include <memory>
 #include <mutex>
 
+#include "base/PixelBuffer.h"
 #include "base/SerialQueue.h"
 #include "render/MaskBuffer.h"
 #include "render/PersonSegmenter.h"
-#include "base/PixelBuffer.h"
 
 namespace qm {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/PixelBuffer.h"
 #include "platform/gpu/GpuTexture.h"
 #include "render/GpuCompositor.h"
 #include "render/MaskBuffer.h"
-#include "base/PixelBuffer.h"
 #include "scene/RenderPlan.h"
 
 namespace qm::test {

@@ -3,8 +3,8 @@
 #include <QImage>
 
 #include "TempDir.h"
-#include "render/ModelPersonSegmenter.h"
 #include "base/PixelBuffer.h"
+#include "render/ModelPersonSegmenter.h"
 
 namespace qm {
 namespace {

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/gpu/GpuTexture.h"
 #include "base/PixelBuffer.h"
+#include "platform/gpu/GpuTexture.h"
 
 namespace qm {
 

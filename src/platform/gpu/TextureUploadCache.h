@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/gpu/GpuTexture.h"
 #include "base/PixelBuffer.h"
+#include "platform/gpu/GpuTexture.h"
 
 namespace qm {
 
