@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "AudioTestSignals.h"
-#include "InboxMainQueue.h"
+#include "LockedManualMainQueue.h"
 #include "PulseAudioServer.h"
 #include "TempDir.h"
 #include "audio/AudioMixerEngine.h"
@@ -182,7 +182,7 @@ class AudioMixerEngineIntegrationTest : public ::testing::Test {
     test::PulseAudioServer server_;
     test::ScopedDataDir dataDir_;
     ManualHostClock hostClock_{50.0};
-    test::InboxMainQueue queue_{hostClock_};
+    test::LockedManualMainQueue queue_{hostClock_};
     std::unique_ptr<PulseAudioSystem> system_;
     std::unique_ptr<AudioMixerEngine> engine_;
     std::mutex tapLock_;
@@ -255,7 +255,7 @@ TEST_F(AudioMixerEngineIntegrationTest, UnloadedSinkGoesOfflineAndReturnsWhenLoa
     queue_.advance(2.0);
     module = server_.loadNullSink("qm_hot", "Hot");
     ASSERT_GE(module, 0);
-    ASSERT_TRUE(waitFor([&] { return queue_.hasWork(); }));
+    ASSERT_TRUE(waitFor([&] { return queue_.pendingCount() > 0; }));
     letRun(200ms);
     queue_.advance(0.5);
     EXPECT_FALSE(engine_->programOutputOffline());

@@ -2,7 +2,7 @@
 
 #include "AudioTestSignals.h"
 #include "FakeAudioSystem.h"
-#include "InboxMainQueue.h"
+#include "LockedManualMainQueue.h"
 #include "TempDir.h"
 #include "audio/AudioMixerEngine.h"
 
@@ -46,7 +46,7 @@ class AudioMixerEngineTest : public ::testing::Test {
 
     test::ScopedDataDir dataDir_;
     ManualHostClock hostClock_{100.0};
-    test::InboxMainQueue queue_{hostClock_};
+    test::LockedManualMainQueue queue_{hostClock_};
     test::FakeAudioSystem system_;
     ManualMixClock* mixClock_ = nullptr;
     std::unique_ptr<AudioMixerEngine> engine_;
