@@ -152,7 +152,9 @@ TEST_F(ReplayBufferTest, ACanvasSizeChangeResetsItAndALengthChangeDoesNot) {
     EXPECT_EQ(buffer.contents().video.size(), before);
 
     // Frames of a new size before the new configuration: the buffer starts anew at that size.
-    feed(2, 4, 320, 192);
+    // Frames that arrive while the new encoder opens are dropped, so the first few go in alone.
+    feed(2, 2.1, 320, 192);
+    feed(2.1, 4, 320, 192);
     const auto contents = buffer.contents();
     ASSERT_FALSE(contents.video.empty());
     EXPECT_GE(contents.video.front().host, 2.0 - 1e-6);
