@@ -51,9 +51,10 @@ class MonitorRecorder {
     }
 
   private:
-    PulseCaptureStream stream_;
     std::mutex lock_;
-    std::vector<float> samples_;
+    std::vector<float> samples_;  // guarded by lock_
+    // Last, so that it stops delivering before the samples it writes to are destroyed.
+    PulseCaptureStream stream_;
 };
 
 // Keeps a pushed channel's ring between its target fill and the high-water mark with a tone.
