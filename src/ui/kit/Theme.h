@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+
+class QApplication;
+class QWidget;
+
+namespace qm {
+
+// The named colours views use for status, tints and indicators.
+enum class ThemeColor { red, orange, yellow, green, teal, blue, purple, grey, accent };
+
+// The hierarchical foregrounds: primary text, secondary for hints and read-outs, tertiary for
+// the quietest lines. White at fixed opacities over the dark background.
+enum class Foreground { primary, secondary, tertiary };
+
+QColor themeColor(ThemeColor color);
+QColor foregroundColor(Foreground style);
+
+// Fusion with the dark palette, for the whole application.
+void applyDarkTheme(QApplication& app);
+
+// Draws the widget's text (labels, buttons) in `color`.
+void setTextColor(QWidget& widget, const QColor& color);
+void setForeground(QWidget& widget, Foreground style);
+
+}  // namespace qm
