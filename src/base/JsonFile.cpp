@@ -58,6 +58,31 @@ tl::expected<void, std::string> writeFileAtomically(const std::filesystem::path&
     return {};
 }
 
+tl::expected<Json, std::string> parseStoredJson(std::string_view text) {
+    // The parser itself is iterative; the depth is checked as it goes, so a deep document never
+    // becomes a tree that a copy or a dump would recurse through.
+    bool tooDeep = false;
+    const Json::parser_callback_t bound = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (!opens || depth < kMaxStoredJsonDepth) return true;
+        tooDeep = true;
+        return false;
+    };
+    Json json = Json::parse(text, bound, /*allow_exceptions=*/false);
+    if (tooDeep) {
+        return tl::unexpected("nested deeper than " + std::to_string(kMaxStoredJsonDepth) +
+                              " levels");
+    }
+    if (json.is_discarded()) return tl::unexpected(std::string("not valid JSON"));
+    return json;
+}
+
+tl::expected<void, std::string> JsonFile::keepAsideIfUnreadable() {
+    if (!unreadable_) return {};
+    return moveUnreadableAside();
+}
+
 JsonFile::JsonFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::optional<Json> JsonFile::read() {
@@ -70,12 +95,12 @@ std::optional<Json> JsonFile::read() {
     }
     std::stringstream bytes;
     bytes << in.rdbuf();
-    Json json = Json::parse(bytes.str(), nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) {
-        markUnreadable("not valid JSON");
+    auto json = parseStoredJson(bytes.str());
+    if (!json) {
+        markUnreadable(json.error());
         return std::nullopt;
     }
-    return json;
+    return std::move(*json);
 }
 
 void JsonFile::markUnreadable(const std::string& reason) {
@@ -95,8 +120,8 @@ tl::expected<void, std::string> JsonFile::moveUnreadableAside() {
     std::error_code error;
     std::filesystem::rename(path_, aside, error);
     if (error && std::filesystem::exists(path_)) {
-        return tl::unexpected("Cannot keep the unreadable " + path_.string() + " aside: " +
-                              error.message());
+        return tl::unexpected("Cannot keep the unreadable " + path_.string() +
+                              " aside: " + error.message());
     }
     qCWarning(lcBase).noquote() << "Kept the unreadable" << QString::fromStdString(path_.string())
                                 << "as" << QString::fromStdString(aside.string());
@@ -108,8 +133,8 @@ tl::expected<void, std::string> JsonFile::write(const Json& json) {
     tl::expected<void, std::string> result;
     if (unreadable_) result = moveUnreadableAside();
     if (result) {
-        const std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
-        result = writeFileAtomically(path_, text + "\n");
+        result =
+            writeFileAtomically(path_, json.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
     if (!result) {
         qCWarning(lcBase).noquote() << "Save failed:" << QString::fromStdString(result.error());

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-
 #include <tl/expected.hpp>
 
 #include "base/JsonCoding.h"
@@ -17,7 +16,7 @@ namespace qm {
 // A file that exists but cannot be read or decoded is never overwritten: before the first write
 // it is moved aside as "<name>.unreadable-<UTC time>", so the operator's data survives.
 class JsonFile {
-public:
+  public:
     explicit JsonFile(std::filesystem::path path);
 
     const std::filesystem::path& path() const { return path_; }
@@ -43,15 +42,24 @@ public:
     void markUnreadable(const std::string& reason);
     bool wasUnreadable() const { return unreadable_; }
 
-    // Writes the whole file. A failure is logged and returned, never silent.
+    // Moves a file found unreadable aside now; for files that something else rewrites.
+    tl::expected<void, std::string> keepAsideIfUnreadable();
+
+    // Writes the whole file, compactly. A failure is logged and returned, never silent.
     tl::expected<void, std::string> write(const Json& json);
 
-private:
+  private:
     tl::expected<void, std::string> moveUnreadableAside();
 
     std::filesystem::path path_;
     bool unreadable_ = false;
 };
+
+// How deep a stored document may nest arrays and objects; deeper is unreadable.
+inline constexpr int kMaxStoredJsonDepth = 64;
+
+// Parses a stored document within `kMaxStoredJsonDepth`; the error says why it is unreadable.
+tl::expected<Json, std::string> parseStoredJson(std::string_view text);
 
 // Writes `bytes` to `path` atomically: a temporary file beside it, fsync, rename, fsync of the
 // folder. Creates missing folders.

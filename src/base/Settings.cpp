@@ -17,12 +17,9 @@ QString qKey(std::string_view key) { return QString::fromUtf8(key.data(), qsizet
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty()) return true;
-    QJsonParseError error;
-    const auto document = QJsonDocument::fromJson(bytes, &error);
-    if (!document.isObject()) {
-        qCWarning(lcBase) << "Preferences file is not valid JSON:" << error.errorString();
-        return false;
-    }
+    // Settings has already checked the file and reported why it cannot be read.
+    const auto document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject()) return false;
     map = document.object().toVariantMap();
     return true;
 }
@@ -62,10 +59,34 @@ std::filesystem::path Settings::standardFile() {
 
 Settings::Settings() : Settings(standardFile()) {}
 
-Settings::Settings(const std::filesystem::path& file)
-    : settings_(std::make_unique<QSettings>(QString::fromStdString(file.string()), jsonFormat())) {
+Settings::Settings(const std::filesystem::path& file) : file_(file) {
+    if (const auto json = file_.read(); json && !json->is_object())
+        file_.markUnreadable("not a JSON object");
+    open();
+}
+
+void Settings::open() {
+    settings_ =
+        std::make_unique<QSettings>(QString::fromStdString(file_.path().string()), jsonFormat());
     // Keys contain dots, never slashes; keep them flat rather than grouped.
     settings_->setFallbacksEnabled(false);
+}
+
+bool Settings::keepUnreadableFileAside() {
+    if (!file_.wasUnreadable()) return true;
+    if (const auto kept = file_.keepAsideIfUnreadable(); !kept) {
+        qCWarning(lcBase).noquote() << QString::fromStdString(kept.error());
+        return false;
+    }
+    // Nothing was read from the damaged file: what the settings hold was set since. A fresh
+    // QSettings forgets the read error that would otherwise fail every later sync.
+    QSettings::SettingsMap values;
+    for (const auto& key : settings_->allKeys()) values.insert(key, settings_->value(key));
+    settings_.reset();
+    open();
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        settings_->setValue(value.key(), value.value());
+    return true;
 }
 
 QVariant Settings::raw(std::string_view key) const { return settings_->value(qKey(key)); }
@@ -116,6 +137,7 @@ void Settings::remove(std::string_view key) {
 bool Settings::contains(std::string_view key) const { return settings_->contains(qKey(key)); }
 
 bool Settings::sync() {
+    if (!keepUnreadableFileAside()) return false;
     settings_->sync();
     if (settings_->status() != QSettings::NoError) {
         qCWarning(lcBase) << "Cannot write preferences to" << settings_->fileName();

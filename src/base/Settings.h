@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/JsonFile.h"
+
 namespace qm {
 
 // The user defaults: keys such as "Quillmarrow.canvasSize" in a QSettings file stored as JSON, so
 // a value keeps its type (a Boolean reads back as a Boolean, not as the text "true").
 // Main thread only.
 class Settings {
-public:
+  public:
     // The standard file: "preferences.json" in QUILLMARROW_DATA_DIR when it is set, otherwise
     // "Quillmarrow/preferences.json" in the XDG config home.
     Settings();
@@ -32,15 +34,19 @@ public:
     void remove(std::string_view key);
     bool contains(std::string_view key) const;
 
-    // Writes pending changes; returns false when the file cannot be written.
+    // Writes pending changes; returns false when the file cannot be written. A file that could
+    // not be read is kept aside ("<name>.unreadable-<UTC>") before the first write.
     bool sync();
 
     static std::filesystem::path standardFile();
 
-private:
+  private:
+    void open();
+    bool keepUnreadableFileAside();
     QVariant raw(std::string_view key) const;
     void set(std::string_view key, const QVariant& value);
 
+    JsonFile file_;
     std::unique_ptr<QSettings> settings_;
 };
 

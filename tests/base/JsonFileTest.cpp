@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DamagedJson.h"
 #include "TempDir.h"
 #include "base/AppPaths.h"
 #include "base/JsonFile.h"
@@ -38,16 +39,8 @@ TEST(JsonFile, RewritesWholeFileAtomicallyLeavingNoTemporaries) {
 }
 
 TEST(JsonFile, UnreadableFilesAreKeptAsideBeforeTheFirstWrite) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        bool parses;
-    };
-    const Case cases[] = {
-        {"garbage", "{not json", false},
-        {"truncated", R"([{"id": 1}, {"id")", false},
-        {"wrong shape", R"({"id": "x"})", true},
-    };
+    auto cases = test::damagedJsonFiles();
+    cases.push_back({"wrong shape", R"({"id": "x"})"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -68,6 +61,22 @@ TEST(JsonFile, UnreadableFilesAreKeptAsideBeforeTheFirstWrite) {
         ASSERT_TRUE(file.write(Json::array({1})));
         EXPECT_EQ(namesIn(dir.path()).size(), 2u);
     }
+}
+
+TEST(JsonFile, NestingIsBoundedAtSixtyFourLevels) {
+    EXPECT_TRUE(parseStoredJson(test::nestedArrays(kMaxStoredJsonDepth, "1")));
+    const auto deeper = parseStoredJson(test::nestedArrays(kMaxStoredJsonDepth + 1));
+    ASSERT_FALSE(deeper);
+    EXPECT_NE(deeper.error().find("deeper"), std::string::npos);
+    // Far deeper documents are refused while parsing, before any tree could be built.
+    EXPECT_FALSE(parseStoredJson("{\"a\": " + test::nestedArrays(1'000'000) + "}"));
+}
+
+TEST(JsonFile, WritesCompactly) {
+    TempDir dir;
+    JsonFile file(dir / "items.json");
+    ASSERT_TRUE(file.write(Json::array({Json{{"a", 1}}, Json{{"b", Json::array({2})}}})));
+    EXPECT_EQ(readFile(file.path()), R"([{"a":1},{"b":[2]}])");
 }
 
 TEST(JsonFile, FailedWriteIsReportedAndKeepsThePreviousFile) {

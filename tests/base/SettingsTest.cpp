@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DamagedJson.h"
 #include "TempDir.h"
 #include "base/DiagnosticLog.h"
 #include "base/Settings.h"
@@ -34,6 +35,40 @@ TEST(Settings, ValuesKeepTheirTypesAcrossReload) {
 
     settings.remove("Quillmarrow.count");
     EXPECT_FALSE(settings.contains("Quillmarrow.count"));
+}
+
+TEST(Settings, UnreadableFileIsKeptAsideBeforeTheFirstWrite) {
+    auto cases = test::damagedJsonFiles();
+    cases.push_back({"wrong type", R"(["Quillmarrow.count", 4])"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const auto file = dir / "preferences.json";
+        test::writeFile(file, c.bytes);
+        Settings settings(file);
+        EXPECT_FALSE(settings.contains("Quillmarrow.count"));
+        EXPECT_EQ(test::readFile(file), c.bytes);
+
+        settings.setInt("Quillmarrow.count", 4);
+        EXPECT_TRUE(settings.sync());
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const auto name = entry.path().filename().string();
+            if (name.starts_with("preferences.json.unreadable-")) aside.push_back(name);
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(test::readFile(dir / aside[0]), c.bytes);
+
+        // The rewritten file holds what was set since, and only the first write moves aside.
+        settings.setBool("Quillmarrow.remoteEnabled", true);
+        EXPECT_TRUE(settings.sync());
+        Settings reread(file);
+        EXPECT_EQ(reread.intValue("Quillmarrow.count"), 4);
+        EXPECT_EQ(reread.boolValue("Quillmarrow.remoteEnabled"), true);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
 }
 
 TEST(DiagnosticLog, AppendsStampedLinesAndRollsOverAtItsCap) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DamagedJson.h"
 #include "TempDir.h"
 #include "base/AppPaths.h"
 #include "scene/SourcesStore.h"
@@ -126,14 +127,18 @@ TEST(SourcesStore, RenameOverlayAndTrimOnlyTouchKnownEntries) {
 }
 
 TEST(SourcesStore, UndecodableFileLoadsEmptyAndIsKeptAside) {
-    const char* cases[] = {
+    // An opaque shape config nested a million levels deep must not crash the load or the save.
+    const std::string deepShape = R"([{"id": "a", "kind": "shape", "name": "A", "shapeConfig": )" +
+                                  test::nestedArrays(1'000'000) + "}]";
+    const std::string cases[] = {
         R"([{"id": "a", "kind": "camera", "name": "A"}, {"id": "b", "kind": "hologram",
             "name": "B"}])",
         R"({"id": "a"})",
         "[{",
+        deepShape,
     };
-    for (const char* text : cases) {
-        SCOPED_TRACE(text);
+    for (const auto& text : cases) {
+        SCOPED_TRACE(text.substr(0, 80));
         ScopedDataDir data;
         writeFile(applicationSupportFile("sources.json"), text);
         SourcesStore store;
@@ -150,6 +155,7 @@ TEST(SourcesStore, UndecodableFileLoadsEmptyAndIsKeptAside) {
             }
         }
         EXPECT_EQ(asideCount, 1);
+        EXPECT_EQ(fileJson(store), Json::array({Json(source("c", SavedSource::Kind::black, "C"))}));
     }
 }
 
