@@ -1,13 +1,12 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 namespace qm {
 
@@ -93,13 +92,25 @@ std::optional<E> enumFromString(const EnumTable<E, N>& table, std::string_view t
 // Decodes a raw-string enumeration; an unknown string fails.
 template <class E, std::size_t N>
 E enumFromJson(const EnumTable<E, N>& table, const Json& j, std::string_view typeName) {
-    if (!j.is_string()) throw JsonDecodeError("Expected a string for " + std::string(typeName) + ".");
+    if (!j.is_string())
+        throw JsonDecodeError("Expected a string for " + std::string(typeName) + ".");
     auto value = enumFromString(table, j.get_ref<const std::string&>());
     if (!value) {
-        throw JsonDecodeError("Cannot initialize " + std::string(typeName) + " from invalid value " +
-                              j.get<std::string>());
+        throw JsonDecodeError("Cannot initialize " + std::string(typeName) +
+                              " from invalid value " + j.get<std::string>());
     }
     return *value;
+}
+
+// A required raw-string enumeration under `key`: missing or unknown fails.
+template <class E, std::size_t N>
+E requiredEnum(const Json& j, std::string_view key, const EnumTable<E, N>& table,
+               std::string_view typeName) {
+    auto found = j.find(key);
+    if (found == j.end() || found->is_null()) {
+        throw JsonDecodeError("Missing required key '" + std::string(key) + "'.");
+    }
+    return enumFromJson(table, *found, typeName);
 }
 
 }  // namespace qm

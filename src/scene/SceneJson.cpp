@@ -24,21 +24,34 @@ void readLenientInteger(const Json& j, std::string_view key, std::int64_t& out) 
     out = integerFromJson(*found, key);
 }
 
-void readLenientFloat(const Json& j, std::string_view key, float& out) {
+namespace {
+// The number under `key`, or null when the key is missing or null; any other value fails.
+const Json* findNumber(const Json& j, std::string_view key) {
     auto found = j.find(key);
-    if (found == j.end() || found->is_null()) return;
+    if (found == j.end() || found->is_null()) return nullptr;
     if (!found->is_number()) {
         throw JsonDecodeError("Expected a number for key '" + std::string(key) + "'.");
     }
-    out = found->get<float>();
+    return &*found;
+}
+
+const Json& requiredNumber(const Json& j, std::string_view key) {
+    const Json* number = findNumber(j, key);
+    if (!number) throw JsonDecodeError("Missing required key '" + std::string(key) + "'.");
+    return *number;
+}
+}  // namespace
+
+void readLenientFloat(const Json& j, std::string_view key, float& out) {
+    if (const Json* number = findNumber(j, key)) out = number->get<float>();
 }
 
 void readRequiredFloat(const Json& j, std::string_view key, float& out) {
-    auto found = j.find(key);
-    if (found == j.end() || found->is_null()) {
-        throw JsonDecodeError("Missing required key '" + std::string(key) + "'.");
-    }
-    readLenientFloat(j, key, out);
+    out = requiredNumber(j, key).get<float>();
+}
+
+void readRequiredDouble(const Json& j, std::string_view key, double& out) {
+    out = requiredNumber(j, key).get<double>();
 }
 
 }  // namespace qm

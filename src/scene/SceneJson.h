@@ -16,5 +16,7 @@ void readLenientInteger(const Json& j, std::string_view key, std::int64_t& out);
 // 32-bit floats must be JSON numbers (the JSON library alone would read true as 1).
 void readLenientFloat(const Json& j, std::string_view key, float& out);
 void readRequiredFloat(const Json& j, std::string_view key, float& out);
+// 64-bit floats likewise: the key must be present and hold a JSON number.
+void readRequiredDouble(const Json& j, std::string_view key, double& out);
 
 }  // namespace qm
