@@ -26,6 +26,22 @@ std::pair<std::string, const Json&> decodeKeyed(const Json& j) {
     return {it.key(), it.value()};
 }
 
+std::pair<std::string, const Json&> decodeKeyed(const Json& j,
+                                                std::span<const std::string_view> caseNames) {
+    if (!j.is_object()) throw JsonDecodeError(std::string(kInvalidKeyCountMessage));
+    const Json* payload = nullptr;
+    std::string name;
+    for (const auto caseName : caseNames) {
+        auto found = j.find(caseName);
+        if (found == j.end()) continue;
+        if (payload) throw JsonDecodeError(std::string(kInvalidKeyCountMessage));
+        payload = &*found;
+        name = caseName;
+    }
+    if (!payload) throw JsonDecodeError(std::string(kInvalidKeyCountMessage));
+    return {std::move(name), *payload};
+}
+
 void requireObject(const Json& j, std::string_view what) {
     if (!j.is_object()) throw JsonDecodeError("Expected an object for " + std::string(what) + ".");
 }

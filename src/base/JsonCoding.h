@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,6 +30,9 @@ Json floatJson(float value);
 Json encodeKeyed(std::string_view caseName, Json payload = Json::object());
 // Returns the case name and its payload; zero or several keys fail with kInvalidKeyCountMessage.
 std::pair<std::string, const Json&> decodeKeyed(const Json& j);
+// As above, but only members named in `caseNames` count; any other member is ignored.
+std::pair<std::string, const Json&> decodeKeyed(const Json& j,
+                                                std::span<const std::string_view> caseNames);
 
 void requireObject(const Json& j, std::string_view what);
 
@@ -69,6 +75,45 @@ T required(const Json& j, std::string_view key) {
     T value{};
     readRequired(j, key, value);
     return value;
+}
+
+// A JSON integer within T's range. nlohmann's own conversion truncates 1.5 to 1 and wraps -1 into
+// a huge unsigned value; this fails instead.
+template <class T>
+T integerFromJson(const Json& j, std::string_view key) {
+    using Limits = std::numeric_limits<T>;
+    bool fits = false;
+    if (j.is_number_unsigned()) {
+        fits = j.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max());
+    } else if (j.is_number_integer()) {
+        const auto value = j.get<std::int64_t>();
+        fits = value >= static_cast<std::int64_t>(Limits::min()) &&
+               (value < 0 ||
+                static_cast<std::uint64_t>(value) <= static_cast<std::uint64_t>(Limits::max()));
+    }
+    if (!fits) {
+        throw JsonDecodeError("Invalid value for key '" + std::string(key) + "': expected an " +
+                              "integer from " + std::to_string(Limits::min()) + " to " +
+                              std::to_string(Limits::max()) + ", found " + j.dump() + ".");
+    }
+    return j.get<T>();
+}
+
+// Integer fields, read with `integerFromJson`; missing or null as for `readLenient`.
+template <class T>
+void readInteger(const Json& j, std::string_view key, std::optional<T>& out) {
+    auto found = j.find(key);
+    if (found == j.end() || found->is_null()) return;
+    out = integerFromJson<T>(*found, key);
+}
+
+template <class T>
+T requiredInteger(const Json& j, std::string_view key) {
+    auto found = j.find(key);
+    if (found == j.end() || found->is_null()) {
+        throw JsonDecodeError("Missing required key '" + std::string(key) + "'.");
+    }
+    return integerFromJson<T>(*found, key);
 }
 
 // String-valued enumerations: a table of (value, raw string) pairs.

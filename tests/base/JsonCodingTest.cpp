@@ -78,6 +78,74 @@ TEST(JsonCoding, KeyedEnumerationsNeedExactlyOneKey) {
     }
 }
 
+TEST(JsonCoding, KeyedEnumerationsWithKnownNamesCountOnlyThoseNames) {
+    constexpr std::string_view kCases[] = {"take", "cut"};
+    struct Case {
+        const char* json;
+        const char* decoded;  // nullptr: fails with kInvalidKeyCountMessage
+    };
+    const Case cases[] = {
+        {R"({"cut": {}})", "cut"},
+        {R"({"cut": {}, "jump": 1})", "cut"},
+        {R"({"take": {"x": 1}})", "take"},
+        {R"({"take": {}, "cut": {}})", nullptr},
+        {R"({})", nullptr},
+        {R"({"jump": {}})", nullptr},
+        {R"({"Cut": {}})", nullptr},
+        {R"([])", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto j = Json::parse(c.json);
+        if (c.decoded) {
+            EXPECT_EQ(decodeKeyed(j, kCases).first, c.decoded);
+            continue;
+        }
+        try {
+            decodeKeyed(j, kCases);
+            FAIL() << "decoded";
+        } catch (const JsonDecodeError& e) {
+            EXPECT_EQ(std::string(e.what()), kInvalidKeyCountMessage);
+        }
+    }
+}
+
+TEST(JsonCoding, IntegersMustBeJsonIntegersWithinTheirType) {
+    struct Case {
+        const char* json;
+        std::optional<std::uint32_t> asUInt32;
+        std::optional<std::int64_t> asInt64;
+    };
+    const Case cases[] = {
+        {"0", 0u, 0},
+        {"4294967295", 4294967295u, 4294967295},
+        {"4294967296", std::nullopt, 4294967296},
+        {"-1", std::nullopt, -1},
+        {"1.5", std::nullopt, std::nullopt},
+        {"1.0", std::nullopt, std::nullopt},
+        {"\"3\"", std::nullopt, std::nullopt},
+        {"true", std::nullopt, std::nullopt},
+        {"-9223372036854775808", std::nullopt, std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto j = Json::parse(c.json);
+        if (c.asUInt32)
+            EXPECT_EQ(integerFromJson<std::uint32_t>(j, "k"), *c.asUInt32);
+        else
+            EXPECT_THROW(integerFromJson<std::uint32_t>(j, "k"), JsonDecodeError);
+        if (c.asInt64)
+            EXPECT_EQ(integerFromJson<std::int64_t>(j, "k"), *c.asInt64);
+        else
+            EXPECT_THROW(integerFromJson<std::int64_t>(j, "k"), JsonDecodeError);
+    }
+    std::optional<std::int64_t> absent;
+    readInteger(Json::parse(R"({"k": null})"), "k", absent);
+    EXPECT_FALSE(absent);
+    EXPECT_THROW(requiredInteger<std::int64_t>(Json::parse("{}"), "k"), JsonDecodeError);
+}
+
 TEST(JsonCoding, UuidsAreUpperCaseAndReadInEitherCase) {
     const auto lower = Json("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
     const auto uuid = lower.get<Uuid>();
