@@ -9,8 +9,8 @@
 #include "XvfbServer.h"
 #include "platform/capture/BgraScaler.h"
 #include "platform/capture/VideoFrameConverter.h"
-#include "platform/capture/X11Connection.h"
 #include "platform/capture/X11ImageGrabber.h"
+#include "platform/x11/X11Connection.h"
 
 namespace qm {
 namespace {
@@ -26,9 +26,9 @@ struct Picture {
 void displayCapture(benchmark::State& state, int targetWidth, int targetHeight) {
     test::XvfbServer xvfb;
     auto connection = xvfb.isRunning() ? X11Connection::open(xvfb.display())
-                                       : tl::unexpected(CaptureError{"Xvfb did not start"});
+                                       : tl::unexpected(std::string("Xvfb did not start"));
     if (!connection) {
-        state.SkipWithError(connection.error().localizedDescription.c_str());
+        state.SkipWithError(connection.error().c_str());
         return;
     }
     X11ImageGrabber grabber(**connection);

@@ -15,10 +15,10 @@
 #include "base/HostClock.h"
 #include "base/SerialQueue.h"
 #include "platform/capture/BgraScaler.h"
-#include "platform/capture/X11Connection.h"
 #include "platform/capture/X11ContentLister.h"
 #include "platform/capture/X11CursorOverlay.h"
 #include "platform/capture/X11ImageGrabber.h"
+#include "platform/x11/X11Connection.h"
 
 namespace qm {
 namespace {
@@ -349,7 +349,7 @@ tl::expected<std::unique_ptr<X11CaptureStream>, CaptureError> X11CaptureStream::
         return tl::unexpected(CaptureError{"The capture size is empty."});
     }
     auto connection = X11Connection::open(displayName);
-    if (!connection) return tl::unexpected(connection.error());
+    if (!connection) return tl::unexpected(CaptureError{connection.error()});
     auto& x = **connection;
     if (!hasBgraPixels(x)) {
         return tl::unexpected(CaptureError{"This X display's pixel format cannot be captured."});

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/capture/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 namespace qm {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/capture/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 namespace qm {
 

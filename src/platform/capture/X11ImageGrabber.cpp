@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/capture/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 namespace qm {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/capture/X11ScreenCaptureBackend.h"
 
 #include "platform/capture/X11CaptureStream.h"
-#include "platform/capture/X11Connection.h"
 #include "platform/capture/X11ContentLister.h"
+#include "platform/x11/X11Connection.h"
 
 namespace qm {
 
@@ -12,7 +12,7 @@ X11ScreenCaptureBackend::X11ScreenCaptureBackend(std::string displayName)
 tl::expected<ShareableContent, CaptureError> X11ScreenCaptureBackend::shareableContent(
     bool onScreenWindowsOnly) {
     auto connection = X11Connection::open(displayName_);
-    if (!connection) return tl::unexpected(connection.error());
+    if (!connection) return tl::unexpected(CaptureError{connection.error()});
     auto content = X11ContentLister(**connection).content(onScreenWindowsOnly);
     if ((*connection)->isBroken()) {
         return tl::unexpected(CaptureError{"The connection to the X display was lost."});

@@ -9,16 +9,14 @@
 #include <tl/expected.hpp>
 #include <vector>
 
-#include "platform/capture/ScreenCaptureBackend.h"
-
 namespace qm {
 
-// One connection to an X server with the extensions the capture needs looked up. Used from one
-// thread at a time.
+// One connection to an X server, with the extensions that screen capture uses looked up. Screen
+// capture and the global hot keys each open their own. Used from one thread at a time.
 class X11Connection {
-public:
-    // An empty name means the DISPLAY environment variable.
-    static tl::expected<std::unique_ptr<X11Connection>, CaptureError> open(
+  public:
+    // An empty name means the DISPLAY environment variable. The error is the operator's message.
+    static tl::expected<std::unique_ptr<X11Connection>, std::string> open(
         const std::string& displayName);
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
@@ -39,7 +37,7 @@ public:
     std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
     std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
-private:
+  private:
     X11Connection(xcb_connection_t* connection, xcb_screen_t* screen);
     void queryExtensions();
 

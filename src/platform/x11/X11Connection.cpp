@@ -1,4 +1,4 @@
-#include "platform/capture/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
@@ -10,25 +10,25 @@
 
 namespace qm {
 
-tl::expected<std::unique_ptr<X11Connection>, CaptureError> X11Connection::open(
+tl::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(
     const std::string& displayName) {
     const char* name = displayName.empty() ? nullptr : displayName.c_str();
     const std::string shown =
         name ? displayName : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     if (!name && shown.empty()) {
-        return tl::unexpected(CaptureError{"Screen capture needs an X11 display; none is set."});
+        return tl::unexpected(std::string("No X11 display is set (DISPLAY is empty)."));
     }
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(name, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        return tl::unexpected(CaptureError{"Cannot connect to the X display \"" + shown + "\"."});
+        return tl::unexpected("Cannot connect to the X display \"" + shown + "\".");
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
     if (!screens.rem) {
         xcb_disconnect(connection);
-        return tl::unexpected(CaptureError{"The X display \"" + shown + "\" has no screen."});
+        return tl::unexpected("The X display \"" + shown + "\" has no screen.");
     }
     auto result = std::unique_ptr<X11Connection>(new X11Connection(connection, screens.data));
     result->queryExtensions();
