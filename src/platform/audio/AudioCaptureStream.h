@@ -41,6 +41,9 @@ class AudioCaptureStream {
     // After it returns the callback is never called again.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // Called once, on the stream's thread, when a running stream ends under it (its source or
+    // the sound server went away). `start` opens it again.
+    virtual void setFailureHandler(std::function<void()> handler) = 0;
 };
 
 }  // namespace qm

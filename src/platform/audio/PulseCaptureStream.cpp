@@ -86,12 +86,8 @@ tl::expected<void, PulseError> PulseCaptureStream::start(const CaptureTarget& ta
     if (target.kind == CaptureTarget::Kind::playingStream) {
         pa_stream_set_monitor_stream(stream_, target.playingStreamIndex);
     }
-    pa_stream_set_state_callback(
-        stream_,
-        [](pa_stream*, void* loop) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-        },
-        connection_->mainloop());
+    failure_.rearm();
+    pa_stream_set_state_callback(stream_, &PulseCaptureStream::onState, this);
     pa_stream_set_read_callback(stream_, &PulseCaptureStream::onRead, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
@@ -121,6 +117,16 @@ bool PulseCaptureStream::isRunning() const {
     if (!connection_) return false;
     PulseConnection::Lock lock(*connection_);
     return stream_ != nullptr && pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+void PulseCaptureStream::setFailureHandler(std::function<void()> handler) {
+    failure_.setHandler(std::move(handler));
+}
+
+void PulseCaptureStream::onState(pa_stream* stream, void* self) {
+    auto* capture = static_cast<PulseCaptureStream*>(self);
+    capture->connection_->signal();
+    capture->failure_.follow(pa_stream_get_state(stream));
 }
 
 void PulseCaptureStream::releaseStream() {

@@ -6,6 +6,7 @@
 #include "base/HostClock.h"
 #include "platform/audio/AudioCaptureStream.h"
 #include "platform/audio/PulseConnection.h"
+#include "platform/audio/PulseStreamFailure.h"
 
 namespace qm {
 
@@ -19,6 +20,7 @@ class PulseCaptureStream final : public AudioCaptureStream {
                                          CaptureCallback deliver) override;
     void stop() override;
     bool isRunning() const override;
+    void setFailureHandler(std::function<void()> handler) override;
 
   private:
     struct Native {
@@ -28,6 +30,7 @@ class PulseCaptureStream final : public AudioCaptureStream {
     // With the loop locked: the source to record and the format to ask for.
     tl::expected<Native, PulseError> resolve(const CaptureTarget& target);
     static void onRead(pa_stream* stream, size_t bytes, void* self);
+    static void onState(pa_stream* stream, void* self);
     void releaseStream();
 
     const std::string server_;
@@ -38,6 +41,7 @@ class PulseCaptureStream final : public AudioCaptureStream {
     pa_sample_spec sampleSpec_{};
     double startTime_ = 0;
     std::uint64_t framesDelivered_ = 0;
+    PulseStreamFailure failure_;
 };
 
 }  // namespace qm

@@ -21,7 +21,6 @@ tl::expected<void, PulseError> PulsePlaybackStream::start(const std::string& dev
         return tl::unexpected(connected.error());
     }
     render_ = std::move(render);
-    armed_ = false;
 
     PulseConnection::Lock lock(*connection_);
     stream_ = pa_stream_new(connection_->context(), streamName_.c_str(), &programFormat, nullptr);
@@ -29,6 +28,7 @@ tl::expected<void, PulseError> PulsePlaybackStream::start(const std::string& dev
         return tl::unexpected(
             PulseError{PulseError::Code::streamFailed, connection_->lastErrorText()});
     }
+    failure_.rearm();
     pa_stream_set_state_callback(stream_, &PulsePlaybackStream::onState, this);
     pa_stream_set_write_callback(stream_, &PulsePlaybackStream::onWrite, this);
     // Without explicit attributes the server asks for one huge request and then none for seconds.
@@ -71,8 +71,7 @@ void PulsePlaybackStream::releaseStream() {
 }
 
 void PulsePlaybackStream::setFailureHandler(std::function<void()> handler) {
-    std::lock_guard guard(failureLock_);
-    failureHandler_ = std::move(handler);
+    failure_.setHandler(std::move(handler));
 }
 
 void PulsePlaybackStream::onWrite(pa_stream* stream, size_t bytes, void* self) {
@@ -96,16 +95,7 @@ void PulsePlaybackStream::onWrite(pa_stream* stream, size_t bytes, void* self) {
 void PulsePlaybackStream::onState(pa_stream* stream, void* self) {
     auto* playback = static_cast<PulsePlaybackStream*>(self);
     playback->connection_->signal();
-    const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_READY) playback->armed_ = true;
-    if (PA_STREAM_IS_GOOD(state) || !playback->armed_) return;
-    playback->armed_ = false;  // once, and only for a stream that was playing
-    std::function<void()> handler;
-    {
-        std::lock_guard guard(playback->failureLock_);
-        handler = playback->failureHandler_;
-    }
-    if (handler) handler();
+    playback->failure_.follow(pa_stream_get_state(stream));
 }
 
 }  // namespace qm

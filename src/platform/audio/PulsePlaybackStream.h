@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/audio/AudioPlaybackStream.h"
 #include "platform/audio/PulseConnection.h"
+#include "platform/audio/PulseStreamFailure.h"
 
 namespace qm {
 
@@ -36,9 +36,7 @@ class PulsePlaybackStream final : public AudioPlaybackStream {
     std::unique_ptr<PulseConnection> connection_;
     pa_stream* stream_ = nullptr;
     RenderCallback render_;  // read on the loop thread only while `stream_` runs
-    std::mutex failureLock_;
-    std::function<void()> failureHandler_;  // guarded by failureLock_
-    bool armed_ = false;  // the stream reached READY and has not reported a failure; loop thread
+    PulseStreamFailure failure_;
 };
 
 }  // namespace qm

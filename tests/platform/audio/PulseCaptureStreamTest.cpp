@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "PulseAudioServer.h"
+#include "WaitUntil.h"
+#include "platform/audio/PulseCaptureStream.h"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PulseCaptureStreamTest, AVanishedSourceReportsOnceAndTheStreamOpensAgainWhenItIsBack) {
+    test::PulseAudioServer server;
+    ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
+    const std::string load = "load-module module-sine-source source_name=qm_sine rate=48000";
+    int module = std::stoi(server.pactl(load));
+
+    SteadyHostClock clock;
+    PulseCaptureStream stream(server.server(), clock);
+    std::atomic<int> failures{0};
+    std::atomic<std::size_t> bytes{0};
+    stream.setFailureHandler([&failures] { ++failures; });
+    auto deliver = [&bytes](double, int, const void*, std::size_t count, double) {
+        bytes += count;
+    };
+    ASSERT_TRUE(stream.start(CaptureTarget::source("qm_sine"), deliver));
+    ASSERT_TRUE(test::waitUntil([&] { return bytes.load() > 0; }, 5s));
+
+    server.unloadModule(module);
+    ASSERT_TRUE(test::waitUntil([&] { return failures.load() > 0; }, 5s));
+    EXPECT_FALSE(stream.isRunning());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(failures.load(), 1);
+    auto missing = stream.start(CaptureTarget::source("qm_sine"), deliver);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, PulseError::Code::noSuchDevice);
+
+    module = std::stoi(server.pactl(load));
+    ASSERT_TRUE(stream.start(CaptureTarget::source("qm_sine"), deliver));
+    bytes = 0;
+    EXPECT_TRUE(test::waitUntil([&] { return bytes.load() > 0; }, 5s));
+    EXPECT_TRUE(stream.isRunning());
+    stream.stop();
+    EXPECT_EQ(failures.load(), 1);  // a stop is not a failure
+}
+
+}  // namespace
+}  // namespace qm
