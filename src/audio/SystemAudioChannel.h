@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "audio/AudioTrackProcessor.h"
+#include "audio/PlayingStreamMix.h"
 #include "audio/SystemAudioFilter.h"
 #include "platform/audio/AudioCaptureStream.h"
 
 namespace qm {
 
 // A channel that hears what applications play: one monitor stream per playing stream that the
-// filter includes, summed into 1024-frame blocks. It never records an output device's monitor,
-// which would feed the program back into the mix.
+// filter includes, summed by time into 1024-frame blocks. It never records an output device's
+// monitor, which would feed the program back into the mix.
 //
 // Threads: `refreshStreams`, `start`, `stop` on the main thread; each monitor stream delivers on
 // its own thread, and `mixLock_` serialises them as the channel's one producer.
@@ -30,21 +31,19 @@ class SystemAudioChannel final : public AudioTrackProcessor {
     const SystemAudioFilter& filter() const { return filter_; }
     void start() override;
     void stop() override;
-    // Opens monitor streams for the included streams not yet heard and closes those that ended.
+    // Opens monitor streams for the included streams not yet heard (or whose monitor stream
+    // failed) and closes those that ended.
     void refreshStreams(const std::vector<PlayingStream>& playing);
     std::size_t monitoredStreamCount() const { return streams_.size(); }
 
   private:
-    void mixIn(std::uint32_t streamIndex, const float* samples, std::size_t frames);
-
     SystemAudioFilter filter_;
     StreamFactory makeStream_;
     bool running_ = false;
     std::vector<PlayingStream> lastPlaying_;
     std::map<std::uint32_t, std::unique_ptr<AudioCaptureStream>> streams_;  // main thread
     std::mutex mixLock_;
-    std::map<std::uint32_t, std::vector<float>> pending_;  // interleaved stereo; mixLock_
-    PcmBuffer block_{AudioFormat::common(), 1024};         // mixLock_
+    PlayingStreamMix mix_;  // guarded by mixLock_
 };
 
 }  // namespace qm

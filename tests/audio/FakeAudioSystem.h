@@ -13,10 +13,14 @@ class FakeDeviceBackend final : public AudioDeviceBackend {
     std::vector<AudioOutputDevice> outputs;
     std::vector<AudioInputSource> inputs;
     std::vector<PlayingStream> streams;
+    bool unreachable = false;  // the sound server is gone: every query fails
 
     tl::expected<std::vector<AudioOutputDevice>, PulseError> outputDevices() override {
+        ++scans;
+        if (unreachable) return tl::unexpected(PulseError{PulseError::Code::connectionFailed, {}});
         return outputs;
     }
+    int scans = 0;
     tl::expected<std::string, PulseError> defaultOutputUid() override {
         return outputs.empty() ? std::string() : outputs.front().uid;
     }
@@ -73,6 +77,39 @@ class FakePlaybackStream final : public AudioPlaybackStream {
     std::function<void()> failure_;
 };
 
+// A capture stream whose audio the test delivers by hand.
+class FakeCaptureStream final : public AudioCaptureStream {
+  public:
+    tl::expected<void, PulseError> start(const CaptureTarget& target,
+                                         CaptureCallback deliver) override {
+        target_ = target;
+        deliver_ = std::move(deliver);
+        return {};
+    }
+    void stop() override { deliver_ = nullptr; }
+    bool isRunning() const override { return static_cast<bool>(deliver_); }
+    void setFailureHandler(std::function<void()> handler) override {
+        failure_ = std::move(handler);
+    }
+
+    const CaptureTarget& target() const { return target_; }
+    // Delivers interleaved float32 frames as the server would.
+    void deliver(const std::vector<float>& interleaved, double rate = 48000, int channels = 2) {
+        if (deliver_) {
+            deliver_(rate, channels, interleaved.data(), interleaved.size() * sizeof(float), 0);
+        }
+    }
+    void fail() {
+        deliver_ = nullptr;
+        if (failure_) failure_();
+    }
+
+  private:
+    CaptureTarget target_;
+    CaptureCallback deliver_;
+    std::function<void()> failure_;
+};
+
 class FakeAudioSystem final : public AudioSystem {
   public:
     FakeDeviceBackend backend;
@@ -84,7 +121,12 @@ class FakeAudioSystem final : public AudioSystem {
         playback = stream.get();
         return stream;
     }
-    std::unique_ptr<AudioCaptureStream> makeCaptureStream() override { return nullptr; }
+    std::vector<FakeCaptureStream*> captures;  // every one the engine made, in order
+    std::unique_ptr<AudioCaptureStream> makeCaptureStream() override {
+        auto stream = std::make_unique<FakeCaptureStream>();
+        captures.push_back(stream.get());
+        return stream;
+    }
 };
 
 }  // namespace qm::test
