@@ -12,6 +12,7 @@ namespace qm {
 namespace {
 constexpr double rebuildDelaySeconds = 0.4;
 constexpr double configChangeQuietSeconds = 1.0;
+constexpr double serverRetrySeconds = 1.0;
 }  // namespace
 
 AudioMixerEngine::AudioMixerEngine(AudioSystem& system, MainQueue& mainQueue,
@@ -29,7 +30,7 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, MainQueue& mainQueue,
             mainQueue.post([this, alive, change] {
                 if (alive.expired()) return;
                 if (change == AudioDeviceBackend::Change::devices) {
-                    scheduleRebuild();
+                    checkWatchedDevices();
                 } else {
                     refreshSystemChannels();
                 }
@@ -229,7 +230,60 @@ void AudioMixerEngine::setProgramOutput(std::optional<AudioOutputDevice> device)
     programOutput_ = device;
     programSavedUID_ = device ? std::optional(device->uid) : std::nullopt;
     programOutputOffline_ = false;
+    watched_ = watchedDevices(scanOutputDevices());
     startProgramEngine();
+}
+
+std::vector<AudioMixerEngine::WatchedDevice> AudioMixerEngine::watchedDevices(
+    const std::vector<AudioOutputDevice>& present) const {
+    std::vector<std::string> uids;
+    if (programSavedUID_) {
+        uids.push_back(*programSavedUID_);
+    } else if (programOutput_) {
+        uids.push_back(programOutput_->uid);
+    }
+    std::vector<WatchedDevice> watched;
+    for (const auto& uid : uids) {
+        auto found = std::find_if(present.begin(), present.end(),
+                                  [&uid](const AudioOutputDevice& d) { return d.uid == uid; });
+        if (found == present.end()) {
+            watched.push_back({uid, std::nullopt, 0});
+        } else {
+            watched.push_back({uid, found->id, found->sampleRate});
+        }
+    }
+    return watched;
+}
+
+void AudioMixerEngine::checkWatchedDevices() {
+    // Our own streams starting and stopping change their devices too: only what is bound counts.
+    auto present = system_.devices().outputDevices();
+    if (present) {
+        if (serverLost_) {
+            audioLog("sound server reachable again");
+            serverLost_ = false;
+            refreshSystemChannels();
+        }
+    } else {
+        if (!serverLost_) {
+            qCWarning(lcAudio).noquote()
+                << "AudioMixer lost the sound server:" << present.error().message().c_str();
+            serverLost_ = true;
+        }
+        if (!recheckPending_) {
+            recheckPending_ = true;
+            postGuarded(
+                [this] {
+                    recheckPending_ = false;
+                    checkWatchedDevices();
+                },
+                serverRetrySeconds);
+        }
+    }
+    auto watched = watchedDevices(present.value_or(std::vector<AudioOutputDevice>{}));
+    if (watched == watched_) return;
+    watched_ = std::move(watched);
+    scheduleRebuild();
 }
 
 void AudioMixerEngine::refreshOutputDevices() {

@@ -85,6 +85,16 @@ class AudioMixerEngine {
     int rebuildCount() const { return rebuildCount_; }
 
   private:
+    // A device event: rebuilds only when a bound device went, came back or changed its rate.
+    // While the sound server is unreachable it looks again every second.
+    void checkWatchedDevices();
+    struct WatchedDevice {
+        std::string uid;
+        std::optional<std::uint32_t> id;  // none: absent
+        std::uint32_t sampleRate = 0;
+        bool operator==(const WatchedDevice&) const = default;
+    };
+    std::vector<WatchedDevice> watchedDevices(const std::vector<AudioOutputDevice>& present) const;
     void startProgramEngine();
     void stopRendering();
     void startInternalClock();
@@ -116,6 +126,9 @@ class AudioMixerEngine {
     bool rebuildPending_ = false;
     double suppressConfigChangesUntil_ = 0;
     int rebuildCount_ = 0;
+    std::vector<WatchedDevice> watched_;
+    bool serverLost_ = false;
+    bool recheckPending_ = false;
     std::set<std::uint32_t> pinAttempted_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

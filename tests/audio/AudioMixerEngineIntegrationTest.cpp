@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <QCoreApplication>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -108,7 +109,9 @@ class ChildProcess {
     pid_t pid_ = -1;
 };
 
-void writeToneWav(const std::filesystem::path& path, int rate, double seconds) {
+// A mono 16-bit WAV file of `f(frameIndex)`.
+template <class F>
+void writeWav(const std::filesystem::path& path, int rate, double seconds, F&& f) {
     const auto frames = static_cast<std::uint32_t>(rate * seconds);
     const std::uint32_t dataBytes = frames * 2;
     std::ofstream out(path, std::ios::binary);
@@ -126,9 +129,9 @@ void writeToneWav(const std::filesystem::path& path, int rate, double seconds) {
     u16(16);
     out.write("data", 4);
     u32(dataBytes);
-    const auto tone = test::sine(1000, 0.5, rate);
-    for (std::uint32_t i = 0; i < frames; ++i)
-        u16(static_cast<std::uint16_t>(std::lround(tone(i) * 32767)));
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        u16(static_cast<std::uint16_t>(std::lround(f(i) * 32768)));
+    }
 }
 
 class AudioMixerEngineIntegrationTest : public ::testing::Test {
@@ -283,7 +286,7 @@ TEST_F(AudioMixerEngineIntegrationTest, CaptureSourceBecomesAChannel) {
     }));
 }
 
-TEST_F(AudioMixerEngineIntegrationTest, ApplicationAudioIsCapturedAndSystemAudioLeavesOutOurs) {
+TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudioLeavesOutOurs) {
     auto device = engine_->deviceWithUID("qm_test_sink");
     ASSERT_TRUE(device);
     engine_->setProgramOutput(device);
@@ -298,16 +301,163 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationAudioIsCapturedAndSystemAudio
     // paplay is pacat under another name: its executable identifies it.
     auto& app = dynamic_cast<SystemAudioChannel&>(
         engine_->addSystemAudioChannel("appaudio:pacat", "paplay", SystemAudioFilter{{}, "pacat"}));
+    std::mutex heardLock;
+    std::vector<float> heard;  // guarded by heardLock
+    app.setRecordTap([&](const PcmBuffer& block, double) {
+        std::lock_guard guard(heardLock);
+        heard.insert(heard.end(), block.floatChannel(0),
+                     block.floatChannel(0) + block.frameLength());
+    });
+    // Two copies of the application play a steady 0.25 with different periods.
     test::TempDir dir;
-    writeToneWav(dir / "tone.wav", 44100, 20);
-    ChildProcess paplay({"paplay", "--device=qm_test_sink", (dir / "tone.wav").string()},
-                        server_.server());
-    ASSERT_TRUE(paplay.started());
-    const bool heard = waitFor([&] { return app.monitoredStreamCount() == 1; });
-    ASSERT_TRUE(heard) << server_.pactl("list sink-inputs");
-    EXPECT_TRUE(waitFor([&] { return system.monitoredStreamCount() == 1; }));
-    EXPECT_TRUE(waitFor([&] { return app.meterLevel() > 0.3f; }));
+    writeWav(dir / "steady.wav", 48000, 30, [](std::uint32_t) { return 0.25; });
+    std::vector<std::unique_ptr<ChildProcess>> players;
+    for (const char* latency : {"--latency-msec=10", "--latency-msec=85"}) {
+        players.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{"paplay", "--device=qm_test_sink", latency,
+                                     (dir / "steady.wav").string()},
+            server_.server()));
+        ASSERT_TRUE(players.back()->started());
+    }
+    ASSERT_TRUE(waitFor([&] { return app.monitoredStreamCount() == 2; }))
+        << server_.pactl("list sink-inputs");
+    EXPECT_TRUE(waitFor([&] { return system.monitoredStreamCount() == 2; }));
     EXPECT_TRUE(waitFor([&] { return system.meterLevel() > 0.3f; }));
+    letRun(1500ms);
+    {
+        std::lock_guard guard(heardLock);
+        heard.clear();
+    }
+    letRun(10000ms);
+    std::lock_guard guard(heardLock);
+    ASSERT_GT(heard.size(), 9u * 48000);
+    const auto summed = std::count_if(heard.begin(), heard.end(),
+                                      [](float sample) { return std::fabs(sample - 0.5f) < 1e-4f; });
+    // A monitor stream whose thread stalls past the jitter target on a loaded machine counts as
+    // silent for one block, by design; mixing by arrival instead misses one stream in a fifth.
+    EXPECT_GT(static_cast<double>(summed), 0.995 * static_cast<double>(heard.size()));
+}
+
+// The engine as the application runs it: the steady clock, the Qt main queue, its own tap
+// thread and internal clock, against a private daemon.
+class AudioMixerEngineRealClockTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int argc = 0;
+        if (QCoreApplication::instance() == nullptr)
+            app_ = std::make_unique<QCoreApplication>(argc, nullptr);
+        ASSERT_TRUE(server_.isRunning()) << "pulseaudio did not start";
+        auto system = PulseAudioSystem::connect(server_.server(), clock_);
+        ASSERT_TRUE(system) << system.error().message();
+        system_ = std::move(*system);
+        engine_ = std::make_unique<AudioMixerEngine>(*system_, queue_, clock_);
+        engine_->sinks().setProgramAudioSink([this](const PcmBuffer& block, double time) {
+            std::lock_guard guard(lock_);
+            blocks_.push_back({time, test::rms(block.floatChannel(0), block.frameLength())});
+        });
+    }
+    void TearDown() override {
+        feeder_.reset();
+        engine_.reset();
+    }
+
+    struct Block {
+        double time;
+        double level;
+    };
+    // Runs the Qt event loop until `done`, for at most `limit`.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return done();
+    }
+    void pump(std::chrono::milliseconds duration) {
+        pumpUntil([] { return false; }, duration);
+    }
+    std::vector<Block> takeBlocks() {
+        std::lock_guard guard(lock_);
+        return std::exchange(blocks_, {});
+    }
+    // Plays a tone through a pushed channel on the device `uid`.
+    void playOn(const std::string& uid) {
+        auto device = engine_->deviceWithUID(uid);
+        ASSERT_TRUE(device);
+        engine_->setProgramOutput(device);
+        ASSERT_TRUE(engine_->isPlayingOnDevice());
+        feeder_ = std::make_unique<ToneFeeder>(engine_->addPushedChannel("tone", "Tone"), 0.5);
+    }
+
+    std::unique_ptr<QCoreApplication> app_;
+    test::PulseAudioServer server_;
+    test::ScopedDataDir dataDir_;
+    SteadyHostClock clock_;
+    QtMainQueue queue_;
+    std::unique_ptr<PulseAudioSystem> system_;
+    std::unique_ptr<AudioMixerEngine> engine_;
+    std::unique_ptr<ToneFeeder> feeder_;
+    std::mutex lock_;
+    std::vector<Block> blocks_;  // guarded by lock_
+};
+
+TEST_F(AudioMixerEngineRealClockTest, PlaysTenSecondsWithoutARebuildAndRebuildsOnceEachWay) {
+    int module = server_.loadNullSink("qm_program", "Program");
+    ASSERT_GE(module, 0);
+    playOn("qm_program");
+    // An idle null sink takes a new stream's latency only after up to two seconds.
+    pump(3000ms);
+    takeBlocks();
+    const int rebuilds = engine_->rebuildCount();
+    pump(10000ms);
+    EXPECT_EQ(engine_->rebuildCount(), rebuilds);
+    const auto blocks = takeBlocks();
+    EXPECT_GT(blocks.size(), 10 * 48000 / 1024 * 95 / 100);
+    std::size_t quiet = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i > 0) {
+            ASSERT_NEAR(blocks[i].time - blocks[i - 1].time, 1024 / 48000.0, 1e-9);
+        }
+        quiet += blocks[i].level < 0.3;
+    }
+    EXPECT_EQ(quiet, 0u);
+
+    server_.unloadModule(module);
+    ASSERT_TRUE(pumpUntil([&] { return engine_->programOutputOffline(); }, 5000ms));
+    pump(1500ms);
+    EXPECT_EQ(engine_->rebuildCount(), rebuilds + 1);
+    module = server_.loadNullSink("qm_program", "Program");
+    ASSERT_GE(module, 0);
+    ASSERT_TRUE(pumpUntil([&] { return engine_->isPlayingOnDevice(); }, 5000ms));
+    pump(1500ms);
+    EXPECT_EQ(engine_->rebuildCount(), rebuilds + 2);
+}
+
+TEST_F(AudioMixerEngineRealClockTest, ARestartedSoundServerGetsTheProgramBack) {
+    playOn("qm_test_sink");
+    pump(500ms);
+    server_.kill();
+    ASSERT_TRUE(pumpUntil([&] { return engine_->isRunningOnInternalClock(); }, 2000ms));
+    pump(1500ms);
+    takeBlocks();
+    pump(500ms);
+    EXPECT_GT(takeBlocks().size(), 15u);  // the sinks are fed meanwhile
+
+    ASSERT_TRUE(server_.restart());
+    ASSERT_TRUE(pumpUntil([&] { return engine_->isPlayingOnDevice(); }, 5000ms));
+    EXPECT_FALSE(engine_->programOutputOffline());
+    const int rebuilds = engine_->rebuildCount();
+    MonitorRecorder recorder(server_.server(), clock_);
+    ASSERT_TRUE(recorder.start("qm_test_sink.monitor"));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const auto samples = recorder.samples();
+            return test::rms(samples.data(), samples.size()) > 0.1;
+        },
+        5000ms));
+    pump(1500ms);
+    EXPECT_EQ(engine_->rebuildCount(), rebuilds);
+    EXPECT_TRUE(engine_->isPlayingOnDevice());
 }
 
 }  // namespace

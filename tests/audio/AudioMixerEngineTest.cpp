@@ -148,6 +148,61 @@ TEST_F(AudioMixerEngineTest, UnpluggedDeviceKeepsTheSinksFedAndReturnsWhenPlugge
     EXPECT_FALSE(engine_->isRunningOnInternalClock());
 }
 
+TEST_F(AudioMixerEngineTest, DeviceEventsRebuildOnlyWhenTheBoundDeviceChanges) {
+    system_.backend.outputs[0].sampleRate = 48000;
+    engine_->setProgramOutput(system_.backend.outputs[0]);
+    ASSERT_TRUE(engine_->isPlayingOnDevice());
+    using Outputs = std::vector<AudioOutputDevice>;
+    struct Case {
+        const char* what;
+        Outputs outputs;
+        int rebuilds;
+    };
+    const Case cases[] = {
+        {"our own stream changes the device", {{7, "Speakers", "speakers", 48000}}, 0},
+        {"another device comes", {{7, "Speakers", "speakers", 48000}, {3, "USB", "usb", 0}}, 0},
+        {"the bound device changes its rate", {{7, "Speakers", "speakers", 44100}}, 1},
+        {"the bound device goes", {{3, "USB", "usb", 0}}, 1},
+        {"and is still gone", {}, 0},
+        {"the bound device comes back", {{15, "Speakers", "speakers", 48000}}, 1},
+        {"it stays", {{15, "Speakers", "speakers", 48000}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        system_.backend.outputs = c.outputs;
+        const int before = engine_->rebuildCount();
+        for (int i = 0; i < 3; ++i) system_.backend.emit(AudioDeviceBackend::Change::devices);
+        queue_.advance(2.0);
+        EXPECT_EQ(engine_->rebuildCount(), before + c.rebuilds);
+    }
+    EXPECT_TRUE(engine_->isPlayingOnDevice());
+    EXPECT_EQ(engine_->programOutput()->id, 15u);
+}
+
+TEST_F(AudioMixerEngineTest, ALostSoundServerIsAskedAgainEverySecondUntilTheDeviceIsBack) {
+    engine_->setProgramOutput(system_.backend.outputs[0]);
+    system_.backend.unreachable = true;
+    system_.playback->fail();
+    system_.backend.emit(AudioDeviceBackend::Change::devices);
+    queue_.advance(0.5);
+    EXPECT_TRUE(engine_->isRunningOnInternalClock());
+    EXPECT_TRUE(engine_->programOutputOffline());
+    const int rebuilds = engine_->rebuildCount();
+    const int scans = system_.backend.scans;
+    queue_.advance(3.0);
+    EXPECT_GE(system_.backend.scans, scans + 3);
+    EXPECT_EQ(engine_->rebuildCount(), rebuilds);
+
+    system_.backend.unreachable = false;
+    queue_.advance(1.5);
+    EXPECT_EQ(engine_->rebuildCount(), rebuilds + 1);
+    EXPECT_TRUE(engine_->isPlayingOnDevice());
+    EXPECT_FALSE(engine_->programOutputOffline());
+    const int settled = system_.backend.scans;
+    queue_.advance(5.0);
+    EXPECT_EQ(system_.backend.scans, settled);  // no more polling once it answers
+}
+
 TEST_F(AudioMixerEngineTest, ConfigurationChangesFoldIntoOneRebuildAndAQuietSecond) {
     const int start = engine_->rebuildCount();
     engine_->handleConfigurationChange();

@@ -1,7 +1,5 @@
 #include "PulseAudioServer.h"
 
-#include "ChildProcess.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
+
 extern char** environ;
 
 namespace qm::test {
@@ -26,9 +26,13 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 PulseAudioServer::PulseAudioServer() {
+    server_ = "unix:" + dir_.path().string() + "/native";
+    start();
+}
+
+void PulseAudioServer::start() {
     const std::string runtime = dir_.path().string();
     const std::string socket = runtime + "/native";
-    server_ = "unix:" + socket;
     // Spawned with its own environment: nothing runs between fork and exec in this process.
     constexpr std::array<std::string_view, 4> privateFolders = {
         "XDG_RUNTIME_DIR=", "PULSE_RUNTIME_PATH=", "PULSE_STATE_PATH=", "HOME="};
@@ -80,6 +84,21 @@ PulseAudioServer::PulseAudioServer() {
 PulseAudioServer::~PulseAudioServer() {
     if (pid_ <= 0) return;
     terminateChild(pid_);
+}
+
+void PulseAudioServer::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+    ready_ = false;
+}
+
+bool PulseAudioServer::restart() {
+    kill();
+    start();
+    return ready_;
 }
 
 std::string PulseAudioServer::clientEnvironment() const {

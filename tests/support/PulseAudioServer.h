@@ -20,6 +20,10 @@ class PulseAudioServer {
     PulseAudioServer& operator=(const PulseAudioServer&) = delete;
 
     bool isRunning() const { return ready_; }
+    // Kills the daemon at once (SIGKILL), as a crash would.
+    void kill();
+    // Starts the daemon again on the same socket and folder; returns whether it is ready.
+    bool restart();
     // The server string for clients ("unix:<socket>").
     const std::string& server() const { return server_; }
     // Runs `pactl` against this server; returns its standard output, empty on failure.
@@ -31,6 +35,8 @@ class PulseAudioServer {
     std::string clientEnvironment() const;
 
   private:
+    void start();
+
     TempDir dir_;
     std::string server_;
     pid_t pid_ = -1;

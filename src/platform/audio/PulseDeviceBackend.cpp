@@ -25,8 +25,10 @@ struct Collector {
 // Runs one introspection list query and maps each entry; `start` begins the query.
 template <typename Info, typename Item, typename Start>
 tl::expected<std::vector<Item>, PulseError> collect(
-    const PulseConnection& connection, Start start,
+    tl::expected<const PulseConnection*, PulseError> live, Start start,
     std::function<std::optional<Item>(const Info&)> map) {
+    if (!live) return tl::unexpected(live.error());
+    const PulseConnection& connection = **live;
     Collector<Info, Item> collector{std::move(map), {}, false};
     PulseConnection::Lock lock(connection);
     auto finished = connection.finish(
@@ -46,17 +48,53 @@ std::string propertyOr(pa_proplist* properties, const char* key, const std::stri
 
 }  // namespace
 
-PulseDeviceBackend::PulseDeviceBackend(std::shared_ptr<PulseConnection> connection)
-    : connection_(std::move(connection)) {}
+PulseDeviceBackend::PulseDeviceBackend(std::unique_ptr<PulseConnection> connection)
+    : connection_(std::move(connection)), server_(connection_->server()) {
+    PulseConnection::Lock lock(*connection_);
+    watch();
+}
 
 PulseDeviceBackend::~PulseDeviceBackend() {
+    if (!connection_) return;
     PulseConnection::Lock lock(*connection_);
     pa_context_set_subscribe_callback(connection_->context(), nullptr, nullptr);
+    pa_context_set_state_callback(connection_->context(), nullptr, nullptr);
+}
+
+tl::expected<const PulseConnection*, PulseError> PulseDeviceBackend::connection() {
+    if (connection_ && connection_->isConnected()) return connection_.get();
+    if (auto connected = PulseConnection::ensureConnected(connection_, server_); !connected) {
+        return tl::unexpected(connected.error());
+    }
+    PulseConnection::Lock lock(*connection_);
+    watch();
+    return connection_.get();
+}
+
+void PulseDeviceBackend::watch() {
+    pa_context* context = connection_->context();
+    pa_context_set_state_callback(context, &PulseDeviceBackend::onContextState, this);
+    pa_context_set_subscribe_callback(context, &PulseDeviceBackend::onSubscription, this);
+    const auto mask = static_cast<pa_subscription_mask_t>(
+        PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK_INPUT |
+        PA_SUBSCRIPTION_MASK_SERVER);
+    if (pa_operation* operation = pa_context_subscribe(context, mask, nullptr, nullptr)) {
+        pa_operation_unref(operation);
+    }
+}
+
+void PulseDeviceBackend::notify(Change change) {
+    std::function<void(Change)> handler;
+    {
+        std::lock_guard guard(handlerLock_);
+        handler = handler_;
+    }
+    if (handler) handler(change);
 }
 
 tl::expected<std::vector<AudioOutputDevice>, PulseError> PulseDeviceBackend::outputDevices() {
     return collect<pa_sink_info, AudioOutputDevice>(
-        *connection_,
+        connection(),
         [](pa_context* context, pa_sink_info_cb_t callback, void* userdata) {
             return pa_context_get_sink_info_list(context, callback, userdata);
         },
@@ -64,32 +102,33 @@ tl::expected<std::vector<AudioOutputDevice>, PulseError> PulseDeviceBackend::out
             if (info.channel_map.channels == 0) return std::nullopt;
             const std::string uid = info.name != nullptr ? info.name : "";
             const std::string name = info.description != nullptr ? info.description : uid;
-            return AudioOutputDevice{info.index, name, uid};
+            return AudioOutputDevice{info.index, name, uid, info.sample_spec.rate};
         });
 }
 
 tl::expected<std::string, PulseError> PulseDeviceBackend::defaultOutputUid() {
     struct Result {
         std::string uid;
-        const PulseConnection* connection;
-    } result{{}, connection_.get()};
-    PulseConnection::Lock lock(*connection_);
-    auto finished = connection_->finish(pa_context_get_server_info(
-        connection_->context(),
-        [](pa_context*, const pa_server_info* info, void* userdata) {
-            auto* self = static_cast<Result*>(userdata);
-            if (info != nullptr && info->default_sink_name != nullptr) {
-                self->uid = info->default_sink_name;
-            }
-        },
-        &result));
+    } result;
+    auto live = connection();
+    if (!live) return tl::unexpected(live.error());
+    PulseConnection::Lock lock(**live);
+    auto finished = (*live)->finish(
+        pa_context_get_server_info((*live)->context(),
+                                   [](pa_context*, const pa_server_info* info, void* userdata) {
+                                       auto* self = static_cast<Result*>(userdata);
+                                       if (info != nullptr && info->default_sink_name != nullptr) {
+                                           self->uid = info->default_sink_name;
+                                       }
+                                   },
+                                   &result));
     if (!finished) return tl::unexpected(finished.error());
     return result.uid;
 }
 
 tl::expected<std::vector<AudioInputSource>, PulseError> PulseDeviceBackend::inputSources() {
     return collect<pa_source_info, AudioInputSource>(
-        *connection_,
+        connection(),
         [](pa_context* context, pa_source_info_cb_t callback, void* userdata) {
             return pa_context_get_source_info_list(context, callback, userdata);
         },
@@ -106,7 +145,7 @@ tl::expected<std::vector<AudioInputSource>, PulseError> PulseDeviceBackend::inpu
 tl::expected<std::vector<PlayingStream>, PulseError> PulseDeviceBackend::playingStreams() {
     const std::string ownPid = std::to_string(::getpid());
     return collect<pa_sink_input_info, PlayingStream>(
-        *connection_,
+        connection(),
         [](pa_context* context, pa_sink_input_info_cb_t callback, void* userdata) {
             return pa_context_get_sink_input_info_list(context, callback, userdata);
         },
@@ -129,35 +168,23 @@ tl::expected<std::vector<PlayingStream>, PulseError> PulseDeviceBackend::playing
 }
 
 void PulseDeviceBackend::setChangeHandler(std::function<void(Change)> handler) {
-    {
-        std::lock_guard guard(handlerLock_);
-        handler_ = std::move(handler);
-    }
-    if (subscribed_) return;
-    subscribed_ = true;
-    PulseConnection::Lock lock(*connection_);
-    pa_context_set_subscribe_callback(connection_->context(), &PulseDeviceBackend::onSubscription,
-                                      this);
-    const auto mask = static_cast<pa_subscription_mask_t>(
-        PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK_INPUT |
-        PA_SUBSCRIPTION_MASK_SERVER);
-    if (pa_operation* operation =
-            pa_context_subscribe(connection_->context(), mask, nullptr, nullptr)) {
-        pa_operation_unref(operation);
-    }
+    std::lock_guard guard(handlerLock_);
+    handler_ = std::move(handler);
 }
 
 void PulseDeviceBackend::onSubscription(pa_context*, pa_subscription_event_type_t event, uint32_t,
                                         void* self) {
-    auto* backend = static_cast<PulseDeviceBackend*>(self);
-    std::function<void(Change)> handler;
-    {
-        std::lock_guard guard(backend->handlerLock_);
-        handler = backend->handler_;
-    }
     const bool streams =
         (event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT;
-    if (handler) handler(streams ? Change::playingStreams : Change::devices);
+    static_cast<PulseDeviceBackend*>(self)->notify(streams ? Change::playingStreams
+                                                           : Change::devices);
+}
+
+void PulseDeviceBackend::onContextState(pa_context* context, void* self) {
+    // Waiters on this connection wait for operations, which end when the context fails.
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+        static_cast<PulseDeviceBackend*>(self)->notify(Change::devices);
+    }
 }
 
 tl::expected<std::vector<AudioInputSource>, PulseError> listAudioInputSources(

@@ -8,10 +8,15 @@
 
 namespace qm {
 
-// Device lists and events through the sound server's introspection and subscription API.
+// Device lists and events through the sound server's introspection and subscription API. When
+// the server goes away the backend reports a device change, and the next query connects again
+// (and subscribes again) once the server is back.
+//
+// Threads: queries and `setChangeHandler` on one thread (the main thread); events on the
+// connection's loop thread.
 class PulseDeviceBackend final : public AudioDeviceBackend {
   public:
-    explicit PulseDeviceBackend(std::shared_ptr<PulseConnection> connection);
+    explicit PulseDeviceBackend(std::unique_ptr<PulseConnection> connection);
     ~PulseDeviceBackend() override;
 
     tl::expected<std::vector<AudioOutputDevice>, PulseError> outputDevices() override;
@@ -21,12 +26,18 @@ class PulseDeviceBackend final : public AudioDeviceBackend {
     void setChangeHandler(std::function<void(Change)> handler) override;
 
   private:
+    // The live connection, made again when the server was lost; an error while it is away.
+    tl::expected<const PulseConnection*, PulseError> connection();
+    // With the loop locked: follows the context's state and subscribes to device events.
+    void watch();
+    void notify(Change change);
     static void onSubscription(pa_context*, pa_subscription_event_type_t, uint32_t, void* self);
+    static void onContextState(pa_context* context, void* self);
 
-    std::shared_ptr<PulseConnection> connection_;
+    std::unique_ptr<PulseConnection> connection_;
+    std::string server_;
     std::mutex handlerLock_;
     std::function<void(Change)> handler_;  // guarded by handlerLock_
-    bool subscribed_ = false;              // main thread only
 };
 
 // Connects to the default sound server, lists its capture sources and disconnects.

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "PulseAudioServer.h"
+#include "WaitUntil.h"
 #include "platform/audio/PulseDeviceBackend.h"
 
 namespace qm {
@@ -68,6 +69,25 @@ TEST_F(PulseDeviceBackendTest, ReportsDeviceChanges) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_GT(changes.load(), 0);
+    backend_->setChangeHandler({});
+}
+
+TEST_F(PulseDeviceBackendTest, AServerThatRestartsIsReachedAgainWithItsEvents) {
+    std::atomic<int> changes{0};
+    backend_->setChangeHandler([&changes](AudioDeviceBackend::Change) { ++changes; });
+    server_.kill();
+    ASSERT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(5)));
+    auto lost = backend_->outputDevices();
+    ASSERT_FALSE(lost);
+    EXPECT_FALSE(lost.error().message().empty());
+
+    ASSERT_TRUE(server_.restart());
+    auto outputs = backend_->outputDevices();
+    ASSERT_TRUE(outputs) << outputs.error().message();
+    EXPECT_EQ(outputs->size(), 1u);
+    changes = 0;
+    ASSERT_GE(server_.loadNullSink("qm_after"), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(5)));
     backend_->setChangeHandler({});
 }
 
