@@ -1,9 +1,12 @@
 #include "base/Settings.h"
 
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QStandardPaths>
+#include <QStringList>
 #include <cmath>
 #include <cstdlib>
 
@@ -122,11 +125,43 @@ std::optional<std::string> Settings::stringValue(std::string_view key) const {
     return value.toString().toStdString();
 }
 
+std::optional<std::vector<std::string>> Settings::stringArrayValue(std::string_view key) const {
+    const auto json = jsonValue(key);
+    if (!json || !json->is_array()) return std::nullopt;
+    std::vector<std::string> values;
+    for (const auto& element : *json) {
+        if (!element.is_string()) return std::nullopt;
+        values.push_back(element.get<std::string>());
+    }
+    return values;
+}
+
+std::optional<Json> Settings::jsonValue(std::string_view key) const {
+    if (!contains(key)) return std::nullopt;
+    const QJsonValue value = QJsonValue::fromVariant(raw(key));
+    const QByteArray bytes = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const Json wrapped = Json::parse(bytes.toStdString(), nullptr, false);
+    if (!wrapped.is_array() || wrapped.size() != 1) return std::nullopt;
+    return wrapped.front();
+}
+
 void Settings::setBool(std::string_view key, bool value) { set(key, value); }
 void Settings::setDouble(std::string_view key, double value) { set(key, value); }
 void Settings::setInt(std::string_view key, long long value) { set(key, value); }
 void Settings::setString(std::string_view key, std::string_view value) {
     set(key, QString::fromUtf8(value.data(), qsizetype(value.size())));
+}
+
+void Settings::setStringArray(std::string_view key, const std::vector<std::string>& values) {
+    QStringList list;
+    for (const auto& value : values) list.push_back(QString::fromStdString(value));
+    set(key, list);
+}
+
+void Settings::setJson(std::string_view key, const Json& value) {
+    const auto document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Json::array({value}).dump()));
+    set(key, document.array().at(0).toVariant());
 }
 
 void Settings::remove(std::string_view key) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/JsonFile.h"
 
@@ -26,11 +27,17 @@ class Settings {
     std::optional<double> doubleValue(std::string_view key) const;  // integers read as doubles
     std::optional<long long> intValue(std::string_view key) const;  // integral numbers only
     std::optional<std::string> stringValue(std::string_view key) const;
+    // An array whose every element is a string; nullopt for anything else.
+    std::optional<std::vector<std::string>> stringArrayValue(std::string_view key) const;
+    // Any stored value as JSON (objects and arrays included).
+    std::optional<Json> jsonValue(std::string_view key) const;
 
     void setBool(std::string_view key, bool value);
     void setDouble(std::string_view key, double value);
     void setInt(std::string_view key, long long value);
     void setString(std::string_view key, std::string_view value);
+    void setStringArray(std::string_view key, const std::vector<std::string>& values);
+    void setJson(std::string_view key, const Json& value);
     void remove(std::string_view key);
     bool contains(std::string_view key) const;
 

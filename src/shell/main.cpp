@@ -1,6 +1,18 @@
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 
+#include "app/AppModel.h"
+#include "base/HostClock.h"
+#include "base/MainQueue.h"
+#include "base/Settings.h"
+#include "base/WallClock.h"
+#include "outputs/FfmpegStreamTransport.h"
+#include "platform/audio/PulseAudioSystem.h"
+#include "platform/capture/V4l2CaptureBackend.h"
+#include "platform/capture/X11ScreenCaptureBackend.h"
+#include "platform/gpu/GpuContext.h"
+#include "platform/keychain/SecretServiceKeychain.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 
@@ -10,6 +22,38 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationDomain("fenwright.com");
     qm::applyDarkTheme(app);
     qm::applyApplicationFont(app);
+
+    qm::SteadyHostClock hostClock;
+    qm::QtMainQueue mainQueue;
+    qm::SystemWallClock wallClock;
+    qm::Settings settings;
+    auto audio = qm::PulseAudioSystem::connect({}, hostClock);
+    if (!audio) {
+        QMessageBox::critical(
+            nullptr, "Quillmarrow",
+            QString::fromStdString("Cannot reach the sound server: " + audio.error().message()));
+        return 1;
+    }
+    qm::V4l2CaptureBackend cameras;
+    qm::X11ScreenCaptureBackend screens;
+    qm::SecretServiceKeychain keychain;
+
+    qm::AppModel model(
+        qm::AppEnvironment{hostClock,
+                           mainQueue,
+                           wallClock,
+                           settings,
+                           qm::GpuContext::shared(),
+                           std::make_unique<qm::ThreadFrameClock>(
+                               hostClock, qm::ThreadFrameClock::primaryScreenRate()),
+                           **audio,
+                           std::make_unique<qm::SteadyMixClock>(),
+                           {},
+                           cameras,
+                           screens,
+                           keychain,
+                           [] { return std::make_unique<qm::FfmpegStreamTransport>(); },
+                           {}});
 
     QMainWindow window;
     window.setWindowTitle("Quillmarrow");

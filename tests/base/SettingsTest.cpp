@@ -71,6 +71,28 @@ TEST(Settings, UnreadableFileIsKeptAsideBeforeTheFirstWrite) {
     }
 }
 
+TEST(Settings, StringArraysAndJsonValuesSurviveReload) {
+    test::TempDir dir;
+    const auto file = dir / "preferences.json";
+    {
+        Settings settings(file);
+        settings.setStringArray("Quillmarrow.audioInputIDs", {"mic-1", "mic 2"});
+        settings.setJson("Quillmarrow.captureQualities", Json{{"camera:a", "hd720"}});
+        settings.setJson("Quillmarrow.mixed", Json::array({"a", 3}));
+    }
+    Settings settings(file);
+    EXPECT_EQ(settings.stringArrayValue("Quillmarrow.audioInputIDs"),
+              (std::vector<std::string>{"mic-1", "mic 2"}));
+    EXPECT_EQ(settings.jsonValue("Quillmarrow.captureQualities"), (Json{{"camera:a", "hd720"}}));
+    // An array holding a number is not a string array; a missing key is no value at all.
+    EXPECT_FALSE(settings.stringArrayValue("Quillmarrow.mixed"));
+    EXPECT_EQ(settings.jsonValue("Quillmarrow.mixed"), Json::array({"a", 3}));
+    EXPECT_FALSE(settings.jsonValue("Quillmarrow.missing"));
+    EXPECT_FALSE(settings.stringArrayValue("Quillmarrow.captureQualities"));
+    settings.setStringArray("Quillmarrow.empty", {});
+    EXPECT_EQ(settings.stringArrayValue("Quillmarrow.empty"), std::vector<std::string>{});
+}
+
 TEST(DiagnosticLog, AppendsStampedLinesAndRollsOverAtItsCap) {
     test::TempDir dir;
     DiagnosticLog log(dir / "audio.log", 200);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "audio/AudioMixerEngine.h"
+#include "outputs/StreamingEngine.h"
+#include "render/FrameClock.h"
+
+namespace qm {
+
+class DiskSpace;
+class GpuContext;
+class HostClock;
+class Keychain;
+class MainQueue;
+class MixerPort;
+class NdiRuntime;
+class ScreenCaptureBackend;
+class Settings;
+class SleepWakeMonitor;
+class SoundEffectLibrary;
+class VideoCaptureBackend;
+class VirtualCameraSinkClient;
+class WallClock;
+
+// The services outside the model that it is not to make itself: what a test replaces.
+// Absent ports are services not built yet; the model skips what would reach them.
+struct AppPorts {
+    std::shared_ptr<VirtualCameraSinkClient> virtualCamera;
+    std::shared_ptr<NdiRuntime> ndi;
+    std::shared_ptr<SoundEffectLibrary> soundEffects;
+    std::shared_ptr<SleepWakeMonitor> sleepWake;
+    std::shared_ptr<DiskSpace> diskSpace;  // the home volume when absent
+    // The mixer's channel rows, sounds and monitor buses; over the audio engine when absent.
+    std::function<std::shared_ptr<MixerPort>(AudioMixerEngine&)> makeMixerPort;
+};
+
+// Everything the model is built on. The referenced objects outlive the model.
+struct AppEnvironment {
+    const HostClock& hostClock;
+    MainQueue& mainQueue;
+    const WallClock& wallClock;
+    Settings& settings;
+    GpuContext& gpu;
+    std::unique_ptr<FrameClock> frameClock;
+    AudioSystem& audioSystem;
+    std::unique_ptr<MixClock> mixClock;
+    AudioMixerEngine::Options mixerOptions;
+    VideoCaptureBackend& cameras;
+    ScreenCaptureBackend& screens;
+    Keychain& keychain;
+    StreamingEngine::TransportFactory makeTransport;
+    AppPorts ports;
+};
+
+}  // namespace qm

@@ -1,0 +1,319 @@
+#include "app/AppModel.h"
+
+#include "app/BlackFrame.h"
+#include "app/NdiSenderHolder.h"
+#include "app/ProgramFanOut.h"
+#include "app/ports/MixerPort.h"
+#include "app/ports/VirtualCameraSinkClient.h"
+#include "base/Settings.h"
+#include "outputs/MultiTrackAudioRecorder.h"
+#include "outputs/MultiTrackVideoRecorder.h"
+#include "outputs/ProgramRecorder.h"
+#include "outputs/ReplayBuffer.h"
+#include "outputs/StreamDestinationStore.h"
+#include "render/CompositorEngine.h"
+#include "render/VideoEffectPresetStore.h"
+#include "scene/BaseSource.h"
+#include "scene/SessionStore.h"
+#include "scene/SourcesStore.h"
+#include "switcher/CompositorEngineHost.h"
+#include "switcher/SwitcherEngine.h"
+#include "switcher/TransitionStore.h"
+
+namespace qm {
+
+namespace {
+std::shared_ptr<MixerPort> makeMixerPort(const AppPorts& ports, AudioMixerEngine& mixer) {
+    if (ports.makeMixerPort) return ports.makeMixerPort(mixer);
+    return std::make_shared<EngineMixerPort>(mixer);
+}
+}  // namespace
+
+// Step A: the fields, in declaration order.
+AppModel::AppModel(AppEnvironment environment)
+    : env_(std::move(environment)),
+      prefs_(ModelSettings::load(env_.settings)),
+      audioMixer_(std::make_unique<AudioMixerEngine>(env_.audioSystem, env_.mainQueue,
+                                                     env_.hostClock, std::move(env_.mixClock),
+                                                     env_.mixerOptions)),
+      mixerPort_(makeMixerPort(env_.ports, *audioMixer_)),
+      engine_(
+          std::make_shared<CompositorEngine>(env_.gpu, env_.hostClock, std::move(env_.frameClock))),
+      engineHost_(std::make_shared<CompositorEngineHost>(*engine_)),
+      switcher_(std::make_unique<SwitcherEngine>(SwitcherEngine::Role::main, env_.hostClock,
+                                                 env_.mainQueue)),
+      verticalSwitcher_(std::make_unique<SwitcherEngine>(SwitcherEngine::Role::vertical,
+                                                         env_.hostClock, env_.mainQueue)),
+      studioSwitcher_(std::make_unique<SwitcherEngine>(SwitcherEngine::Role::studio, env_.hostClock,
+                                                       env_.mainQueue)),
+      sinkClient_(env_.ports.virtualCamera),
+      ndiSenderHolder_(std::make_shared<NdiSenderHolder>()),
+      recorder_(std::make_shared<ProgramRecorder>(env_.hostClock)),
+      isoAudioRecorder_(std::make_shared<MultiTrackAudioRecorder>()),
+      isoVideoRecorder_(std::make_shared<MultiTrackVideoRecorder>()),
+      sourcesStore_(std::make_unique<SourcesStore>()),
+      sessionStore_(std::make_unique<SessionStore>()),
+      videoEffectPresets_(std::make_unique<VideoEffectPresetStore>()),
+      transitionStore_(std::make_shared<TransitionStore>()),
+      streamStore_(std::make_unique<StreamDestinationStore>()),
+      streaming_(
+          std::make_shared<StreamingEngine>(env_.keychain, env_.mainQueue, env_.makeTransport)),
+      vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
+      replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)) {
+    trace_.push_back("A");
+
+    runStep("B1", &AppModel::runKeychainMigration);
+    runStep("B2", &AppModel::decideOnboarding);
+
+    runStep("C1", &AppModel::wireExtensionStatus);
+    runStep("C2", &AppModel::wireExtensionLog);
+    runStep("C3", &AppModel::attachMainSwitcher);
+    runStep("C4", &AppModel::wirePresenterTick);
+    runStep("C5", &AppModel::shareInkStore);
+    runStep("C6", &AppModel::applyInkFade);
+    runStep("C7", &AppModel::enterInkSource);
+    runStep("C8", &AppModel::startInkTimer);
+    runStep("C9", &AppModel::installPresenterMouseMonitors);
+    runStep("C10", &AppModel::wirePresenterPanels);
+    runStep("C11", &AppModel::attachVerticalAndStudioSwitchers);
+    runStep("C12", &AppModel::restoreVerticalSession);
+    runStep("C13", &AppModel::runMigrations);
+    runStep("C14", &AppModel::subscribeActiveDeck);
+    runStep("C15", &AppModel::subscribeSelections);
+    runStep("C16", &AppModel::restoreProgramMasterGain);
+    runStep("C17", &AppModel::subscribeAudioInputs);
+    runStep("C18", &AppModel::subscribeProgramOutput);
+    runStep("C19", &AppModel::wireProgramFrameAndReplay);
+    runStep("C20", &AppModel::subscribeDeckChanges);
+    runStep("C21", &AppModel::wireOutputSinks);
+    runStep("C22", &AppModel::applyCanvasToEngine);
+    runStep("C23", &AppModel::wireTransitionHooks);
+
+    runStep("D1", &AppModel::startFrameClock);
+    runStep("D2", &AppModel::startWatchers);
+    runStep("D3", &AppModel::startNDI);
+    runStep("D4", &AppModel::refreshAIModels);
+
+    runStep("E1", &AppModel::restoreRecordingSettings);
+    runStep("E2", &AppModel::installLayoutSubscriptions);
+    runStep("E3", &AppModel::restoreSession);
+    runStep("E4", &AppModel::restoreStudioMode);
+    runStep("E5", &AppModel::installSessionPipelines);
+    runStep("E6", &AppModel::observeQuit);
+}
+
+// Queued work and callbacks see the token expire before anything else goes.
+AppModel::~AppModel() { alive_.reset(); }
+
+void AppModel::runStep(const char* name, void (AppModel::*step)()) {
+    trace_.push_back(name);
+    (this->*step)();
+}
+
+void AppModel::postGuarded(double delay, std::function<void(AppModel&)> work) {
+    std::weak_ptr<int> alive = alive_;
+    auto guarded = [this, alive, work = std::move(work)] {
+        if (alive.lock()) work(*this);
+    };
+    if (delay > 0)
+        env_.mainQueue.postAfter(delay, std::move(guarded));
+    else
+        env_.mainQueue.post(std::move(guarded));
+}
+
+// B. Start-up.
+
+// Secrets stored by earlier versions move with the keychain's own issue; nothing to migrate yet.
+void AppModel::runKeychainMigration() {}
+
+void AppModel::decideOnboarding() { showOnboarding_ = !prefs_.onboardingDone; }
+
+// C. Wiring. The camera extension manager, the presenter and its ink, the deck store, hot keys
+// and the remote control are not part of the studio yet: their steps stay in place, empty.
+
+void AppModel::wireExtensionStatus() {}
+void AppModel::wireExtensionLog() {}
+
+void AppModel::attachMainSwitcher() {
+    switcher_->setEngine(engineHost_);
+    switcher_->attach();
+    switcher_->setAudioMixer(mixerPort_);
+}
+
+void AppModel::wirePresenterTick() {}
+void AppModel::shareInkStore() {}
+void AppModel::applyInkFade() {}
+void AppModel::enterInkSource() {}
+void AppModel::startInkTimer() {}
+void AppModel::installPresenterMouseMonitors() {}
+void AppModel::wirePresenterPanels() {}
+
+void AppModel::attachVerticalAndStudioSwitchers() {
+    for (auto* switcher : {verticalSwitcher_.get(), studioSwitcher_.get()}) {
+        switcher->setEngine(engineHost_);
+        switcher->attach();
+    }
+}
+
+void AppModel::restoreVerticalSession() {}
+void AppModel::runMigrations() {}
+void AppModel::subscribeActiveDeck() {}
+
+// The two canvases never keep a selected layer at the same time.
+void AppModel::subscribeSelections() {
+    auto onVertical = [this] {
+        const auto& selected = verticalSwitcher_->selectedLayerID();
+        if (!verticalSelection_.changed(selected) || !selected) return;
+        switcher_->setSelectedLayerID(std::nullopt);
+        switcher_->setSelectedGroupID(std::nullopt);
+    };
+    auto onMain = [this] {
+        const auto& selected = switcher_->selectedLayerID();
+        if (!mainSelection_.changed(selected) || !selected) return;
+        verticalSwitcher_->setSelectedLayerID(std::nullopt);
+    };
+    connect(verticalSwitcher_.get(), &SwitcherEngine::stateChanged, this, onVertical);
+    connect(switcher_.get(), &SwitcherEngine::stateChanged, this, onMain);
+    onVertical();
+    onMain();
+}
+
+void AppModel::restoreProgramMasterGain() {
+    if (const auto gain = env_.settings.doubleValue(settings_key::progMasterGain))
+        audioMixer_->setProgramMasterGain(float(*gain));
+    AudioMixerEngine* mixer = audioMixer_.get();
+    Settings* settings = &env_.settings;
+    audioMixer_->onMasterChanged = [mixer, settings] {
+        settings->setDouble(settings_key::progMasterGain, mixer->programMasterGain());
+    };
+}
+
+void AppModel::subscribeAudioInputs() {
+    auto publish = [this] {
+        auto ids = mixerPort_->removableChannelIDs();
+        if (!audioInputIDs_.changed(ids)) return;
+        switcher_->updateAudioProgramSources();
+        env_.settings.setStringArray(settings_key::audioInputIDs, ids);
+    };
+    mixerPort_->onChannelsChanged = [alive = std::weak_ptr<int>(alive_), publish] {
+        if (alive.lock()) publish();
+    };
+    publish();
+}
+
+void AppModel::subscribeProgramOutput() {
+    auto publish = [this] {
+        const auto uid = mixerPort_->programOutputUID();
+        if (!uid || !programOutputUID_.changed(*uid)) return;
+        env_.settings.setString(settings_key::programOutputUID, *uid);
+    };
+    mixerPort_->onProgramOutputChanged = [alive = std::weak_ptr<int>(alive_), publish] {
+        if (alive.lock()) publish();
+    };
+    publish();
+}
+
+void AppModel::wireProgramFrameAndReplay() {
+    engine_->setOnProgramFrame([recorder = recorder_, ndi = ndiSenderHolder_,
+                                iso = isoVideoRecorder_, streaming = streaming_,
+                                replay = replay_](const PixelBufferRef& frame, double time) {
+        fanOutProgramFrame(frame, time, *recorder, *ndi, *iso, *streaming, *replay);
+    });
+    audioMixer_->sinks().setReplayAudioSink(
+        [replay = replay_](const PcmBuffer& block, double hostTime) {
+            replay->appendAudio(block, hostTime);
+        });
+    applyReplayConfiguration();
+}
+
+void AppModel::subscribeDeckChanges() {
+    registerHotkeys();
+    applyRemoteEnabled();
+}
+
+// Hot keys and the remote control come with the control surfaces.
+void AppModel::registerHotkeys() {}
+void AppModel::applyRemoteEnabled() {}
+
+void AppModel::wireOutputSinks() {
+    // Delivered on the main queue, so a loop restarts after the mixer's report has returned.
+    mixerPort_->onSfxPlayingChanged = [this](bool playing) {
+        postGuarded(0, [playing](AppModel& model) { model.sfxPlayingChanged(playing); });
+    };
+    sfxPlaying_.changed(mixerPort_->sfxPlaying());
+
+    streaming_->setCanvasSizeProvider([alive = std::weak_ptr<int>(alive_), this] {
+        const auto size =
+            alive.lock() ? dimensions(prefs_.canvasSize) : dimensions(CanvasSize::hd1080);
+        return std::pair{size.width, size.height};
+    });
+    engine_->setOnVerticalFrame([streaming = streaming_](const PixelBufferRef& frame, double time) {
+        streaming->feedVideoVertical(frame, time);
+    });
+    audioMixer_->sinks().setStreamAudioSink(
+        [streaming = streaming_](const PcmBuffer& block, double hostTime) {
+            streaming->feedAudio(block, hostTime);
+        });
+
+    vcamEnabledFlag_->store(prefs_.virtualCameraEnabled);
+    blackFrame_ = makeVirtualCameraBlackFrame();
+    if (!sinkClient_) return;
+    engine_->setVcamSink([flag = std::weak_ptr<std::atomic<bool>>(vcamEnabledFlag_),
+                          client = sinkClient_,
+                          black = blackFrame_](const PixelBufferRef& frame, double time) {
+        const auto enabled = flag.lock();
+        if (enabled && !enabled->load(std::memory_order_relaxed)) {
+            if (black) client->send(black, time);
+            return;
+        }
+        if (frame) client->send(frame, time);
+    });
+}
+
+void AppModel::applyCanvasToEngine() {
+    const auto size = dimensions(prefs_.canvasSize);
+    engine_->setCanvasSize(size.width, size.height);
+}
+
+void AppModel::wireTransitionHooks() {
+    auto lookup = [store = transitionStore_](const Uuid& id) { return store->find(id); };
+    switcher_->customTransitionLookup = lookup;
+    verticalSwitcher_->customTransitionLookup = lookup;
+    auto sound = [alive = std::weak_ptr<int>(alive_), this](const TransitionSound& played) {
+        if (alive.lock()) playTransitionSound(played);
+    };
+    switcher_->playTransitionSound = sound;
+    studioSwitcher_->playTransitionSound = sound;
+}
+
+// D. Start.
+
+void AppModel::startFrameClock() { engine_->start(); }
+
+void AppModel::startWatchers() {
+    startStatsTimer();
+    listenForAudioDevices();
+    startWatchdogs();
+    installDeleteKeyMonitor();
+}
+
+void AppModel::startNDI() { startNDIDiscovery(); }
+
+// AI generation is not part of the studio yet.
+void AppModel::refreshAIModels() {}
+
+// E. Restore and autosave.
+
+void AppModel::restoreRecordingSettings() {
+    if (const auto quality = storedRecordQuality(env_.settings)) setRecordQuality(*quality);
+    if (auto ids = storedRecordVideoIDs(env_.settings)) setRecordVideoIDs(std::move(*ids));
+}
+
+// Layouts, the session and the studio modes join here with the layouts and sessions work.
+void AppModel::installLayoutSubscriptions() {}
+void AppModel::restoreSession() {}
+void AppModel::restoreStudioMode() {}
+void AppModel::installSessionPipelines() {}
+void AppModel::observeQuit() {}
+
+}  // namespace qm

@@ -1,0 +1,283 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/AppEnvironment.h"
+#include "app/MainQueueTimers.h"
+#include "app/ModelSettings.h"
+#include "app/StatusStats.h"
+#include "app/ports/SoundEffectLibrary.h"
+#include "base/SerialQueue.h"
+#include "base/Uuid.h"
+
+namespace qm {
+
+class AudioMixerEngine;
+class BaseSource;
+class CompositorEngine;
+class CompositorEngineHost;
+class MultiTrackAudioRecorder;
+class MultiTrackVideoRecorder;
+class NdiFinder;
+class NdiSenderHolder;
+class ProgramRecorder;
+class ReplayBuffer;
+class SessionStore;
+class SourcesStore;
+class StreamDestinationStore;
+class StreamingEngine;
+class SwitcherEngine;
+class TransitionStore;
+class VideoEffectPresetStore;
+struct TransitionSound;
+
+// The one application model: builds and owns every engine and store in a fixed order, wires
+// them together, hands program frames and audio blocks to the outputs, runs the periodic
+// watchers and carries the operations the windows and control surfaces call.
+//
+// Main thread only; published state changes are its signals. Closures handed to the
+// frame-clock and audio threads capture the engines they feed, never the model; every
+// long-lived main-thread closure holds `alive_` weakly and does nothing once the model is gone.
+class AppModel : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr std::size_t kLogLimit = 200;
+    static constexpr double kStatsInterval = 1.0;
+    static constexpr int kDiskEveryTicks = 5;
+    static constexpr double kStalledWatchdogInterval = 10.0;
+    static constexpr double kLivenessInterval = 5.0;
+    static constexpr double kNDIDiscoveryInterval = 2.0;
+    static constexpr double kStalledAfter = 30.0;
+    static constexpr std::string_view kSoundOutputHint =
+        "Pick a Program output or a monitor output in the audio mixer to hear sound effects.";
+
+    explicit AppModel(AppEnvironment environment);
+    ~AppModel() override;
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // The construction steps in the order they ran ("A", "B1", … "E6").
+    const std::vector<std::string>& constructionTrace() const { return trace_; }
+
+    // Engines and stores.
+    AudioMixerEngine& audioMixer() { return *audioMixer_; }
+    MixerPort& mixer() { return *mixerPort_; }
+    CompositorEngine& engine() { return *engine_; }
+    SwitcherEngine& switcher() { return *switcher_; }
+    SwitcherEngine& verticalSwitcher() { return *verticalSwitcher_; }
+    SwitcherEngine& studioSwitcher() { return *studioSwitcher_; }
+    NdiSenderHolder& ndiSenderHolder() { return *ndiSenderHolder_; }
+    ProgramRecorder& recorder() { return *recorder_; }
+    MultiTrackAudioRecorder& isoAudioRecorder() { return *isoAudioRecorder_; }
+    MultiTrackVideoRecorder& isoVideoRecorder() { return *isoVideoRecorder_; }
+    SourcesStore& sourcesStore() { return *sourcesStore_; }
+    SessionStore& sessionStore() { return *sessionStore_; }
+    VideoEffectPresetStore& videoEffectPresets() { return *videoEffectPresets_; }
+    TransitionStore& transitionStore() { return *transitionStore_; }
+    StreamDestinationStore& streamStore() { return *streamStore_; }
+    StreamingEngine& streaming() { return *streaming_; }
+    ReplayBuffer& replay() { return *replay_; }
+    StatusStats& stats() { return stats_; }
+
+    // Message log and source names.
+    const std::vector<std::string>& log() const { return log_; }
+    void appendLog(const std::string& message);
+    const std::map<std::string, std::string>& mediaNames() const { return mediaNames_; }
+    const std::vector<std::shared_ptr<BaseSource>>& sources() const { return sources_; }
+    std::string displayNameForSource(const std::string& id) const;
+    void renameSource(const std::string& id, const std::string& name);
+    std::vector<std::shared_ptr<BaseSource>> liveInputSources() const;
+    std::vector<std::shared_ptr<BaseSource>> mediaLibrarySources() const;
+
+    // Settings read at start and written at once on every change.
+    bool showOnboarding() const { return showOnboarding_; }
+    EditCanvas editCanvas() const { return prefs_.editCanvas; }
+    void setEditCanvas(EditCanvas canvas);
+    bool layoutSyncHorizontal() const { return prefs_.layoutSyncHorizontal; }
+    bool layoutSyncVertical() const { return prefs_.layoutSyncVertical; }
+    const std::vector<std::string>& savedAudioInputIDs() const { return prefs_.savedAudioInputIDs; }
+    const std::optional<std::string>& savedProgramOutputUID() const {
+        return prefs_.savedProgramOutputUID;
+    }
+    const std::string& recordingsFolderPath() const { return prefs_.recordingsFolderPath; }
+    bool remoteEnabled() const { return prefs_.remoteEnabled; }
+    int presenterInkFadeMinutes() const { return prefs_.presenterInkFadeMinutes; }
+    RecordingQuality recordQuality() const { return recordQuality_; }
+    void setRecordQuality(RecordingQuality quality);
+    const std::set<std::string>& recordVideoIDs() const { return recordVideoIDs_; }
+    void setRecordVideoIDs(std::set<std::string> ids);
+    void toggleRecordVideoID(const std::string& id);
+
+    // Capture, canvas and virtual camera.
+    const std::map<std::string, CaptureQuality>& captureQualities() const {
+        return prefs_.captureQualities;
+    }
+    void setCaptureQuality(CaptureQuality quality, const std::string& sourceID);
+    CanvasSize canvasSize() const { return prefs_.canvasSize; }
+    void setCanvasSize(CanvasSize size);
+    bool virtualCameraEnabled() const { return prefs_.virtualCameraEnabled; }
+    void setVirtualCameraEnabled(bool enabled);
+
+    // Replay.
+    bool replayEnabled() const { return prefs_.replayEnabled; }
+    void setReplayEnabled(bool enabled);
+    double replayDuration() const { return prefs_.replayDuration; }
+    void setReplayDuration(double seconds);
+    void applyReplayConfiguration();
+
+    // Sound effects.
+    const std::optional<Uuid>& nowPlayingSFXID() const { return nowPlayingSFXID_; }
+    const std::optional<Uuid>& loopingSFXID() const { return loopingSFXID_; }
+    void setLoopingSFXID(std::optional<Uuid> id) { loopingSFXID_ = std::move(id); }
+    void playSFXItem(const SoundEffectItem& item);
+    void playTransitionSound(const TransitionSound& sound);
+
+    // NDI sources seen on the network, sorted.
+    const std::vector<std::string>& ndiSourceNames() const { return ndiSourceNames_; }
+
+    // Recording figures kept by the record operation and its pause.
+    bool isRecording() const { return isRecording_; }
+
+    // Watchers' handlers.
+    void updateStatusStats();
+    void updateDiskFree();
+    void restartCaptureAfterWake();
+    void restartStalledSources();
+    void updateSourceLiveness();
+
+  signals:
+    void logChanged();
+    void sourcesChanged();
+    void mediaNamesChanged();
+    void settingsChanged();
+    void nowPlayingSFXIDChanged();
+    void ndiSourceNamesChanged();
+
+  private:
+    // Construction steps, in order.
+    void runStep(const char* name, void (AppModel::*step)());
+    void runKeychainMigration();
+    void decideOnboarding();
+    void wireExtensionStatus();
+    void wireExtensionLog();
+    void attachMainSwitcher();
+    void wirePresenterTick();
+    void shareInkStore();
+    void applyInkFade();
+    void enterInkSource();
+    void startInkTimer();
+    void installPresenterMouseMonitors();
+    void wirePresenterPanels();
+    void attachVerticalAndStudioSwitchers();
+    void restoreVerticalSession();
+    void runMigrations();
+    void subscribeActiveDeck();
+    void subscribeSelections();
+    void restoreProgramMasterGain();
+    void subscribeAudioInputs();
+    void subscribeProgramOutput();
+    void wireProgramFrameAndReplay();
+    void subscribeDeckChanges();
+    void wireOutputSinks();
+    void applyCanvasToEngine();
+    void wireTransitionHooks();
+    void startFrameClock();
+    void startWatchers();
+    void startNDI();
+    void refreshAIModels();
+    void restoreRecordingSettings();
+    void installLayoutSubscriptions();
+    void restoreSession();
+    void restoreStudioMode();
+    void installSessionPipelines();
+    void observeQuit();
+
+    // Watchers.
+    void startStatsTimer();
+    void listenForAudioDevices();
+    void startWatchdogs();
+    void installDeleteKeyMonitor();
+    void startNDIDiscovery();
+    void pollNDISources();
+    void publishNDISourceNames(std::vector<std::string> names);
+
+    // Operations that later work fills in place.
+    void registerHotkeys();
+    void applyRemoteEnabled();
+    void audioDevicesChanged();
+
+    void sfxPlayingChanged(bool playing);
+    void startSoundEffect(const SoundEffectItem& item, float gain, double fadeIn, double fadeOut);
+    void applyCanvasSize();
+    void saveCaptureQualities();
+    // Posts `work` to the main queue, dropped if the model is gone by then.
+    void postGuarded(double delay, std::function<void(AppModel&)> work);
+
+    AppEnvironment env_;
+    std::vector<std::string> trace_;
+    ModelSettings prefs_;
+
+    std::vector<std::string> log_;
+    std::vector<std::shared_ptr<BaseSource>> sources_;
+    std::unique_ptr<AudioMixerEngine> audioMixer_;
+    std::shared_ptr<MixerPort> mixerPort_;
+    std::shared_ptr<CompositorEngine> engine_;
+    std::shared_ptr<CompositorEngineHost> engineHost_;
+    std::unique_ptr<SwitcherEngine> switcher_;
+    std::unique_ptr<SwitcherEngine> verticalSwitcher_;
+    std::unique_ptr<SwitcherEngine> studioSwitcher_;
+    std::shared_ptr<VirtualCameraSinkClient> sinkClient_;
+    std::shared_ptr<NdiSenderHolder> ndiSenderHolder_;
+    std::vector<std::string> ndiSourceNames_;
+    std::shared_ptr<NdiFinder> ndiFinder_;
+    std::unique_ptr<RepeatingTimer> ndiFindTimer_;
+    std::shared_ptr<ProgramRecorder> recorder_;
+    std::shared_ptr<MultiTrackAudioRecorder> isoAudioRecorder_;
+    std::shared_ptr<MultiTrackVideoRecorder> isoVideoRecorder_;
+    bool isRecording_ = false;
+    std::set<std::string> recordVideoIDs_;
+    RecordingQuality recordQuality_ = RecordingQuality::hevcHigh;
+    std::unique_ptr<SourcesStore> sourcesStore_;
+    std::unique_ptr<SessionStore> sessionStore_;
+    std::unique_ptr<VideoEffectPresetStore> videoEffectPresets_;
+    std::shared_ptr<TransitionStore> transitionStore_;
+    std::unique_ptr<StreamDestinationStore> streamStore_;
+    std::shared_ptr<StreamingEngine> streaming_;
+    std::map<std::string, std::string> mediaNames_;
+    // The virtual camera's switch as the frame-clock thread reads it; its closure holds it
+    // weakly, which is how it knows whether the model still exists.
+    std::shared_ptr<std::atomic<bool>> vcamEnabledFlag_;
+    PixelBufferRef blackFrame_;
+    StatusStats stats_;
+    double recordStart_ = 0;
+    std::unique_ptr<RepeatingTimer> statsTimer_;
+    int statsTick_ = 0;
+    double recordPausedTotal_ = 0;
+    std::optional<double> recordPauseBegan_;
+    bool showOnboarding_ = false;
+    std::set<std::string> startingIDs_;
+    std::map<std::string, double> lastLiveAt_;
+    std::shared_ptr<ReplayBuffer> replay_;
+    std::optional<Uuid> nowPlayingSFXID_;
+    std::optional<Uuid> loopingSFXID_;
+
+    std::unique_ptr<RepeatingTimer> stalledWatchdog_;
+    std::unique_ptr<RepeatingTimer> livenessTimer_;
+    ChangeFilter<std::optional<Uuid>> mainSelection_;
+    ChangeFilter<std::optional<Uuid>> verticalSelection_;
+    ChangeFilter<std::vector<std::string>> audioInputIDs_;
+    ChangeFilter<std::string> programOutputUID_;
+    ChangeFilter<bool> sfxPlaying_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Last: drained before the rest goes; its work holds only the finder and the token.
+    SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};
+};
+
+}  // namespace qm

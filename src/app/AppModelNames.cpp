@@ -1,0 +1,79 @@
+#include "app/AppModel.h"
+#include "scene/BaseSource.h"
+#include "scene/SourcesStore.h"
+
+// The operator's message log and the names the pickers show for sources.
+
+namespace qm {
+
+namespace {
+bool isLiveInput(SourceKind kind) {
+    switch (kind) {
+        case SourceKind::camera:
+        case SourceKind::display:
+        case SourceKind::window:
+        case SourceKind::application:
+        case SourceKind::ndi:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isMediaLibraryItem(SourceKind kind) {
+    return kind == SourceKind::still || kind == SourceKind::clip || kind == SourceKind::overlay;
+}
+
+// Spaces and tabs only: a line break is part of the name.
+std::string trimSpacesAndTabs(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+}  // namespace
+
+void AppModel::appendLog(const std::string& message) {
+    log_.push_back(message);
+    if (log_.size() > kLogLimit)
+        log_.erase(log_.begin(), log_.begin() + std::ptrdiff_t(log_.size() - kLogLimit));
+    emit logChanged();
+}
+
+std::string AppModel::displayNameForSource(const std::string& id) const {
+    if (const auto named = mediaNames_.find(id); named != mediaNames_.end()) return named->second;
+    for (const auto& source : sources_) {
+        if (source->id() == id) return source->displayName();
+    }
+    return id;
+}
+
+void AppModel::renameSource(const std::string& id, const std::string& name) {
+    const auto trimmed = trimSpacesAndTabs(name);
+    if (trimmed.empty()) return;
+    mediaNames_[id] = trimmed;
+    sourcesStore_->rename(id, trimmed);
+    for (const auto& source : sources_) {
+        if (source->id() != id) continue;
+        source->setDisplayName(trimmed);
+        break;
+    }
+    emit mediaNamesChanged();
+    emit sourcesChanged();
+}
+
+std::vector<std::shared_ptr<BaseSource>> AppModel::liveInputSources() const {
+    std::vector<std::shared_ptr<BaseSource>> found;
+    std::copy_if(sources_.begin(), sources_.end(), std::back_inserter(found),
+                 [](const auto& source) { return isLiveInput(source->kind()); });
+    return found;
+}
+
+std::vector<std::shared_ptr<BaseSource>> AppModel::mediaLibrarySources() const {
+    std::vector<std::shared_ptr<BaseSource>> found;
+    std::copy_if(sources_.begin(), sources_.end(), std::back_inserter(found),
+                 [](const auto& source) { return isMediaLibraryItem(source->kind()); });
+    return found;
+}
+
+}  // namespace qm

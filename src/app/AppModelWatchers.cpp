@@ -1,0 +1,115 @@
+#include "app/AppModel.h"
+#include "app/ports/DiskSpace.h"
+#include "app/ports/NdiRuntime.h"
+#include "app/ports/SleepWakeMonitor.h"
+#include "base/ReferenceDate.h"
+#include "base/WallClock.h"
+#include "outputs/StreamingEngine.h"
+#include "render/CompositorEngine.h"
+#include "scene/BaseSource.h"
+#include "sources/ScreenCaptureSource.h"
+
+// The periodic and event-driven watchers started after the frame clock. They live as long as
+// the model; destroying it cancels their next firing.
+
+namespace qm {
+
+void AppModel::startStatsTimer() {
+    updateDiskFree();
+    statsTimer_ = std::make_unique<RepeatingTimer>(env_.mainQueue, kStatsInterval,
+                                                   [this] { updateStatusStats(); });
+    statsTimer_->start();
+}
+
+// The device list's change handler is the mixer's until the device backend takes several
+// listeners; the saved inputs are then re-added here.
+void AppModel::listenForAudioDevices() {}
+void AppModel::audioDevicesChanged() {}
+
+void AppModel::startWatchdogs() {
+    if (env_.ports.sleepWake) {
+        env_.ports.sleepWake->setWakeHandler([alive = std::weak_ptr<int>(alive_), this] {
+            if (alive.lock()) restartCaptureAfterWake();
+        });
+    }
+    stalledWatchdog_ = std::make_unique<RepeatingTimer>(env_.mainQueue, kStalledWatchdogInterval,
+                                                        [this] { restartStalledSources(); });
+    livenessTimer_ = std::make_unique<RepeatingTimer>(env_.mainQueue, kLivenessInterval,
+                                                      [this] { updateSourceLiveness(); });
+    stalledWatchdog_->start();
+    livenessTimer_->start();
+}
+
+// The key filter is installed by the shell with the Delete-key handling of the sources work.
+void AppModel::installDeleteKeyMonitor() {}
+
+void AppModel::startNDIDiscovery() {
+    ndiFinder_ = env_.ports.ndi ? env_.ports.ndi->makeFinder() : nullptr;
+    if (!ndiFinder_) return;
+    ndiFindTimer_ = std::make_unique<RepeatingTimer>(env_.mainQueue, kNDIDiscoveryInterval,
+                                                     [this] { pollNDISources(); });
+    ndiFindTimer_->start();
+}
+
+void AppModel::pollNDISources() {
+    ndiFindQueue_.async([finder = ndiFinder_, alive = std::weak_ptr<int>(alive_), this,
+                         &mainQueue = env_.mainQueue] {
+        auto names = finder->currentSourceNames();
+        std::sort(names.begin(), names.end());
+        // The read holds only the token: a model gone by then drops the result.
+        mainQueue.post([alive, this, names = std::move(names)]() mutable {
+            if (alive.lock()) publishNDISourceNames(std::move(names));
+        });
+    });
+}
+
+void AppModel::publishNDISourceNames(std::vector<std::string> names) {
+    if (names == ndiSourceNames_) return;
+    ndiSourceNames_ = std::move(names);
+    emit ndiSourceNamesChanged();
+}
+
+void AppModel::updateStatusStats() {
+    stats_.setFps(status_figures::roundedFPS(engine_->measuredFPS()));
+    const double now = env_.hostClock.now();
+    stats_.setRecordingSeconds(isRecording_
+                                   ? status_figures::recordingSeconds(
+                                         now, recordStart_, recordPausedTotal_, recordPauseBegan_)
+                                   : -1);
+    std::optional<double> liveSince;
+    if (const auto since = streaming_->liveSince()) liveSince = secondsSinceReferenceDate(*since);
+    stats_.setLiveSeconds(status_figures::liveSeconds(liveSince, env_.wallClock.now()));
+    stats_.setLiveStreamCount(streaming_->liveCount());
+    if (++statsTick_ % kDiskEveryTicks == 0) updateDiskFree();
+}
+
+void AppModel::updateDiskFree() {
+    HomeVolumeDiskSpace home;
+    DiskSpace& disk = env_.ports.diskSpace ? *env_.ports.diskSpace : home;
+    if (const auto percent = status_figures::diskFreePercent(disk.homeVolume()))
+        stats_.setDiskFreePercent(*percent);
+}
+
+void AppModel::restartCaptureAfterWake() {
+    for (const auto& source : sources_) {
+        auto* screen = dynamic_cast<ScreenCaptureSource*>(source.get());
+        if (screen && screen->isRunning()) screen->restart();
+    }
+}
+
+void AppModel::restartStalledSources() {
+    const double now = env_.wallClock.now();
+    for (const auto& source : sources_) {
+        auto* screen = dynamic_cast<ScreenCaptureSource*>(source.get());
+        if (!screen || !screen->isRunning()) continue;
+        const double last = screen->lastFrameAt();
+        if (last <= 0 || now - last <= kStalledAfter) continue;
+        appendLog("“" + displayNameForSource(screen->id()) + "” stalled — restarting the capture.");
+        screen->restart();
+    }
+}
+
+// Parking comes with the sources work, which also gives the set of sources on air.
+void AppModel::updateSourceLiveness() {}
+
+}  // namespace qm

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "switcher/ProgramAudioMixer.h"
+
+namespace qm {
+
+class AudioMixerEngine;
+
+// What the model needs of the audio mixer beyond the engine's own calls: the channel rows, the
+// program output as a published value, sound-effect playback and monitor buses. Main thread only.
+// Each `on…Changed` callback runs after its value changed.
+class MixerPort : public ProgramAudioMixer {
+  public:
+    // The ids of the channels the operator added (and may remove), in channel order.
+    virtual std::vector<std::string> removableChannelIDs() const = 0;
+    virtual std::optional<std::string> programOutputUID() const = 0;
+    virtual bool sfxPlaying() const = 0;
+    virtual void playSoundEffect(const std::filesystem::path& file, float gain, double fadeIn,
+                                 double fadeOut) = 0;
+    // Whether any monitor bus plays on an output device.
+    virtual bool anyMonitorOutput() const = 0;
+
+    std::function<void()> onChannelsChanged;
+    std::function<void()> onProgramOutputChanged;
+    std::function<void(bool playing)> onSfxPlayingChanged;
+};
+
+// The mixer port over the audio engine. The engine has no channel rows, sound effects or monitor
+// buses yet: it reports no removable channels, plays no sound and has no monitor output.
+class EngineMixerPort final : public MixerPort {
+  public:
+    explicit EngineMixerPort(AudioMixerEngine& engine) : engine_(engine) {}
+
+    void applyAudioFollowsVideo(const std::set<std::string>& programSourceIDs) override;
+    bool programMuted() const override;
+    void setProgramMuted(bool muted) override;
+    void applyMaster() override;
+
+    std::vector<std::string> removableChannelIDs() const override { return {}; }
+    std::optional<std::string> programOutputUID() const override;
+    bool sfxPlaying() const override { return false; }
+    void playSoundEffect(const std::filesystem::path&, float, double, double) override {}
+    bool anyMonitorOutput() const override { return false; }
+
+  private:
+    AudioMixerEngine& engine_;
+};
+
+}  // namespace qm

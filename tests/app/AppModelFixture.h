@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+
+#include "../audio/FakeAudioSystem.h"
+#include "../sources/FakeScreenCaptureBackend.h"
+#include "AppTestDoubles.h"
+#include "LockedManualMainQueue.h"
+#include "TempDir.h"
+#include "app/AppModel.h"
+#include "audio/MixClock.h"
+#include "base/ReferenceDate.h"
+#include "base/Settings.h"
+#include "base/WallClock.h"
+#include "platform/capture/FakeVideoCaptureBackend.h"
+#include "platform/gpu/GpuContext.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "render/FrameClock.h"
+
+namespace qm::test {
+
+// A model over the real engines on manual clocks, a private data folder and fakes for what is
+// outside the process. Build with `build()` after adjusting the settings or the ports.
+class AppModelFixture {
+  public:
+    AppModelFixture() {
+        ports.virtualCamera = vcam;
+        ports.diskSpace = disk;
+    }
+    ~AppModelFixture() { model.reset(); }
+
+    AppModel& build() {
+        auto frameClock = std::make_unique<ManualFrameClock>();
+        frames = frameClock.get();
+        auto mixClock = std::make_unique<ManualMixClock>();
+        mix = mixClock.get();
+        model = std::make_unique<AppModel>(AppEnvironment{
+            clock, queue, wall, settings, GpuContext::shared(), std::move(frameClock), audio,
+            std::move(mixClock), AudioMixerEngine::Options{false}, cameras, screens, keychain,
+            [] { return nullptr; }, ports});
+        return *model;
+    }
+
+    // Uses a fake mixer port for the channel rows, program output and sounds.
+    FakeMixerPort& fakeMixer() {
+        ports.makeMixerPort = [this](AudioMixerEngine&) { return mixerPort; };
+        return *mixerPort;
+    }
+
+    void tick() {
+        clock.advance(1.0 / 30);
+        frames->tick(clock.now());
+    }
+
+    ScopedDataDir data;
+    ManualHostClock clock{1000};
+    LockedManualMainQueue queue{clock};
+    ManualWallClock wall{referenceDateNow()};
+    Settings settings{data.path() / "preferences.json"};
+    FakeAudioSystem audio;
+    FakeVideoCaptureBackend cameras;
+    FakeScreenCaptureBackend screens;
+    InMemoryKeychain keychain;
+    std::shared_ptr<RecordingVirtualCamera> vcam = std::make_shared<RecordingVirtualCamera>();
+    std::shared_ptr<FakeMixerPort> mixerPort = std::make_shared<FakeMixerPort>();
+    std::shared_ptr<FakeDiskSpace> disk = std::make_shared<FakeDiskSpace>();
+    AppPorts ports;
+    ManualFrameClock* frames = nullptr;
+    ManualMixClock* mix = nullptr;
+    std::unique_ptr<AppModel> model;
+};
+
+}  // namespace qm::test

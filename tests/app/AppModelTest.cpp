@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include "AppModelFixture.h"
+#include "app/ports/MixerPort.h"
+#include "audio/AudioMixerEngine.h"
+#include "outputs/ReplayBuffer.h"
+#include "render/CompositorEngine.h"
+#include "switcher/SwitcherEngine.h"
+#include "switcher/TransitionSound.h"
+
+namespace qm {
+namespace {
+
+using test::AppModelFixture;
+
+TEST(ModelSettings, EmptyPreferencesGiveTheFirstStartValues) {
+    AppModelFixture f;
+    auto& model = f.build();
+    EXPECT_EQ(model.editCanvas(), EditCanvas::horizontal);
+    EXPECT_TRUE(model.layoutSyncHorizontal());
+    EXPECT_TRUE(model.layoutSyncVertical());
+    EXPECT_TRUE(model.savedAudioInputIDs().empty());
+    EXPECT_FALSE(model.savedProgramOutputUID());
+    EXPECT_TRUE(model.virtualCameraEnabled());
+    EXPECT_EQ(model.canvasSize(), CanvasSize::hd1080);
+    EXPECT_EQ(model.engine().canvasSize(), (std::pair{1920, 1080}));
+    EXPECT_FALSE(model.remoteEnabled());
+    EXPECT_EQ(model.presenterInkFadeMinutes(), 0);
+    EXPECT_TRUE(model.replayEnabled());
+    EXPECT_EQ(model.replayDuration(), 60);
+    EXPECT_EQ(model.recordQuality(), RecordingQuality::hevcHigh);
+    EXPECT_TRUE(model.recordVideoIDs().empty());
+    EXPECT_TRUE(model.showOnboarding());
+    // A first start writes none of the restored keys.
+    for (auto key : {settings_key::recordQuality, settings_key::recordVideoIDs,
+                     settings_key::editCanvas, settings_key::programOutputUID})
+        EXPECT_FALSE(f.settings.contains(key)) << key;
+}
+
+TEST(ModelSettings, StoredValuesAreUsedOnlyInTheirExactForm) {
+    struct Case {
+        const char* name;
+        std::function<void(Settings&)> store;
+        std::function<void(const ModelSettings&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"capitalised canvas",
+         [](Settings& s) { s.setString(settings_key::editCanvas, "Vertical"); },
+         [](const ModelSettings& m) { EXPECT_EQ(m.editCanvas, EditCanvas::horizontal); }},
+        {"vertical canvas", [](Settings& s) { s.setString(settings_key::editCanvas, "vertical"); },
+         [](const ModelSettings& m) { EXPECT_EQ(m.editCanvas, EditCanvas::vertical); }},
+        {"sync as text", [](Settings& s) { s.setString(settings_key::layoutSyncH, "false"); },
+         [](const ModelSettings& m) { EXPECT_TRUE(m.layoutSyncHorizontal); }},
+        {"sync off", [](Settings& s) { s.setBool(settings_key::layoutSyncV, false); },
+         [](const ModelSettings& m) { EXPECT_FALSE(m.layoutSyncVertical); }},
+        {"negative replay", [](Settings& s) { s.setDouble(settings_key::replayDuration, -5); },
+         [](const ModelSettings& m) { EXPECT_EQ(m.replayDuration, 60); }},
+        {"zero replay", [](Settings& s) { s.setDouble(settings_key::replayDuration, 0); },
+         [](const ModelSettings& m) { EXPECT_EQ(m.replayDuration, 60); }},
+        {"short replay", [](Settings& s) { s.setDouble(settings_key::replayDuration, 12.5); },
+         [](const ModelSettings& m) { EXPECT_EQ(m.replayDuration, 12.5); }},
+        {"one unknown quality",
+         [](Settings& s) {
+             s.setJson(settings_key::captureQualities,
+                       Json{{"camera:a", "hd720"}, {"camera:b", "best"}});
+         },
+         [](const ModelSettings& m) { EXPECT_TRUE(m.captureQualities.empty()); }},
+        {"known qualities",
+         [](Settings& s) {
+             s.setJson(settings_key::captureQualities, Json{{"camera:a", "hd720"}});
+         },
+         [](const ModelSettings& m) {
+             EXPECT_EQ(m.captureQualities.at("camera:a"), CaptureQuality::hd720);
+         }},
+        {"canvas letter case", [](Settings& s) { s.setString(settings_key::canvasSize, "uhd4K"); },
+         [](const ModelSettings& m) { EXPECT_EQ(m.canvasSize, CanvasSize::hd1080); }},
+        {"canvas 1440", [](Settings& s) { s.setString(settings_key::canvasSize, "qhd1440"); },
+         [](const ModelSettings& m) { EXPECT_EQ(m.canvasSize, CanvasSize::qhd1440); }},
+        {"no virtual camera key", [](Settings&) {},
+         [](const ModelSettings& m) { EXPECT_TRUE(m.virtualCameraEnabled); }},
+        {"virtual camera off", [](Settings& s) { s.setBool(settings_key::vcamEnabled, false); },
+         [](const ModelSettings& m) { EXPECT_FALSE(m.virtualCameraEnabled); }},
+        {"inputs with a number",
+         [](Settings& s) {
+             s.setJson(settings_key::audioInputIDs, Json::array({"mic", 2}));
+         },
+         [](const ModelSettings& m) { EXPECT_TRUE(m.savedAudioInputIDs.empty()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        Settings settings(dir / "preferences.json");
+        c.store(settings);
+        c.check(ModelSettings::load(settings));
+    }
+}
+
+TEST(AppModelRestore, RecordingSettingsAreRestoredOnlyWhenUsableAndBadOnesStayAsStored) {
+    struct Case {
+        const char* name;
+        Json quality;
+        Json videoIDs;
+        RecordingQuality expectedQuality;
+        std::set<std::string> expectedIDs;
+    };
+    const std::vector<Case> cases = {
+        {"editing quality", "ProRes 422 (editing)", nullptr, RecordingQuality::proRes422, {}},
+        {"other letter case", "prores 422 (editing)", nullptr, RecordingQuality::hevcHigh, {}},
+        {"armed sources",
+         nullptr,
+         Json::array({"camera:a", "display:1"}),
+         RecordingQuality::hevcHigh,
+         {"camera:a", "display:1"}},
+        {"ids with a number",
+         nullptr,
+         Json::array({"camera:a", 7}),
+         RecordingQuality::hevcHigh,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppModelFixture f;
+        if (!c.quality.is_null()) f.settings.setJson(settings_key::recordQuality, c.quality);
+        if (!c.videoIDs.is_null()) f.settings.setJson(settings_key::recordVideoIDs, c.videoIDs);
+        auto& model = f.build();
+        EXPECT_EQ(model.recordQuality(), c.expectedQuality);
+        EXPECT_EQ(model.recordVideoIDs(), c.expectedIDs);
+        // Written back as it was read, or left alone: the stored value is unchanged either way.
+        if (!c.quality.is_null()) {
+            EXPECT_EQ(f.settings.jsonValue(settings_key::recordQuality), c.quality);
+        }
+        if (!c.videoIDs.is_null()) {
+            EXPECT_EQ(f.settings.jsonValue(settings_key::recordVideoIDs), c.videoIDs);
+        }
+    }
+}
+
+TEST(AppModelConstruction, StepsRunInTheirFixedOrderAndTheFirstTickReachesTheOutputs) {
+    AppModelFixture f;
+    auto& model = f.build();
+    std::vector<std::string> expected = {"A", "B1", "B2"};
+    for (int i = 1; i <= 23; ++i) expected.push_back("C" + std::to_string(i));
+    for (int i = 1; i <= 4; ++i) expected.push_back("D" + std::to_string(i));
+    for (int i = 1; i <= 6; ++i) expected.push_back("E" + std::to_string(i));
+    EXPECT_EQ(model.constructionTrace(), expected);
+
+    ASSERT_TRUE(f.frames->isRunning());
+    model.replay().waitUntilEncoded();  // the replay session configured at C19 is open
+    f.tick();
+    ASSERT_EQ(f.vcam->frames().size(), 1u);
+    model.replay().waitUntilEncoded();
+    EXPECT_EQ(model.replay().contents().video.size(), 1u);
+}
+
+TEST(AppModelWiring, SelectingALayerOnOneCanvasClearsTheOther) {
+    AppModelFixture f;
+    auto& model = f.build();
+    auto& main = model.switcher();
+    auto& vertical = model.verticalSwitcher();
+    const auto mainLayer = Uuid::generate(), verticalLayer = Uuid::generate();
+    const auto group = Uuid::generate();
+
+    main.setSelectedLayerID(mainLayer);
+    main.setSelectedGroupID(group);
+    vertical.setSelectedLayerID(verticalLayer);
+    EXPECT_FALSE(main.selectedLayerID());
+    EXPECT_FALSE(main.selectedGroupID());
+
+    vertical.setSelectedGroupID(group);
+    main.setSelectedLayerID(mainLayer);
+    EXPECT_FALSE(vertical.selectedLayerID());
+    EXPECT_EQ(vertical.selectedGroupID(), group);
+    EXPECT_EQ(main.selectedLayerID(), mainLayer);
+
+    // A change to none does nothing to the other canvas.
+    vertical.setSelectedLayerID(std::nullopt);
+    EXPECT_EQ(main.selectedLayerID(), mainLayer);
+}
+
+TEST(AppModelWiring, ProgramMasterGainIsRestoredAndWrittenBack) {
+    AppModelFixture f;
+    f.settings.setDouble(settings_key::progMasterGain, 0.25);
+    auto& model = f.build();
+    EXPECT_FLOAT_EQ(model.audioMixer().programMasterGain(), 0.25f);
+    model.audioMixer().setProgramMasterGain(0.5f);
+    EXPECT_EQ(f.settings.doubleValue(settings_key::progMasterGain), 0.5);
+}
+
+TEST(AppModelWiring, RemovableChannelsAndTheProgramOutputAreMirroredIntoThePreferences) {
+    AppModelFixture f;
+    auto& mixer = f.fakeMixer();
+    mixer.removable = {"mic-a"};
+    f.build();
+    EXPECT_EQ(f.settings.stringArrayValue(settings_key::audioInputIDs),
+              std::vector<std::string>{"mic-a"});
+    EXPECT_FALSE(f.settings.contains(settings_key::programOutputUID));
+
+    mixer.setRemovable({"mic-a", "mic-b"});
+    EXPECT_EQ(f.settings.stringArrayValue(settings_key::audioInputIDs),
+              (std::vector<std::string>{"mic-a", "mic-b"}));
+    // An equal list writes nothing.
+    f.settings.remove(settings_key::audioInputIDs);
+    mixer.setRemovable({"mic-a", "mic-b"});
+    EXPECT_FALSE(f.settings.contains(settings_key::audioInputIDs));
+
+    mixer.setOutput("speakers");
+    EXPECT_EQ(f.settings.stringValue(settings_key::programOutputUID), "speakers");
+    f.settings.remove(settings_key::programOutputUID);
+    mixer.setOutput("speakers");
+    mixer.setOutput(std::nullopt);
+    EXPECT_FALSE(f.settings.contains(settings_key::programOutputUID));
+}
+
+TEST(AppModelWiring, ProgramAudioBlocksReachTheReplayBuffer) {
+    AppModelFixture f;
+    auto& model = f.build();
+    model.audioMixer().rebuildAll();  // what the device refresh does at first show
+    ASSERT_TRUE(model.audioMixer().isRunningOnInternalClock());
+    for (int i = 0; i < 4; ++i) f.mix->tick(1024);
+    EXPECT_EQ(model.audioMixer().deliverProgramBlocks(), 4);
+    EXPECT_EQ(model.replay().contents().audio.size(), 4u);
+    // Off, the replay keeps no audio.
+    model.setReplayEnabled(false);
+    model.replay().waitUntilEncoded();
+    f.mix->tick(1024);
+    model.audioMixer().deliverProgramBlocks();
+    EXPECT_TRUE(model.replay().contents().audio.empty());
+}
+
+TEST(AppModelWiring, VirtualCameraGetsTheBlackFrameWhileSwitchedOff) {
+    AppModelFixture f;
+    auto& model = f.build();
+    model.setVirtualCameraEnabled(false);
+    EXPECT_EQ(f.settings.boolValue(settings_key::vcamEnabled), false);
+    f.tick();
+    f.tick();
+    auto frames = f.vcam->frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(frames[0]->width(), 1920);
+    EXPECT_EQ(frames[0]->height(), 1080);
+    const auto* pixel = frames[0]->row(540) + 4 * 960;
+    EXPECT_EQ((std::array{pixel[0], pixel[1], pixel[2], pixel[3]}),
+              (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+
+    model.setVirtualCameraEnabled(true);
+    f.tick();
+    frames = f.vcam->frames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NE(frames[2], frames[0]);
+}
+
+TEST(AppModelWiring, CanvasSizeReachesTheCompositorAndTheReplayBuffer) {
+    AppModelFixture f;
+    auto& model = f.build();
+    model.replay().waitUntilEncoded();
+    f.tick();
+    model.replay().waitUntilEncoded();
+    ASSERT_EQ(model.replay().contents().video.size(), 1u);
+
+    model.setCanvasSize(CanvasSize::uhd4k);
+    EXPECT_EQ(f.settings.stringValue(settings_key::canvasSize), "uhd4k");
+    EXPECT_EQ(model.engine().canvasSize(), (std::pair{3840, 2160}));
+    model.replay().waitUntilEncoded();
+    EXPECT_TRUE(model.replay().contents().video.empty());
+    // The replay session now takes only 3840×2160 frames: the next tick renders one.
+    f.tick();
+    model.replay().waitUntilEncoded();
+    EXPECT_EQ(model.replay().contents().video.size(), 1u);
+}
+
+TEST(AppModelWiring, ReplaySettersStoreAndReconfigure) {
+    AppModelFixture f;
+    auto& model = f.build();
+    model.setReplayEnabled(false);
+    EXPECT_EQ(f.settings.boolValue(settings_key::replayEnabled), false);
+    f.tick();
+    model.replay().waitUntilEncoded();
+    EXPECT_TRUE(model.replay().contents().video.empty());
+    model.setReplayDuration(15);
+    EXPECT_EQ(f.settings.doubleValue(settings_key::replayDuration), 15);
+}
+
+TEST(AppModelSettings, RecordAndCanvasChoicesAreWrittenAtOnce) {
+    AppModelFixture f;
+    auto& model = f.build();
+    model.toggleRecordVideoID("camera:a");
+    EXPECT_EQ(f.settings.stringArrayValue(settings_key::recordVideoIDs),
+              std::vector<std::string>{"camera:a"});
+    model.toggleRecordVideoID("camera:a");
+    EXPECT_EQ(f.settings.stringArrayValue(settings_key::recordVideoIDs),
+              std::vector<std::string>{});
+    model.setEditCanvas(EditCanvas::vertical);
+    EXPECT_EQ(f.settings.stringValue(settings_key::editCanvas), "vertical");
+    model.setRecordQuality(RecordingQuality::proRes422);
+    EXPECT_EQ(f.settings.stringValue(settings_key::recordQuality), "ProRes 422 (editing)");
+    // A quality for a source that is not live is only stored.
+    model.setCaptureQuality(CaptureQuality::hd720, "camera:later");
+    EXPECT_EQ(f.settings.jsonValue(settings_key::captureQualities),
+              (Json{{"camera:later", "hd720"}}));
+}
+
+class TransitionSounds : public testing::Test {
+  protected:
+    TransitionSounds() {
+        f.fakeMixer();
+        f.ports.soundEffects = library;
+        library->items.push_back({item, "whoosh.wav"});
+    }
+    TransitionSound sound(double delay) {
+        TransitionSound s;
+        s.soundID = item;
+        s.delay = delay;
+        s.gain = 0.5;
+        s.fadeIn = 0.1;
+        return s;
+    }
+    AppModelFixture f;
+    std::shared_ptr<test::FakeSoundLibrary> library = std::make_shared<test::FakeSoundLibrary>();
+    Uuid item = Uuid::generate();
+};
+
+TEST_F(TransitionSounds, AShortDelayPlaysAtOnceALongerOneLater) {
+    auto& model = f.build();
+    model.playTransitionSound(sound(0.01));
+    ASSERT_EQ(f.mixerPort->played.size(), 1u);
+    EXPECT_EQ(f.mixerPort->played[0].file, "/sounds/whoosh.wav");
+    EXPECT_FLOAT_EQ(f.mixerPort->played[0].gain, 0.5f);
+    EXPECT_EQ(f.mixerPort->played[0].fadeIn, 0.1);
+    EXPECT_EQ(model.nowPlayingSFXID(), item);
+
+    model.playTransitionSound(sound(0.02));
+    f.queue.advance(0.019);
+    EXPECT_EQ(f.mixerPort->played.size(), 1u);
+    f.queue.advance(0.002);
+    EXPECT_EQ(f.mixerPort->played.size(), 2u);
+
+    // An unknown library item plays nothing.
+    auto unknown = sound(0);
+    unknown.soundID = Uuid::generate();
+    model.playTransitionSound(unknown);
+    EXPECT_EQ(f.mixerPort->played.size(), 2u);
+}
+
+TEST_F(TransitionSounds, OnlyTheSwitchersThatAskForThemGetTheHooks) {
+    auto& model = f.build();
+    EXPECT_TRUE(model.switcher().playTransitionSound);
+    EXPECT_TRUE(model.studioSwitcher().playTransitionSound);
+    EXPECT_FALSE(model.verticalSwitcher().playTransitionSound);
+    EXPECT_TRUE(model.switcher().customTransitionLookup);
+    EXPECT_TRUE(model.verticalSwitcher().customTransitionLookup);
+    EXPECT_FALSE(model.studioSwitcher().customTransitionLookup);
+    EXPECT_FALSE(model.switcher().customTransitionLookup(Uuid::generate()));
+}
+
+TEST_F(TransitionSounds, ALoopingSoundRestartsUntilClearedOrDeleted) {
+    auto& model = f.build();
+    model.setLoopingSFXID(item);
+    model.playSFXItem(library->items[0]);
+    // No program or monitor output: the hint is logged once per start.
+    EXPECT_EQ(model.log(), std::vector<std::string>{std::string(AppModel::kSoundOutputHint)});
+    f.mixerPort->finishSound();
+    f.queue.runDue();
+    EXPECT_EQ(f.mixerPort->played.size(), 2u);
+    EXPECT_EQ(model.log().size(), 2u);
+
+    f.mixerPort->outputUID = "speakers";
+    model.setLoopingSFXID(std::nullopt);
+    f.mixerPort->finishSound();
+    f.queue.runDue();
+    EXPECT_EQ(f.mixerPort->played.size(), 2u);
+    EXPECT_FALSE(model.nowPlayingSFXID());
+
+    model.setLoopingSFXID(item);
+    model.playSFXItem(library->items[0]);
+    EXPECT_EQ(model.log().size(), 2u);
+    library->items.clear();
+    f.mixerPort->finishSound();
+    f.queue.runDue();
+    EXPECT_EQ(f.mixerPort->played.size(), 3u);
+    EXPECT_FALSE(model.nowPlayingSFXID());
+}
+
+TEST(AppModelNames, TheLogKeepsTheLastTwoHundredLines) {
+    for (int count : {201, 250}) {
+        SCOPED_TRACE(count);
+        AppModelFixture f;
+        auto& model = f.build();
+        for (int i = 1; i <= count; ++i) model.appendLog("line " + std::to_string(i));
+        ASSERT_EQ(model.log().size(), 200u);
+        EXPECT_EQ(model.log().front(), "line " + std::to_string(count - 199));
+        EXPECT_EQ(model.log().back(), "line " + std::to_string(count));
+    }
+}
+
+TEST(AppModelNames, RenamingTrimsSpacesAndTabsAndMediaNamesWin) {
+    AppModelFixture f;
+    auto& model = f.build();
+    EXPECT_EQ(model.displayNameForSource("image:/x.png"), "image:/x.png");
+    model.renameSource("image:/x.png", " \tLogo\n ");
+    EXPECT_EQ(model.displayNameForSource("image:/x.png"), "Logo\n");
+    model.renameSource("image:/x.png", " \t ");
+    EXPECT_EQ(model.mediaNames().at("image:/x.png"), "Logo\n");
+}
+
+class Watchers : public testing::Test {
+  protected:
+    AppModelFixture f;
+};
+
+TEST_F(Watchers, StatisticsTickEverySecondAndTheDiskFigureAtStartAndEveryFifthTick) {
+    f.disk->capacity = VolumeCapacity{25, 100};
+    auto& model = f.build();
+    EXPECT_EQ(f.disk->queries, 1);
+    EXPECT_EQ(model.stats().diskFreePercent(), 25);
+    f.queue.advance(4.5);
+    EXPECT_EQ(f.disk->queries, 1);
+    f.queue.advance(0.5);
+    EXPECT_EQ(f.disk->queries, 2);
+    f.queue.advance(10);
+    EXPECT_EQ(f.disk->queries, 4);
+    EXPECT_EQ(model.stats().recordingSeconds(), -1);
+    EXPECT_EQ(model.stats().liveSeconds(), -1);
+    EXPECT_EQ(model.stats().liveStreamCount(), 0);
+
+    // A volume without a total keeps the last figure; no space at all is 0 %.
+    f.disk->capacity = VolumeCapacity{50, std::nullopt};
+    f.queue.advance(5);
+    EXPECT_EQ(model.stats().diskFreePercent(), 25);
+    f.disk->capacity = VolumeCapacity{0, 100};
+    f.queue.advance(5);
+    EXPECT_EQ(model.stats().diskFreePercent(), 0);
+}
+
+TEST(StatusFigures, ArithmeticTable) {
+    namespace sf = status_figures;
+    EXPECT_EQ(sf::recordingSeconds(1090, 1000, 0, 1070), 70);  // a running 20 s pause
+    EXPECT_EQ(sf::recordingSeconds(1010.9, 1000, 0, std::nullopt), 10);
+    EXPECT_EQ(sf::recordingSeconds(1030, 1000, 4, std::nullopt), 26);  // an ended pause
+    EXPECT_EQ(sf::liveSeconds(100.0, 165.7), 65);
+    EXPECT_EQ(sf::liveSeconds(std::nullopt, 165.7), -1);
+    EXPECT_EQ(sf::roundedFPS(59.5), 60);
+    EXPECT_EQ(sf::roundedFPS(59.4), 59);
+    EXPECT_EQ(sf::diskFreePercent(VolumeCapacity{0, 100}), 0);
+    EXPECT_EQ(sf::diskFreePercent(VolumeCapacity{std::nullopt, 100}), 0);
+    EXPECT_EQ(sf::diskFreePercent(VolumeCapacity{200, 100}), 100);
+    EXPECT_EQ(sf::diskFreePercent(VolumeCapacity{1, 0.5}), std::nullopt);
+    EXPECT_EQ(sf::diskFreePercent(std::nullopt), std::nullopt);
+}
+
+TEST_F(Watchers, NdiNamesArePublishedSortedAndOnlyOnChange) {
+    auto runtime = std::make_shared<test::FakeNdiRuntime>();
+    f.ports.ndi = runtime;
+    auto& model = f.build();
+    int announcements = 0;
+    QObject::connect(&model, &AppModel::ndiSourceNamesChanged, [&] { ++announcements; });
+    auto publishedAfterPolls = [&](std::vector<std::string> expected) {
+        return test::waitUntil([&] {
+            f.queue.advance(2);
+            return model.ndiSourceNames() == expected;
+        });
+    };
+    runtime->finder->set({"Studio B", "Studio A"});
+    ASSERT_TRUE(publishedAfterPolls({"Studio A", "Studio B"}));
+    EXPECT_EQ(announcements, 1);
+    // A reordered list announces nothing; the next real change announces once more.
+    runtime->finder->set({"Studio A", "Studio B"});
+    const int reads = runtime->finder->reads;
+    ASSERT_TRUE(test::waitUntil([&] {
+        f.queue.advance(2);
+        return runtime->finder->reads >= reads + 2;
+    }));
+    runtime->finder->set({"Studio C", "Studio A", "Studio B"});
+    ASSERT_TRUE(publishedAfterPolls({"Studio A", "Studio B", "Studio C"}));
+    EXPECT_EQ(announcements, 2);
+}
+
+TEST(AppModelLifetime, QueuedWorkAndLateCallbacksTouchNothingOnceTheModelIsGone) {
+    AppModelFixture f;
+    auto library = std::make_shared<test::FakeSoundLibrary>();
+    const auto item = Uuid::generate();
+    library->items.push_back({item, "late.wav"});
+    f.ports.soundEffects = library;
+    auto runtime = std::make_shared<test::FakeNdiRuntime>();
+    f.ports.ndi = runtime;
+    auto& mixer = f.fakeMixer();
+    auto& model = f.build();
+    TransitionSound late;
+    late.soundID = item;
+    late.delay = 5;
+    model.playTransitionSound(late);
+    f.queue.advance(2);  // an NDI read is now queued
+    mixer.finishSound();
+    f.model.reset();
+    f.queue.advance(10);
+    mixer.setRemovable({"x"});
+    mixer.setOutput("y");
+    EXPECT_TRUE(mixer.played.empty());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "app/ports/DiskSpace.h"
+#include "app/ports/MixerPort.h"
+#include "app/ports/NdiRuntime.h"
+#include "app/ports/SoundEffectLibrary.h"
+#include "app/ports/VirtualCameraSinkClient.h"
+
+namespace qm::test {
+
+// Records every frame the virtual camera is handed (frame-clock thread).
+class RecordingVirtualCamera final : public VirtualCameraSinkClient {
+  public:
+    void send(const PixelBufferRef& frame, double) override {
+        std::lock_guard guard(lock_);
+        frames_.push_back(frame);
+    }
+    std::vector<PixelBufferRef> frames() {
+        std::lock_guard guard(lock_);
+        return frames_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::vector<PixelBufferRef> frames_;
+};
+
+// A mixer port whose channel rows, output and sound playback the test sets.
+class FakeMixerPort final : public MixerPort {
+  public:
+    struct Played {
+        std::filesystem::path file;
+        float gain;
+        double fadeIn, fadeOut;
+    };
+
+    void applyAudioFollowsVideo(const std::set<std::string>&) override {}
+    bool programMuted() const override { return false; }
+    void setProgramMuted(bool) override {}
+    void applyMaster() override {}
+
+    std::vector<std::string> removableChannelIDs() const override { return removable; }
+    std::optional<std::string> programOutputUID() const override { return outputUID; }
+    bool sfxPlaying() const override { return playing; }
+    void playSoundEffect(const std::filesystem::path& file, float gain, double fadeIn,
+                         double fadeOut) override {
+        played.push_back({file, gain, fadeIn, fadeOut});
+        playing = true;
+        if (onSfxPlayingChanged) onSfxPlayingChanged(true);
+    }
+    bool anyMonitorOutput() const override { return monitorOutput; }
+
+    void setRemovable(std::vector<std::string> ids) {
+        removable = std::move(ids);
+        if (onChannelsChanged) onChannelsChanged();
+    }
+    void setOutput(std::optional<std::string> uid) {
+        outputUID = std::move(uid);
+        if (onProgramOutputChanged) onProgramOutputChanged();
+    }
+    void finishSound() {
+        playing = false;
+        if (onSfxPlayingChanged) onSfxPlayingChanged(false);
+    }
+
+    std::vector<std::string> removable;
+    std::optional<std::string> outputUID;
+    bool playing = false;
+    bool monitorOutput = false;
+    std::vector<Played> played;
+};
+
+class FakeSoundLibrary final : public SoundEffectLibrary {
+  public:
+    std::optional<SoundEffectItem> sound(const Uuid& id) const override {
+        for (const auto& item : items)
+            if (item.id == id) return item;
+        return std::nullopt;
+    }
+    std::filesystem::path dir() const override { return "/sounds"; }
+    std::vector<SoundEffectItem> items;
+};
+
+class FakeDiskSpace final : public DiskSpace {
+  public:
+    std::optional<VolumeCapacity> homeVolume() override {
+        ++queries;
+        return capacity;
+    }
+    std::optional<VolumeCapacity> capacity = VolumeCapacity{50, 100};
+    int queries = 0;
+};
+
+class FakeNdiFinder final : public NdiFinder {
+  public:
+    std::vector<std::string> currentSourceNames() override {
+        std::lock_guard guard(lock);
+        ++reads;
+        return names;
+    }
+    void set(std::vector<std::string> seen) {
+        std::lock_guard guard(lock);
+        names = std::move(seen);
+    }
+    std::mutex lock;
+    std::vector<std::string> names;
+    std::atomic<int> reads{0};
+};
+
+class FakeNdiRuntime final : public NdiRuntime {
+  public:
+    std::shared_ptr<NdiFinder> makeFinder() override { return finder; }
+    std::shared_ptr<FakeNdiFinder> finder = std::make_shared<FakeNdiFinder>();
+};
+
+}  // namespace qm::test
