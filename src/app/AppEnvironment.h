@@ -10,6 +10,7 @@
 namespace qm {
 
 class DiskSpace;
+class GlobalKeyGrabber;
 class GpuContext;
 class HostClock;
 class Keychain;
@@ -50,6 +51,7 @@ struct AppEnvironment {
     VideoCaptureBackend& cameras;
     ScreenCaptureBackend& screens;
     Keychain& keychain;
+    GlobalKeyGrabber& keyGrabber;
     StreamingEngine::TransportFactory makeTransport;
     AppPorts ports;
 };

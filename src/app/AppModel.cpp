@@ -6,6 +6,8 @@
 #include "app/ports/MixerPort.h"
 #include "app/ports/VirtualCameraSinkClient.h"
 #include "base/Settings.h"
+#include "control/deck/DeckStore.h"
+#include "control/hotkeys/HotkeyManager.h"
 #include "outputs/MultiTrackAudioRecorder.h"
 #include "outputs/MultiTrackVideoRecorder.h"
 #include "outputs/ProgramRecorder.h"
@@ -59,6 +61,7 @@ AppModel::AppModel(AppEnvironment environment)
       streaming_(
           std::make_shared<StreamingEngine>(env_.keychain, env_.mainQueue, env_.makeTransport)),
       vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
+      hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
       replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)) {
     trace_.push_back("A");
 
@@ -128,8 +131,8 @@ void AppModel::runKeychainMigration() {}
 
 void AppModel::decideOnboarding() { showOnboarding_ = !prefs_.onboardingDone; }
 
-// C. Wiring. The camera extension manager, the presenter and its ink, the deck store, hot keys
-// and the remote control are not part of the studio yet: their steps stay in place, empty.
+// C. Wiring. The camera extension manager, the presenter and its ink and the remote control are
+// not part of the studio yet: their steps stay in place, empty.
 
 void AppModel::wireExtensionStatus() {}
 void AppModel::wireExtensionLog() {}
@@ -226,12 +229,15 @@ void AppModel::wireProgramFrameAndReplay() {
     applyReplayConfiguration();
 }
 
+// The store announces a change once it is in place; the hot keys follow on the main queue.
 void AppModel::subscribeDeckChanges() {
+    connect(deckStore_.get(), &DeckStore::changed, this,
+            [this] { postGuarded(0, [](AppModel& model) { model.registerHotkeys(); }); });
     registerHotkeys();
     applyRemoteEnabled();
 }
 
-// Hot keys and the remote control come with the control surfaces.
+// What the deck's hot keys and the remote control do comes with their wiring in the model.
 void AppModel::registerHotkeys() {}
 void AppModel::applyRemoteEnabled() {}
 

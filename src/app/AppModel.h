@@ -23,6 +23,8 @@ class AudioMixerEngine;
 class BaseSource;
 class CompositorEngine;
 class CompositorEngineHost;
+class DeckStore;
+class HotkeyManager;
 class MultiTrackAudioRecorder;
 class MultiTrackVideoRecorder;
 class NdiFinder;
@@ -83,6 +85,8 @@ class AppModel : public QObject {
     TransitionStore& transitionStore() { return *transitionStore_; }
     StreamDestinationStore& streamStore() { return *streamStore_; }
     StreamingEngine& streaming() { return *streaming_; }
+    DeckStore& deckStore() { return *deckStore_; }
+    HotkeyManager& hotkeys() { return *hotkeys_; }
     ReplayBuffer& replay() { return *replay_; }
     StatusStats& stats() { return stats_; }
 
@@ -250,6 +254,7 @@ class AppModel : public QObject {
     std::shared_ptr<TransitionStore> transitionStore_;
     std::unique_ptr<StreamDestinationStore> streamStore_;
     std::shared_ptr<StreamingEngine> streaming_;
+    std::unique_ptr<DeckStore> deckStore_;
     std::map<std::string, std::string> mediaNames_;
     // The virtual camera's switch as the frame-clock thread reads it; its closure holds it
     // weakly, which is how it knows whether the model still exists.
@@ -264,6 +269,7 @@ class AppModel : public QObject {
     bool showOnboarding_ = false;
     std::set<std::string> startingIDs_;
     std::map<std::string, double> lastLiveAt_;
+    std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
     std::optional<Uuid> nowPlayingSFXID_;
     std::optional<Uuid> loopingSFXID_;

@@ -12,6 +12,7 @@
 #include "platform/capture/V4l2CaptureBackend.h"
 #include "platform/capture/X11ScreenCaptureBackend.h"
 #include "platform/gpu/GpuContext.h"
+#include "platform/hotkeys/X11KeyGrabber.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     qm::V4l2CaptureBackend cameras;
     qm::X11ScreenCaptureBackend screens;
     qm::SecretServiceKeychain keychain;
+    qm::X11KeyGrabber keyGrabber;
 
     qm::AppModel model(
         qm::AppEnvironment{hostClock,
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
                            cameras,
                            screens,
                            keychain,
+                           keyGrabber,
                            [] { return std::make_unique<qm::FfmpegStreamTransport>(); },
                            {}});
 

@@ -36,7 +36,7 @@ class AppModelFixture {
         mix = mixClock.get();
         model = std::make_unique<AppModel>(AppEnvironment{
             clock, queue, wall, settings, GpuContext::shared(), std::move(frameClock), audio,
-            std::move(mixClock), AudioMixerEngine::Options{false}, cameras, screens, keychain,
+            std::move(mixClock), AudioMixerEngine::Options{false}, cameras, screens, keychain, keys,
             [] { return nullptr; }, ports});
         return *model;
     }
@@ -61,6 +61,7 @@ class AppModelFixture {
     FakeVideoCaptureBackend cameras;
     FakeScreenCaptureBackend screens;
     InMemoryKeychain keychain;
+    FakeKeyGrabber keys;
     std::shared_ptr<RecordingVirtualCamera> vcam = std::make_shared<RecordingVirtualCamera>();
     std::shared_ptr<FakeMixerPort> mixerPort = std::make_shared<FakeMixerPort>();
     std::shared_ptr<FakeDiskSpace> disk = std::make_shared<FakeDiskSpace>();

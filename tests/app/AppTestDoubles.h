@@ -9,6 +9,7 @@
 #include "app/ports/NdiRuntime.h"
 #include "app/ports/SoundEffectLibrary.h"
 #include "app/ports/VirtualCameraSinkClient.h"
+#include "platform/hotkeys/GlobalKeyGrabber.h"
 
 namespace qm::test {
 
@@ -72,6 +73,21 @@ class FakeMixerPort final : public MixerPort {
     bool playing = false;
     bool monitorOutput = false;
     std::vector<Played> played;
+};
+
+// Grants every combination and remembers the press handler.
+class FakeKeyGrabber final : public GlobalKeyGrabber {
+  public:
+    bool grab(KeyCombination combination) override {
+        grabbed.push_back(combination);
+        return true;
+    }
+    void ungrab(KeyCombination) override {}
+    void setPressHandler(std::function<void(KeyCombination)> handler) override {
+        press = std::move(handler);
+    }
+    std::vector<KeyCombination> grabbed;
+    std::function<void(KeyCombination)> press;
 };
 
 class FakeSoundLibrary final : public SoundEffectLibrary {
