@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tl/expected.hpp>
+
+#include "platform/codec/FfmpegHandles.h"
+
+namespace qm::ffmpeg {
+
+// Decodes the best video stream of a movie file and converts its pictures to BGRA with a
+// threaded swscale. Audio streams are never opened. Times are seconds from the stream's start.
+// Not thread-safe: one owner thread (a player's decode thread).
+class MovieDecoder {
+  public:
+    // A decoded picture, still in the stream's pixel format.
+    struct Picture {
+        double time = 0;
+        FramePtr frame;
+    };
+
+    // The error is FFmpeg's text.
+    static tl::expected<std::unique_ptr<MovieDecoder>, std::string> open(const std::string& path);
+    ~MovieDecoder();
+    MovieDecoder(const MovieDecoder&) = delete;
+    MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+    // The stream's length in seconds; NaN when the file does not say.
+    double duration() const { return duration_; }
+    // The time one picture is shown, from the stream's frame rate (1/30 s when it has none).
+    double frameDuration() const { return frameDuration_; }
+
+    // Moves to the key frame at or before `seconds`; the next pictures decode from there.
+    tl::expected<void, std::string> seekBefore(double seconds);
+    // The next picture, or nullopt at the end of the stream.
+    tl::expected<std::optional<Picture>, std::string> decodeNext();
+    // Writes `picture` as BGRA into `bgra`, which holds the picture's width × height.
+    tl::expected<void, std::string> convert(const Picture& picture, std::uint8_t* bgra,
+                                            std::size_t bytesPerRow);
+
+  private:
+    MovieDecoder(InputContextPtr input, int streamIndex, CodecContextPtr codec);
+    double secondsOf(std::int64_t timestamp) const;
+
+    InputContextPtr input_;
+    int streamIndex_;
+    CodecContextPtr codec_;
+    PacketPtr packet_;
+    SwsPtr scaler_;
+    int scalerWidth_ = 0, scalerHeight_ = 0, scalerFormat_ = -1;
+    double duration_ = 0;
+    double frameDuration_ = 1.0 / 30;
+    std::int64_t startTime_ = 0;
+    bool flushed_ = false;  // the demuxer ran dry and the decoder was told so
+};
+
+}  // namespace qm::ffmpeg

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+
+#include "base/PixelBuffer.h"
+
+namespace qm::test {
+
+struct IndexedClipShape {
+    int frames = 120;
+    int frameRate = 30;
+    int width = 320;
+    int height = 180;
+    int keyFrameInterval = 30;
+};
+
+// Writes an H.264 movie with the recorders' writer in which every frame shows its own index as
+// eight flat bars (yellow for a set bit, blue for a clear one), which survive compression.
+// False when the movie could not be written.
+bool writeIndexedClip(const std::filesystem::path& path, IndexedClipShape shape = {});
+
+// The index a picture of such a movie shows; -1 when it shows none.
+int indexShownBy(const PixelBuffer& picture);
+
+}  // namespace qm::test
