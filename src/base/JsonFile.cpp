@@ -130,12 +130,17 @@ tl::expected<void, std::string> JsonFile::moveUnreadableAside() {
 }
 
 tl::expected<void, std::string> JsonFile::write(const Json& json) {
+    return writeText(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+tl::expected<void, std::string> JsonFile::write(const OrderedJson& json) {
+    return writeText(json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+}
+
+tl::expected<void, std::string> JsonFile::writeText(const std::string& text) {
     tl::expected<void, std::string> result;
     if (unreadable_) result = moveUnreadableAside();
-    if (result) {
-        result =
-            writeFileAtomically(path_, json.dump(-1, ' ', false, Json::error_handler_t::replace));
-    }
+    if (result) result = writeFileAtomically(path_, text);
     if (!result) {
         qCWarning(lcBase).noquote() << "Save failed:" << QString::fromStdString(result.error());
     }

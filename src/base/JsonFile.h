@@ -10,6 +10,8 @@
 
 namespace qm {
 
+using OrderedJson = nlohmann::ordered_json;
+
 // The file half of the JSON store pattern. A store reads its file once when it is built and
 // rewrites it whole after every change, atomically (temporary file, fsync, rename).
 //
@@ -47,9 +49,12 @@ class JsonFile {
 
     // Writes the whole file, compactly. A failure is logged and returned, never silent.
     tl::expected<void, std::string> write(const Json& json);
+    // For formats whose key order is fixed: objects keep the order they were built in.
+    tl::expected<void, std::string> write(const OrderedJson& json);
 
   private:
     tl::expected<void, std::string> moveUnreadableAside();
+    tl::expected<void, std::string> writeText(const std::string& text);
 
     std::filesystem::path path_;
     bool unreadable_ = false;

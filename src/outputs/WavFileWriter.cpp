@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/RiffWave.h"
+
 namespace qm {
 
 namespace {
@@ -17,17 +19,9 @@ namespace {
 constexpr std::uint64_t headerRefreshBytes = 4u << 20;
 constexpr std::uint32_t framesPerChunk = 4096;
 
-void put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put64(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void putId(std::uint8_t* p, const char* id) { std::memcpy(p, id, 4); }
+using riff::put32;
+using riff::put64;
+using riff::putId;
 
 std::int32_t to24Bit(float sample) {
     const float clamped = std::clamp(std::isfinite(sample) ? sample : 0.0f, -1.0f, 1.0f);
@@ -107,14 +101,7 @@ bool WavFileWriter::writeHeader() {
         put64(&h[36], framesWritten());
         put32(&h[44], 0);
     }
-    putId(&h[48], "fmt ");
-    put32(&h[52], 16);
-    put16(&h[56], 1);  // integer PCM
-    put16(&h[58], static_cast<std::uint16_t>(channelCount_));
-    put32(&h[60], static_cast<std::uint32_t>(sampleRate_));
-    put32(&h[64], static_cast<std::uint32_t>(sampleRate_ * blockAlign()));
-    put16(&h[68], static_cast<std::uint16_t>(blockAlign()));
-    put16(&h[70], 24);
+    riff::putPcmFormatChunk(&h[48], channelCount_, sampleRate_, 24);
     putId(&h[72], "data");
     put32(&h[76], rf64_ ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes_));
 

@@ -67,6 +67,7 @@ ProbedMovie probeMovie(const std::filesystem::path& file, bool countFrames) {
         stream.channels = s.value("channels", 0);
         stream.bitsPerSample = s.value("bits_per_sample", 0);
         stream.duration = number(s, "duration");
+        stream.durationTs = s.value("duration_ts", 0LL);
         stream.frameCount = static_cast<int>(number(s, "nb_read_frames"));
         movie.streams.push_back(stream);
     }

@@ -16,6 +16,7 @@ struct ProbedStream {
     int channels = 0;
     int bitsPerSample = 0;
     double duration = 0;
+    long long durationTs = 0;  // in the stream's time base
     int frameCount = 0;  // decoded frames, only when asked for
 };
 
