@@ -1,5 +1,7 @@
 #include "outputs/FfmpegStreamTransport.h"
 
+#include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
 
 #include "base/Log.h"
@@ -17,6 +19,25 @@ namespace qm {
 namespace {
 
 constexpr int kSampleRate = 48000;
+constexpr std::string_view kServerError = "Server error: ";
+
+// FFmpeg's RTMP client logs the server's refusal only as "Server error: <description>". Once it
+// has asked for the stream ("Creating stream..."), what the server refuses is the stream name.
+std::optional<std::string> publishRefusal(
+    const std::vector<ffmpeg::FfmpegLogCapture::Line>& lines) {
+    bool askedForStream = false;
+    for (const auto& line : lines) {
+        if (line.text.starts_with("Creating stream")) askedForStream = true;
+        if (askedForStream && line.text.starts_with(kServerError))
+            return line.text.substr(kServerError.size());
+    }
+    return std::nullopt;
+}
+
+bool saysCertificate(std::string_view text) {
+    return text.find("certificate") != std::string_view::npos ||
+           text.find("Certificate") != std::string_view::npos;
+}
 constexpr AVRational kMilliseconds{1, 1000};
 // Every timestamp starts this far after zero, so the AAC encoder's priming samples (negative
 // timestamps) never reach the FLV muxer.
@@ -40,7 +61,24 @@ FfmpegStreamTransport::~FfmpegStreamTransport() {
 }
 
 int FfmpegStreamTransport::interruptCallback(void* opaque) {
-    return static_cast<FfmpegStreamTransport*>(opaque)->interrupted_.load() ? 1 : 0;
+    auto* self = static_cast<FfmpegStreamTransport*>(opaque);
+    if (self->interrupted_.load()) return 1;
+    if (!self->deadlinePassed()) return 0;
+    self->timedOut_ = true;
+    return 1;
+}
+
+void FfmpegStreamTransport::setDeadline(double seconds) {
+    timedOut_ = false;
+    const auto at = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    deadline_ = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+bool FfmpegStreamTransport::deadlinePassed() const {
+    const auto deadline = deadline_.load();
+    if (deadline == 0) return false;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() > deadline;
 }
 
 std::string FfmpegStreamTransport::filtered(const std::string& line) const {
@@ -54,10 +92,14 @@ std::string FfmpegStreamTransport::filtered(const std::string& line) const {
 std::string FfmpegStreamTransport::describe(std::string_view stage, int code) {
     std::string text(stage);
     text += ": ";
-    if (code == AVERROR(ETIMEDOUT) || code == AVERROR(EAGAIN)) {
+    if (const auto refusal = publishRefusal(log_.lines())) {
+        text += "NetStream.Publish.BadName (" + *refusal + ")";
+    } else if (timedOut_ || code == AVERROR(ETIMEDOUT) || code == AVERROR(EAGAIN)) {
         text += "requestTimedOut (" + ffmpeg::errorText(code) + ")";
     } else if (code == AVERROR(ECONNREFUSED)) {
         text += "ECONNREFUSED (" + ffmpeg::errorText(code) + ")";
+    } else if (saysCertificate(log_.text())) {
+        text += "the server's certificate was refused";
     } else {
         text += ffmpeg::errorText(code);
     }
@@ -162,8 +204,13 @@ tl::expected<void, std::string> FfmpegStreamTransport::connectAndPublish(
     // most this long (microseconds).
     output_->max_interleave_delta = 500'000;
 
+    // Every read and write (and the protocols below, which inherit it) waits at most the request
+    // time-out; the whole connect and publish is bounded by the connect time-out through the
+    // interrupt callback.
+    setDeadline(options_.connectTimeoutSeconds);
+    const auto endDeadline = qScopeGuard([this] { clearDeadline(); });
     AVDictionary* rawOptions = nullptr;
-    const auto timeout = std::to_string(std::llround(options_.ioTimeoutSeconds * 1e6));
+    const auto timeout = std::to_string(std::llround(options_.requestTimeoutSeconds * 1e6));
     av_dict_set(&rawOptions, "rw_timeout", timeout.c_str(), 0);
     av_dict_set(&rawOptions, "rtmp_playpath", streamName.c_str(), 0);
     av_dict_set(&rawOptions, "rtmp_live", "live", 0);
@@ -205,7 +252,6 @@ tl::expected<void, std::string> FfmpegStreamTransport::connectAndPublish(
         std::make_unique<ffmpeg::PlanarAudioFrames>(2, kSampleRate, audioEncoder_->frame_size);
     baseTime_.reset();
     lastVideoPts_ = -1;
-    recentVideoPts_.clear();
     failed_ = false;
     open_ = true;
     return {};
@@ -225,7 +271,9 @@ void FfmpegStreamTransport::encodeAndWrite(AVCodecContext& encoder, AVStream& st
     while (avcodec_receive_packet(&encoder, packet_.get()) == 0) {
         av_packet_rescale_ts(packet_.get(), encoder.time_base, stream.time_base);
         packet_->stream_index = stream.index;
+        setDeadline(options_.requestTimeoutSeconds);
         const int rc = av_interleaved_write_frame(output_.get(), packet_.get());
+        clearDeadline();
         av_packet_unref(packet_.get());
         if (rc < 0) {
             if (!failed_.exchange(true)) {
@@ -237,12 +285,18 @@ void FfmpegStreamTransport::encodeAndWrite(AVCodecContext& encoder, AVStream& st
     if (output_->pb) bytesSent_ = bytesBeforeAttempt_ + avio_tell(output_->pb);
 }
 
-void FfmpegStreamTransport::countVideoFrame(std::int64_t ptsMilliseconds) {
-    recentVideoPts_.push_back(ptsMilliseconds);
-    while (!recentVideoPts_.empty() && recentVideoPts_.front() <= ptsMilliseconds - 1000) {
-        recentVideoPts_.pop_front();
-    }
-    currentFPS_ = static_cast<std::int64_t>(recentVideoPts_.size());
+void FfmpegStreamTransport::countSentVideoFrame() {
+    std::lock_guard guard(sentLock_);
+    recentSends_.push_back(std::chrono::steady_clock::now());
+    while (recentSends_.size() > 1000) recentSends_.pop_front();
+}
+
+std::int64_t FfmpegStreamTransport::currentFPS() const {
+    // Frames whose packets went out during the last second: a stalled server reads 0 at once.
+    const auto since = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    std::lock_guard guard(sentLock_);
+    return std::count_if(recentSends_.begin(), recentSends_.end(),
+                         [since](auto sent) { return sent > since; });
 }
 
 void FfmpegStreamTransport::appendVideo(const Frame& frame) {
@@ -265,7 +319,7 @@ void FfmpegStreamTransport::appendVideo(const Frame& frame) {
     (*converted)->pts = pts;
     lastVideoPts_ = pts;
     encodeAndWrite(*videoEncoder_, *videoStream_, converted->get());
-    countVideoFrame(pts);
+    if (!failed_) countSentVideoFrame();
 }
 
 void FfmpegStreamTransport::appendAudio(const AudioChunk& chunk) {
@@ -298,8 +352,11 @@ void FfmpegStreamTransport::closeLocked() {
     open_ = false;
     ffmpeg::FfmpegLogCapture::Scope scope(log_);
     if (output_) {
+        // A frozen server must not hold the close for longer than one request.
+        setDeadline(options_.requestTimeoutSeconds);
         if (!failed_ && !interrupted_ && videoStream_) av_write_trailer(output_.get());
         output_.reset();
+        clearDeadline();
     }
     bytesBeforeAttempt_ = bytesSent_.load();
     videoEncoder_.reset();
@@ -308,7 +365,8 @@ void FfmpegStreamTransport::closeLocked() {
     audioStream_ = nullptr;
     converter_.reset();
     audioFrames_.reset();
-    currentFPS_ = 0;
+    std::lock_guard sent(sentLock_);
+    recentSends_.clear();
 }
 
 }  // namespace qm

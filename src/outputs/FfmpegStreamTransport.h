@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,9 @@ class FfmpegStreamTransport final : public StreamTransport {
   public:
     struct Options {
         std::string caFile = "/etc/ssl/certs/ca-certificates.crt";
-        double ioTimeoutSeconds = 10;
+        // The whole connect and publish; and each wait for the server (an answer, a write).
+        double connectTimeoutSeconds = 15;
+        double requestTimeoutSeconds = 3;
     };
 
     explicit FfmpegStreamTransport(Options options);
@@ -43,12 +46,15 @@ class FfmpegStreamTransport final : public StreamTransport {
     void appendVideo(const Frame& frame) override;
     void appendAudio(const AudioChunk& chunk) override;
     std::int64_t byteCount() const override { return bytesSent_.load(); }
-    std::int64_t currentFPS() const override { return currentFPS_.load(); }
+    std::int64_t currentFPS() const override;
     void close() override;
     void interrupt() override { interrupted_ = true; }
 
   private:
     static int interruptCallback(void* opaque);
+    void setDeadline(double seconds);
+    void clearDeadline() { deadline_ = 0; }
+    bool deadlinePassed() const;
     std::string filtered(const std::string& line) const;
     std::string describe(std::string_view stage, int code);
     tl::expected<void, std::string> openEncoders();
@@ -56,7 +62,7 @@ class FfmpegStreamTransport final : public StreamTransport {
     // Sends a frame (or nullptr to flush) and writes every packet it yields.
     void encodeAndWrite(AVCodecContext& encoder, AVStream& stream, AVFrame* frame);
     bool claimBaseTime(double time);
-    void countVideoFrame(std::int64_t ptsMilliseconds);
+    void countSentVideoFrame();
     void closeLocked();
 
     const Options options_;
@@ -64,7 +70,12 @@ class FfmpegStreamTransport final : public StreamTransport {
     std::atomic<bool> open_{false};
     std::atomic<bool> failed_{false};
     std::atomic<std::int64_t> bytesSent_{0};
-    std::atomic<std::int64_t> currentFPS_{0};
+    // Steady-clock nanoseconds after which a blocking FFmpeg call gives up; 0 for none.
+    std::atomic<std::int64_t> deadline_{0};
+    std::atomic<bool> timedOut_{false};
+
+    mutable std::mutex sentLock_;
+    std::deque<std::chrono::steady_clock::time_point> recentSends_;  // guarded by sentLock_
 
     std::mutex lock_;
     StreamVideoSettings video_;  // guarded by lock_
@@ -81,7 +92,6 @@ class FfmpegStreamTransport final : public StreamTransport {
     ffmpeg::PacketPtr packet_;                                // guarded by lock_
     std::optional<double> baseTime_;                          // guarded by lock_
     std::int64_t lastVideoPts_ = -1;                          // guarded by lock_
-    std::deque<std::int64_t> recentVideoPts_;                 // guarded by lock_
     std::int64_t bytesBeforeAttempt_ = 0;                     // guarded by lock_
 };
 

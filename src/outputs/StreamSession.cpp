@@ -13,14 +13,18 @@ namespace {
 
 constexpr std::string_view kInvalidQuality = "Invalid quality";
 
-// The first `count` code points of UTF-8 text.
+// At most the first `count` code points of UTF-8 text, ending between words: a cut that would
+// fall inside a word ends before it instead, unless that word alone is longer than the limit.
 std::string_view firstCharacters(std::string_view text, std::size_t count) {
     std::size_t at = 0;
     for (std::size_t seen = 0; at < text.size() && seen < count; ++seen) {
         ++at;
         while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
     }
-    return text.substr(0, at);
+    if (at == text.size() || text[at] == ' ') return text.substr(0, at);
+    const auto space = text.substr(0, at).find_last_of(' ');
+    if (space == std::string_view::npos) return text.substr(0, at);
+    return text.substr(0, text.find_last_not_of(' ', space) + 1);
 }
 
 bool contains(std::string_view text, std::string_view marker) {

@@ -210,6 +210,8 @@ TEST(FfmpegStreamTransport, RefusesAServerWhoseCertificateItCannotVerify) {
     auto published = transport->connectAndPublish(server.rtmpsURL(), kKey);
     ASSERT_FALSE(published);
     EXPECT_EQ(published.error().find(kKey), std::string::npos) << published.error();
+    EXPECT_NE(published.error().find("certificate"), std::string::npos) << published.error();
+    EXPECT_EQ(published.error().find("@ 0x"), std::string::npos) << published.error();
     EXPECT_FALSE(transport->isConnected());
 }
 
@@ -244,16 +246,29 @@ class SilentServer {
     bool listening_ = false;
 };
 
-TEST(FfmpegStreamTransport, AServerThatNeverAnswersTimesOut) {
-    SilentServer server;
-    ASSERT_TRUE(server.listening());
-    FfmpegStreamTransport::Options options;
-    options.ioTimeoutSeconds = 1;
-    auto transport = configuredTransport(options);
-    auto published = transport->connectAndPublish(server.url(), kKey);
-    ASSERT_FALSE(published);
-    EXPECT_EQ(StreamSession::errorText(published.error()), "Server didn't respond — check the URL")
-        << published.error();
+TEST(FfmpegStreamTransport, AServerThatNeverAnswersTimesOutAtTheEarlierOfBothTimeOuts) {
+    FfmpegStreamTransport::Options defaults;
+    EXPECT_EQ(defaults.connectTimeoutSeconds, 15);
+    EXPECT_EQ(defaults.requestTimeoutSeconds, 3);
+    struct Case {
+        double connect, request;
+    };
+    for (const auto c : {Case{1, 60}, Case{60, 1}}) {
+        SCOPED_TRACE(c.connect);
+        SilentServer server;
+        ASSERT_TRUE(server.listening());
+        FfmpegStreamTransport::Options options;
+        options.connectTimeoutSeconds = c.connect;
+        options.requestTimeoutSeconds = c.request;
+        auto transport = configuredTransport(options);
+        const auto started = std::chrono::steady_clock::now();
+        auto published = transport->connectAndPublish(server.url(), kKey);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        ASSERT_FALSE(published);
+        EXPECT_EQ(StreamSession::errorText(published.error()),
+                  "Server didn't respond — check the URL")
+            << published.error();
+    }
 }
 
 TEST(FfmpegStreamTransport, InterruptEndsABlockedConnectAtOnce) {
@@ -339,6 +354,97 @@ TEST(StreamSessionOverRtmp, ALostServerLeadsToReconnectingThenLiveAgain) {
     ASSERT_TRUE(waitForReport(lock, reports, isLive, 40));
     expectProgramStream(server.rtmpURL() + "/" + kKey);
     session->stop();
+}
+
+struct SessionRun {
+    QtMainQueue mainQueue;
+    SerialQueue runQueue{"Quillmarrow.Stream"};
+    std::mutex lock;
+    std::vector<StreamState> reports;
+
+    std::shared_ptr<StreamSession> make(const std::string& url) {
+        StreamDestination destination;
+        destination.name = "Local";
+        destination.serverURL = url;
+        destination.quality = {StreamResolution::source, kFps, 1000, 128};
+        return std::make_shared<StreamSession>(
+            destination, kKey, kWidth, kHeight,
+            [this](const Uuid&, const StreamState& s) {
+                std::lock_guard guard(lock);
+                reports.push_back(s);
+            },
+            std::make_unique<FfmpegStreamTransport>(), mainQueue,
+            [this](std::function<void()> work) { runQueue.async(std::move(work)); });
+    }
+    bool waitFor(const std::function<bool(const StreamState&)>& match, double seconds) {
+        return waitForReport(lock, reports, match, seconds);
+    }
+    std::vector<StreamState> snapshot() {
+        std::lock_guard guard(lock);
+        return reports;
+    }
+};
+
+TEST(StreamSessionOverRtmp, ARefusedStreamNameEndsAtOnceWithTheKeyMessage) {
+    ensureApplication();
+    test::RtmpTestServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    auto first = configuredTransport();
+    ASSERT_TRUE(first->connectAndPublish(server.rtmpURL(), kKey));
+
+    // The server refuses a second publisher on a name that is already publishing.
+    SessionRun run;
+    auto session = run.make(server.rtmpURL());
+    session->start();
+    ASSERT_TRUE(run.waitFor([](const StreamState&) { return true; }, 20));
+    run.waitFor([](const StreamState&) { return false; }, 0.5);
+    const auto reports = run.snapshot();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], StreamState::error("Stream key rejected — check the key"));
+    session->stop();
+}
+
+TEST(StreamSessionOverRtmp, AFrozenServerLeadsToReconnectingAndStopReturnsAtOnce) {
+    ensureApplication();
+    test::RtmpTestServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    server.freeze();
+    SessionRun run;
+    auto session = run.make(server.rtmpURL());
+    session->start();
+    ASSERT_TRUE(
+        run.waitFor([](const StreamState& s) { return s == StreamState::reconnecting(1); }, 10));
+    const auto reported = run.snapshot().size();
+
+    // Stopping during the next attempt's connect returns at once and reports nothing more.
+    run.waitFor([](const StreamState&) { return false; }, 2.5);
+    const auto stopping = std::chrono::steady_clock::now();
+    session->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(200));
+    run.waitFor([](const StreamState&) { return false; }, 5);
+    EXPECT_EQ(run.snapshot().size(), reported);
+    server.thaw();
+}
+
+TEST(FfmpegStreamTransport, AServerFrozenWhileLiveStopsTheFigureAndTheConnection) {
+    test::RtmpTestServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    auto transport = configuredTransport();
+    ASSERT_TRUE(transport->connectAndPublish(server.rtmpURL(), kKey));
+    SyntheticProgram program([&](const Frame& f) { transport->appendVideo(f); },
+                             [&](const AudioChunk& c) { transport->appendAudio(c); });
+    processEventsUntil([&] { return transport->currentFPS() >= kFps - 2; }, 5);
+    EXPECT_GE(transport->currentFPS(), kFps - 2);
+    server.freeze();
+    // The socket buffers take what the server no longer reads (about 20 s of this stream);
+    // once writes stall the figure reads 0 at once, and the request time-out ends the connection.
+    processEventsUntil([&] { return transport->currentFPS() == 0; }, 60);
+    EXPECT_EQ(transport->currentFPS(), 0);
+    const auto stalled = std::chrono::steady_clock::now();
+    processEventsUntil([&] { return !transport->isConnected(); }, 10);
+    EXPECT_FALSE(transport->isConnected());
+    EXPECT_LT(std::chrono::steady_clock::now() - stalled, std::chrono::seconds(5));
+    server.thaw();
 }
 
 TEST(StreamingEngineOverRtmp, StreamsTheMainAndVerticalCanvasesToTwoDestinationsAtOnce) {

@@ -113,6 +113,10 @@ TEST_F(StreamSessionTest, OperatorTextsFollowTheMarkers) {
         {"Connection refused", "Connection refused — check the URL/port"},
         {"Broken pipe", "Failed: Broken pipe"},
         {longText, "Failed: " + std::string(120, 'z')},
+        // A cut never falls inside a word.
+        {"Write: Broken pipe — " + std::string(90, 'x') + " connection reset by peer",
+         "Failed: Write: Broken pipe — " + std::string(90, 'x')},
+        {std::string(119, 'y') + " tail", "Failed: " + std::string(119, 'y')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description.substr(0, 40));
@@ -127,7 +131,7 @@ TEST_F(StreamSessionTest, OperatorTextsFollowTheMarkers) {
 }
 
 TEST_F(StreamSessionTest, UnmarkedFailuresAreRetriedAndGiveUpWithTheirText) {
-    const std::string description = "Cannot connect: Input/output error " + std::string(200, '.');
+    const std::string description = "Cannot connect: Input/output error" + std::string(200, '.');
     script->failNext(description, 9);
     auto session = make(destination());
     session->start();

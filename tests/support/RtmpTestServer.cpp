@@ -126,6 +126,14 @@ void RtmpTestServer::stop() {
     pid_ = -1;
 }
 
+void RtmpTestServer::freeze() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void RtmpTestServer::thaw() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 std::string RtmpTestServer::log() const {
     std::ifstream in(prefix_ / "nginx.log");
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

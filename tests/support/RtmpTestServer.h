@@ -30,6 +30,9 @@ class RtmpTestServer {
     bool start(double timeoutSeconds = 10);
     void stop();
     bool isRunning() const { return pid_ > 0; }
+    // Stops and resumes the process (SIGSTOP, SIGCONT): a server that hangs with its sockets open.
+    void freeze();
+    void thaw();
 
     int rtmpPort() const { return rtmpPort_; }
     int tlsPort() const { return tlsPort_; }

@@ -7,15 +7,17 @@
 
 namespace qm::ffmpeg {
 
-// Collects the errors and warnings FFmpeg logs on this thread while a `FfmpegLogCapture::Scope` is
-// alive, so a failure can be described with what the server said (FFmpeg reports server statuses
-// only in its log). `filter` is applied to every line before it is kept or logged (e.g. to remove a
-// secret). Lines logged outside any scope go to FFmpeg's default output.
+// Collects what FFmpeg logs on this thread while a `FfmpegLogCapture::Scope` is alive, so a
+// failure can be described with what the server said (FFmpeg reports server statuses only in its
+// log): the errors and warnings, and the protocol's progress lines, which tell how far a
+// connection got. Lines are kept without FFmpeg's "[name @ 0x…]" context prefix. `filter` is
+// applied to every line before it is kept or logged (e.g. to remove a secret). Lines logged
+// outside any scope go to FFmpeg's default output.
 class FfmpegLogCapture {
   public:
     using Filter = std::function<std::string(const std::string&)>;
 
-    explicit FfmpegLogCapture(Filter filter = {}, std::size_t maxLines = 40);
+    explicit FfmpegLogCapture(Filter filter = {}, std::size_t maxLines = 64);
 
     // Makes `capture` receive this thread's FFmpeg lines until destroyed.
     class Scope {
@@ -29,18 +31,25 @@ class FfmpegLogCapture {
         FfmpegLogCapture* previous_;
     };
 
-    // The lines kept since the last `clear`, joined with "; ".
+    struct Line {
+        std::string text;
+        bool problem = false;  // an error or a warning, not progress
+    };
+
+    // The errors and warnings kept since the last `clear`, joined with "; ".
     std::string text() const;
+    // Every line kept since the last `clear`, in order.
+    std::vector<Line> lines() const;
     void clear();
 
   private:
-    friend void captureLine(FfmpegLogCapture& capture, const std::string& line);
-    void add(const std::string& line);
+    friend void captureLine(FfmpegLogCapture& capture, Line line);
+    void add(Line line);
 
     Filter filter_;
     std::size_t maxLines_;
     mutable std::mutex lock_;
-    std::vector<std::string> lines_;  // guarded by lock_
+    std::vector<Line> lines_;  // guarded by lock_
 };
 
 }  // namespace qm::ffmpeg
