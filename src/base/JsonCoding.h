@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace qm {
@@ -42,6 +43,11 @@ template <class T>
 void readLenient(const Json& j, std::string_view key, T& out) {
     auto found = j.find(key);
     if (found == j.end() || found->is_null()) return;
+    // The JSON library would read `true` as the number 1.
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+        if (!found->is_number())
+            throw JsonDecodeError("Invalid value for key '" + std::string(key) + "': not a number");
+    }
     try {
         found->get_to(out);
     } catch (const nlohmann::json::exception& e) {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "scene/FiniteValues.h"
+
 namespace qm {
 
 namespace {
@@ -78,8 +80,8 @@ void to_json(Json& j, const SavedSource& s) {
     writeIfSet(j, "textConfig", s.textConfig);
     writeIfSet(j, "text3DConfig", s.text3DConfig);
     writeIfSet(j, "browserURL", s.browserURL);
-    writeIfSet(j, "trimStart", s.trimStart);
-    writeIfSet(j, "trimEnd", s.trimEnd);
+    writeIfSet(j, "trimStart", finiteOrAbsent(s.trimStart, "trim start"));
+    writeIfSet(j, "trimEnd", finiteOrAbsent(s.trimEnd, "trim end"));
 }
 
 void from_json(const Json& j, SavedSource& s) {

@@ -1,12 +1,14 @@
 #include "scene/SessionState.h"
 
+#include "scene/FiniteValues.h"
+
 namespace qm {
 
 void to_json(Json& j, const SessionState& s) {
     j = Json{{"program", s.program},
              {"preview", s.preview},
              {"transition", s.transition},
-             {"duration", s.duration},
+             {"duration", finiteOr(s.duration, SessionState{}.duration, "session duration")},
              {"lockAspect", s.lockAspect}};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/AppPaths.h"
+#include "scene/FiniteValues.h"
 
 namespace qm {
 
@@ -52,7 +53,7 @@ void SourcesStore::setOverlayConfig(const std::string& id,
 void SourcesStore::setTrim(const std::string& id, std::optional<double> start,
                            std::optional<double> end) {
     auto* entry = find(id);
-    if (!entry) return;
+    if (!entry || !acceptFinite("trim", start.value_or(0), end.value_or(0))) return;
     entry->trimStart = start && *start > 0 ? start : std::nullopt;
     publish();
     entry->trimEnd = end;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "scene/FiniteValues.h"
+
 namespace qm {
 
 double BuilderTrack::startTime(std::size_t i) const {
@@ -18,6 +20,20 @@ double BuilderTrack::length() const {
         if (s + 1 < stages.size()) t += stages[s].toNext;
     }
     return t;
+}
+
+bool isFinite(const Keyframe& k) {
+    return isFinite(k.scale) && isFinite(k.posX) && isFinite(k.posY) && isFinite(k.rotationDeg) &&
+           isFinite(k.yawDeg) && isFinite(k.pitchDeg) && isFinite(k.opacity);
+}
+
+bool isFinite(const BuilderStage& stage) {
+    return isFinite(stage.hold) && isFinite(stage.toNext) && isFinite(stage.k) &&
+           (!stage.base || isFinite(*stage.base));
+}
+
+bool isFinite(const BuilderTrack& track) {
+    return isFinite(track.stages) && isFinite(track.keyColor);
 }
 
 }  // namespace qm

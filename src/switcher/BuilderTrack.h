@@ -31,4 +31,8 @@ struct BuilderTrack {
     double length() const;
 };
 
+bool isFinite(const Keyframe& k);
+bool isFinite(const BuilderStage& stage);
+bool isFinite(const BuilderTrack& track);
+
 }  // namespace qm

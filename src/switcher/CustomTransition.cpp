@@ -1,5 +1,6 @@
 #include "switcher/CustomTransition.h"
 
+#include "scene/FiniteValues.h"
 #include "switcher/KeyframeSampling.h"
 
 namespace qm {
@@ -45,13 +46,16 @@ std::vector<RenderLayer> CustomTransition::trackLayers(float p) const {
 }
 
 void to_json(Json& j, const CustomTransition& t) {
+    const CustomTransition defaults;
     j = Json{{"id", t.id},
              {"name", t.name},
              {"tracks", t.tracks},
-             {"duration", t.duration},
-             {"cutPoint", t.cutPoint},
+             {"duration", finiteOr(t.duration, defaults.duration, "transition duration")},
+             {"cutPoint", finiteOr(t.cutPoint, defaults.cutPoint, "transition cut point")},
              {"sounds", t.sounds}};
-    if (t.holdPoint) j["holdPoint"] = *t.holdPoint;
+    if (const auto hold = finiteOrAbsent(t.holdPoint, "transition hold point")) {
+        j["holdPoint"] = *hold;
+    }
 }
 
 void from_json(const Json& j, CustomTransition& t) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/FiniteValues.h"
 #include "switcher/LayerFitting.h"
 #include "switcher/SwitcherEngine.h"
 
@@ -80,7 +81,7 @@ void SwitcherEngine::removeLayer(const Uuid& id, bool inPreview) {
 
 void SwitcherEngine::updateLayer(const LayerState& layer) {
     LayerState* existing = previewLayer(layer.id);
-    if (!existing) return;
+    if (!existing || !acceptFinite("updateLayer", layer)) return;
     *existing = layer;
     emit previewSceneChanged();
     syncSnapshot();
@@ -136,6 +137,7 @@ void SwitcherEngine::editGroupMembers(const Uuid& groupID, Edit&& edit) {
 
 void SwitcherEngine::moveGroup(const Uuid& groupID, const std::map<Uuid, Point>& startCenters,
                                double dx, double dy) {
+    if (!acceptFinite("moveGroup", dx, dy)) return;
     editGroupMembers(groupID, [&](LayerState& layer) {
         if (auto it = startCenters.find(layer.id); it != startCenters.end()) {
             layer.center = {it->second.x + dx, it->second.y + dy};
@@ -153,6 +155,7 @@ void SwitcherEngine::moveGroupPeers(const Uuid& groupID, const Uuid& excludedLay
 
 void SwitcherEngine::scaleGroup(const Uuid& groupID, const std::map<Uuid, LayerState>& startStates,
                                 Point anchor, double sx, double sy) {
+    if (!acceptFinite("scaleGroup", anchor, sx, sy)) return;
     editGroupMembers(groupID, [&](LayerState& layer) {
         auto it = startStates.find(layer.id);
         if (it == startStates.end()) return;
@@ -310,6 +313,7 @@ void SwitcherEngine::setVideoFilterEnabled(bool enabled, const Uuid& filterID,
 
 void SwitcherEngine::setVideoFilterParam(const std::string& key, const Uuid& filterID,
                                          const Uuid& layerID, double value) {
+    if (!acceptFinite("setVideoFilterParam", value)) return;
     editFilter(filterID, layerID, [&](VideoFilterConfig& f) { f.params[key] = value; });
 }
 
@@ -374,6 +378,7 @@ void SwitcherEngine::bakeCrop() {
 
 void SwitcherEngine::applyAspectCrop(double aspect, float cornerRadius) {
     if (!selectedLayer() || engine_.expired()) return;
+    if (!acceptFinite("applyAspectCrop", aspect, cornerRadius)) return;
     suppressCropBake_ = true;
     setCropEditing(false);
     suppressCropBake_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "scene/FiniteValues.h"
 #include "switcher/KeyframeSampling.h"
 
 namespace qm {
@@ -100,6 +101,7 @@ void SwitcherEngine::setSelectedCustomTransition(std::optional<CustomTransition>
 }
 
 void SwitcherEngine::setTransitionDuration(double seconds) {
+    if (!acceptFinite("setTransitionDuration", seconds)) return;
     transitionDuration_ = seconds;
     emit transitionDurationChanged();
 }
@@ -340,8 +342,7 @@ void SwitcherEngine::wakeTransitionSources(const CustomTransition& custom) {
     }
 }
 
-ActiveTransition SwitcherEngine::beginCustom(const CustomTransition& custom,
-                                             const MixerScene& to) {
+ActiveTransition SwitcherEngine::beginCustom(const CustomTransition& custom, const MixerScene& to) {
     wakeTransitionSources(custom);
     playSounds(custom);
     ActiveTransition transition;

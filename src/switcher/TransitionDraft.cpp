@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene/FiniteValues.h"
 #include "switcher/KeyframeSampling.h"
 #include "switcher/SwitcherEngine.h"
 
@@ -99,12 +100,16 @@ BuilderTrack loadTrack(const TransitionTrack& compiled, double duration) {
 }  // namespace
 
 void TransitionDraft::setTracks(std::vector<BuilderTrack> tracks) {
+    if (!acceptFinite("transition tracks", tracks)) return;
     assign(tracks_, std::move(tracks));
 }
 void TransitionDraft::setName(std::string name) { assign(name_, std::move(name)); }
-void TransitionDraft::setCutPoint(double cutPoint) { assign(cutPoint_, cutPoint); }
+void TransitionDraft::setCutPoint(double cutPoint) {
+    if (acceptFinite("transition cut point", cutPoint)) assign(cutPoint_, cutPoint);
+}
 void TransitionDraft::setEditingID(std::optional<Uuid> id) { assign(editingID_, id); }
 void TransitionDraft::setSounds(std::vector<TransitionSound> sounds) {
+    if (!acceptFinite("transition sounds", sounds)) return;
     assign(sounds_, std::move(sounds));
 }
 void TransitionDraft::setRestageToken(int token) { assign(restageToken_, token); }

@@ -1,9 +1,14 @@
 #include "switcher/TransitionKeyframe.h"
 
+#include "scene/FiniteValues.h"
+
 namespace qm {
 
 void to_json(Json& j, const TransitionKeyframe& k) {
-    j = Json{{"time", k.time}, {"state", k.state}, {"yawDeg", k.yawDeg}, {"pitchDeg", k.pitchDeg}};
+    j = Json{{"time", finiteOr(k.time, 0.0, "keyframe time")},
+             {"state", k.state},
+             {"yawDeg", finiteOr(k.yawDeg, 0.0, "keyframe yaw")},
+             {"pitchDeg", finiteOr(k.pitchDeg, 0.0, "keyframe pitch")}};
 }
 
 void from_json(const Json& j, TransitionKeyframe& k) {

@@ -18,6 +18,7 @@ struct TransitionSound {
     bool operator==(const TransitionSound&) const = default;
 };
 
+bool isFinite(const TransitionSound& sound);
 void to_json(Json& j, const TransitionSound& sound);
 void from_json(const Json& j, TransitionSound& sound);
 

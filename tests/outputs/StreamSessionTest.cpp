@@ -131,7 +131,7 @@ TEST_F(StreamSessionTest, OperatorTextsFollowTheMarkers) {
 }
 
 TEST_F(StreamSessionTest, UnmarkedFailuresAreRetriedAndGiveUpWithTheirText) {
-    const std::string description = "Cannot connect: Input/output error" + std::string(200, '.');
+    const std::string description = "Cannot-connect:Input/output-error" + std::string(200, '.');
     script->failNext(description, 9);
     auto session = make(destination());
     session->start();

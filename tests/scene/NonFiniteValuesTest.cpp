@@ -2,9 +2,12 @@
 
 #include <limits>
 
+#include "TempDir.h"
 #include "base/JsonCoding.h"
 #include "scene/FiniteValues.h"
 #include "scene/MixerScene.h"
+#include "scene/SessionState.h"
+#include "scene/SourcesStore.h"
 
 namespace qm {
 namespace {
@@ -12,17 +15,42 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-TEST(NonFiniteValues, EditsKeepTheOldValue) {
-    LayerState layer("s");
-    EXPECT_FALSE(assignIfFinite(layer.center, Point{kNaN, 0.5}, "center"));
-    EXPECT_EQ(layer.center, (Point{0.5, 0.5}));
-    EXPECT_FALSE(assignIfFinite(layer.opacity, float(kInf), "opacity"));
-    EXPECT_EQ(layer.opacity, 1);
-    EXPECT_FALSE(assignIfFinite(layer.borderColor, RGBAColor{1, float(kNaN), 1, 1}, "border"));
-    EXPECT_EQ(layer.borderColor, (RGBAColor{1, 1, 1, 1}));
-    EXPECT_TRUE(assignIfFinite(layer.size, Size{0.3, 0.2}, "size"));
-    EXPECT_EQ(layer.size, (Size{0.3, 0.2}));
-    EXPECT_TRUE(isFinite(layer));
+TEST(NonFiniteValues, SessionAndSavedSourceRecordsReadBackWhole) {
+    for (const double bad : {kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(bad);
+        SessionState session;
+        session.duration = bad;
+        const auto readSession = Json::parse(Json(session).dump()).get<SessionState>();
+        EXPECT_EQ(readSession.duration, SessionState{}.duration);
+
+        SavedSource clip;
+        clip.id = "clip";
+        clip.kind = SavedSource::Kind::clip;
+        clip.name = "Clip";
+        clip.trimStart = bad;
+        clip.trimEnd = bad;
+        const auto readClip = Json::parse(Json(clip).dump()).get<SavedSource>();
+        EXPECT_FALSE(readClip.trimStart);
+        EXPECT_FALSE(readClip.trimEnd);
+        EXPECT_EQ(readClip.name, "Clip");
+    }
+}
+
+TEST(NonFiniteValues, TrimEditsKeepTheOldValue) {
+    test::ScopedDataDir data;
+    SourcesStore store;
+    SavedSource clip;
+    clip.id = "clip";
+    clip.kind = SavedSource::Kind::clip;
+    clip.name = "Clip";
+    store.upsert(clip);
+    store.setTrim("clip", 1.5, 4.0);
+    for (const double bad : {kNaN, kInf, -kInf}) {
+        store.setTrim("clip", bad, 3.0);
+        store.setTrim("clip", 1.0, bad);
+        EXPECT_EQ(store.saved().at(0).trimStart, 1.5);
+        EXPECT_EQ(store.saved().at(0).trimEnd, 4.0);
+    }
 }
 
 // A stray infinity or NaN must neither make the file unwritable nor make what is written

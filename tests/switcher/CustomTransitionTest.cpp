@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "TempDir.h"
 #include "base/AppPaths.h"
 #include "switcher/TransitionStore.h"
@@ -83,11 +86,51 @@ TEST(CustomTransitionJson, InvalidNestedRecordsFail) {
         R"({"sounds": [{"gain": 1}]})",
         R"({"duration": "long"})",
         R"({"id": "not-a-uuid"})",
-        R"({"holdPoint": true, "tracks": [{"sourceID": 3}]})",
+        R"({"holdPoint": true})",
+        R"({"tracks": [{"sourceID": 3, "keyframes": []}]})",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         EXPECT_ANY_THROW(Json::parse(text).get<CustomTransition>());
+    }
+}
+
+// A number that JSON cannot hold must not make the saved list unreadable at the next start.
+TEST(TransitionStore, NonFiniteNumbersAreWrittenSoTheFileReadsBackWhole) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    using Damage = std::function<void(CustomTransition&)>;
+    const std::pair<const char*, Damage> cases[] = {
+        {"duration", [&](CustomTransition& t) { t.duration = nan; }},
+        {"cut point", [&](CustomTransition& t) { t.cutPoint = -inf; }},
+        {"hold point", [&](CustomTransition& t) { t.holdPoint = inf; }},
+        {"keyframe time", [&](CustomTransition& t) { t.tracks[0].keyframes[0].time = nan; }},
+        {"keyframe yaw", [&](CustomTransition& t) { t.tracks[0].keyframes[0].yawDeg = inf; }},
+        {"keyframe pitch", [&](CustomTransition& t) { t.tracks[0].keyframes[0].pitchDeg = nan; }},
+        {"sound delay", [&](CustomTransition& t) { t.sounds[0].delay = nan; }},
+        {"sound gain", [&](CustomTransition& t) { t.sounds[0].gain = inf; }},
+        {"sound fades",
+         [&](CustomTransition& t) { t.sounds[0].fadeIn = t.sounds[0].fadeOut = -inf; }},
+    };
+    for (const auto& [name, damage] : cases) {
+        SCOPED_TRACE(name);
+        ScopedDataDir data;
+        CustomTransition kept, damaged;
+        kept.name = "Kept";
+        damaged.name = "Damaged";
+        damaged.tracks = {TransitionTrack{
+            Uuid::generate(), "logo", {TransitionKeyframe{0.25, LayerState("logo"), 10, 20}}}};
+        damaged.sounds = {TransitionSound{}};
+        damage(damaged);
+        {
+            TransitionStore store;
+            store.upsert(kept);
+            store.upsert(damaged);
+        }
+        TransitionStore reloaded;
+        ASSERT_EQ(reloaded.transitions().size(), 2u) << readFile(reloaded.fileURL());
+        EXPECT_EQ(reloaded.transitions()[0], kept);
+        EXPECT_EQ(reloaded.transitions()[1].name, "Damaged");
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
 
 #include "FakeCompositor.h"
@@ -219,6 +221,59 @@ TEST_F(SwitcherEditingTest, VideoFilterStack) {
     switcher.removeVideoFilter(filters[0].id, layer.id);
     EXPECT_TRUE(switcher.layerVideoFilters(layer.id).empty());
     EXPECT_TRUE(switcher.layerVideoFilters(Uuid::generate()).empty());
+}
+
+TEST_F(SwitcherEditingTest, NonFiniteValuesLeaveEveryEditUndone) {
+    const LayerState a = addAt("wide", 0), b = addAt("wide", 1);
+    const auto group = *switcher.groupLayers({a.id, b.id});
+    switcher.addVideoFilter(VideoFilterKind::bw, a.id);
+    const auto filter = switcher.layerVideoFilters(a.id).at(0).id;
+    switcher.setSelectedLayerID(a.id);
+    const std::map<Uuid, LayerState> start{{a.id, preview(0)}, {b.id, preview(1)}};
+    const std::map<Uuid, Point> centers{{a.id, a.center}, {b.id, b.center}};
+
+    using Edit = std::function<void(double)>;
+    const std::pair<const char*, Edit> edits[] = {
+        {"updateLayer center",
+         [&](double v) {
+             LayerState changed = preview(0);
+             changed.center.x = v;
+             switcher.updateLayer(changed);
+         }},
+        {"updateLayer opacity",
+         [&](double v) {
+             LayerState changed = preview(0);
+             changed.opacity = static_cast<float>(v);
+             switcher.updateLayer(changed);
+         }},
+        {"setVideoFilterParam",
+         [&](double v) { switcher.setVideoFilterParam("intensity", filter, a.id, v); }},
+        {"scaleGroup factor",
+         [&](double v) {
+             switcher.scaleGroup(group, start, {0.5, 0.5}, v, 1);
+         }},
+        {"scaleGroup anchor",
+         [&](double v) {
+             switcher.scaleGroup(group, start, {v, 0.5}, 2, 2);
+         }},
+        {"moveGroup", [&](double v) { switcher.moveGroup(group, centers, 0.1, v); }},
+        {"applyAspectCrop", [&](double v) { switcher.applyAspectCrop(v, 0); }},
+        {"setTransitionDuration", [&](double v) { switcher.setTransitionDuration(v); }},
+    };
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    for (const auto& [name, apply] : edits) {
+        for (const double value : bad) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(value));
+            const MixerScene before = switcher.previewScene();
+            const double duration = switcher.transitionDuration();
+            apply(value);
+            EXPECT_EQ(switcher.previewScene(), before);
+            EXPECT_EQ(switcher.transitionDuration(), duration);
+            EXPECT_TRUE(isFinite(switcher.store()->preview()));
+        }
+    }
 }
 
 }  // namespace

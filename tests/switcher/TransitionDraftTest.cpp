@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "FakeCompositor.h"
 #include "switcher/SwitcherEngine.h"
 #include "switcher/TransitionDraft.h"
@@ -36,6 +39,55 @@ class TransitionDraftTest : public ::testing::Test {
     SwitcherEngine switcher{SwitcherEngine::Role::main, clock, queue};
     TransitionDraft draft;
 };
+
+TEST_F(TransitionDraftTest, NonFiniteTimesAndPosesAreRefused) {
+    const BuilderTrack good =
+        track("wide", {stageOf(0.2, 0.3, 0.4, 0.5), stageOf(0.1, 0, 0.3, 0.2)});
+    draft.setTracks({good});
+    draft.setCutPoint(0.4);
+    draft.setSounds({TransitionSound{}});
+    using Edit = std::function<void(double)>;
+    const std::pair<const char*, Edit> edits[] = {
+        {"hold",
+         [&](double v) {
+             auto t = good;
+             t.stages[0].hold = v;
+             draft.setTracks({t});
+         }},
+        {"travel",
+         [&](double v) {
+             auto t = good;
+             t.stages[0].toNext = v;
+             draft.setTracks({t});
+         }},
+        {"pose",
+         [&](double v) {
+             auto t = good;
+             t.stages[1].k.posY = v;
+             draft.setTracks({t});
+         }},
+        {"cut point", [&](double v) { draft.setCutPoint(v); }},
+        {"sound gain",
+         [&](double v) {
+             TransitionSound sound;
+             sound.gain = v;
+             draft.setSounds({sound});
+         }},
+    };
+    for (const auto& [name, apply] : edits) {
+        for (const double value :
+             {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity()}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(value));
+            const auto tracks = draft.tracks();
+            const auto sounds = draft.sounds();
+            apply(value);
+            EXPECT_EQ(draft.tracks(), tracks);
+            EXPECT_EQ(draft.cutPoint(), 0.4);
+            EXPECT_EQ(draft.sounds(), sounds);
+        }
+    }
+}
 
 TEST_F(TransitionDraftTest, EmptyDraftCompilesToAShortNamedTransition) {
     EXPECT_EQ(draft.totalDuration(), 0.2);
