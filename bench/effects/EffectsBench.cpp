@@ -33,7 +33,7 @@ void filterPass(benchmark::State& state) {
     auto frame = gradientFrame(1920, 1080);
     const std::vector<VideoFilterConfig> stack{VideoFilterConfig::make(kind)};
     for (auto _ : state) {
-        auto out = renderer.apply(frame, stack);
+        auto out = renderer.apply("bench", frame, stack);
         if (!out) {
             state.SkipWithError("no output buffer");
             break;
@@ -42,6 +42,36 @@ void filterPass(benchmark::State& state) {
     }
 }
 BENCHMARK(filterPass)->DenseRange(0, 18)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Milliseconds per tick of two filtered 1080p stills of one size, until the GPU has finished.
+// Without `reupload` the stills stay unchanged and each is uploaded once; with it each shows a
+// new picture every tick, which is what sharing one upload slot per frame size used to cost.
+void twoFilteredStills(benchmark::State& state) {
+    const bool reupload = state.range(0) != 0;
+    SteadyHostClock clock;
+    VideoFilterRenderer renderer(GpuContext::shared(), clock);
+    PixelBufferRef stills[2][2] = {{gradientFrame(1920, 1080), gradientFrame(1920, 1080)},
+                                   {gradientFrame(1920, 1080), gradientFrame(1920, 1080)}};
+    const std::vector<VideoFilterConfig> stack{VideoFilterConfig::make(VideoFilterKind::bw)};
+    int tick = 0;
+    for (auto _ : state) {
+        const int set = reupload ? tick % 2 : 0;
+        for (int i = 0; i < 2; ++i) {
+            if (!renderer.apply("still." + std::to_string(i), stills[set][i], stack)) {
+                state.SkipWithError("no output buffer");
+                return;
+            }
+        }
+        glFinish();
+        ++tick;
+    }
+}
+BENCHMARK(twoFilteredStills)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("reupload")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Milliseconds of one segmentation of a 1080p frame: 0 fast, 1 balanced, 2 accurate.
 void segmentation(benchmark::State& state) {

@@ -267,19 +267,12 @@ void CompositorEngine::renderTick(double now) {
         return apply && hooks.presenterApply ? hooks.presenterApply(std::move(plan)) : plan;
     };
 
-    // Program. An empty program still feeds the outputs an opaque black canvas, so streams,
-    // recordings and the virtual camera never starve while nothing is on air.
     RenderPlan program =
         presented(hooks.programPlanProvider ? hooks.programPlanProvider(now) : RenderPlan{}, true);
     feedSegmenters(program, t.sources);
-    PixelBufferRef programFrame;
-    if (!program.layers.empty()) {
-        programFrame = renderPlanToBuffer(program, t.programPool.get(), t.sources, *compositor_);
-        publish(&CompositorEngine::programPixelBuffer_, programFrame);
-    } else {
-        publish(&CompositorEngine::programPixelBuffer_, nullptr);
-        programFrame = blackFrame(t.canvasWidth, t.canvasHeight);
-    }
+    const PixelBufferRef programFrame =
+        renderOutputCanvas(program, t.programPool.get(), t.sources, *compositor_,
+                           &CompositorEngine::programPixelBuffer_);
     if (programFrame) {
         if (hooks.onProgramFrame) hooks.onProgramFrame(programFrame, now);
         if (hooks.vcamSink) hooks.vcamSink(downscaleForVirtualCamera(programFrame), now);
@@ -297,10 +290,9 @@ void CompositorEngine::renderTick(double now) {
     RenderPlan vertical = presented(
         hooks.verticalPlanProvider ? hooks.verticalPlanProvider(now) : RenderPlan{}, true);
     feedSegmenters(vertical, t.sources);
-    auto verticalFrame =
-        renderPlanToBuffer(vertical, framePool(verticalPool_, verticalWidth, verticalHeight).get(),
-                           t.sources, *verticalCompositor_);
-    publish(&CompositorEngine::verticalPixelBuffer_, verticalFrame);
+    const PixelBufferRef verticalFrame = renderOutputCanvas(
+        vertical, framePool(verticalPool_, verticalWidth, verticalHeight).get(), t.sources,
+        *verticalCompositor_, &CompositorEngine::verticalPixelBuffer_);
     if (verticalFrame && hooks.onVerticalFrame) hooks.onVerticalFrame(verticalFrame, now);
 
     const bool verticalLive = hooks.verticalPreviewIsLive && hooks.verticalPreviewIsLive();
@@ -358,6 +350,22 @@ GpuPixelBufferPoolRef CompositorEngine::framePool(std::optional<GpuPixelBufferPo
     return *slot;
 }
 
+PixelBufferRef CompositorEngine::renderOutputCanvas(const RenderPlan& plan,
+                                                    GpuPixelBufferPool* pool,
+                                                    const SourceTable& sources,
+                                                    GpuCompositor& compositor,
+                                                    PixelBufferRef CompositorEngine::*slot) {
+    // An empty canvas clears its monitor but still feeds its outputs an opaque black frame, so
+    // streams, recordings and the virtual camera never starve while nothing is on air.
+    if (plan.layers.empty()) {
+        publish(slot, nullptr);
+        return blackFrame(compositor.canvasWidth(), compositor.canvasHeight());
+    }
+    PixelBufferRef frame = renderPlanToBuffer(plan, pool, sources, compositor);
+    publish(slot, frame);
+    return frame;
+}
+
 PixelBufferRef CompositorEngine::renderPlanToBuffer(const RenderPlan& plan,
                                                     GpuPixelBufferPool* pool,
                                                     const SourceTable& sources,
@@ -372,8 +380,8 @@ PixelBufferRef CompositorEngine::renderPlanToBuffer(const RenderPlan& plan,
         PixelBufferRef picture = it->second->latestPixelBuffer();
         if (!picture) return {};
         if (!layer.videoFilters.empty()) {
-            if (PixelBufferRef filtered =
-                    videoFilterRenderer().apply(picture, layer.videoFilters)) {
+            if (PixelBufferRef filtered = videoFilterRenderer().apply(
+                    sourceKey(layer.sourceID), picture, layer.videoFilters)) {
                 return cache.bgraTexture("filtered:" + layer.id.toString(), filtered);
             }
         }

@@ -120,6 +120,10 @@ class CompositorEngine {
 
     void updateHooks(const std::function<void(Hooks&)>& change);
     void renderTick(double now);
+    // Renders an output canvas (program, vertical) and publishes it for its monitor.
+    PixelBufferRef renderOutputCanvas(const RenderPlan& plan, GpuPixelBufferPool* pool,
+                                      const SourceTable& sources, GpuCompositor& compositor,
+                                      PixelBufferRef CompositorEngine::*slot);
     PixelBufferRef renderPlanToBuffer(const RenderPlan& plan, GpuPixelBufferPool* pool,
                                       const SourceTable& sources, GpuCompositor& compositor);
     void feedSegmenters(const RenderPlan& plan, const SourceTable& sources);

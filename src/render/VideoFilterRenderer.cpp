@@ -81,7 +81,8 @@ PixelBufferRef VideoFilterRenderer::Impl::makeOutputBuffer(int width, int height
     return found->second->takeBuffer();
 }
 
-PixelBufferRef VideoFilterRenderer::apply(const PixelBufferRef& source,
+PixelBufferRef VideoFilterRenderer::apply(const std::string& uploadKey,
+                                          const PixelBufferRef& source,
                                           const std::vector<VideoFilterConfig>& filters) {
     auto enabled = enabledFilters(filters);
     if (enabled.empty() || !source || source->width() <= 0 || source->height() <= 0) return nullptr;
@@ -91,8 +92,7 @@ PixelBufferRef VideoFilterRenderer::apply(const PixelBufferRef& source,
     GlStateGuard keepCallerState;
     auto output = impl_->makeOutputBuffer(source->width(), source->height());
     if (!output) return nullptr;
-    GpuTexture input = impl_->context.textureCache().bgraTexture(
-        "videoFilter." + sizeKey(source->width(), source->height()), source);
+    GpuTexture input = impl_->context.textureCache().bgraTexture(uploadKey, source);
     if (!input) return nullptr;
     if (!impl_->passes) impl_->passes = std::make_unique<FilterPassSet>(impl_->context);
     auto& gpuOutput = static_cast<GpuPixelBuffer&>(*output);

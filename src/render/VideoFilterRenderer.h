@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/PixelBuffer.h"
@@ -31,8 +32,9 @@ class VideoFilterRenderer {
 
     // The source with every enabled filter applied in stack order, in a new pooled buffer of the
     // source's size; null when no filter is enabled or no output buffer can be had (the caller
-    // then draws the source itself).
-    PixelBufferRef apply(const PixelBufferRef& source,
+    // then draws the source itself). `uploadKey` names the source in the context's texture cache
+    // (the key its unfiltered layers use too), so an unchanged picture is uploaded once.
+    PixelBufferRef apply(const std::string& uploadKey, const PixelBufferRef& source,
                          const std::vector<VideoFilterConfig>& filters);
 
     // A still preview: the stack applied at time 0 (so it is deterministic), scaled down so that

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "base/Log.h"
 
@@ -16,6 +17,16 @@ QImage wrap(PixelBuffer& buffer) {
     return QImage(buffer.data(), buffer.width(), buffer.height(),
                   static_cast<qsizetype>(buffer.bytesPerRow()),
                   QImage::Format_ARGB32_Premultiplied);
+}
+// Qt's allocation limit is one for the process: it is raised to `megabytes` only for this read.
+QImage readWithin(QImageReader& reader, int megabytes) {
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    const int previous = QImageReader::allocationLimit();
+    if (previous > 0 && previous < megabytes) QImageReader::setAllocationLimit(megabytes);
+    QImage image = reader.read();
+    QImageReader::setAllocationLimit(previous);
+    return image;
 }
 }  // namespace
 
@@ -72,7 +83,8 @@ PixelBufferRef StaticSource::makePixelBuffer(const QImage& image) {
     return buffer;
 }
 
-tl::expected<PixelBufferRef, StillImageError> StaticSource::makePixelBuffer(const QString& path) {
+tl::expected<PixelBufferRef, StillImageError> StaticSource::makePixelBuffer(
+    const QString& path, int decodeCeilingMegabytes) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize fullSize = reader.size();
@@ -80,19 +92,26 @@ tl::expected<PixelBufferRef, StillImageError> StaticSource::makePixelBuffer(cons
         qCWarning(lcScene) << "Cannot read image" << path << reader.errorString();
         return tl::unexpected(StillImageError::unreadable);
     }
-    // Decoding at the fitted size keeps a huge picture within Qt's allocation limit for the
-    // formats that can (JPEG, PNG); the others are decoded whole and may be refused.
+    // The formats that can (JPEG, PNG) decode straight at the fitted size; the others (BMP...)
+    // are decoded whole, within the ceiling, and scaled down after.
     const QSize target = fittedSize(fullSize);
-    if (target != fullSize) reader.setScaledSize(target);
-    QImage image = reader.read();
+    const bool scaledByDecoder = reader.supportsOption(QImageIOHandler::ScaledSize);
+    QImage image;
+    if (target == fullSize || scaledByDecoder) {
+        if (target != fullSize) reader.setScaledSize(target);
+        image = reader.read();
+    } else {
+        const qint64 fullMegabytes = qint64(fullSize.width()) * fullSize.height() * 4 >> 20;
+        if (fullMegabytes >= decodeCeilingMegabytes) {
+            qCWarning(lcScene) << "Image" << path << "needs" << fullMegabytes
+                               << "MB to decode, over the limit of" << decodeCeilingMegabytes;
+            return tl::unexpected(StillImageError::tooLarge);
+        }
+        image = readWithin(reader, decodeCeilingMegabytes);
+    }
     if (image.isNull()) {
         qCWarning(lcScene) << "Cannot decode image" << path << reader.errorString();
-        const bool scaledByDecoder = reader.supportsOption(QImageIOHandler::ScaledSize);
-        const qint64 fullMegabytes = qint64(fullSize.width()) * fullSize.height() * 4 >> 20;
-        const bool overLimit =
-            QImageReader::allocationLimit() > 0 && fullMegabytes >= QImageReader::allocationLimit();
-        return tl::unexpected(!scaledByDecoder && overLimit ? StillImageError::tooLarge
-                                                            : StillImageError::unreadable);
+        return tl::unexpected(StillImageError::unreadable);
     }
     auto buffer = makePixelBuffer(image);
     if (!buffer) return tl::unexpected(StillImageError::outOfMemory);

@@ -14,7 +14,7 @@ namespace qm {
 
 enum class StillImageError {
     unreadable,  // missing, unreadable or not an image
-    tooLarge,    // over the decoder's memory limit and not decodable at a reduced size
+    tooLarge,    // needs more memory to decode than a still may take
     outOfMemory,
 };
 
@@ -40,8 +40,14 @@ class StaticSource final : public BaseSource {
 
     // Draws `image` into a new BGRA buffer of its fitted size; null for a null image.
     static PixelBufferRef makePixelBuffer(const QImage& image);
-    // Decodes the image file at `path` directly at its fitted size.
-    static tl::expected<PixelBufferRef, StillImageError> makePixelBuffer(const QString& path);
+    // How much memory a still may take while it is decoded whole (formats that cannot decode at a
+    // reduced size, such as BMP), before it is scaled down: 16384×16384 pixels.
+    static constexpr int kDecodeCeilingMegabytes = 1024;
+
+    // Decodes the image file at `path` at its fitted size; refused as `tooLarge` when it would
+    // need `decodeCeilingMegabytes` or more.
+    static tl::expected<PixelBufferRef, StillImageError> makePixelBuffer(
+        const QString& path, int decodeCeilingMegabytes = kDecodeCeilingMegabytes);
 };
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 
 #include "base/HostClock.h"
 #include "platform/gpu/GpuContext.h"
+#include "platform/gpu/TextureUploadCache.h"
 #include "render/CompositorEngine.h"
 #include "render/PersonSegmenter.h"
 #include "render/SegmentationProcessor.h"
@@ -141,28 +142,59 @@ TEST_F(CompositorEngineTest, PublishesEveryCanvasAndFeedsTheSinks) {
     EXPECT_EQ(1920, engine->studioPixelBuffer()->width());
 }
 
-TEST_F(CompositorEngineTest, EmptyProgramClearsTheMonitorButFeedsOpaqueBlackToTheOutputs) {
-    std::vector<PixelBufferRef> program, vcam;
+void expectOpaqueBlack(const PixelBufferRef& frame, int width, int height) {
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(width, frame->width());
+    EXPECT_EQ(height, frame->height());
+    frame->waitUntilReady();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(i == 3 ? 255 : 0, frame->row(height / 2)[width / 2 * 4 + i]);
+}
+
+TEST_F(CompositorEngineTest, EmptyOutputCanvasesClearTheirMonitorsButFeedOpaqueBlack) {
+    std::vector<PixelBufferRef> program, vcam, vertical;
     bool empty = false;
     engine->setProgramPlanProvider([&](double) { return empty ? RenderPlan{} : onePlan(); });
+    engine->setVerticalPlanProvider([&](double) { return empty ? RenderPlan{} : onePlan(); });
     engine->setOnProgramFrame([&](const PixelBufferRef& f, double) { program.push_back(f); });
+    engine->setOnVerticalFrame([&](const PixelBufferRef& f, double) { vertical.push_back(f); });
     engine->setVcamSink([&](const PixelBufferRef& f, double) { vcam.push_back(f); });
     engine->setCanvasSize(2560, 1440);
     engine->start();
     tick(1);
     ASSERT_TRUE(engine->programPixelBuffer());
+    ASSERT_TRUE(engine->verticalPixelBuffer());
     empty = true;
-    tick(1);
+    tick(3);
     EXPECT_FALSE(engine->programPixelBuffer());
-    ASSERT_EQ(2u, program.size());
-    ASSERT_EQ(2u, vcam.size());
-    const PixelBufferRef& black = program[1];
-    EXPECT_EQ(2560, black->width());
-    EXPECT_EQ(1440, black->height());
-    black->waitUntilReady();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(i == 3 ? 255 : 0, black->row(700)[1280 * 4 + i]);
-    EXPECT_EQ(1920, vcam[1]->width());
-    EXPECT_EQ(1080, vcam[1]->height());
+    EXPECT_FALSE(engine->verticalPixelBuffer());
+    ASSERT_EQ(4u, program.size());
+    ASSERT_EQ(4u, vcam.size());
+    ASSERT_EQ(4u, vertical.size());
+    for (int i = 1; i < 4; ++i) {
+        expectOpaqueBlack(program[i], 2560, 1440);
+        expectOpaqueBlack(vcam[i], 1920, 1080);
+        expectOpaqueBlack(vertical[i], 1080, 1920);
+    }
+}
+
+TEST_F(CompositorEngineTest, UnchangedFilteredStillsOfOneSizeAreUploadedOnceEach) {
+    auto stillA = std::make_shared<StaticSource>("a", "A", whitePicture());
+    auto stillB = std::make_shared<StaticSource>("b", "B", whitePicture());
+    engine->addSource(stillA);
+    engine->addSource(stillB);
+    RenderPlan plan{{layerOf("a"), layerOf("b")}};
+    for (auto& layer : plan.layers)
+        layer.videoFilters = {VideoFilterConfig::make(VideoFilterKind::bw)};
+    engine->setProgramPlanProvider([&](double) { return plan; });
+    const TextureUploadCache& cache = GpuContext::shared().textureCache();
+    const std::size_t before = cache.uploadCount();
+    engine->start();
+    tick(10);
+    EXPECT_EQ(cache.uploadCount() - before, 2u);
+    stillA->publish(Frame{whitePicture(), clock.now()});
+    tick(10);
+    EXPECT_EQ(cache.uploadCount() - before, 3u);
 }
 
 TEST_F(CompositorEngineTest, LargeProgramReachesTheVirtualCameraScaledTo1080p) {

@@ -54,7 +54,7 @@ VideoFilterConfig filter(VideoFilterKind kind, FilterParams params = {}) {
 class VideoFilterRendererTest : public ::testing::Test {
   protected:
     PixelBufferRef render(const PixelBufferRef& source, std::vector<VideoFilterConfig> stack) {
-        auto out = renderer.apply(source, stack);
+        auto out = renderer.apply("test", source, stack);
         if (out) out->waitUntilReady();
         return out;
     }
@@ -127,8 +127,8 @@ TEST_F(VideoFilterRendererTest, EveryKindRunsAndNeutralSettingsLeaveThePictureUn
 TEST_F(VideoFilterRendererTest, StackWithoutEnabledFiltersReturnsNothing) {
     auto blur = filter(VideoFilterKind::gaussianBlur);
     blur.enabled = false;
-    EXPECT_EQ(renderer.apply(frame, {}), nullptr);
-    EXPECT_EQ(renderer.apply(frame, {blur}), nullptr);
+    EXPECT_EQ(renderer.apply("test", frame, {}), nullptr);
+    EXPECT_EQ(renderer.apply("test", frame, {blur}), nullptr);
     EXPECT_EQ(renderer.poolCount(), 0u);
 }
 
@@ -154,7 +154,7 @@ TEST_F(VideoFilterRendererTest, FilteringMidFrameLeavesTheCallersCanvasBound) {
     glViewport(1, 2, 30, 29);
 
     ASSERT_TRUE(renderer.apply(
-        frame, {filter(VideoFilterKind::gaussianBlur), filter(VideoFilterKind::invert)}));
+        "test", frame, {filter(VideoFilterKind::gaussianBlur), filter(VideoFilterKind::invert)}));
 
     GLint bound = 0, attached = 0, viewport[4] = {};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);

@@ -79,13 +79,21 @@ TEST(StaticSource, HugeImagesAreDecodedAtTheFittedSizeInsteadOfRefused) {
     test::TempDir dir;
     const struct {
         std::string name;
+        int ceiling;
         bool decodes;
-    } cases[] = {{"huge.png", true}, {"huge.jpg", true}, {"huge.bmp", false}};
+    } cases[] = {
+        {"huge.png", StaticSource::kDecodeCeilingMegabytes, true},
+        {"huge.jpg", StaticSource::kDecodeCeilingMegabytes, true},
+        // BMP cannot decode at a reduced size: it is decoded whole below the ceiling.
+        {"huge.bmp", StaticSource::kDecodeCeilingMegabytes, true},
+        {"huge.bmp", 8, false},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + " " + std::to_string(c.ceiling));
         const QString path = writeImage(dir, c.name, {4000, 1000});  // 16 MB decoded whole
         const ScopedAllocationLimit limit(4);                        // 1920x480 needs 3.7 MB
-        const auto buffer = StaticSource::makePixelBuffer(path);
+        const auto buffer = StaticSource::makePixelBuffer(path, c.ceiling);
+        EXPECT_EQ(QImageReader::allocationLimit(), 4);
         if (c.decodes) {
             ASSERT_TRUE(buffer) << message(buffer.error());
             EXPECT_EQ((*buffer)->width(), 1920);
@@ -93,6 +101,7 @@ TEST(StaticSource, HugeImagesAreDecodedAtTheFittedSizeInsteadOfRefused) {
         } else {
             ASSERT_FALSE(buffer);
             EXPECT_EQ(buffer.error(), StillImageError::tooLarge);
+            EXPECT_FALSE(message(buffer.error()).empty());
         }
     }
 }
