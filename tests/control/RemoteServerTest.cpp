@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <thread>
+
+#include "LockedManualMainQueue.h"
+#include "QtEvents.h"
+#include "WaitUntil.h"
+#include "control/remote/RemotePage.h"
+#include "control/remote/RemoteServer.h"
+#include "control/remote/RemoteToken.h"
+
+namespace qm {
+namespace {
+
+struct HttpAnswer {
+    QByteArray bytes;
+    int status() const {
+        return bytes.startsWith("HTTP/1.1 200") ? 200 : bytes.startsWith("HTTP/1.1 403") ? 403 : 0;
+    }
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& line : bytes.left(bytes.indexOf("\r\n\r\n")).split('\n')) {
+            if (line.startsWith(name + ": ")) return line.mid(name.size() + 2).trimmed();
+        }
+        return {};
+    }
+    QByteArray body() const { return bytes.mid(bytes.indexOf("\r\n\r\n") + 4); }
+};
+
+// A WebSocket client on the test's event loop that keeps what it receives.
+class Client {
+  public:
+    explicit Client(const QString& origin = {}) : socket_(origin) {
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived,
+                         [this](const QString& text) { received.push_back(text); });
+        QObject::connect(&socket_, &QWebSocket::disconnected, [this] { closed = true; });
+        QObject::connect(&socket_, &QWebSocket::connected, [this] { opened = true; });
+    }
+    bool open(quint16 port) {
+        socket_.open(QUrl("ws://127.0.0.1:" + QString::number(port)));
+        return test::processEventsUntil([&] { return opened || closed; }, 5) && opened;
+    }
+    void send(const QString& text) { socket_.sendTextMessage(text); }
+    bool waitClosed() {
+        return test::processEventsUntil([&] { return closed; }, 5);
+    }
+    bool waitMessages(std::size_t count) {
+        return test::processEventsUntil([&] { return received.size() >= count; }, 5);
+    }
+    QWebSocket& socket() { return socket_; }
+
+    std::vector<QString> received;
+    bool opened = false, closed = false;
+
+  private:
+    QWebSocket socket_;
+};
+
+class RemoteServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::ensureCoreApplication();
+        server_.setToken(token_);
+        server_.setStateProvider([this] {
+            ++builds_;
+            RemoteDeckState state;
+            state.deck = "Show 1";
+            state.tiles = Json::array({{{"id", "A"}, {"label", "TAKE"}}});
+            return state;
+        });
+        server_.setFire([this](const std::string& id) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread_);
+            fired_.push_back(id);
+        });
+        server_.setValue([this](const std::string& id, double value) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread_);
+            set_.emplace_back(id, value);
+        });
+        start();
+    }
+    void start() {
+        server_.stop();
+        server_.startHTTP();
+        server_.startWebSocket();
+        server_.startPushTimer();
+        ASSERT_NE(server_.httpPort(), 0);
+        ASSERT_NE(server_.webSocketPort(), 0);
+    }
+
+    // Sends the pieces `gap` apart and reads until the server closes.
+    HttpAnswer request(const std::vector<QByteArray>& pieces,
+                       std::chrono::milliseconds gap = std::chrono::milliseconds(0)) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server_.httpPort());
+        EXPECT_TRUE(socket.waitForConnected(5000));
+        for (const auto& piece : pieces) {
+            socket.write(piece);
+            socket.waitForBytesWritten(5000);
+            if (gap.count()) std::this_thread::sleep_for(gap);
+        }
+        return readToClose(socket);
+    }
+    static HttpAnswer readToClose(QTcpSocket& socket) {
+        HttpAnswer answer;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (socket.state() == QAbstractSocket::ConnectedState &&
+               std::chrono::steady_clock::now() < deadline) {
+            socket.waitForReadyRead(100);
+            answer.bytes += socket.readAll();
+        }
+        answer.bytes += socket.readAll();
+        EXPECT_NE(socket.state(), QAbstractSocket::ConnectedState) << "the server kept it open";
+        return answer;
+    }
+    QByteArray get(const QByteArray& target, const QByteArray& headers = {}) {
+        return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+    }
+    QString auth(const std::string& token) const {
+        return QString::fromStdString(Json{{"auth", token}}.dump());
+    }
+    // Opens a client and authorises it; its first message is the state sent at once.
+    void authorise(Client& client) {
+        ASSERT_TRUE(client.open(server_.webSocketPort()));
+        client.send(auth(token_));
+        ASSERT_TRUE(client.waitMessages(1));
+    }
+
+    const std::thread::id mainThread_ = std::this_thread::get_id();
+    const std::string token_ = makeRemoteToken();
+    ManualHostClock clock_;
+    test::LockedManualMainQueue timers_{clock_};
+    QtMainQueue main_;
+    RemoteServer server_{main_, timers_, clock_, {QHostAddress(QHostAddress::LocalHost), 0, 0}};
+    int builds_ = 0;
+    std::vector<std::string> fired_;
+    std::vector<std::pair<std::string, double>> set_;
+};
+
+TEST_F(RemoteServerTest, ThePageNeedsTheTokenInTheQuery) {
+    const QByteArray k = QByteArray::fromStdString(token_);
+    struct Row {
+        QByteArray request;
+        int status;
+    };
+    const Row rows[] = {
+        {get("/?k=" + k), 200},
+        {get("/x?a=1&k=" + k), 200},
+        {get("/"), 403},
+        {get("/", "Referer: http://127.0.0.1/?k=" + k + "\r\n"), 403},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.request.toStdString());
+        const auto answer = request({row.request});
+        ASSERT_EQ(answer.status(), row.status);
+        EXPECT_EQ(answer.header("Connection"), "close");
+        EXPECT_EQ(answer.header("Cache-Control"), "no-store");
+        EXPECT_EQ(answer.header("Referrer-Policy"), "no-referrer");
+        EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(answer.header("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_EQ(answer.header("Content-Length").toLongLong(), answer.body().size());
+        if (row.status == 403) {
+            EXPECT_EQ(answer.body().size(), 83);
+            EXPECT_EQ(answer.body().toStdString(), kRemoteForbiddenBody);
+        } else {
+            EXPECT_EQ(answer.body().toStdString(),
+                      RemoteServer::pageHTML(server_.webSocketPort(), token_));
+        }
+    }
+}
+
+TEST_F(RemoteServerTest, ARequestIsReadUpToTheEndOfItsHeaderWithinLimits) {
+    const QByteArray whole = get("/?k=" + QByteArray::fromStdString(token_));
+    EXPECT_EQ(
+        request({whole.left(10), whole.mid(10, 20), whole.mid(30)}, std::chrono::milliseconds(100))
+            .status(),
+        200);
+
+    const QByteArray huge = "GET /?k=" + QByteArray::fromStdString(token_) +
+                            " HTTP/1.1\r\nX-Pad: " + QByteArray(20000, 'a') + "\r\n\r\n";
+    EXPECT_EQ(request({huge}).status(), 403);
+
+    EXPECT_TRUE(request({"GET /\xff\xfe HTTP/1.1\r\n\r\n"}).bytes.isEmpty());
+
+    // A header that never ends is refused after five seconds. The limits of the requests above
+    // are cancelled just after they close; only the push timer is left.
+    ASSERT_TRUE(test::waitUntil([&] { return timers_.pendingCount() == 1; }));
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, server_.httpPort());
+    ASSERT_TRUE(slow.waitForConnected(5000));
+    slow.write("GET /?k=");
+    slow.waitForBytesWritten(5000);
+    ASSERT_TRUE(timers_.waitForPending(2));  // the push timer and this request's limit
+    timers_.advance(5);
+    EXPECT_EQ(readToClose(slow).status(), 403);
+}
+
+TEST_F(RemoteServerTest, UnauthorisedOrWrongMessagesCloseTheConnection) {
+    Client early;
+    ASSERT_TRUE(early.open(server_.webSocketPort()));
+    early.send(R"({"type":"fire","id":"A"})");
+    EXPECT_TRUE(early.waitClosed());
+
+    Client number;
+    ASSERT_TRUE(number.open(server_.webSocketPort()));
+    number.send(R"({"auth":123})");
+    EXPECT_TRUE(number.waitClosed());
+
+    Client authed;
+    authorise(authed);
+    authed.send(auth("AAAAAAAAAAAAAAAAAAAAAA"));
+    EXPECT_TRUE(authed.waitClosed());
+    test::processEventsFor(0.1);
+    EXPECT_TRUE(fired_.empty());
+}
+
+TEST_F(RemoteServerTest, StateGoesAtOnceOnAuthAndEveryTickToAuthorisedClientsOnly) {
+    Client stranger;
+    ASSERT_TRUE(stranger.open(server_.webSocketPort()));
+    ASSERT_TRUE(timers_.waitForPending(2));  // the server has taken it in
+    // With only an unauthorised client the state is built every tick and sent to nobody.
+    for (int tick = 1; tick <= 2; ++tick) {
+        timers_.advance(1);
+        ASSERT_TRUE(test::processEventsUntil([&] { return builds_ == tick; }, 5));
+    }
+
+    Client member;
+    authorise(member);  // before any further tick
+    EXPECT_EQ(builds_, 3);
+    const auto state = Json::parse(member.received[0].toStdString());
+    EXPECT_EQ(state, (Json{{"type", "state"},
+                           {"deck", "Show 1"},
+                           {"tiles", Json::array({{{"id", "A"}, {"label", "TAKE"}}})},
+                           {"cols", 8}}));
+    timers_.advance(1);
+    ASSERT_TRUE(member.waitMessages(2));
+    test::processEventsFor(0.1);
+    EXPECT_TRUE(stranger.received.empty());
+    EXPECT_FALSE(stranger.closed);
+}
+
+TEST_F(RemoteServerTest, FireAndSetReachTheClosuresAndBadMessagesAreIgnored) {
+    Client member;
+    authorise(member);
+    for (const char* ignored :
+         {"not json", "[1,2]", R"({"type":"jump","id":"A"})", R"({"type":"fire"})",
+          R"({"type":"fire","id":7})", R"({"type":"set","id":"B","value":"high"})",
+          R"({"type":"set","id":"B"})", R"({"id":"A"})"}) {
+        member.send(ignored);
+    }
+    member.send(R"({"type":"fire","id":"A"})");
+    member.send(R"({"type":"set","id":"B","value":0.25})");
+    ASSERT_TRUE(test::processEventsUntil([&] { return set_.size() == 1; }, 5));
+    EXPECT_EQ(fired_, std::vector<std::string>{"A"});
+    EXPECT_EQ(set_[0], (std::pair<std::string, double>{"B", 0.25}));
+    EXPECT_FALSE(member.closed);
+}
+
+TEST_F(RemoteServerTest, StopClosesEveryClientAndARestartStartsEmpty) {
+    Client member, stranger;
+    authorise(member);
+    ASSERT_TRUE(stranger.open(server_.webSocketPort()));
+    server_.stop();
+    EXPECT_TRUE(member.waitClosed());
+    EXPECT_TRUE(stranger.waitClosed());
+    start();
+    const int before = builds_;
+    timers_.advance(1);
+    test::processEventsFor(0.2);
+    EXPECT_EQ(builds_, before);  // no clients, nothing built
+    Client next;
+    authorise(next);
+}
+
+TEST(RemoteToken, OnlyLongRandomTokensAreAccepted) {
+    const auto token = makeRemoteToken();
+    EXPECT_EQ(token.size(), 22u);
+    EXPECT_TRUE(isAcceptableRemoteToken(token));
+    EXPECT_NE(makeRemoteToken(), token);
+    struct Row {
+        std::string token;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {std::string(22, 'a'), true},
+        {"abcdefghijklmnopqrstu-_", false},
+        {std::string(21, 'a'), false},
+        {std::string(23, 'a'), false},
+        {std::string(21, 'a') + "+", false},
+        {std::string(21, 'a') + "/", false},
+        {"", false},
+        {"abc234", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.token);
+        EXPECT_EQ(isAcceptableRemoteToken(row.token), row.accepted);
+    }
+    EXPECT_TRUE(remoteTokensEqual(token, token));
+    EXPECT_FALSE(remoteTokensEqual(token.substr(0, 21), token));
+    EXPECT_FALSE(remoteTokensEqual(std::string(22, 'a'), std::string(21, 'a') + "b"));
+}
+
+TEST_F(RemoteServerTest, WeakTokensAuthoriseNothing) {
+    for (const std::string weak : {"", "abc234"}) {
+        SCOPED_TRACE(weak);
+        server_.setToken(weak);
+        start();
+        EXPECT_EQ(request({get("/?k=" + QByteArray::fromStdString(weak))}).status(), 403);
+        EXPECT_EQ(request({get("/?a=k=")}).status(), 403);
+        Client client;
+        ASSERT_TRUE(client.open(server_.webSocketPort()));
+        client.send(auth(weak));
+        EXPECT_TRUE(client.waitClosed());
+        clock_.advance(61);  // these failures must not lock the next round out
+    }
+}
+
+TEST_F(RemoteServerTest, FiveFailuresLockThePeerOutForAMinute) {
+    for (int failure = 0; failure < 5; ++failure) {
+        ASSERT_EQ(request({get("/?k=wrong")}).status(), 403);
+    }
+    const QByteArray right = get("/?k=" + QByteArray::fromStdString(token_));
+    EXPECT_TRUE(request({right}).bytes.isEmpty());  // closed on accept, token or not
+    Client locked;
+    locked.open(server_.webSocketPort());
+    EXPECT_TRUE(locked.closed);
+    clock_.advance(60);
+    EXPECT_EQ(request({right}).status(), 200);
+}
+
+TEST_F(RemoteServerTest, ASilentConnectionIsClosedAfterTenSeconds) {
+    Client silent;
+    ASSERT_TRUE(silent.open(server_.webSocketPort()));
+    ASSERT_TRUE(timers_.waitForPending(2));  // the push timer and its limit
+    timers_.advance(9.9);
+    test::processEventsFor(0.1);
+    EXPECT_FALSE(silent.closed);
+    timers_.advance(0.1);
+    EXPECT_TRUE(silent.waitClosed());
+}
+
+TEST_F(RemoteServerTest, WebSocketLimits) {
+    {
+        SCOPED_TRACE("origin");
+        const QString page = "http://127.0.0.1:" + QString::number(server_.httpPort());
+        Client own(page);
+        EXPECT_TRUE(own.open(server_.webSocketPort()));
+        Client localhost("http://localhost:" + QString::number(server_.httpPort()));
+        EXPECT_TRUE(localhost.open(server_.webSocketPort()));
+        Client foreign("http://evil.example");
+        EXPECT_FALSE(foreign.open(server_.webSocketPort()));
+    }
+    {
+        SCOPED_TRACE("message size");
+        Client member;
+        authorise(member);
+        member.send(QString(65 * 1024, 'x'));
+        EXPECT_TRUE(member.waitClosed());
+    }
+    {
+        SCOPED_TRACE("seventeen clients");
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < 16; ++i) {
+            clients.push_back(std::make_unique<Client>());
+            ASSERT_TRUE(clients.back()->open(server_.webSocketPort()));
+        }
+        Client seventeenth;
+        EXPECT_FALSE(seventeenth.open(server_.webSocketPort()));
+        test::processEventsFor(0.1);
+        for (const auto& client : clients) EXPECT_FALSE(client->closed);
+    }
+}
+
+}  // namespace
+}  // namespace qm
