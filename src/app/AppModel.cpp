@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 
 #include "app/BlackFrame.h"
+#include "app/LayoutStore.h"
 #include "app/NdiSenderHolder.h"
 #include "app/ProgramFanOut.h"
 #include "app/ports/MixerPort.h"
@@ -19,6 +20,7 @@
 #include "scene/SessionStore.h"
 #include "scene/SourcesStore.h"
 #include "switcher/CompositorEngineHost.h"
+#include "switcher/SessionAutosave.h"
 #include "switcher/SwitcherEngine.h"
 #include "switcher/TransitionStore.h"
 
@@ -53,6 +55,7 @@ AppModel::AppModel(AppEnvironment environment)
       recorder_(std::make_shared<ProgramRecorder>(env_.hostClock)),
       isoAudioRecorder_(std::make_shared<MultiTrackAudioRecorder>()),
       isoVideoRecorder_(std::make_shared<MultiTrackVideoRecorder>()),
+      layoutStore_(std::make_unique<LayoutStore>("layouts.json")),
       sourcesStore_(std::make_unique<SourcesStore>()),
       sessionStore_(std::make_unique<SessionStore>()),
       videoEffectPresets_(std::make_unique<VideoEffectPresetStore>()),
@@ -60,6 +63,7 @@ AppModel::AppModel(AppEnvironment environment)
       streamStore_(std::make_unique<StreamDestinationStore>()),
       streaming_(
           std::make_shared<StreamingEngine>(env_.keychain, env_.mainQueue, env_.makeTransport)),
+      deckStore_(std::make_unique<DeckStore>(env_.settings)),
       vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
       replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)) {
@@ -105,8 +109,15 @@ AppModel::AppModel(AppEnvironment environment)
     runStep("E6", &AppModel::observeQuit);
 }
 
-// Queued work and callbacks see the token expire before anything else goes.
-AppModel::~AppModel() { alive_.reset(); }
+// Queued work and callbacks see the token expire, and the engines' signals stop reaching the
+// model, before anything else goes.
+AppModel::~AppModel() {
+    alive_.reset();
+    for (QObject* sender : std::initializer_list<QObject*>{switcher_.get(), verticalSwitcher_.get(),
+                                                           studioSwitcher_.get(),
+                                                           layoutStore_.get(), deckStore_.get()})
+        disconnect(sender, nullptr, this, nullptr);
+}
 
 void AppModel::runStep(const char* name, void (AppModel::*step)()) {
     trace_.push_back(name);
@@ -157,10 +168,6 @@ void AppModel::attachVerticalAndStudioSwitchers() {
         switcher->attach();
     }
 }
-
-void AppModel::restoreVerticalSession() {}
-void AppModel::runMigrations() {}
-void AppModel::subscribeActiveDeck() {}
 
 // The two canvases never keep a selected layer at the same time.
 void AppModel::subscribeSelections() {
@@ -314,12 +321,5 @@ void AppModel::restoreRecordingSettings() {
     if (const auto quality = storedRecordQuality(env_.settings)) setRecordQuality(*quality);
     if (auto ids = storedRecordVideoIDs(env_.settings)) setRecordVideoIDs(std::move(*ids));
 }
-
-// Layouts, the session and the studio modes join here with the layouts and sessions work.
-void AppModel::installLayoutSubscriptions() {}
-void AppModel::restoreSession() {}
-void AppModel::restoreStudioMode() {}
-void AppModel::installSessionPipelines() {}
-void AppModel::observeQuit() {}
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "app/ports/SoundEffectLibrary.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
+#include "scene/MixerScene.h"
+#include "switcher/CustomTransition.h"
 
 namespace qm {
 
@@ -25,6 +28,8 @@ class CompositorEngine;
 class CompositorEngineHost;
 class DeckStore;
 class HotkeyManager;
+class LayoutStore;
+class SessionAutosave;
 class MultiTrackAudioRecorder;
 class MultiTrackVideoRecorder;
 class NdiFinder;
@@ -39,6 +44,7 @@ class SwitcherEngine;
 class TransitionStore;
 class VideoEffectPresetStore;
 struct TransitionSound;
+enum class TransitionKind;
 
 // The one application model: builds and owns every engine and store in a fixed order, wires
 // them together, hands program frames and audio blocks to the outputs, runs the periodic
@@ -85,6 +91,7 @@ class AppModel : public QObject {
     TransitionStore& transitionStore() { return *transitionStore_; }
     StreamDestinationStore& streamStore() { return *streamStore_; }
     StreamingEngine& streaming() { return *streaming_; }
+    LayoutStore& layoutStore() { return *layoutStore_; }
     DeckStore& deckStore() { return *deckStore_; }
     HotkeyManager& hotkeys() { return *hotkeys_; }
     ReplayBuffer& replay() { return *replay_; }
@@ -99,6 +106,35 @@ class AppModel : public QObject {
     void renameSource(const std::string& id, const std::string& name);
     std::vector<std::shared_ptr<BaseSource>> liveInputSources() const;
     std::vector<std::shared_ptr<BaseSource>> mediaLibrarySources() const;
+
+    // Layouts and takes. `kind` absent is TAKE, `cut` is CUT, any other kind a built-in take.
+    void take(SwitcherEngine& switcher, std::optional<TransitionKind> kind);
+    void applyLayout(const MixerScene& scene);
+    void applyLayoutWithTransition(const Uuid& layoutID, std::optional<Uuid> transitionID);
+    void updateLoadedLayout(SwitcherEngine& switcher);
+    void saveCanvasAsLayout(const std::string& name, SwitcherEngine& switcher);
+    bool loadedLayoutHasChanges(const SwitcherEngine& switcher) const;
+    void addVerticalDesign(const Uuid& layoutID);
+    void removeVerticalDesign(const Uuid& layoutID);
+    const std::optional<Uuid>& pendingTakeTransition() const { return pendingTakeTransition_; }
+    bool verticalTakePending() const { return verticalTakePending_; }
+    bool verticalScratchPinned() const { return verticalScratchPinned_; }
+    void setVerticalScratchPinned(bool pinned);
+    void setLayoutSyncHorizontal(bool sync);
+    void setLayoutSyncVertical(bool sync);
+    // Copies a layer to the top of the other canvas's preview, selected there.
+    void copyLayerToVerticalCanvas(const Uuid& layerID);
+    void copyVerticalLayerToMainCanvas(const Uuid& layerID);
+
+    // Sessions.
+    void saveSession();
+    void saveVerticalSession();
+    static std::filesystem::path verticalSessionFileURL();
+
+    // Sources on air, and when each was last seen there (seconds since 2001).
+    std::set<std::string> liveSourceIDs() const;
+    void refreshLiveSources();
+    const std::map<std::string, double>& lastLiveAt() const { return lastLiveAt_; }
 
     // Settings read at start and written at once on every change.
     bool showOnboarding() const { return showOnboarding_; }
@@ -163,6 +199,8 @@ class AppModel : public QObject {
     void settingsChanged();
     void nowPlayingSFXIDChanged();
     void ndiSourceNamesChanged();
+    // The pending take, the scratch pin or the fired transitions changed.
+    void layoutStateChanged();
 
   private:
     // Construction steps, in order.
@@ -217,6 +255,16 @@ class AppModel : public QObject {
     void applyRemoteEnabled();
     void audioDevicesChanged();
 
+    void bindLayoutsToActiveDeck();
+    void wakeSource(BaseSource& source);
+    void updateLayoutThumbnails();
+    void autosaveLoadedLayout(SwitcherEngine& switcher);
+    void saveOnLayerStructureChange(SwitcherEngine& switcher, std::vector<Uuid>& last);
+    void writeLoadedLayout(SwitcherEngine& switcher, const Uuid& layoutID, const MixerScene& scene);
+    void adoptMainLoadedLayout();
+    void takeWith(SwitcherEngine& switcher, const std::optional<CustomTransition>& custom,
+                  std::optional<TransitionKind> kind);
+
     void sfxPlayingChanged(bool playing);
     void startSoundEffect(const SoundEffectItem& item, float gain, double fadeIn, double fadeOut);
     void applyCanvasSize();
@@ -248,6 +296,10 @@ class AppModel : public QObject {
     bool isRecording_ = false;
     std::set<std::string> recordVideoIDs_;
     RecordingQuality recordQuality_ = RecordingQuality::hevcHigh;
+    std::unique_ptr<LayoutStore> layoutStore_;
+    std::optional<Uuid> pendingTakeTransition_;
+    bool verticalScratchPinned_ = false;
+    bool verticalTakePending_ = false;
     std::unique_ptr<SourcesStore> sourcesStore_;
     std::unique_ptr<SessionStore> sessionStore_;
     std::unique_ptr<VideoEffectPresetStore> videoEffectPresets_;
@@ -255,6 +307,8 @@ class AppModel : public QObject {
     std::unique_ptr<StreamDestinationStore> streamStore_;
     std::shared_ptr<StreamingEngine> streaming_;
     std::unique_ptr<DeckStore> deckStore_;
+    std::vector<Uuid> lastLayerStructure_;
+    std::vector<Uuid> lastVerticalLayerStructure_;
     std::map<std::string, std::string> mediaNames_;
     // The virtual camera's switch as the frame-clock thread reads it; its closure holds it
     // weakly, which is how it knows whether the model still exists.
@@ -268,12 +322,21 @@ class AppModel : public QObject {
     std::optional<double> recordPauseBegan_;
     bool showOnboarding_ = false;
     std::set<std::string> startingIDs_;
+    std::set<std::string> studioWakeIDs_;
     std::map<std::string, double> lastLiveAt_;
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
     std::optional<Uuid> nowPlayingSFXID_;
     std::optional<Uuid> loopingSFXID_;
 
+    std::unique_ptr<SessionAutosave> sessionAutosave_;
+    std::unique_ptr<Debouncer> verticalSessionSave_;
+    std::unique_ptr<Debouncer> mainLayoutAutosave_;
+    std::unique_ptr<Debouncer> verticalLayoutAutosave_;
+    ChangeFilter<std::optional<Uuid>> activeDeckID_;
+    ChangeFilter<bool> verticalStudioMode_;
+    ChangeFilter<bool> mainStudioMode_;
+    ChangeFilter<std::set<Uuid>> firedTransitions_;
     std::unique_ptr<RepeatingTimer> stalledWatchdog_;
     std::unique_ptr<RepeatingTimer> livenessTimer_;
     ChangeFilter<std::optional<Uuid>> mainSelection_;

@@ -81,6 +81,8 @@ class SwitcherEngine : public QObject {
     void setSelectedLayerID(std::optional<Uuid> id);
     void setSelectedGroupID(std::optional<Uuid> id);
     void setCropEditing(bool editing);
+    // The layout that edits of Preview are saved back into.
+    void setLoadedLayoutID(std::optional<Uuid> id);
 
     // Loading saved layouts.
     void loadLayout(const MixerScene& scene);
@@ -177,7 +179,6 @@ class SwitcherEngine : public QObject {
     void assignPreview(MixerScene scene);
     void setTransitioning(bool transitioning);
     void setBrbActive(bool active);
-    void setLoadedLayoutID(std::optional<Uuid> id);
     void replacePreviewLeavingLayout(const MixerScene& scene);
 
     void startTransition(ActiveTransition transition, double duration, TakeTarget take,

@@ -1,0 +1,148 @@
+#include "app/AppModel.h"
+#include "app/LayoutMigrations.h"
+#include "app/LayoutStore.h"
+#include "base/AppPaths.h"
+#include "base/WallClock.h"
+#include "control/deck/DeckStore.h"
+#include "render/CompositorEngine.h"
+#include "scene/BaseSource.h"
+#include "switcher/SwitcherEngine.h"
+
+// Keeping the saved layouts in step with the canvases, the show switch, the layout thumbnails
+// and the set of sources on air.
+
+namespace qm {
+
+namespace {
+constexpr double kLayoutAutosaveDebounce = 0.2;
+
+std::vector<Uuid> layerStructure(const MixerScene& scene) {
+    std::vector<Uuid> ids;
+    for (const auto& layer : scene.layers) ids.push_back(layer.id);
+    return ids;
+}
+
+void addLayerSources(const MixerScene& scene, std::set<std::string>& ids) {
+    for (const auto& layer : scene.layers) ids.insert(layer.sourceID);
+}
+}  // namespace
+
+// Step C13.
+void AppModel::runMigrations() {
+    std::vector<Uuid> decks;
+    for (const auto& deck : deckStore_->decks()) decks.push_back(deck.id);
+    runOneTimeLayoutMigrations(applicationSupportDirectory(), decks, env_.settings);
+    bindLayoutsToActiveDeck();
+}
+
+// Step C14: a real change of the active show only.
+void AppModel::subscribeActiveDeck() {
+    activeDeckID_.changed(deckStore_->activeDeckID());
+    connect(deckStore_.get(), &DeckStore::changed, this, [this] {
+        if (activeDeckID_.changed(deckStore_->activeDeckID())) bindLayoutsToActiveDeck();
+    });
+}
+
+// Step E2.
+void AppModel::installLayoutSubscriptions() {
+    connect(layoutStore_.get(), &LayoutStore::layoutsChanged, this,
+            &AppModel::updateLayoutThumbnails);
+    updateLayoutThumbnails();
+
+    mainLayoutAutosave_ = std::make_unique<Debouncer>(env_.mainQueue, kLayoutAutosaveDebounce,
+                                                      [this] { autosaveLoadedLayout(*switcher_); });
+    verticalLayoutAutosave_ =
+        std::make_unique<Debouncer>(env_.mainQueue, kLayoutAutosaveDebounce,
+                                    [this] { autosaveLoadedLayout(*verticalSwitcher_); });
+
+    connect(switcher_.get(), &SwitcherEngine::previewSceneChanged, this,
+            [debouncer = mainLayoutAutosave_.get()] { debouncer->trigger(); });
+    auto mainStructure = [this] { saveOnLayerStructureChange(*switcher_, lastLayerStructure_); };
+    connect(switcher_.get(), &SwitcherEngine::previewSceneChanged, this, mainStructure);
+    mainLayoutAutosave_->trigger();
+    mainStructure();
+    switcher_->onLeavingLoadedLayout = [alive = std::weak_ptr<int>(alive_), this](
+                                           const Uuid& id, const MixerScene& scene) {
+        if (alive.lock()) layoutStore_->updateContent(id, scene);
+    };
+
+    connect(verticalSwitcher_.get(), &SwitcherEngine::previewSceneChanged, this,
+            &AppModel::adoptMainLoadedLayout);
+    connect(verticalSwitcher_.get(), &SwitcherEngine::previewSceneChanged, this,
+            [debouncer = verticalLayoutAutosave_.get()] { debouncer->trigger(); });
+    auto verticalStructure = [this] {
+        saveOnLayerStructureChange(*verticalSwitcher_, lastVerticalLayerStructure_);
+    };
+    connect(verticalSwitcher_.get(), &SwitcherEngine::previewSceneChanged, this, verticalStructure);
+    verticalLayoutAutosave_->trigger();
+    verticalStructure();
+    verticalSwitcher_->onLeavingLoadedLayout = [alive = std::weak_ptr<int>(alive_), this](
+                                                   const Uuid& id, const MixerScene& scene) {
+        if (alive.lock()) layoutStore_->setVerticalDesign(id, scene);
+    };
+}
+
+void AppModel::updateLayoutThumbnails() {
+    std::unordered_map<Uuid, MixerScene> horizontal, vertical;
+    for (const auto& layout : layoutStore_->layouts()) {
+        if (!layout.layers.empty()) {
+            horizontal[layout.id] = layout;
+        } else if (auto scene = layout.verticalScene()) {
+            vertical[layout.id] = std::move(*scene);
+        }
+    }
+    engine_->setAuxScenes(std::move(horizontal));
+    engine_->setVerticalAuxScenes(std::move(vertical));
+}
+
+void AppModel::autosaveLoadedLayout(SwitcherEngine& switcher) {
+    if (const auto id = switcher.loadedLayoutID())
+        writeLoadedLayout(switcher, *id, switcher.previewScene());
+}
+
+void AppModel::saveOnLayerStructureChange(SwitcherEngine& switcher, std::vector<Uuid>& last) {
+    auto ids = layerStructure(switcher.previewScene());
+    if (switcher.loadedLayoutID() && ids != last)
+        writeLoadedLayout(switcher, *switcher.loadedLayoutID(), switcher.previewScene());
+    last = std::move(ids);
+}
+
+void AppModel::adoptMainLoadedLayout() {
+    if (prefs_.editCanvas != EditCanvas::vertical || verticalScratchPinned_) return;
+    if (verticalSwitcher_->loadedLayoutID()) return;
+    const auto mainLayout = switcher_->loadedLayoutID();
+    if (!mainLayout || !layoutStore_->layout(*mainLayout)) return;
+    verticalSwitcher_->setLoadedLayoutID(mainLayout);
+}
+
+std::set<std::string> AppModel::liveSourceIDs() const {
+    std::set<std::string> ids;
+    addLayerSources(switcher_->programScene(), ids);
+    addLayerSources(switcher_->previewScene(), ids);
+    addLayerSources(verticalSwitcher_->programScene(), ids);
+    addLayerSources(verticalSwitcher_->previewScene(), ids);
+    addLayerSources(studioSwitcher_->previewScene(), ids);
+    ids.insert(studioWakeIDs_.begin(), studioWakeIDs_.end());
+    for (const auto* switcher : {switcher_.get(), verticalSwitcher_.get(), studioSwitcher_.get()}) {
+        const auto tracks = switcher->customTransitionSourceIDs();
+        ids.insert(tracks.begin(), tracks.end());
+    }
+    if (isRecording_) ids.insert(recordVideoIDs_.begin(), recordVideoIDs_.end());
+    return ids;
+}
+
+void AppModel::refreshLiveSources() {
+    if (sources_.empty()) return;
+    const auto live = liveSourceIDs();
+    const double now = env_.wallClock.now();
+    for (const auto& source : sources_) {
+        if (!live.count(source->id())) continue;
+        lastLiveAt_[source->id()] = now;
+        wakeSource(*source);
+    }
+}
+
+// Starting and waking sources comes with the sources in the show.
+void AppModel::wakeSource(BaseSource&) {}
+
+}  // namespace qm
