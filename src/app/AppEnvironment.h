@@ -22,13 +22,13 @@ class Settings;
 class SleepWakeMonitor;
 class SoundEffectLibrary;
 class VideoCaptureBackend;
-class VirtualCameraSinkClient;
+class VirtualCameraFrameSink;
 class WallClock;
 
 // The services outside the model that it is not to make itself: what a test replaces.
 // Absent ports are services not built yet; the model skips what would reach them.
 struct AppPorts {
-    std::shared_ptr<VirtualCameraSinkClient> virtualCamera;
+    std::shared_ptr<VirtualCameraFrameSink> virtualCamera;
     std::shared_ptr<NdiRuntime> ndi;
     std::shared_ptr<SoundEffectLibrary> soundEffects;
     std::shared_ptr<SleepWakeMonitor> sleepWake;

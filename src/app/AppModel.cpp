@@ -5,7 +5,7 @@
 #include "app/NdiSenderHolder.h"
 #include "app/ProgramFanOut.h"
 #include "app/ports/MixerPort.h"
-#include "app/ports/VirtualCameraSinkClient.h"
+#include "outputs/VirtualCameraFrameSink.h"
 #include "base/Settings.h"
 #include "control/deck/DeckStore.h"
 #include "control/hotkeys/HotkeyManager.h"

@@ -285,7 +285,7 @@ class AppModel : public QObject {
     std::unique_ptr<SwitcherEngine> switcher_;
     std::unique_ptr<SwitcherEngine> verticalSwitcher_;
     std::unique_ptr<SwitcherEngine> studioSwitcher_;
-    std::shared_ptr<VirtualCameraSinkClient> sinkClient_;
+    std::shared_ptr<VirtualCameraFrameSink> sinkClient_;
     std::shared_ptr<NdiSenderHolder> ndiSenderHolder_;
     std::vector<std::string> ndiSourceNames_;
     std::shared_ptr<NdiFinder> ndiFinder_;

@@ -8,13 +8,13 @@
 #include "app/ports/MixerPort.h"
 #include "app/ports/NdiRuntime.h"
 #include "app/ports/SoundEffectLibrary.h"
-#include "app/ports/VirtualCameraSinkClient.h"
+#include "outputs/VirtualCameraFrameSink.h"
 #include "platform/hotkeys/GlobalKeyGrabber.h"
 
 namespace qm::test {
 
 // Records every frame the virtual camera is handed (frame-clock thread).
-class RecordingVirtualCamera final : public VirtualCameraSinkClient {
+class RecordingVirtualCamera final : public VirtualCameraFrameSink {
   public:
     void send(const PixelBufferRef& frame, double) override {
         std::lock_guard guard(lock_);
