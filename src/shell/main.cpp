@@ -8,12 +8,14 @@
 #include "base/Settings.h"
 #include "base/WallClock.h"
 #include "outputs/FfmpegStreamTransport.h"
+#include "outputs/VirtualCameraSinkClient.h"
 #include "platform/audio/PulseAudioSystem.h"
 #include "platform/capture/V4l2CaptureBackend.h"
 #include "platform/capture/X11ScreenCaptureBackend.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/hotkeys/X11KeyGrabber.h"
 #include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/virtualcam/V4l2VirtualCameraBackend.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     qm::X11ScreenCaptureBackend screens;
     qm::SecretServiceKeychain keychain;
     qm::X11KeyGrabber keyGrabber;
+    qm::AppPorts ports;
+    ports.virtualCamera = std::make_shared<qm::VirtualCameraSinkClient>(
+        std::make_shared<qm::V4l2VirtualCameraBackend>(), hostClock);
 
     qm::AppModel model(
         qm::AppEnvironment{hostClock,
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
                            keychain,
                            keyGrabber,
                            [] { return std::make_unique<qm::FfmpegStreamTransport>(); },
-                           {}});
+                           ports});
 
     QMainWindow window;
     window.setWindowTitle("Quillmarrow");
