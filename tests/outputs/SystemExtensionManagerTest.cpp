@@ -51,21 +51,20 @@ class ExtensionManagerHarness {
         state->nodes = {{0, "/dev/video0", "Quillmarrow"}};
     }
     SystemExtensionManager& manager() { return *manager_; }
-    // Runs the event loop until the request has ended (a failed or final status).
+    // Runs the event loop until the request has ended (a failed or final status), moving the
+    // injected queue on by a tenth of a second each turn for the manager's node polls.
     bool waitForEnd(Kind final) {
         return test::processEventsUntil(
             [&] {
-                queue_.runDue();
+                queue_.advance(0.1);
                 return !statuses.empty() &&
                        (statuses.back().kind == final || statuses.back().kind == Kind::failed);
             },
             10);
     }
-    void advanceQueue(double seconds) { queue_.advance(seconds); }
     bool commandRan() const { return std::filesystem::exists(arguments_); }
     std::string arguments() const { return slurp(arguments_); }
     VirtualCameraSinkClient& client() { return client_; }
-    void setScript(const std::string& path) { script_ = path; }
 
     std::shared_ptr<FakeVirtualCameraState> state = std::make_shared<FakeVirtualCameraState>();
     std::vector<SystemExtensionManager::Status> statuses;
@@ -134,11 +133,6 @@ TEST(SystemExtensionManager, ActivationRows) {
         ExtensionManagerHarness h(c.exitCode, c.stderrText);
         h.nodeAppearsOnApproval = c.nodeAppears;
         h.manager().activate();
-        ASSERT_TRUE(
-            test::processEventsUntil([&] { return h.statuses.size() >= 2 && h.commandRan(); }, 10));
-        // The node check after a clean exit waits up to 2 s on the injected queue.
-        test::processEventsFor(0.3);
-        h.advanceQueue(SystemExtensionManager::kNodeWaitSeconds + 0.1);
         ASSERT_TRUE(h.waitForEnd(Kind::activated));
         EXPECT_EQ(h.statuses, c.statuses);
         EXPECT_EQ(h.lines, c.lines);
