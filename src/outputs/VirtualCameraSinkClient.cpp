@@ -15,7 +15,8 @@ VirtualCameraSinkClient::VirtualCameraSinkClient(std::shared_ptr<VirtualCameraBa
       converter_(CameraExtension::width, CameraExtension::height) {}
 
 VirtualCameraSinkClient::~VirtualCameraSinkClient() {
-    queue_.sync([this] { device_.reset(); });
+    // Held, so that a frame still queued behind this does not open the node again.
+    closeAndHold();
 }
 
 void VirtualCameraSinkClient::send(const PixelBufferRef& frame, double) {
