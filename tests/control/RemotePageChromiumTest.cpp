@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+
+#include "HeadlessChromium.h"
+#include "QtEvents.h"
+#include "control/remote/RemoteServer.h"
+#include "control/remote/RemoteToken.h"
+
+namespace qm {
+namespace {
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The real page in a real browser, against the real server on the real clock and main queue.
+class RemotePageChromiumTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::ensureCoreApplication();
+        if (!test::HeadlessChromium::isInstalled()) GTEST_SKIP() << "chromium is not installed";
+        server_.setToken(token_);
+        server_.setStateProvider([] {
+            RemoteDeckState state;
+            state.deck = "Evening Show";
+            state.tiles = Json::array({
+                {{"id", "TILE-A"},
+                 {"label", "TAKE"},
+                 {"on", false},
+                 {"color", "#0a84ff"},
+                 {"kind", "button"},
+                 {"x", 0},
+                 {"y", 0},
+                 {"w", 2},
+                 {"h", 2}},
+                {{"id", "TILE-B"},
+                 {"label", "Record"},
+                 {"on", true},
+                 {"color", "#ff453a"},
+                 {"kind", "button"},
+                 {"x", 2},
+                 {"y", 0},
+                 {"w", 2},
+                 {"h", 2}},
+            });
+            return state;
+        });
+        server_.setFire([this](const std::string& id) { fired_.push_back(id); });
+        start(server_);
+        browser_ = std::make_unique<test::HeadlessChromium>();
+        ASSERT_TRUE(browser_->isRunning()) << "chromium did not start";
+    }
+    static void start(RemoteServer& server) {
+        server.stop();
+        server.startHTTP();
+        server.startWebSocket();
+        server.startPushTimer();
+        ASSERT_NE(server.httpPort(), 0);
+        ASSERT_NE(server.webSocketPort(), 0);
+    }
+    std::string pageURL() const {
+        return "http://127.0.0.1:" + std::to_string(server_.httpPort()) + "/?k=" + token_;
+    }
+    Json text(const std::string& session, const char* id) {
+        return browser_
+            ->evaluate(session, std::string("document.getElementById('") + id + "').textContent")
+            .value_or(Json());
+    }
+
+    const std::string token_ = makeRemoteToken();
+    SteadyHostClock clock_;
+    QtMainQueue main_;
+    RemoteServer server_{
+        main_, main_, clock_, {QHostAddress(QHostAddress::LocalHost), freePort(), freePort()}};
+    std::vector<std::string> fired_;
+    std::unique_ptr<test::HeadlessChromium> browser_;
+};
+
+TEST_F(RemotePageChromiumTest, ThePageGoesLiveFiresTilesAndReconnects) {
+    const auto page = browser_->openPage(pageURL());
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(browser_->waitFor(page, "document.querySelectorAll('#grid button').length", 2), 2);
+    EXPECT_EQ(text(page, "status"), "live");
+    EXPECT_EQ(text(page, "deck"), "Evening Show");
+    EXPECT_EQ(browser_->evaluate(page,
+                                 "[...document.querySelectorAll('#grid button')]"
+                                 ".map(b => b.textContent)"),
+              Json::array({"TAKE", "Record"}));
+
+    ASSERT_TRUE(browser_->evaluate(page, "document.querySelector('#grid button').click(), 1"));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !fired_.empty(); }, 10));
+    EXPECT_EQ(fired_, std::vector<std::string>{"TILE-A"});
+
+    server_.stop();
+    EXPECT_EQ(
+        browser_->waitFor(page, "document.getElementById('status').textContent", "reconnecting…"),
+        "reconnecting…");
+    start(server_);
+    EXPECT_EQ(browser_->waitFor(page, "document.getElementById('status').textContent", "live"),
+              "live");
+}
+
+TEST_F(RemotePageChromiumTest, APageOfAnotherOriginCannotOpenTheWebSocket) {
+    // Another server's refusal page is a page of another origin (another port).
+    RemoteServer other{main_, main_, clock_, {QHostAddress(QHostAddress::LocalHost), 0, 0}};
+    other.startHTTP();
+    const auto page =
+        browser_->openPage("http://127.0.0.1:" + std::to_string(other.httpPort()) + "/");
+    ASSERT_FALSE(page.empty());
+    ASSERT_EQ(browser_->waitFor(page, "document.readyState", "complete"), "complete");
+    const std::string probe =
+        "new Promise(done => { const ws = new WebSocket('ws://127.0.0.1:" +
+        std::to_string(server_.webSocketPort()) +
+        "'); ws.onopen = () => done('open'); ws.onerror = () => done('refused'); })";
+    EXPECT_EQ(browser_->evaluate(page, probe), "refused");
+
+    // The page's own origin may.
+    const auto own = browser_->openPage(pageURL());
+    EXPECT_EQ(browser_->waitFor(own, "document.getElementById('status').textContent", "live"),
+              "live");
+}
+
+}  // namespace
+}  // namespace qm
