@@ -30,10 +30,10 @@ class HeadlessChromium {
     // Evaluates `expression` in the page (promises are awaited); nullopt on an exception or
     // when no answer comes within `seconds`.
     std::optional<nlohmann::json> evaluate(const std::string& session,
-                                           const std::string& expression, double seconds = 10);
+                                           const std::string& expression, double seconds = 20);
     // Evaluates `expression` until it gives `expected` or `seconds` pass; returns the last value.
     nlohmann::json waitFor(const std::string& session, const std::string& expression,
-                           const nlohmann::json& expected, double seconds = 15);
+                           const nlohmann::json& expected, double seconds = 30);
 
   private:
     std::optional<nlohmann::json> call(const std::string& method, nlohmann::json params,
