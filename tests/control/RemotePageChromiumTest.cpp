@@ -110,7 +110,9 @@ TEST_F(RemotePageChromiumTest, APageOfAnotherOriginCannotOpenTheWebSocket) {
     const auto page =
         browser_->openPage("http://127.0.0.1:" + std::to_string(other.httpPort()) + "/");
     ASSERT_FALSE(page.empty());
-    ASSERT_EQ(browser_->waitFor(page, "document.readyState", "complete"), "complete");
+    // A new tab starts as a complete about:blank.
+    const char* loaded = "location.protocol === 'http:' && document.readyState";
+    ASSERT_EQ(browser_->waitFor(page, loaded, "complete"), "complete");
     const std::string probe =
         "new Promise(done => { const ws = new WebSocket('ws://127.0.0.1:" +
         std::to_string(server_.webSocketPort()) +

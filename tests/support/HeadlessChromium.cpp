@@ -113,6 +113,7 @@ nlohmann::json HeadlessChromium::waitFor(const std::string& session, const std::
     nlohmann::json last;
     processEventsUntil(
         [&] {
+            if (last == expected) return true;  // asked once more at the end
             last = evaluate(session, expression, 2).value_or(nlohmann::json());
             if (last != expected) processEventsFor(0.05);
             return last == expected;
