@@ -7,6 +7,8 @@
 #include "LockedManualMainQueue.h"
 #include "PixelProbe.h"
 #include "platform/gpu/GpuContext.h"
+#include "render/CompositorEngine.h"
+#include "render/FrameClock.h"
 #include "sources/Text3DSource.h"
 
 namespace qm {
@@ -271,6 +273,35 @@ TEST_F(Text3DSourceTest, ExhaustedPoolSkipsTheTick) {
     EXPECT_FALSE(tickAfter(*source, kTick));
     held.clear();
     EXPECT_TRUE(tickAfter(*source, kTick));
+}
+
+// The frame drawn on the source's own thread and context is what the compositor samples on its
+// thread, after the frame's fence.
+TEST_F(Text3DSourceTest, CompositorSamplesTheRenderedFrame) {
+    auto source = make(still());
+    auto frameClock = std::make_unique<ManualFrameClock>();
+    ManualFrameClock* ticks = frameClock.get();
+    CompositorEngine engine(GpuContext::shared(), clock_, std::move(frameClock));
+    engine.addSource(source);
+    RenderLayer layer;
+    layer.sourceID = source->id();
+    engine.setProgramPlanProvider([layer](double) { return RenderPlan{{layer}}; });
+    engine.start();
+    source->tick();
+    const int textPixels = inkedPixels(*source->latestPixelBuffer());
+    ticks->tick(clock_.now());
+    const PixelBufferRef program = engine.programPixelBuffer();
+    ASSERT_TRUE(program);
+    program->waitUntilReady();
+    // The gold letters, scaled from 1280×720 to the 1920×1080 canvas.
+    int gold = 0;
+    for (int y = 0; y < program->height(); ++y) {
+        for (int x = 0; x < program->width(); ++x) {
+            const std::uint8_t* p = program->row(y) + x * 4;
+            gold += p[2] > 100 && p[2] > p[0] + 40;
+        }
+    }
+    EXPECT_NEAR(gold, textPixels * 2.25, textPixels * 0.25);
 }
 
 // The timer on the real clock and the Qt main queue.
