@@ -25,12 +25,18 @@ double alignmentFactor(TextConfig::Align alignment) {
     return 0.5;
 }
 
+// The width a line takes in the block: its text without the spaces where it wrapped, or, for a
+// line of spaces only, the spaces themselves.
+double lineWidth(const QTextLine& line) {
+    const double text = line.naturalTextWidth();
+    return text > 0 ? text : line.horizontalAdvance();
+}
+
 // Lays the lines out from the top at x 0, wrapping at the wrap width (inside overlong words
 // too), and returns the block's size: its widest line by the sum of its line heights.
 QSizeF layOutLines(QTextLayout& layout) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout.setTextOption(option);
     double width = 0;
     double height = 0;
@@ -38,7 +44,7 @@ QSizeF layOutLines(QTextLayout& layout) {
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(TextSource::kWrapWidth);
         line.setPosition(QPointF(0, height));
-        width = std::max(width, line.naturalTextWidth());
+        width = std::max(width, lineWidth(line));
         height += line.height();
     }
     layout.endLayout();
@@ -118,7 +124,7 @@ PixelBufferRef TextSource::makeTextPixelBuffer(const TextConfig& config) {
     const double factor = alignmentFactor(config.alignment);
     for (int i = 0; i < layout.lineCount(); ++i) {
         QTextLine line = layout.lineAt(i);
-        const double x = (block.width() - line.naturalTextWidth()) * factor;
+        const double x = (block.width() - lineWidth(line)) * factor;
         line.setPosition(QPointF(x, line.position().y()));
     }
     painter.setPen(fillColor(config.color, 1));

@@ -208,6 +208,27 @@ TEST_F(TextSourceTest, AlignmentPlacesTheShorterLine) {
     }
 }
 
+TEST_F(TextSourceTest, WrappedLinesAlignWithoutTheirBreakingSpaces) {
+    std::string words;
+    for (int i = 0; i < 12; ++i) words += "WWWW ";
+    words += "WWWW";
+    TextConfig c = config(words);
+    c.alignment = TextConfig::Align::right;
+    auto frame = draw(c);
+    const int pad = static_cast<int>(c.fontSize * c.padding);
+    const int lineHeight = (frame->height() - 2 * pad) / 3;
+    ASSERT_GE(lineHeight, c.fontSize) << "three wrapped lines";
+    // Every line's last glyph ends at the right margin.
+    std::vector<int> rightEdges;
+    for (int line = 0; line < 3; ++line) {
+        const int top = pad + line * lineHeight;
+        rightEdges.push_back(
+            inkColumns(*frame, top + lineHeight / 4, top + lineHeight * 3 / 4).second);
+    }
+    for (int edge : rightEdges) EXPECT_NEAR(edge, rightEdges.front(), 2);
+    EXPECT_GT(rightEdges.front(), frame->width() - pad - 20);
+}
+
 TEST_F(TextSourceTest, LinearPanelAtNinetyRunsBottomToTop) {
     TextConfig c = config("");
     c.backgroundEnabled = true;
