@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "PulseAudioServer.h"
+#include "TempDir.h"
 #include "audio/AudioMixerEngine.h"
 #include "base/MainQueue.h"
+#include "base/Settings.h"
 #include "platform/audio/PulseAudioSystem.h"
 #include "platform/audio/PulseCaptureStream.h"
 
@@ -28,8 +30,10 @@ void roundTrip(benchmark::State& state) {
         state.SkipWithError("no PulseAudio server");
         return;
     }
-    AudioMixerEngine engine(**system, queue, clock);
-    auto& channel = engine.addPushedChannel("click", "Click");
+    test::TempDir dir;
+    Settings settings(dir / "preferences.json");
+    AudioMixerEngine engine(**system, settings, queue, clock);
+    auto& channel = engine.addSourceChannel("click", "Click", "network", false, std::nullopt);
     engine.setProgramOutput(engine.deviceWithUID("qm_test_sink"));
 
     std::atomic<bool> heard{false};

@@ -37,9 +37,9 @@ std::shared_ptr<MixerPort> makeMixerPort(const AppPorts& ports, AudioMixerEngine
 AppModel::AppModel(AppEnvironment environment)
     : env_(std::move(environment)),
       prefs_(ModelSettings::load(env_.settings)),
-      audioMixer_(std::make_unique<AudioMixerEngine>(env_.audioSystem, env_.mainQueue,
-                                                     env_.hostClock, std::move(env_.mixClock),
-                                                     env_.mixerOptions)),
+      audioMixer_(std::make_unique<AudioMixerEngine>(env_.audioSystem, env_.settings,
+                                                     env_.mainQueue, env_.hostClock,
+                                                     std::move(env_.mixClock), env_.mixerOptions)),
       mixerPort_(makeMixerPort(env_.ports, *audioMixer_)),
       engine_(
           std::make_shared<CompositorEngine>(env_.gpu, env_.hostClock, std::move(env_.frameClock))),

@@ -3,27 +3,24 @@
 #include <algorithm>
 
 #include "audio/AudioLog.h"
-#include "audio/DeviceAudioChannel.h"
 #include "audio/SystemAudioChannel.h"
 #include "base/Log.h"
 
 namespace qm {
 
-namespace {
-constexpr double rebuildDelaySeconds = 0.4;
-constexpr double configChangeQuietSeconds = 1.0;
-constexpr double serverRetrySeconds = 1.0;
-}  // namespace
-
-AudioMixerEngine::AudioMixerEngine(AudioSystem& system, MainQueue& mainQueue,
+AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, MainQueue& mainQueue,
                                    const HostClock& clock, std::unique_ptr<MixClock> internalClock,
                                    Options options)
     : system_(system),
+      settings_(settings),
       mainQueue_(mainQueue),
       clock_(clock),
+      storedRouting_(settings, "Quillmarrow.channelRouting", channelRoutingMapDecodes),
       tap_(sinks_, options.threadedTap),
       mix_(tap_),
       internalClock_(std::move(internalClock)) {
+    loadChannelOrder();
+    addSfxChannel();
     // The handler runs on the server's thread: it only posts, holding the engine weakly.
     system_.devices().setChangeHandler(
         [this, &mainQueue, alive = std::weak_ptr<bool>(alive_)](AudioDeviceBackend::Change change) {
@@ -52,50 +49,22 @@ void AudioMixerEngine::postGuarded(std::function<void()> work, double delay) {
     });
 }
 
-AudioTrackProcessor& AudioMixerEngine::insert(std::shared_ptr<AudioTrackProcessor> processor) {
-    const std::string id = processor->id();
-    if (auto existing = processors_.find(id); existing != processors_.end()) {
-        existing->second->stop();
-        processors_.erase(existing);
-        std::erase(order_, id);
-    }
-    AudioTrackProcessor& inserted = *processor;
-    processors_.emplace(id, std::move(processor));
-    order_.push_back(id);
-    applyFilters(id);
-    rebuildAll();
-    return inserted;
-}
-
-AudioTrackProcessor& AudioMixerEngine::addPushedChannel(const std::string& id,
-                                                        const std::string& name) {
-    return insert(std::make_shared<AudioTrackProcessor>(id, name, clock_));
-}
-
-AudioTrackProcessor& AudioMixerEngine::addDeviceChannel(const AudioInputSource& source) {
-    auto& channel =
-        insert(std::make_shared<DeviceAudioChannel>(source, system_.makeCaptureStream(), clock_));
-    channel.start();
-    return channel;
-}
-
-AudioTrackProcessor& AudioMixerEngine::addSystemAudioChannel(const std::string& id,
-                                                             const std::string& name,
-                                                             SystemAudioFilter filter) {
-    auto& channel = insert(std::make_shared<SystemAudioChannel>(
-        id, name, std::move(filter), [this] { return system_.makeCaptureStream(); }, clock_));
-    channel.start();
-    refreshSystemChannels();
-    return channel;
-}
-
-void AudioMixerEngine::removeChannel(const std::string& id) {
-    auto found = processors_.find(id);
-    if (found == processors_.end()) return;
-    found->second->stop();
-    processors_.erase(found);
-    std::erase(order_, id);
-    rebuildAll();
+void AudioMixerEngine::addSfxChannel() {
+    auto processor = std::make_shared<AudioTrackProcessor>(sfxID, "Sound FX", clock_);
+    const auto routing = loadRouting();
+    const auto saved = routing.find(sfxID);
+    processor->level = saved != routing.end() ? saved->second.level : 0.9f;
+    processor->air = saved == routing.end() || saved->second.air;
+    processor->monitor = saved == routing.end() || saved->second.monitor;
+    processor->cue = false;
+    const std::string name =
+        saved != routing.end() && saved->second.name ? *saved->second.name : "Sound FX";
+    channels_.push_back({sfxID, name, processor->level, processor->air, false, processor->monitor,
+                         false, false, "music.note"});
+    processors_.emplace(sfxID, std::move(processor));
+    applyFilters(sfxID);
+    applyChannelOrder();
+    applyAllGains();
 }
 
 AudioTrackProcessor* AudioMixerEngine::channel(const std::string& id) const {
@@ -103,11 +72,9 @@ AudioTrackProcessor* AudioMixerEngine::channel(const std::string& id) const {
     return found == processors_.end() ? nullptr : found->second.get();
 }
 
-std::vector<std::string> AudioMixerEngine::channelIds() const { return order_; }
-
 bool AudioMixerEngine::anyCued() const {
-    return std::any_of(processors_.begin(), processors_.end(),
-                       [](const auto& entry) { return entry.second->cue; });
+    return std::any_of(channels_.begin(), channels_.end(),
+                       [](const ChannelInfo& row) { return row.cue; });
 }
 
 void AudioMixerEngine::applyAllGains() {
@@ -153,8 +120,8 @@ void AudioMixerEngine::stopRendering() {
 void AudioMixerEngine::startProgramEngine() {
     stopRendering();
     std::vector<std::shared_ptr<AudioLiveFeed>> feeds;
-    for (const auto& id : order_) {
-        const auto& feed = processors_.at(id)->programFeedHandle();
+    for (const auto& [id, processor] : processors_) {
+        const auto& feed = processor->programFeedHandle();
         feed->ring().reset();  // nothing reads it now
         feeds.push_back(feed);
     }
@@ -199,130 +166,6 @@ void AudioMixerEngine::onPlaybackFailed() {
     startInternalClock();
     audioLog("program device stopped playing; mixing on the internal clock");
     handleConfigurationChange();
-}
-
-void AudioMixerEngine::bindOutputDevice(const AudioOutputDevice& device) {
-    // The server resamples the 48 kHz program to the device's own rate, so nothing is pinned.
-    if (pinAttempted_.insert(device.id).second) {
-        audioLog("device " + std::to_string(device.id) + " (" + device.name +
-                 "): the sound server converts the 48000 Hz program to its rate, nothing to pin");
-    }
-}
-
-std::vector<AudioOutputDevice> AudioMixerEngine::scanOutputDevices() {
-    auto devices = system_.devices().outputDevices();
-    if (!devices) {
-        qCWarning(lcAudio).noquote()
-            << "AudioMixer output device scan failed:" << devices.error().message().c_str();
-        return {};
-    }
-    return *devices;
-}
-
-std::optional<AudioOutputDevice> AudioMixerEngine::deviceWithUID(const std::string& uid) {
-    for (auto& device : scanOutputDevices()) {
-        if (device.uid == uid) return device;
-    }
-    return std::nullopt;
-}
-
-void AudioMixerEngine::setProgramOutput(std::optional<AudioOutputDevice> device) {
-    programOutput_ = device;
-    programSavedUID_ = device ? std::optional(device->uid) : std::nullopt;
-    programOutputOffline_ = false;
-    watched_ = watchedDevices(scanOutputDevices());
-    startProgramEngine();
-}
-
-std::vector<AudioMixerEngine::WatchedDevice> AudioMixerEngine::watchedDevices(
-    const std::vector<AudioOutputDevice>& present) const {
-    std::vector<std::string> uids;
-    if (programSavedUID_) {
-        uids.push_back(*programSavedUID_);
-    } else if (programOutput_) {
-        uids.push_back(programOutput_->uid);
-    }
-    std::vector<WatchedDevice> watched;
-    for (const auto& uid : uids) {
-        auto found = std::find_if(present.begin(), present.end(),
-                                  [&uid](const AudioOutputDevice& d) { return d.uid == uid; });
-        if (found == present.end()) {
-            watched.push_back({uid, std::nullopt, 0});
-        } else {
-            watched.push_back({uid, found->id, found->sampleRate});
-        }
-    }
-    return watched;
-}
-
-void AudioMixerEngine::checkWatchedDevices() {
-    // Our own streams starting and stopping change their devices too: only what is bound counts.
-    auto present = system_.devices().outputDevices();
-    if (present) {
-        if (serverLost_) {
-            audioLog("sound server reachable again");
-            serverLost_ = false;
-            refreshSystemChannels();
-        }
-    } else {
-        if (!serverLost_) {
-            qCWarning(lcAudio).noquote()
-                << "AudioMixer lost the sound server:" << present.error().message().c_str();
-            serverLost_ = true;
-        }
-        if (!recheckPending_) {
-            recheckPending_ = true;
-            postGuarded(
-                [this] {
-                    recheckPending_ = false;
-                    checkWatchedDevices();
-                },
-                serverRetrySeconds);
-        }
-    }
-    auto watched = watchedDevices(present.value_or(std::vector<AudioOutputDevice>{}));
-    if (watched == watched_) return;
-    watched_ = std::move(watched);
-    scheduleRebuild();
-}
-
-void AudioMixerEngine::refreshOutputDevices() {
-    if (!programSavedUID_ && programOutput_) programSavedUID_ = programOutput_->uid;
-    if (!programSavedUID_) return;
-    auto found = deviceWithUID(*programSavedUID_);
-    if (!found) {
-        programOutputOffline_ = true;
-        return;
-    }
-    if (!programOutput_ || programOutput_->id != found->id || programOutputOffline_) {
-        programOutput_ = found;
-    }
-    programOutputOffline_ = false;
-}
-
-void AudioMixerEngine::rebuildAll() {
-    audioLog("rebuildAll (program: " + (programOutput_ ? programOutput_->name : "none") +
-             ", monitors: 0)");
-    ++rebuildCount_;
-    startProgramEngine();
-}
-
-void AudioMixerEngine::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    postGuarded(
-        [this] {
-            rebuildPending_ = false;
-            refreshOutputDevices();
-            rebuildAll();
-            suppressConfigChangesUntil_ = clock_.now() + configChangeQuietSeconds;
-        },
-        rebuildDelaySeconds);
-}
-
-void AudioMixerEngine::handleConfigurationChange() {
-    if (clock_.now() < suppressConfigChangesUntil_) return;
-    scheduleRebuild();
 }
 
 void AudioMixerEngine::refreshSystemChannels() {

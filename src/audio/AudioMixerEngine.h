@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <map>
 #include <memory>
 #include <optional>
@@ -8,51 +9,95 @@
 #include <vector>
 
 #include "audio/AudioTrackProcessor.h"
+#include "audio/ChannelInfo.h"
+#include "audio/ChannelRouting.h"
 #include "audio/MixClock.h"
 #include "audio/ProgramAudioSinks.h"
 #include "audio/ProgramMix.h"
 #include "audio/ProgramTap.h"
+#include "audio/StoredJsonSetting.h"
 #include "audio/SystemAudioFilter.h"
 #include "audio/dsp/AudioFilterConfig.h"
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
 #include "platform/audio/AudioSystem.h"
+#include "switcher/ProgramAudioMixer.h"
 
 namespace qm {
 
-// The audio engine: owns every channel, mixes the program onto the program output device and
-// hands every 1024-frame program block to the recorder, NDI, stream and replay sinks. While no
-// device plays the program (none chosen, unplugged, or failing) the mix runs on an internal
-// clock so the sinks never starve.
+class Settings;
+
+// The audio engine: owns every channel and its published row, mixes the program onto the program
+// output device and hands every 1024-frame program block to the recorder, NDI, stream and replay
+// sinks. While no device plays the program (none chosen, unplugged, or failing) the mix runs on an
+// internal clock so the sinks never starve. Routing and display order are kept in `Settings`.
 //
 // Threads: everything here on the main thread, except the render thread (the playback stream's,
 // or the internal clock's) that runs `ProgramMix`, and the tap thread that calls the sinks.
-// Device events arrive on the sound server's thread and are posted to the main queue.
-class AudioMixerEngine {
+// Device events and capture failures arrive on the sound server's threads and are posted to the
+// main queue. The rows are published only on the main thread; no other thread reads them.
+class AudioMixerEngine : public QObject, public ProgramAudioMixer {
+    Q_OBJECT
   public:
+    using ChannelInfo = qm::ChannelInfo;
+    using Routing = ChannelRouting;
+
+    static constexpr const char* sfxID = "__sfx";
+
     struct Options {
         // False: the tap delivers only when `deliverProgramBlocks` is called (tests).
         bool threadedTap = true;
     };
 
-    AudioMixerEngine(AudioSystem& system, MainQueue& mainQueue, const HostClock& clock,
-                     std::unique_ptr<MixClock> internalClock, Options options);
-    AudioMixerEngine(AudioSystem& system, MainQueue& mainQueue, const HostClock& clock)
-        : AudioMixerEngine(system, mainQueue, clock, std::make_unique<SteadyMixClock>(), {}) {}
-    ~AudioMixerEngine();
+    AudioMixerEngine(AudioSystem& system, Settings& settings, MainQueue& mainQueue,
+                     const HostClock& clock, std::unique_ptr<MixClock> internalClock,
+                     Options options);
+    AudioMixerEngine(AudioSystem& system, Settings& settings, MainQueue& mainQueue,
+                     const HostClock& clock)
+        : AudioMixerEngine(system, settings, mainQueue, clock, std::make_unique<SteadyMixClock>(),
+                           {}) {}
+    ~AudioMixerEngine() override;
     AudioMixerEngine(const AudioMixerEngine&) = delete;
     AudioMixerEngine& operator=(const AudioMixerEngine&) = delete;
 
-    // Channels. Each addition or removal rebuilds the program graph.
-    AudioTrackProcessor& addPushedChannel(const std::string& id, const std::string& name);
-    AudioTrackProcessor& addDeviceChannel(const AudioInputSource& source);
+    // Published state.
+    const std::vector<ChannelInfo>& channels() const { return channels_; }
+    const std::set<std::string>& offlineChannels() const { return offlineChannels_; }
+    bool micAuthorized() const { return micAuthorized_; }
+    const std::vector<std::string>& channelOrder() const { return channelOrder_; }
+
+    // Inputs. Each addition (of an identifier not yet present) restores the channel's saved
+    // routing, adds its row and rebuilds the graph.
+    void addInput(const AudioInputSource& device);
+    void addMissingInputs(const std::vector<std::string>& ids,
+                          const std::vector<AudioInputSource>& devices);
+    void syncDeviceChannels(const std::vector<AudioInputSource>& devices);
+    AudioTrackProcessor& addSourceChannel(const std::string& id, const std::string& name,
+                                          const std::string& icon, bool afvDefault,
+                                          std::optional<std::string> videoSourceID);
     AudioTrackProcessor& addSystemAudioChannel(const std::string& id, const std::string& name,
                                                SystemAudioFilter filter);
     void removeChannel(const std::string& id);
+    void requestMicrophoneAccess();
     AudioTrackProcessor* channel(const std::string& id) const;
-    std::vector<std::string> channelIds() const;
 
-    // Routing and filters: push the channels' gains and filter lists into their processors.
+    // Routing of the rows; an identifier without a row changes nothing.
+    std::optional<std::size_t> channelIndex(const std::string& id) const;
+    void setLevel(const std::string& id, float level);
+    void setAir(bool air, const std::string& id);
+    void setCue(bool cue, const std::string& id);
+    void setMonitor(bool monitor, const std::string& id);
+    void setAfv(bool afv, const std::string& id);
+    void renameChannel(const std::string& id, const std::string& name);
+    void clearCue();
+    void applyAudioFollowsVideo(const std::set<std::string>& programSourceIDs) override;
+    void moveChannel(const std::string& id, const std::string& beforeID);
+    void saveRouting();
+    ChannelRoutingMap loadRouting() const;
+    void loadChannelOrder();
+    void applyChannelOrder();
+
+    // Gains and filters: push the channels' gains and filter lists into their processors.
     bool anyCued() const;
     void applyAllGains();
     void setChannelFilters(const std::string& id, std::vector<AudioFilterConfig> filters);
@@ -66,8 +111,9 @@ class AudioMixerEngine {
     // Master.
     float programMasterGain() const { return programMasterGain_; }
     void setProgramMasterGain(float gain);
-    bool programMuted() const { return programMuted_; }
-    void setProgramMuted(bool muted);
+    bool programMuted() const override { return programMuted_; }
+    void setProgramMuted(bool muted) override;
+    void applyMaster() override;
     std::function<void()> onMasterChanged;
 
     // Output devices.
@@ -84,7 +130,30 @@ class AudioMixerEngine {
     bool isRunningOnInternalClock() const { return internalClock_->isRunning(); }
     int rebuildCount() const { return rebuildCount_; }
 
+  signals:
+    void channelsChanged();
+    void offlineChannelsChanged();
+    void micAuthorizedChanged();
+
   private:
+    // What a new channel's row starts from when no routing is saved for it.
+    struct RowDefaults {
+        std::string name;
+        std::string icon;
+        bool air = true;
+        bool afv = false;
+    };
+    // The common tail of every creation: routing, row, order, filters, rebuild, gains.
+    void registerChannel(std::shared_ptr<AudioTrackProcessor> processor, RowDefaults defaults,
+                         bool start);
+    void addSfxChannel();
+    // Sets one flag on the row and its processor; false when there is no row.
+    bool setFlag(const std::string& id, bool ChannelInfo::*row, bool AudioTrackProcessor::*field,
+                 bool value);
+    void storeChannelOrder();
+    void watchCapture(AudioTrackProcessor& channel);
+    void onCaptureEnded(const std::string& id);
+
     // A device event: rebuilds only when a bound device went, came back or changed its rate.
     // While the sound server is unreachable it looks again every second.
     void checkWatchedDevices();
@@ -99,23 +168,28 @@ class AudioMixerEngine {
     void stopRendering();
     void startInternalClock();
     void bindOutputDevice(const AudioOutputDevice& device);
-    void applyMaster();
     void refreshSystemChannels();
     void onPlaybackFailed();
-    AudioTrackProcessor& insert(std::shared_ptr<AudioTrackProcessor> processor);
     // Posts `work` to the main queue, dropped if the engine is gone by then.
     void postGuarded(std::function<void()> work, double delay = 0);
 
     AudioSystem& system_;
+    Settings& settings_;
     MainQueue& mainQueue_;
     const HostClock& clock_;
+    StoredJsonSetting storedRouting_;
     ProgramAudioSinks sinks_;
     ProgramTap tap_;
     ProgramMix mix_;
     std::unique_ptr<MixClock> internalClock_;
     std::unique_ptr<AudioPlaybackStream> playback_;
     std::map<std::string, std::shared_ptr<AudioTrackProcessor>> processors_;
-    std::vector<std::string> order_;
+    std::vector<ChannelInfo> channels_;
+    std::vector<std::string> channelOrder_;
+    std::set<std::string> offlineChannels_;
+    bool micAuthorized_ = true;  // the sound server asks no permission
+    // Removed since the last routing save: their stored routing goes with the next one.
+    std::set<std::string> removedSinceSave_;
     std::map<std::string, std::vector<AudioFilterConfig>> channelFilters_;
     float programMasterGain_ = 1.0f;
     bool programMuted_ = false;

@@ -12,10 +12,12 @@
 
 #include "AudioTestSignals.h"
 #include "LockedManualMainQueue.h"
+#include "LogCapture.h"
 #include "PulseAudioServer.h"
 #include "TempDir.h"
 #include "audio/AudioMixerEngine.h"
 #include "audio/SystemAudioChannel.h"
+#include "base/Settings.h"
 #include "platform/audio/PulseAudioSystem.h"
 #include "platform/audio/PulseCaptureStream.h"
 
@@ -141,7 +143,7 @@ class AudioMixerEngineIntegrationTest : public ::testing::Test {
         auto system = PulseAudioSystem::connect(server_.server(), hostClock_);
         ASSERT_TRUE(system) << system.error().message();
         system_ = std::move(*system);
-        engine_ = std::make_unique<AudioMixerEngine>(*system_, queue_, hostClock_);
+        engine_ = std::make_unique<AudioMixerEngine>(*system_, settings_, queue_, hostClock_);
         engine_->sinks().setProgramAudioSink([this](const PcmBuffer& block, double time) {
             std::lock_guard guard(tapLock_);
             order_ += 'p';
@@ -185,6 +187,7 @@ class AudioMixerEngineIntegrationTest : public ::testing::Test {
 
     test::PulseAudioServer server_;
     test::ScopedDataDir dataDir_;
+    Settings settings_{dataDir_.path() / "preferences.json"};
     ManualHostClock hostClock_{50.0};
     test::LockedManualMainQueue queue_{hostClock_};
     std::unique_ptr<PulseAudioSystem> system_;
@@ -199,7 +202,8 @@ TEST_F(AudioMixerEngineIntegrationTest, PushedToneMeasuresFaderTimesMasterAndMut
     auto device = engine_->deviceWithUID("qm_test_sink");
     ASSERT_TRUE(device);
     engine_->setProgramOutput(device);
-    auto& channel = engine_->addPushedChannel("ndiaudio:cam", "Cam (NDI)");
+    auto& channel =
+        engine_->addSourceChannel("ndiaudio:cam", "Cam (NDI)", "network", false, std::nullopt);
     ASSERT_TRUE(engine_->isPlayingOnDevice());
     channel.level = 0.5f;
     engine_->applyAllGains();
@@ -242,7 +246,7 @@ TEST_F(AudioMixerEngineIntegrationTest, UnloadedSinkGoesOfflineAndReturnsWhenLoa
     auto device = engine_->deviceWithUID("qm_hot");
     ASSERT_TRUE(device);
     engine_->setProgramOutput(device);
-    engine_->addPushedChannel("mic", "Mic");
+    engine_->addSourceChannel("mic", "Mic", "network", false, std::nullopt);
     ASSERT_TRUE(engine_->isPlayingOnDevice());
     letRun(200ms);
 
@@ -276,7 +280,9 @@ TEST_F(AudioMixerEngineIntegrationTest, CaptureSourceBecomesAChannel) {
     auto sine = std::find_if(inputs->begin(), inputs->end(),
                              [](const AudioInputSource& s) { return s.uid == "qm_sine"; });
     ASSERT_NE(sine, inputs->end());
-    auto& channel = engine_->addDeviceChannel(*sine);
+    engine_->addInput(*sine);
+    ASSERT_NE(engine_->channel("qm_sine"), nullptr);
+    auto& channel = *engine_->channel("qm_sine");
     EXPECT_EQ(channel.id(), "qm_sine");
     ASSERT_TRUE(waitFor([&] { return channel.meterLevel() > 0.01f; }));
     // No device is chosen: the internal clock carries the microphone to the sinks.
@@ -286,11 +292,89 @@ TEST_F(AudioMixerEngineIntegrationTest, CaptureSourceBecomesAChannel) {
     }));
 }
 
+TEST_F(AudioMixerEngineIntegrationTest, InputsFollowTheirCaptureSourcesOnTheDaemon) {
+    auto sources = [this] {
+        auto listed = system_->devices().inputSources();
+        return listed ? *listed : std::vector<AudioInputSource>{};
+    };
+    auto source = [&sources](const std::string& uid) -> std::optional<AudioInputSource> {
+        for (const auto& each : sources()) {
+            if (each.uid == uid) return each;
+        }
+        return std::nullopt;
+    };
+    auto rowOf = [this](const std::string& id) {
+        return engine_->channels().at(engine_->channelIndex(id).value());
+    };
+    const std::string mic = server_.pactl(
+        "load-module module-null-source source_name=qm_mic "
+        "description=Desk");
+    ASSERT_FALSE(mic.empty());
+    const auto desk = source("qm_mic");
+    ASSERT_TRUE(desk);
+    engine_->addInput(*desk);
+    engine_->addInput(*desk);
+    EXPECT_EQ(engine_->channels().size(), 2u);  // with "__sfx"
+    EXPECT_EQ(rowOf("qm_mic"), (AudioMixerEngine::ChannelInfo{"qm_mic", "Desk", 1.0f, true, false,
+                                                              true, false, true, "mic"}));
+
+    // The companion system device's capture side: off air, or as saved.
+    server_.pactl("load-module module-null-source source_name=QuillmarrowSystem_UID.capture");
+    const auto companion = source("QuillmarrowSystem_UID.capture");
+    ASSERT_TRUE(companion);
+    engine_->addInput(*companion);
+    EXPECT_EQ(rowOf(companion->uid).name, "Mac Audio");
+    EXPECT_EQ(rowOf(companion->uid).icon, "macwindow");
+    EXPECT_FALSE(rowOf(companion->uid).air);
+    engine_->removeChannel(companion->uid);
+    settings_.setString("Quillmarrow.channelRouting",
+                        R"({"QuillmarrowSystem_UID.capture": {"level": 0.6, "air": true,)"
+                        R"( "cue": false, "afv": false, "name": "Return"}})");
+    engine_->addInput(*companion);
+    EXPECT_EQ(rowOf(companion->uid).name, "Return");
+    EXPECT_TRUE(rowOf(companion->uid).air);
+    EXPECT_EQ(rowOf(companion->uid).level, 0.6f);
+
+    // Unplugged: offline with its row, one rebuild 0.4 s later.
+    server_.pactl("unload-module " + mic);
+    engine_->syncDeviceChannels(sources());
+    EXPECT_TRUE(engine_->offlineChannels().contains("qm_mic"));
+    EXPECT_TRUE(engine_->channelIndex("qm_mic"));
+    int rebuilds = engine_->rebuildCount();
+    letRun(300ms);
+    queue_.advance(0.4);
+    EXPECT_EQ(engine_->rebuildCount(), rebuilds + 1);
+    queue_.advance(2.0);
+    EXPECT_EQ(engine_->rebuildCount(), rebuilds + 1);
+
+    // Back under the same name, now with a tone: the input is swapped.
+    ASSERT_FALSE(
+        server_.pactl("load-module module-sine-source source_name=qm_mic frequency=440").empty());
+    engine_->syncDeviceChannels(sources());
+    EXPECT_FALSE(engine_->offlineChannels().contains("qm_mic"));
+    rebuilds = engine_->rebuildCount();
+    queue_.advance(0.4);
+    EXPECT_EQ(engine_->rebuildCount(), rebuilds + 1);
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard guard(tapLock_);
+        return tapLevel_ > 0.05;
+    }));
+
+    test::LogCapture log;
+    engine_->addInput({99, "qm_missing", "Missing", 48000, 2});
+    EXPECT_EQ(engine_->channel("qm_missing"), nullptr);
+    EXPECT_FALSE(engine_->channelIndex("qm_missing"));
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("AudioMixer addInput failed: ");
+    }));
+}
+
 TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudioLeavesOutOurs) {
     auto device = engine_->deviceWithUID("qm_test_sink");
     ASSERT_TRUE(device);
     engine_->setProgramOutput(device);
-    auto& tone = engine_->addPushedChannel("tone", "Tone");
+    auto& tone = engine_->addSourceChannel("tone", "Tone", "network", false, std::nullopt);
     ToneFeeder feeder(tone, 0.5);
     auto& system = dynamic_cast<SystemAudioChannel&>(
         engine_->addSystemAudioChannel("sysaudio", "System Audio", {}));
@@ -331,8 +415,8 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
     letRun(10000ms);
     std::lock_guard guard(heardLock);
     ASSERT_GT(heard.size(), 9u * 48000);
-    const auto summed = std::count_if(heard.begin(), heard.end(),
-                                      [](float sample) { return std::fabs(sample - 0.5f) < 1e-4f; });
+    const auto summed = std::count_if(
+        heard.begin(), heard.end(), [](float sample) { return std::fabs(sample - 0.5f) < 1e-4f; });
     // A monitor stream whose thread stalls past the jitter target on a loaded machine counts as
     // silent for one block, by design; mixing by arrival instead misses one stream in a fifth.
     EXPECT_GT(static_cast<double>(summed), 0.995 * static_cast<double>(heard.size()));
@@ -350,7 +434,7 @@ class AudioMixerEngineRealClockTest : public ::testing::Test {
         auto system = PulseAudioSystem::connect(server_.server(), clock_);
         ASSERT_TRUE(system) << system.error().message();
         system_ = std::move(*system);
-        engine_ = std::make_unique<AudioMixerEngine>(*system_, queue_, clock_);
+        engine_ = std::make_unique<AudioMixerEngine>(*system_, settings_, queue_, clock_);
         engine_->sinks().setProgramAudioSink([this](const PcmBuffer& block, double time) {
             std::lock_guard guard(lock_);
             blocks_.push_back({time, test::rms(block.floatChannel(0), block.frameLength())});
@@ -386,12 +470,14 @@ class AudioMixerEngineRealClockTest : public ::testing::Test {
         ASSERT_TRUE(device);
         engine_->setProgramOutput(device);
         ASSERT_TRUE(engine_->isPlayingOnDevice());
-        feeder_ = std::make_unique<ToneFeeder>(engine_->addPushedChannel("tone", "Tone"), 0.5);
+        feeder_ = std::make_unique<ToneFeeder>(
+            engine_->addSourceChannel("tone", "Tone", "network", false, std::nullopt), 0.5);
     }
 
     std::unique_ptr<QCoreApplication> app_;
     test::PulseAudioServer server_;
     test::ScopedDataDir dataDir_;
+    Settings settings_{dataDir_.path() / "preferences.json"};
     SteadyHostClock clock_;
     QtMainQueue queue_;
     std::unique_ptr<PulseAudioSystem> system_;

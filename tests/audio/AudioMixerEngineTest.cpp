@@ -5,6 +5,7 @@
 #include "LockedManualMainQueue.h"
 #include "TempDir.h"
 #include "audio/AudioMixerEngine.h"
+#include "base/Settings.h"
 
 namespace qm {
 namespace {
@@ -15,8 +16,9 @@ class AudioMixerEngineTest : public ::testing::Test {
         system_.backend.outputs = {{7, "Speakers", "speakers"}, {9, "Headset", "headset"}};
         auto clock = std::make_unique<ManualMixClock>();
         mixClock_ = clock.get();
-        engine_ = std::make_unique<AudioMixerEngine>(system_, queue_, hostClock_, std::move(clock),
-                                                     AudioMixerEngine::Options{false});
+        engine_ =
+            std::make_unique<AudioMixerEngine>(system_, settings_, queue_, hostClock_,
+                                               std::move(clock), AudioMixerEngine::Options{false});
     }
 
     // Pushes `frames` of a constant into the channel.
@@ -45,6 +47,7 @@ class AudioMixerEngineTest : public ::testing::Test {
     }
 
     test::ScopedDataDir dataDir_;
+    Settings settings_{dataDir_.path() / "preferences.json"};
     ManualHostClock hostClock_{100.0};
     test::LockedManualMainQueue queue_{hostClock_};
     test::FakeAudioSystem system_;
@@ -55,7 +58,8 @@ class AudioMixerEngineTest : public ::testing::Test {
 
 TEST_F(AudioMixerEngineTest, TapHandsContiguousBlocksToTheFourSinksInOrder) {
     recordSinks();
-    auto& channel = engine_->addPushedChannel("ndiaudio:cam", "Cam (NDI)");
+    auto& channel =
+        engine_->addSourceChannel("ndiaudio:cam", "Cam (NDI)", "network", false, std::nullopt);
     ASSERT_TRUE(engine_->isRunningOnInternalClock());
     push(channel, 8192);
     for (int i = 0; i < 6; ++i) mixClock_->tick(1024);
@@ -84,7 +88,7 @@ TEST_F(AudioMixerEngineTest, TapHandsContiguousBlocksToTheFourSinksInOrder) {
 
 TEST_F(AudioMixerEngineTest, FaderAndMasterReachTheDeviceButOnlyTheFaderTheTap) {
     recordSinks();
-    auto& channel = engine_->addPushedChannel("mic", "Mic");
+    auto& channel = engine_->addSourceChannel("mic", "Mic", "network", false, std::nullopt);
     engine_->setProgramOutput(system_.backend.outputs[0]);
     ASSERT_TRUE(engine_->isPlayingOnDevice());
     EXPECT_FALSE(engine_->isRunningOnInternalClock());
@@ -116,14 +120,14 @@ TEST_F(AudioMixerEngineTest, FaderAndMasterReachTheDeviceButOnlyTheFaderTheTap) 
 
 TEST_F(AudioMixerEngineTest, UnpluggedDeviceKeepsTheSinksFedAndReturnsWhenPluggedIn) {
     recordSinks();
-    auto& channel = engine_->addPushedChannel("mic", "Mic");
+    auto& channel = engine_->addSourceChannel("mic", "Mic", "network", false, std::nullopt);
     engine_->setProgramOutput(system_.backend.outputs[1]);
     ASSERT_TRUE(engine_->isPlayingOnDevice());
 
     // The device vanishes: the stream dies and the device list changes.
     system_.backend.outputs.erase(system_.backend.outputs.begin() + 1);
     system_.playback->fail();
-    system_.backend.emit(AudioDeviceBackend::Change::devices);
+    system_.backend.notify(AudioDeviceBackend::Change::devices);
     queue_.runDue();
     EXPECT_TRUE(engine_->isRunningOnInternalClock());  // at once, before the rebuild
     push(channel, 4096);
@@ -140,7 +144,7 @@ TEST_F(AudioMixerEngineTest, UnpluggedDeviceKeepsTheSinksFedAndReturnsWhenPlugge
     // Plugged in again under a new id.
     system_.backend.outputs.push_back({12, "Headset", "headset"});
     queue_.advance(2.0);
-    system_.backend.emit(AudioDeviceBackend::Change::devices);
+    system_.backend.notify(AudioDeviceBackend::Change::devices);
     queue_.advance(0.4);
     EXPECT_FALSE(engine_->programOutputOffline());
     EXPECT_EQ(engine_->programOutput()->id, 12u);
@@ -171,7 +175,7 @@ TEST_F(AudioMixerEngineTest, DeviceEventsRebuildOnlyWhenTheBoundDeviceChanges) {
         SCOPED_TRACE(c.what);
         system_.backend.outputs = c.outputs;
         const int before = engine_->rebuildCount();
-        for (int i = 0; i < 3; ++i) system_.backend.emit(AudioDeviceBackend::Change::devices);
+        for (int i = 0; i < 3; ++i) system_.backend.notify(AudioDeviceBackend::Change::devices);
         queue_.advance(2.0);
         EXPECT_EQ(engine_->rebuildCount(), before + c.rebuilds);
     }
@@ -183,7 +187,7 @@ TEST_F(AudioMixerEngineTest, ALostSoundServerIsAskedAgainEverySecondUntilTheDevi
     engine_->setProgramOutput(system_.backend.outputs[0]);
     system_.backend.unreachable = true;
     system_.playback->fail();
-    system_.backend.emit(AudioDeviceBackend::Change::devices);
+    system_.backend.notify(AudioDeviceBackend::Change::devices);
     queue_.advance(0.5);
     EXPECT_TRUE(engine_->isRunningOnInternalClock());
     EXPECT_TRUE(engine_->programOutputOffline());
@@ -235,14 +239,15 @@ TEST_F(AudioMixerEngineTest, NoDeviceChosenStaysOffTheDeviceAndRefreshLeavesItAl
 }
 
 TEST_F(AudioMixerEngineTest, RebuildResetsEveryProgramRing) {
-    auto& channel = engine_->addPushedChannel("mic", "Mic");
+    auto& channel = engine_->addSourceChannel("mic", "Mic", "network", false, std::nullopt);
     push(channel, 20000);
     EXPECT_EQ(channel.programFeed().ring().fill(), 20000);
     engine_->rebuildAll();
     EXPECT_EQ(channel.programFeed().ring().fill(), 0);
     engine_->removeChannel("mic");
     EXPECT_EQ(engine_->channel("mic"), nullptr);
-    EXPECT_TRUE(engine_->channelIds().empty());
+    ASSERT_EQ(engine_->channels().size(), 1u);
+    EXPECT_EQ(engine_->channels()[0].id, "__sfx");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class FakeDeviceBackend final : public AudioDeviceBackend {
     void setChangeHandler(std::function<void(Change)> handler) override {
         handler_ = std::move(handler);
     }
-    void emit(Change change) {
+    void notify(Change change) {
         if (handler_) handler_(change);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,18 +32,19 @@ class MixerPort : public ProgramAudioMixer {
     std::function<void(bool playing)> onSfxPlayingChanged;
 };
 
-// The mixer port over the audio engine. The engine has no channel rows, sound effects or monitor
-// buses yet: it reports no removable channels, plays no sound and has no monitor output.
+// The mixer port over the audio engine. The engine has no sound effects or monitor buses yet: it
+// plays no sound and has no monitor output.
 class EngineMixerPort final : public MixerPort {
   public:
-    explicit EngineMixerPort(AudioMixerEngine& engine) : engine_(engine) {}
+    explicit EngineMixerPort(AudioMixerEngine& engine);
+    ~EngineMixerPort() override;
 
     void applyAudioFollowsVideo(const std::set<std::string>& programSourceIDs) override;
     bool programMuted() const override;
     void setProgramMuted(bool muted) override;
     void applyMaster() override;
 
-    std::vector<std::string> removableChannelIDs() const override { return {}; }
+    std::vector<std::string> removableChannelIDs() const override;
     std::optional<std::string> programOutputUID() const override;
     bool sfxPlaying() const override { return false; }
     void playSoundEffect(const std::filesystem::path&, float, double, double) override {}
@@ -50,6 +52,7 @@ class EngineMixerPort final : public MixerPort {
 
   private:
     AudioMixerEngine& engine_;
+    QMetaObject::Connection channelsConnection_;
 };
 
 }  // namespace qm

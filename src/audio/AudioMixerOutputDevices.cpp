@@ -1,0 +1,141 @@
+#include <algorithm>
+
+#include "audio/AudioLog.h"
+#include "audio/AudioMixerEngine.h"
+#include "base/Log.h"
+
+// The output devices of the engine: scans, the program device, device events and rebuilds.
+
+namespace qm {
+
+namespace {
+constexpr double rebuildDelaySeconds = 0.4;
+constexpr double configChangeQuietSeconds = 1.0;
+constexpr double serverRetrySeconds = 1.0;
+}  // namespace
+
+void AudioMixerEngine::bindOutputDevice(const AudioOutputDevice& device) {
+    // The server resamples the 48 kHz program to the device's own rate, so nothing is pinned.
+    if (pinAttempted_.insert(device.id).second) {
+        audioLog("device " + std::to_string(device.id) + " (" + device.name +
+                 "): the sound server converts the 48000 Hz program to its rate, nothing to pin");
+    }
+}
+
+std::vector<AudioOutputDevice> AudioMixerEngine::scanOutputDevices() {
+    auto devices = system_.devices().outputDevices();
+    if (!devices) {
+        qCWarning(lcAudio).noquote()
+            << "AudioMixer output device scan failed:" << devices.error().message().c_str();
+        return {};
+    }
+    return *devices;
+}
+
+std::optional<AudioOutputDevice> AudioMixerEngine::deviceWithUID(const std::string& uid) {
+    for (auto& device : scanOutputDevices()) {
+        if (device.uid == uid) return device;
+    }
+    return std::nullopt;
+}
+
+void AudioMixerEngine::setProgramOutput(std::optional<AudioOutputDevice> device) {
+    programOutput_ = device;
+    programSavedUID_ = device ? std::optional(device->uid) : std::nullopt;
+    programOutputOffline_ = false;
+    watched_ = watchedDevices(scanOutputDevices());
+    startProgramEngine();
+}
+
+std::vector<AudioMixerEngine::WatchedDevice> AudioMixerEngine::watchedDevices(
+    const std::vector<AudioOutputDevice>& present) const {
+    std::vector<std::string> uids;
+    if (programSavedUID_) {
+        uids.push_back(*programSavedUID_);
+    } else if (programOutput_) {
+        uids.push_back(programOutput_->uid);
+    }
+    std::vector<WatchedDevice> watched;
+    for (const auto& uid : uids) {
+        auto found = std::find_if(present.begin(), present.end(),
+                                  [&uid](const AudioOutputDevice& d) { return d.uid == uid; });
+        if (found == present.end()) {
+            watched.push_back({uid, std::nullopt, 0});
+        } else {
+            watched.push_back({uid, found->id, found->sampleRate});
+        }
+    }
+    return watched;
+}
+
+void AudioMixerEngine::checkWatchedDevices() {
+    // Our own streams starting and stopping change their devices too: only what is bound counts.
+    auto present = system_.devices().outputDevices();
+    if (present) {
+        if (serverLost_) {
+            audioLog("sound server reachable again");
+            serverLost_ = false;
+            refreshSystemChannels();
+        }
+    } else {
+        if (!serverLost_) {
+            qCWarning(lcAudio).noquote()
+                << "AudioMixer lost the sound server:" << present.error().message().c_str();
+            serverLost_ = true;
+        }
+        if (!recheckPending_) {
+            recheckPending_ = true;
+            postGuarded(
+                [this] {
+                    recheckPending_ = false;
+                    checkWatchedDevices();
+                },
+                serverRetrySeconds);
+        }
+    }
+    auto watched = watchedDevices(present.value_or(std::vector<AudioOutputDevice>{}));
+    if (watched == watched_) return;
+    watched_ = std::move(watched);
+    scheduleRebuild();
+}
+
+void AudioMixerEngine::refreshOutputDevices() {
+    if (!programSavedUID_ && programOutput_) programSavedUID_ = programOutput_->uid;
+    if (!programSavedUID_) return;
+    auto found = deviceWithUID(*programSavedUID_);
+    if (!found) {
+        programOutputOffline_ = true;
+        return;
+    }
+    if (!programOutput_ || programOutput_->id != found->id || programOutputOffline_) {
+        programOutput_ = found;
+    }
+    programOutputOffline_ = false;
+}
+
+void AudioMixerEngine::rebuildAll() {
+    audioLog("rebuildAll (program: " + (programOutput_ ? programOutput_->name : "none") +
+             ", monitors: 0)");
+    ++rebuildCount_;
+    startProgramEngine();
+}
+
+void AudioMixerEngine::scheduleRebuild() {
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    postGuarded(
+        [this] {
+            rebuildPending_ = false;
+            refreshOutputDevices();
+            rebuildAll();
+            suppressConfigChangesUntil_ = clock_.now() + configChangeQuietSeconds;
+        },
+        rebuildDelaySeconds);
+}
+
+void AudioMixerEngine::handleConfigurationChange() {
+    if (clock_.now() < suppressConfigChangesUntil_) return;
+    scheduleRebuild();
+}
+
+}  // namespace qm
