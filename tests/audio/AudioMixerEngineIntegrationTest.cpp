@@ -418,8 +418,9 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
     const auto summed = std::count_if(
         heard.begin(), heard.end(), [](float sample) { return std::fabs(sample - 0.5f) < 1e-4f; });
     // A monitor stream whose thread stalls past the jitter target on a loaded machine counts as
-    // silent for one block, by design; mixing by arrival instead misses one stream in a fifth.
-    EXPECT_GT(static_cast<double>(summed), 0.995 * static_cast<double>(heard.size()));
+    // silent for a block, by design (a few blocks in ten seconds here under a parallel build);
+    // mixing by arrival instead misses one stream in about every sixteenth sample.
+    EXPECT_GT(static_cast<double>(summed), 0.98 * static_cast<double>(heard.size()));
 }
 
 // The engine as the application runs it: the steady clock, the Qt main queue, its own tap
