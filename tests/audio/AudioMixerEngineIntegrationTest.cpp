@@ -396,7 +396,7 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
     test::TempDir dir;
     writeWav(dir / "steady.wav", 48000, 30, [](std::uint32_t) { return 0.25; });
     std::vector<std::unique_ptr<ChildProcess>> players;
-    for (const char* latency : {"--latency-msec=10", "--latency-msec=85"}) {
+    for (const char* latency : {"--latency-msec=60", "--latency-msec=200"}) {
         players.push_back(std::make_unique<ChildProcess>(
             std::vector<std::string>{"paplay", "--device=qm_test_sink", latency,
                                      (dir / "steady.wav").string()},
@@ -417,10 +417,9 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
     ASSERT_GT(heard.size(), 9u * 48000);
     const auto summed = std::count_if(
         heard.begin(), heard.end(), [](float sample) { return std::fabs(sample - 0.5f) < 1e-4f; });
-    // A monitor stream whose thread stalls past the jitter target on a loaded machine counts as
-    // silent for a block, by design (a few blocks in ten seconds here under a parallel build);
-    // mixing by arrival instead misses one stream in about every sixteenth sample.
-    EXPECT_GT(static_cast<double>(summed), 0.98 * static_cast<double>(heard.size()));
+    // A player that underruns on a loaded machine really is missing for a few periods; mixing by
+    // arrival instead misses one stream in about every sixteenth sample.
+    EXPECT_GT(static_cast<double>(summed), 0.995 * static_cast<double>(heard.size()));
 }
 
 // The engine as the application runs it: the steady clock, the Qt main queue, its own tap
