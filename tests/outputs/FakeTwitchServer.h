@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <map>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace qm::test {
+
+struct RecordedRequest {
+    QByteArray method;
+    QString path;
+    QUrlQuery query;
+    QMap<QByteArray, QByteArray> headers;  // lower-case names, values as sent after the colon
+    QByteArray body;
+};
+
+// The identity and Helix endpoints in the test process: one scripted answer per method and path
+// (404 when none) and a record of every request. Loopback only.
+class FakeTwitchServer : public QObject {
+    Q_OBJECT
+  public:
+    FakeTwitchServer();
+    ~FakeTwitchServer() override;
+
+    QUrl helixBase() const;
+    quint16 port() const;
+
+    // Replaces the answer to `method` on `path`.
+    void answer(const QByteArray& method, const QString& path, int status, const QByteArray& body);
+    const std::vector<RecordedRequest>& requests() const { return requests_; }
+    std::vector<RecordedRequest> requestsTo(const QString& path) const;
+
+  protected:
+    explicit FakeTwitchServer(QTcpServer* server);
+    void serve(QTcpSocket* socket);
+
+  private:
+    QTcpServer* server_;
+    std::map<std::pair<QByteArray, QString>, std::pair<int, QByteArray>> answers_;
+    std::vector<RecordedRequest> requests_;
+    std::map<QTcpSocket*, QByteArray> buffers_;
+};
+
+// A loopback port nothing listens on.
+quint16 closedLoopbackPort();
+
+}  // namespace qm::test
