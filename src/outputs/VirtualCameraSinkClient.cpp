@@ -84,21 +84,16 @@ void VirtualCameraSinkClient::connectIfNeeded(double now) {
 }
 
 bool VirtualCameraSinkClient::connect() {
-    std::optional<VirtualCameraNode> found;
-    for (const VirtualCameraNode& node : backend_->listNodes()) {
-        if (node.cardName == CameraExtension::deviceName) {
-            found = node;
-            break;
-        }
-    }
-    if (!found) return false;
-    auto opened = backend_->open(*found);
+    const std::vector<VirtualCameraNode> nodes = backend_->listNodes(CameraExtension::deviceName);
+    if (nodes.empty()) return false;
+    const VirtualCameraNode& node = nodes.front();
+    auto opened = backend_->open(node);
     if (!opened) {
-        qCWarning(lcOutputs, "Cannot open %s: %d", found->path.c_str(), opened.error());
+        qCWarning(lcOutputs, "Cannot open %s: %d", node.path.c_str(), opened.error());
         return false;
     }
     device_ = std::move(*opened);
-    deviceIndex_ = found->index;
+    deviceIndex_ = node.index;
     const VirtualCameraFormat format{CameraExtension::width, CameraExtension::height,
                                      CameraExtension::frameRate};
     if (int error = device_->setFormat(format)) {

@@ -30,12 +30,9 @@ TEST(VirtualCameraDevice, ConsumersSeeYuyvAt1080pAndThirtyFps) {
     if (ffprobe.isEmpty()) GTEST_SKIP() << "ffprobe is not installed";
 
     auto backend = std::make_shared<V4l2VirtualCameraBackend>();
-    std::optional<VirtualCameraNode> node;
-    for (const auto& n : backend->listNodes()) {
-        if (n.cardName == CameraExtension::deviceName) node = n;
-    }
-    ASSERT_TRUE(node) << "no \"Quillmarrow\" node: run "
-                         "modprobe v4l2loopback card_label=Quillmarrow exclusive_caps=1";
+    const auto nodes = backend->listNodes(CameraExtension::deviceName);
+    ASSERT_FALSE(nodes.empty()) << "no \"Quillmarrow\" node: run "
+                                   "modprobe v4l2loopback card_label=Quillmarrow exclusive_caps=1";
 
     SteadyHostClock clock;
     VirtualCameraSinkClient client(backend, clock);
@@ -59,7 +56,7 @@ TEST(VirtualCameraDevice, ConsumersSeeYuyvAt1080pAndThirtyFps) {
     QProcess probe;
     probe.start(ffprobe, {"-v", "error", "-f", "v4l2", "-show_entries",
                           "stream=pix_fmt,width,height,r_frame_rate", "-of", "default=nw=1",
-                          QString::fromStdString(node->path)});
+                          QString::fromStdString(nodes.front().path)});
     const bool finished = probe.waitForFinished(10000);
     feeding = false;
     feeder.join();

@@ -2,12 +2,16 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "LogCapture.h"
+#include "TempDir.h"
 #include "base/HostClock.h"
 #include "outputs/CameraExtension.h"
 #include "outputs/VirtualCameraSinkClient.h"
 #include "platform/virtualcam/FakeVirtualCameraBackend.h"
+#include "platform/virtualcam/V4l2VirtualCameraBackend.h"
 #include "platform/virtualcam/YuyvConverter.h"
 
 namespace qm {
@@ -91,6 +95,23 @@ TEST(VirtualCameraPresence, ReadsTheNodeNames) {
         EXPECT_EQ(VirtualCameraSinkClient::isDevicePresent(backend), c.present);
         EXPECT_EQ(state->scans, 0) << "presence opens no node";
     }
+}
+
+TEST(V4l2VirtualCameraBackend, ReadsTheKernelsNodeNamesInNodeOrder) {
+    test::TempDir sysfs;
+    for (auto [node, name] : {std::pair{"video10", "Quillmarrow"},
+                              {"video2", "Integrated Camera"},
+                              {"vbi0", "teletext"},
+                              {"videoX", "not a node"}}) {
+        std::filesystem::create_directories(sysfs / node);
+        std::ofstream(sysfs / node / "name") << name << "\n";
+    }
+    test::TempDir devices;  // no device files: nothing can be opened
+    V4l2VirtualCameraBackend backend(sysfs.path(), devices.path());
+    EXPECT_EQ(backend.deviceNames(),
+              (std::vector<std::string>{"Integrated Camera", "Quillmarrow"}));
+    EXPECT_TRUE(VirtualCameraSinkClient::isDevicePresent(backend));
+    EXPECT_TRUE(backend.listNodes("Quillmarrow").empty());
 }
 
 TEST_F(VirtualCameraSinkClientTest, SetupFailuresAreLoggedAndRetriedAtTheNextAttempt) {

@@ -91,10 +91,14 @@ bool FakeVirtualCameraState::consumeOne() {
     return true;
 }
 
-std::vector<VirtualCameraNode> FakeVirtualCameraBackend::listNodes() {
+std::vector<VirtualCameraNode> FakeVirtualCameraBackend::listNodes(std::string_view cardName) {
     std::lock_guard guard(state_->lock);
     ++state_->scans;
-    return state_->nodes;
+    std::vector<VirtualCameraNode> named;
+    for (const auto& node : state_->nodes) {
+        if (node.cardName == cardName) named.push_back(node);
+    }
+    return named;
 }
 
 std::vector<std::string> FakeVirtualCameraBackend::deviceNames() {

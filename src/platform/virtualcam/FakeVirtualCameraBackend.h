@@ -46,7 +46,7 @@ class FakeVirtualCameraBackend final : public VirtualCameraBackend {
   public:
     explicit FakeVirtualCameraBackend(std::shared_ptr<FakeVirtualCameraState> state)
         : state_(std::move(state)) {}
-    std::vector<VirtualCameraNode> listNodes() override;
+    std::vector<VirtualCameraNode> listNodes(std::string_view cardName) override;
     std::vector<std::string> deviceNames() override;
     tl::expected<std::unique_ptr<VirtualCameraDevice>, int> open(
         const VirtualCameraNode& node) override;

@@ -125,6 +125,13 @@ class V4l2VirtualCameraDevice final : public VirtualCameraDevice {
     std::vector<int> fresh_;  // buffers not queued yet since the request
 };
 
+// A NUL-padded text field of a V4L2 structure.
+template <std::size_t N>
+std::string fixedString(const __u8 (&field)[N]) {
+    const auto* text = reinterpret_cast<const char*>(field);
+    return std::string(text, strnlen(text, N));
+}
+
 std::string readLine(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string line;
@@ -155,9 +162,12 @@ V4l2VirtualCameraBackend::V4l2VirtualCameraBackend(std::filesystem::path sysfs,
                                                    std::filesystem::path devices)
     : sysfs_(std::move(sysfs)), devices_(std::move(devices)) {}
 
-std::vector<VirtualCameraNode> V4l2VirtualCameraBackend::listNodes() {
+std::vector<VirtualCameraNode> V4l2VirtualCameraBackend::listNodes(std::string_view cardName) {
     std::vector<VirtualCameraNode> nodes;
     for (int index : nodeIndexes(sysfs_)) {
+        // The kernel lists a loopback node under its card label; opening a real camera just to
+        // ask would wake it every search.
+        if (readLine(sysfs_ / ("video" + std::to_string(index)) / "name") != cardName) continue;
         const std::string path = (devices_ / ("video" + std::to_string(index))).string();
         const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
@@ -167,12 +177,11 @@ std::vector<VirtualCameraNode> V4l2VirtualCameraBackend::listNodes() {
         if (!queried) continue;
         const __u32 caps =
             (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-        const std::string driver(
-            reinterpret_cast<const char*>(cap.driver),
-            strnlen(reinterpret_cast<const char*>(cap.driver), sizeof cap.driver));
-        if (driver != kLoopbackDriver || !(caps & V4L2_CAP_VIDEO_OUTPUT)) continue;
-        const std::string card(reinterpret_cast<const char*>(cap.card),
-                               strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card));
+        const std::string card = fixedString(cap.card);
+        if (fixedString(cap.driver) != kLoopbackDriver || !(caps & V4L2_CAP_VIDEO_OUTPUT) ||
+            card != cardName) {
+            continue;
+        }
         nodes.push_back({index, path, card});
     }
     return nodes;

@@ -11,7 +11,7 @@ class V4l2VirtualCameraBackend final : public VirtualCameraBackend {
   public:
     explicit V4l2VirtualCameraBackend(std::filesystem::path sysfs = "/sys/class/video4linux",
                                       std::filesystem::path devices = "/dev");
-    std::vector<VirtualCameraNode> listNodes() override;
+    std::vector<VirtualCameraNode> listNodes(std::string_view cardName) override;
     std::vector<std::string> deviceNames() override;
     tl::expected<std::unique_ptr<VirtualCameraDevice>, int> open(
         const VirtualCameraNode& node) override;

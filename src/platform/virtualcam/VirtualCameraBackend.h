@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tl/expected.hpp>
 #include <vector>
 
@@ -51,8 +52,9 @@ class VirtualCameraDevice {
 class VirtualCameraBackend {
   public:
     virtual ~VirtualCameraBackend() = default;
-    // The nodes driven by the loopback module that take output, in node order.
-    virtual std::vector<VirtualCameraNode> listNodes() = 0;
+    // The nodes driven by the loopback module that take output and carry the card name
+    // `cardName`, in node order. Other nodes (real cameras) are not opened.
+    virtual std::vector<VirtualCameraNode> listNodes(std::string_view cardName) = 0;
     // The names of every video node as the kernel lists them, without opening any.
     virtual std::vector<std::string> deviceNames() = 0;
     // Opens the node for writing without blocking; the errno on failure.
