@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "WaitUntil.h"
 #include "base/MainQueue.h"
@@ -14,7 +15,7 @@ namespace qm::test {
 // time), but worker threads may post while the test drives it. Work runs outside the lock, so
 // it may wait for a worker that is posting.
 class LockedManualMainQueue final : public MainQueue {
-public:
+  public:
     explicit LockedManualMainQueue(ManualHostClock& clock) : clock_(clock) {}
 
     Token post(std::function<void()> work) override { return postAfter(0, std::move(work)); }
@@ -24,12 +25,14 @@ public:
     void runDue();
     void advance(double seconds);
     std::size_t pendingCount();
+    // The due times of the pending work, earliest first.
+    std::vector<double> dueTimes();
     // Waits, at most `limit` of real time, until `count` items are pending: for work that a
     // worker thread posts.
     bool waitForPending(std::size_t count = 1,
                         std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-private:
+  private:
     using Key = std::pair<double, Token>;
     // Takes the earliest item due by `until`, setting the clock to its due time.
     std::function<void()> takeDue(double until);
@@ -76,6 +79,13 @@ inline void LockedManualMainQueue::advance(double seconds) {
 inline std::size_t LockedManualMainQueue::pendingCount() {
     std::lock_guard guard(lock_);
     return pending_.size();
+}
+
+inline std::vector<double> LockedManualMainQueue::dueTimes() {
+    std::lock_guard guard(lock_);
+    std::vector<double> times;
+    for (const auto& entry : pending_) times.push_back(entry.first.first);
+    return times;
 }
 
 inline bool LockedManualMainQueue::waitForPending(std::size_t count,

@@ -47,6 +47,12 @@ class RTSPSourceCameraTest : public ::testing::Test {
             kFrameWait);
     }
 
+    // Waits until the scheduler holds exactly one item, due `seconds` from now.
+    bool waitForReconnectIn(double seconds) {
+        const double due = schedulerClock_.now() + seconds;
+        return test::waitUntil([&] { return scheduler_.dueTimes() == std::vector<double>{due}; });
+    }
+
     SteadyHostClock clock_;
     ManualHostClock schedulerClock_;
     test::LockedManualMainQueue scheduler_{schedulerClock_};
@@ -120,7 +126,7 @@ TEST_F(RTSPSourceCameraTest, WrongCredentialsAreLoggedAndRetriedFourSecondsLater
     ASSERT_TRUE(test::waitUntil(
         [&] { return test::LogCapture::contains("RTSP DESCRIBE failed (401) for 127.0.0.1"); },
         kFrameWait));
-    ASSERT_TRUE(scheduler_.waitForPending(1));
+    ASSERT_TRUE(waitForReconnectIn(4));
     EXPECT_EQ(proxy.connections(), 1);
     scheduler_.advance(4);
     EXPECT_TRUE(test::waitUntil([&] { return proxy.connections() == 2; }));
@@ -138,13 +144,12 @@ TEST_F(RTSPSourceCameraTest, AKilledCameraIsTriedEveryFourSecondsUntilItIsBack) 
     camera.stop();
     for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE(attempt);
-        ASSERT_TRUE(scheduler_.waitForPending(1));  // the next attempt waits 4 s
-        EXPECT_EQ(scheduler_.pendingCount(), 1u);
+        ASSERT_TRUE(waitForReconnectIn(4));  // the only pending work: the keep-alive is gone
         scheduler_.advance(3.9);
         EXPECT_EQ(scheduler_.pendingCount(), 1u);
         scheduler_.advance(0.1);  // connects, is refused, and schedules the next attempt
     }
-    ASSERT_TRUE(scheduler_.waitForPending(1));
+    ASSERT_TRUE(waitForReconnectIn(4));
     const double beforeRestart = clock_.now();
     ASSERT_TRUE(camera.start());
     scheduler_.advance(4);
