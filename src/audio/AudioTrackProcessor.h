@@ -9,10 +9,10 @@
 #include <string>
 
 #include "audio/AudioLiveFeed.h"
-#include "audio/PcmBuffer.h"
 #include "audio/PcmConverter.h"
 #include "audio/dsp/FilterChain.h"
 #include "base/HostClock.h"
+#include "base/PcmBuffer.h"
 
 namespace qm {
 

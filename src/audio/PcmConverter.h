@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 #include "platform/codec/FfmpegHandles.h"
 
 namespace qm {

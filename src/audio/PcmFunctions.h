@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 
 namespace qm {
 

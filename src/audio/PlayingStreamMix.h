@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/AudioLiveFeed.h"
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <mutex>
 
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 
 namespace qm {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <tl/expected.hpp>
 
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 #include "base/PixelBuffer.h"
 #include "base/SerialQueue.h"
 #include "outputs/MovieVideoSettings.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 #include "base/SerialQueue.h"
 #include "outputs/WavFileWriter.h"
 

@@ -9,8 +9,8 @@
 #include <tl/expected.hpp>
 #include <vector>
 
-#include "audio/PcmBuffer.h"
 #include "base/HostClock.h"
+#include "base/PcmBuffer.h"
 #include "base/PixelBuffer.h"
 #include "outputs/MovieFileWriter.h"
 #include "outputs/RecorderError.h"

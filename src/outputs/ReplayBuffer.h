@@ -7,8 +7,8 @@
 #include <mutex>
 #include <optional>
 
-#include "audio/PcmBuffer.h"
 #include "base/MainQueue.h"
+#include "base/PcmBuffer.h"
 #include "base/PixelBuffer.h"
 #include "base/SerialQueue.h"
 #include "outputs/ReplayContents.h"

@@ -4,7 +4,7 @@
 #include <deque>
 #include <memory>
 
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 #include "platform/codec/FfmpegHandles.h"
 
 namespace qm {

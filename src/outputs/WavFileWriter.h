@@ -7,7 +7,7 @@
 #include <system_error>
 #include <tl/expected.hpp>
 
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 
 namespace qm {
 

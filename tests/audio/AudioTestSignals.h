@@ -5,7 +5,7 @@
 #include <numbers>
 #include <random>
 
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 
 namespace qm::test {
 

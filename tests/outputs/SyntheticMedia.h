@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 #include "base/PixelBuffer.h"
 
 namespace qm::test {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/PcmBuffer.h"
 #include "audio/dsp/AudioFilterKind.h"
+#include "base/PcmBuffer.h"
 
 namespace qm {
 

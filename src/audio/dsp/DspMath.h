@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "audio/PcmBuffer.h"
 #include "audio/dsp/AudioFilterKind.h"
+#include "base/PcmBuffer.h"
 
 namespace qm::dsp {
 

@@ -1,4 +1,4 @@
-#include "audio/PcmBuffer.h"
+#include "base/PcmBuffer.h"
 
 namespace qm {
 
