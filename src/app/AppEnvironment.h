@@ -20,7 +20,6 @@ class NdiRuntime;
 class ScreenCaptureBackend;
 class Settings;
 class SleepWakeMonitor;
-class SoundEffectLibrary;
 class VideoCaptureBackend;
 class VirtualCameraFrameSink;
 class WallClock;
@@ -30,7 +29,6 @@ class WallClock;
 struct AppPorts {
     std::shared_ptr<VirtualCameraFrameSink> virtualCamera;
     std::shared_ptr<NdiRuntime> ndi;
-    std::shared_ptr<SoundEffectLibrary> soundEffects;
     std::shared_ptr<SleepWakeMonitor> sleepWake;
     std::shared_ptr<DiskSpace> diskSpace;  // the home volume when absent
     // The mixer's channel rows, sounds and monitor buses; over the audio engine when absent.

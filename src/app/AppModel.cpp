@@ -9,6 +9,8 @@
 #include "base/Settings.h"
 #include "control/deck/DeckStore.h"
 #include "control/hotkeys/HotkeyManager.h"
+#include "media/FireGraphicStore.h"
+#include "media/SFXStore.h"
 #include "outputs/MultiTrackAudioRecorder.h"
 #include "outputs/MultiTrackVideoRecorder.h"
 #include "outputs/ProgramRecorder.h"
@@ -58,6 +60,7 @@ AppModel::AppModel(AppEnvironment environment)
       layoutStore_(std::make_unique<LayoutStore>("layouts.json")),
       sourcesStore_(std::make_unique<SourcesStore>()),
       sessionStore_(std::make_unique<SessionStore>()),
+      sfxStore_(std::make_unique<SFXStore>(env_.mainQueue)),
       videoEffectPresets_(std::make_unique<VideoEffectPresetStore>()),
       transitionStore_(std::make_shared<TransitionStore>()),
       streamStore_(std::make_unique<StreamDestinationStore>()),
@@ -66,7 +69,8 @@ AppModel::AppModel(AppEnvironment environment)
       deckStore_(std::make_unique<DeckStore>(env_.settings)),
       vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
-      replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)) {
+      replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)),
+      fireStore_(std::make_unique<FireGraphicStore>()) {
     trace_.push_back("A");
 
     runStep("B1", &AppModel::runKeychainMigration);

@@ -14,7 +14,6 @@
 #include "app/MainQueueTimers.h"
 #include "app/ModelSettings.h"
 #include "app/StatusStats.h"
-#include "app/ports/SoundEffectLibrary.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
 #include "scene/MixerScene.h"
@@ -27,6 +26,9 @@ class BaseSource;
 class CompositorEngine;
 class CompositorEngineHost;
 class DeckStore;
+class FireGraphicStore;
+class SFXStore;
+struct SFXItem;
 class HotkeyManager;
 class LayoutStore;
 class SessionAutosave;
@@ -95,6 +97,8 @@ class AppModel : public QObject {
     DeckStore& deckStore() { return *deckStore_; }
     HotkeyManager& hotkeys() { return *hotkeys_; }
     ReplayBuffer& replay() { return *replay_; }
+    SFXStore& sfxStore() { return *sfxStore_; }
+    FireGraphicStore& fireStore() { return *fireStore_; }
     StatusStats& stats() { return stats_; }
 
     // Message log and source names.
@@ -176,7 +180,7 @@ class AppModel : public QObject {
     const std::optional<Uuid>& nowPlayingSFXID() const { return nowPlayingSFXID_; }
     const std::optional<Uuid>& loopingSFXID() const { return loopingSFXID_; }
     void setLoopingSFXID(std::optional<Uuid> id) { loopingSFXID_ = std::move(id); }
-    void playSFXItem(const SoundEffectItem& item);
+    void playSFXItem(const SFXItem& item);
     void playTransitionSound(const TransitionSound& sound);
 
     // NDI sources seen on the network, sorted.
@@ -266,7 +270,7 @@ class AppModel : public QObject {
                   std::optional<TransitionKind> kind);
 
     void sfxPlayingChanged(bool playing);
-    void startSoundEffect(const SoundEffectItem& item, float gain, double fadeIn, double fadeOut);
+    void startSoundEffect(const SFXItem& item, float gain, double fadeIn, double fadeOut);
     void applyCanvasSize();
     void saveCaptureQualities();
     // Posts `work` to the main queue, dropped if the model is gone by then.
@@ -302,6 +306,7 @@ class AppModel : public QObject {
     bool verticalTakePending_ = false;
     std::unique_ptr<SourcesStore> sourcesStore_;
     std::unique_ptr<SessionStore> sessionStore_;
+    std::unique_ptr<SFXStore> sfxStore_;
     std::unique_ptr<VideoEffectPresetStore> videoEffectPresets_;
     std::shared_ptr<TransitionStore> transitionStore_;
     std::unique_ptr<StreamDestinationStore> streamStore_;
@@ -326,6 +331,7 @@ class AppModel : public QObject {
     std::map<std::string, double> lastLiveAt_;
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
+    std::unique_ptr<FireGraphicStore> fireStore_;
     std::optional<Uuid> nowPlayingSFXID_;
     std::optional<Uuid> loopingSFXID_;
 

@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 #include "app/ports/MixerPort.h"
+#include "media/SFXStore.h"
 #include "switcher/TransitionSound.h"
 
 // Sound-effect library items played from transitions, deck tiles and cues, and the loop that
@@ -8,8 +9,7 @@
 namespace qm {
 
 void AppModel::playTransitionSound(const TransitionSound& sound) {
-    if (!env_.ports.soundEffects) return;
-    const auto item = env_.ports.soundEffects->sound(sound.soundID);
+    const auto* item = sfxStore_->find(sound.soundID);
     if (!item) return;
     auto play = [item = *item, sound](AppModel& model) {
         model.startSoundEffect(item, float(sound.gain), sound.fadeIn, sound.fadeOut);
@@ -20,25 +20,24 @@ void AppModel::playTransitionSound(const TransitionSound& sound) {
         play(*this);
 }
 
-void AppModel::playSFXItem(const SoundEffectItem& item) {
+void AppModel::playSFXItem(const SFXItem& item) {
     startSoundEffect(item, 1.0f, 0, 0);
     if (mixerPort_->programOutputUID() || mixerPort_->anyMonitorOutput()) return;
     appendLog(std::string(kSoundOutputHint));
 }
 
-void AppModel::startSoundEffect(const SoundEffectItem& item, float gain, double fadeIn,
-                                double fadeOut) {
+void AppModel::startSoundEffect(const SFXItem& item, float gain, double fadeIn, double fadeOut) {
     nowPlayingSFXID_ = item.id;
     emit nowPlayingSFXIDChanged();
-    const auto dir =
-        env_.ports.soundEffects ? env_.ports.soundEffects->dir() : std::filesystem::path();
-    mixerPort_->playSoundEffect(dir / item.fileName, gain, fadeIn, fadeOut);
+    // A stored file name that is not a bare name never reaches the player.
+    if (const auto file = sfxStore_->fileFor(item))
+        mixerPort_->playSoundEffect(*file, gain, fadeIn, fadeOut);
 }
 
 void AppModel::sfxPlayingChanged(bool playing) {
     if (!sfxPlaying_.changed(playing) || playing) return;
-    if (loopingSFXID_ && env_.ports.soundEffects) {
-        if (const auto item = env_.ports.soundEffects->sound(*loopingSFXID_)) {
+    if (loopingSFXID_) {
+        if (const auto* item = sfxStore_->find(*loopingSFXID_)) {
             playSFXItem(*item);
             return;
         }

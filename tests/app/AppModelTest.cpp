@@ -3,6 +3,7 @@
 #include "AppModelFixture.h"
 #include "app/ports/MixerPort.h"
 #include "audio/AudioMixerEngine.h"
+#include "media/SFXStore.h"
 #include "outputs/ReplayBuffer.h"
 #include "render/CompositorEngine.h"
 #include "switcher/SwitcherEngine.h"
@@ -302,32 +303,32 @@ TEST(AppModelSettings, RecordAndCanvasChoicesAreWrittenAtOnce) {
 
 class TransitionSounds : public testing::Test {
   protected:
-    TransitionSounds() {
-        f.fakeMixer();
-        f.ports.soundEffects = library;
-        library->items.push_back({item, "whoosh.wav"});
+    TransitionSounds() { f.fakeMixer(); }
+    AppModel& build() {
+        auto& model = f.build();
+        model.sfxStore().appendGenerated(whoosh);
+        return model;
     }
     TransitionSound sound(double delay) {
         TransitionSound s;
-        s.soundID = item;
+        s.soundID = whoosh.id;
         s.delay = delay;
         s.gain = 0.5;
         s.fadeIn = 0.1;
         return s;
     }
     AppModelFixture f;
-    std::shared_ptr<test::FakeSoundLibrary> library = std::make_shared<test::FakeSoundLibrary>();
-    Uuid item = Uuid::generate();
+    SFXItem whoosh{Uuid::generate(), "Whoosh", "whoosh.wav"};
 };
 
 TEST_F(TransitionSounds, AShortDelayPlaysAtOnceALongerOneLater) {
-    auto& model = f.build();
+    auto& model = build();
     model.playTransitionSound(sound(0.01));
     ASSERT_EQ(f.mixerPort->played.size(), 1u);
-    EXPECT_EQ(f.mixerPort->played[0].file, "/sounds/whoosh.wav");
+    EXPECT_EQ(f.mixerPort->played[0].file, model.sfxStore().dir() / "whoosh.wav");
     EXPECT_FLOAT_EQ(f.mixerPort->played[0].gain, 0.5f);
     EXPECT_EQ(f.mixerPort->played[0].fadeIn, 0.1);
-    EXPECT_EQ(model.nowPlayingSFXID(), item);
+    EXPECT_EQ(model.nowPlayingSFXID(), whoosh.id);
 
     model.playTransitionSound(sound(0.02));
     f.queue.advance(0.019);
@@ -343,7 +344,7 @@ TEST_F(TransitionSounds, AShortDelayPlaysAtOnceALongerOneLater) {
 }
 
 TEST_F(TransitionSounds, OnlyTheSwitchersThatAskForThemGetTheHooks) {
-    auto& model = f.build();
+    auto& model = build();
     EXPECT_TRUE(model.switcher().playTransitionSound);
     EXPECT_TRUE(model.studioSwitcher().playTransitionSound);
     EXPECT_FALSE(model.verticalSwitcher().playTransitionSound);
@@ -354,9 +355,9 @@ TEST_F(TransitionSounds, OnlyTheSwitchersThatAskForThemGetTheHooks) {
 }
 
 TEST_F(TransitionSounds, ALoopingSoundRestartsUntilClearedOrDeleted) {
-    auto& model = f.build();
-    model.setLoopingSFXID(item);
-    model.playSFXItem(library->items[0]);
+    auto& model = build();
+    model.setLoopingSFXID(whoosh.id);
+    model.playSFXItem(whoosh);
     // No program or monitor output: the hint is logged once per start.
     EXPECT_EQ(model.log(), std::vector<std::string>{std::string(AppModel::kSoundOutputHint)});
     f.mixerPort->finishSound();
@@ -371,10 +372,10 @@ TEST_F(TransitionSounds, ALoopingSoundRestartsUntilClearedOrDeleted) {
     EXPECT_EQ(f.mixerPort->played.size(), 2u);
     EXPECT_FALSE(model.nowPlayingSFXID());
 
-    model.setLoopingSFXID(item);
-    model.playSFXItem(library->items[0]);
+    model.setLoopingSFXID(whoosh.id);
+    model.playSFXItem(whoosh);
     EXPECT_EQ(model.log().size(), 2u);
-    library->items.clear();
+    model.sfxStore().remove(whoosh.id);
     f.mixerPort->finishSound();
     f.queue.runDue();
     EXPECT_EQ(f.mixerPort->played.size(), 3u);
@@ -477,16 +478,14 @@ TEST_F(Watchers, NdiNamesArePublishedSortedAndOnlyOnChange) {
 
 TEST(AppModelLifetime, QueuedWorkAndLateCallbacksTouchNothingOnceTheModelIsGone) {
     AppModelFixture f;
-    auto library = std::make_shared<test::FakeSoundLibrary>();
-    const auto item = Uuid::generate();
-    library->items.push_back({item, "late.wav"});
-    f.ports.soundEffects = library;
     auto runtime = std::make_shared<test::FakeNdiRuntime>();
     f.ports.ndi = runtime;
     auto& mixer = f.fakeMixer();
     auto& model = f.build();
+    const SFXItem item{Uuid::generate(), "Late", "late.wav"};
+    model.sfxStore().appendGenerated(item);
     TransitionSound late;
-    late.soundID = item;
+    late.soundID = item.id;
     late.delay = 5;
     model.playTransitionSound(late);
     f.queue.advance(2);  // an NDI read is now queued

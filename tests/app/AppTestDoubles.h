@@ -7,7 +7,6 @@
 #include "app/ports/DiskSpace.h"
 #include "app/ports/MixerPort.h"
 #include "app/ports/NdiRuntime.h"
-#include "app/ports/SoundEffectLibrary.h"
 #include "outputs/VirtualCameraFrameSink.h"
 #include "platform/hotkeys/GlobalKeyGrabber.h"
 
@@ -88,17 +87,6 @@ class FakeKeyGrabber final : public GlobalKeyGrabber {
     }
     std::vector<KeyCombination> grabbed;
     std::function<void(KeyCombination)> press;
-};
-
-class FakeSoundLibrary final : public SoundEffectLibrary {
-  public:
-    std::optional<SoundEffectItem> sound(const Uuid& id) const override {
-        for (const auto& item : items)
-            if (item.id == id) return item;
-        return std::nullopt;
-    }
-    std::filesystem::path dir() const override { return "/sounds"; }
-    std::vector<SoundEffectItem> items;
 };
 
 class FakeDiskSpace final : public DiskSpace {
