@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "app/AppEnvironment.h"
+#include "app/DeleteKeyPress.h"
 #include "app/MainQueueTimers.h"
 #include "app/ModelSettings.h"
 #include "app/StatusStats.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
 #include "scene/MixerScene.h"
+#include "sources/ScreenCaptureTarget.h"
 #include "switcher/CustomTransition.h"
 
 namespace qm {
@@ -46,6 +48,7 @@ class SwitcherEngine;
 class TransitionStore;
 class VideoEffectPresetStore;
 struct TransitionSound;
+struct VideoDeviceInfo;
 enum class TransitionKind;
 
 // The one application model: builds and owns every engine and store in a fixed order, wires
@@ -65,6 +68,8 @@ class AppModel : public QObject {
     static constexpr double kLivenessInterval = 5.0;
     static constexpr double kNDIDiscoveryInterval = 2.0;
     static constexpr double kStalledAfter = 30.0;
+    static constexpr double kParkAfter = 6.0;
+    static constexpr double kRestartGrace = 30.0;
     static constexpr std::string_view kSoundOutputHint =
         "Pick a Program output or a monitor output in the audio mixer to hear sound effects.";
 
@@ -189,6 +194,26 @@ class AppModel : public QObject {
     // Recording figures kept by the record operation and its pause.
     bool isRecording() const { return isRecording_; }
 
+    // Sources in the show. `registerSource` is the one step by which every source enters it.
+    void registerSource(std::shared_ptr<BaseSource> source);
+    std::string addCameraSource(const VideoDeviceInfo& device);
+    std::string addScreenCaptureSource(const ScreenCaptureTarget& target);
+    void addBlackStill();
+    void startSource(const std::shared_ptr<BaseSource>& source, bool reportFailure);
+    void wakeSource(const std::shared_ptr<BaseSource>& source);
+    void parkSource(BaseSource& source);
+    bool isSourceParked(const std::string& id) const;
+    void restartSource(const std::string& id);
+    std::vector<std::string> usesOfSource(const std::string& id) const;
+    void removeSource(const std::shared_ptr<BaseSource>& source);
+    std::shared_ptr<BaseSource> sourceWithID(const std::string& id) const;
+    const std::set<std::string>& startingIDs() const { return startingIDs_; }
+    const std::optional<std::string>& muteSourceID() const { return muteSourceID_; }
+    // The switcher the editing views act on.
+    SwitcherEngine& editingSwitcher();
+    // True when the press removed the selected preview layer (the key goes no further).
+    bool handleDeleteKey(const DeleteKeyPress& press);
+
     // Watchers' handlers.
     void updateStatusStats();
     void updateDiskFree();
@@ -260,7 +285,6 @@ class AppModel : public QObject {
     void audioDevicesChanged();
 
     void bindLayoutsToActiveDeck();
-    void wakeSource(BaseSource& source);
     void updateLayoutThumbnails();
     void autosaveLoadedLayout(SwitcherEngine& switcher);
     void saveOnLayerStructureChange(SwitcherEngine& switcher, std::vector<Uuid>& last);
@@ -292,6 +316,7 @@ class AppModel : public QObject {
     std::shared_ptr<VirtualCameraFrameSink> sinkClient_;
     std::shared_ptr<NdiSenderHolder> ndiSenderHolder_;
     std::vector<std::string> ndiSourceNames_;
+    std::map<std::string, std::string> ndiAudioChannelIDs_;
     std::shared_ptr<NdiFinder> ndiFinder_;
     std::unique_ptr<RepeatingTimer> ndiFindTimer_;
     std::shared_ptr<ProgramRecorder> recorder_;
@@ -328,6 +353,7 @@ class AppModel : public QObject {
     bool showOnboarding_ = false;
     std::set<std::string> startingIDs_;
     std::set<std::string> studioWakeIDs_;
+    std::optional<std::string> muteSourceID_;
     std::map<std::string, double> lastLiveAt_;
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
@@ -351,8 +377,9 @@ class AppModel : public QObject {
     ChangeFilter<std::string> programOutputUID_;
     ChangeFilter<bool> sfxPlaying_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    // Last: drained before the rest goes; its work holds only the finder and the token.
+    // Last: drained before the rest goes; their work holds only what it captured and the token.
     SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};
+    SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart"};
 };
 
 }  // namespace qm

@@ -138,11 +138,8 @@ void AppModel::refreshLiveSources() {
     for (const auto& source : sources_) {
         if (!live.count(source->id())) continue;
         lastLiveAt_[source->id()] = now;
-        wakeSource(*source);
+        wakeSource(source);
     }
 }
-
-// Starting and waking sources comes with the sources in the show.
-void AppModel::wakeSource(BaseSource&) {}
 
 }  // namespace qm

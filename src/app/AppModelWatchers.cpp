@@ -109,7 +109,14 @@ void AppModel::restartStalledSources() {
     }
 }
 
-// Parking comes with the sources work, which also gives the set of sources on air.
-void AppModel::updateSourceLiveness() {}
+void AppModel::updateSourceLiveness() {
+    const auto live = liveSourceIDs();
+    const double now = env_.wallClock.now();
+    for (const auto& source : sources_) {
+        if (live.count(source->id()) || startingIDs_.count(source->id())) continue;
+        const auto seen = lastLiveAt_.find(source->id());
+        if (seen == lastLiveAt_.end() || now - seen->second > kParkAfter) parkSource(*source);
+    }
+}
 
 }  // namespace qm

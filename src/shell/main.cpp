@@ -16,6 +16,7 @@
 #include "platform/hotkeys/X11KeyGrabber.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/virtualcam/V4l2VirtualCameraBackend.h"
+#include "shell/DeleteKeyFilter.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
     QMainWindow window;
     window.setWindowTitle("Quillmarrow");
     window.resize(1280, 800);
+    qm::DeleteKeyFilter deleteKey(
+        [&model](const qm::DeleteKeyPress& press) { return model.handleDeleteKey(press); },
+        &window);
+    app.installEventFilter(&deleteKey);
     window.show();
     return QApplication::exec();
 }

@@ -13,6 +13,7 @@
 #include "base/SerialQueue.h"
 #include "scene/BaseSource.h"
 #include "sources/MoviePlayer.h"
+#include "sources/ParkableSource.h"
 #include "switcher/TransitionSource.h"
 
 namespace qm {
@@ -22,7 +23,7 @@ namespace qm {
 // park and unpark on the main thread. The pump ticks on the main queue and pulls the frame on
 // "Quillmarrow.LoopSource"; the item-end loop runs on the player's decode thread and the
 // trim-end loop on the main queue. The trim is kept in atomics because the decode thread reads it.
-class LoopingVideoSource final : public BaseSource, public TransitionSource {
+class LoopingVideoSource final : public BaseSource, public ParkableSource, public TransitionSource {
   public:
     using TrimChanged = std::function<void(double start, std::optional<double> end)>;
 
@@ -45,8 +46,8 @@ class LoopingVideoSource final : public BaseSource, public TransitionSource {
     tl::expected<void, SourceError> start() override;
     void stop() override;
     void setTrim(double start, std::optional<double> end);
-    void park();
-    void unpark();
+    void park() override;
+    void unpark() override;
 
     void wakeForTransition() override { unpark(); }
     bool acceptsPose() const override { return false; }

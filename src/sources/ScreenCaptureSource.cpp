@@ -214,4 +214,12 @@ void ScreenCaptureSource::refreshExclusions() {
     (void)stream_->updateContentFilter(ContentFilter::displayExcluding(display, excludedWindows()));
 }
 
+void ScreenCaptureSource::park() {
+    if (isRunning()) stop();
+}
+
+void ScreenCaptureSource::unpark() {
+    if (!isRunning()) restart();
+}
+
 }  // namespace qm

@@ -11,6 +11,7 @@
 #include "platform/capture/ScreenCaptureBackend.h"
 #include "scene/BaseSource.h"
 #include "sources/CaptureQuality.h"
+#include "sources/ParkableSource.h"
 #include "sources/ScreenCaptureTarget.h"
 
 namespace qm {
@@ -19,8 +20,8 @@ namespace qm {
 // published on `queue_` ("Quillmarrow.ScreenCaptureSource"); everything else runs on the main
 // thread. A stream that stops by itself is restarted 3 s later (on the injected main queue),
 // then every 3 s while restarting fails, for as long as the source exists.
-class ScreenCaptureSource final : public BaseSource {
-public:
+class ScreenCaptureSource final : public BaseSource, public ParkableSource {
+  public:
     using Target = ScreenCaptureTarget;
 
     ScreenCaptureSource(Target target, ScreenCaptureBackend& backend, MainQueue& mainQueue);
@@ -45,8 +46,11 @@ public:
     void stop() override;
     // Stops the stream, looks the target up again and starts once more.
     void restart();
+    // Off air a running capture stops its stream; back on air it restarts.
+    void park() override;
+    void unpark() override;
 
-private:
+  private:
     class StreamOutput;
 
     std::vector<CaptureWindow> excludedWindows();

@@ -9,6 +9,7 @@
 #include "base/SerialQueue.h"
 #include "platform/gpu/GpuPixelBufferPool.h"
 #include "scene/BaseSource.h"
+#include "sources/ParkableSource.h"
 #include "sources/ReplayableSource.h"
 #include "sources/Text3DConfig.h"
 #include "sources/Text3DMotion.h"
@@ -31,6 +32,7 @@ class Text3DRenderer;
 // the queue. The configuration is copied whole under `configLock_`; everything else the ticks
 // use lives on the queue. Made only through `make` (the timer holds the source weakly).
 class Text3DSource final : public BaseSource,
+                           public ParkableSource,
                            public ReplayableSource,
                            public TransitionSource,
                            public std::enable_shared_from_this<Text3DSource> {
@@ -54,9 +56,9 @@ class Text3DSource final : public BaseSource,
     tl::expected<void, SourceError> start() override;
     void stop() override;
     // Stops the ticks of a running source, keeping it running and its frame published.
-    void park();
+    void park() override;
     // Resumes the ticks of a parked source and renders once at once.
-    void unpark();
+    void unpark() override;
     bool isParked() const;
 
     // Restarts the preset from its pop-in.

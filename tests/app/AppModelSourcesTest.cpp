@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "AppModelFixture.h"
+#include "WaitUntil.h"
+#include "app/LayoutStore.h"
+#include "render/CompositorEngine.h"
+#include "scene/SourcesStore.h"
+#include "sources/CameraSource.h"
+#include "sources/ParkableSource.h"
+#include "sources/ScreenCaptureSource.h"
+#include "switcher/SwitcherEngine.h"
+#include "switcher/TransitionStore.h"
+
+namespace qm {
+namespace {
+
+using test::AppModelFixture;
+
+// A source whose start the test scripts: it may fail, or wait until released.
+class ScriptedSource : public BaseSource {
+  public:
+    explicit ScriptedSource(std::string id, std::string name = "Scripted")
+        : BaseSource(std::move(id), std::move(name), SourceKind::still) {}
+    tl::expected<void, SourceError> start() override {
+        ++starts;
+        if (gate.valid()) gate.wait();
+        if (failure) return tl::unexpected(SourceError{*failure});
+        setRunning(true);
+        auto picture = PixelBuffer::create(4, 4);
+        picture->fill(0, 0, 255, 255);
+        publish({picture, 0});
+        return {};
+    }
+    void stop() override {
+        ++stops;
+        setRunning(false);
+    }
+    std::atomic<int> starts{0};
+    int stops = 0;
+    std::optional<std::string> failure;
+    std::shared_future<void> gate;
+};
+
+class ParkingSource final : public ScriptedSource, public ParkableSource {
+  public:
+    using ScriptedSource::ScriptedSource;
+    void park() override { ++parks; }
+    void unpark() override { ++unparks; }
+    int parks = 0, unparks = 0;
+};
+
+class ModelSources : public testing::Test {
+  protected:
+    AppModel& build() { return f.build(); }
+    void settleStarts() {
+        ASSERT_TRUE(test::waitUntil([&] {
+            f.queue.runDue();
+            return f.model->startingIDs().empty();
+        }));
+    }
+    AppModelFixture f;
+};
+
+TEST_F(ModelSources, SourcesStartOnceAndOnlyRegistrationReportsAFailure) {
+    auto& model = build();
+    auto twice = std::make_shared<ScriptedSource>("still:a");
+    model.registerSource(twice);
+    model.startSource(twice, true);
+    settleStarts();
+    model.startSource(twice, true);  // running now
+    settleStarts();
+    EXPECT_EQ(twice->starts, 1);
+    EXPECT_TRUE(model.engine().latestFrame("still:a"));
+
+    auto failing = std::make_shared<ScriptedSource>("still:b", "Broken");
+    failing->failure = "no picture";
+    model.registerSource(failing);
+    settleStarts();
+    EXPECT_EQ(model.log(), std::vector<std::string>{"Failed to start Broken: no picture"});
+    model.restartSource("still:b");
+    settleStarts();
+    EXPECT_EQ(failing->starts, 2);
+    EXPECT_EQ(model.log().size(), 2u);
+    EXPECT_EQ(model.log().back(), "Restarting “Broken”…");
+}
+
+TEST_F(ModelSources, OffAirSourcesParkAfterSixSecondsButNeverWhileStarting) {
+    auto& model = build();
+    auto parking = std::make_shared<ParkingSource>("clip:a");
+    auto plain = std::make_shared<ScriptedSource>("camera:a");
+    auto starting = std::make_shared<ParkingSource>("clip:slow");
+    std::promise<void> release;
+    starting->gate = release.get_future().share();
+    for (const auto& source : std::vector<std::shared_ptr<BaseSource>>{parking, plain, starting})
+        model.registerSource(source);
+    ASSERT_TRUE(test::waitUntil([&] { return starting->starts == 1; }));
+
+    // Started just now: the first 5 s pass leaves everything; the second parks.
+    f.wall.advance(5);
+    f.queue.advance(5);
+    EXPECT_EQ(parking->parks, 0);
+    f.wall.advance(5);
+    f.queue.advance(5);
+    EXPECT_EQ(parking->parks, 1);
+    EXPECT_EQ(starting->parks, 0);
+    EXPECT_TRUE(model.isSourceParked("clip:a"));
+    EXPECT_FALSE(model.isSourceParked("camera:a"));
+
+    // On air again: stamped and woken, so it is not parked.
+    model.switcher().addLayer(LayerState("clip:a"));
+    f.queue.runDue();
+    EXPECT_EQ(parking->unparks, 1);
+    EXPECT_FALSE(model.isSourceParked("clip:a"));
+    f.wall.advance(5);
+    f.queue.advance(5);
+    EXPECT_EQ(parking->parks, 1);
+    release.set_value();
+    settleStarts();
+}
+
+class ModelScreenCapture : public ModelSources {
+  protected:
+    ScreenCaptureSource& addDisplay() {
+        const CaptureDisplay screen{1, 0, 0, 640, 360};
+        f.screens.content.displays = {screen};
+        auto& model = build();
+        const auto id = model.addScreenCaptureSource(DisplayCaptureTarget{screen});
+        settleStarts();
+        return *dynamic_cast<ScreenCaptureSource*>(model.sourceWithID(id).get());
+    }
+    std::size_t streams() const { return f.screens.streams.size(); }
+};
+
+TEST_F(ModelScreenCapture, TheWatchdogRestartsOnlyCapturesThatStalledAfterDelivering) {
+    auto& screen = addDisplay();
+    ASSERT_TRUE(screen.isRunning());
+    ASSERT_EQ(streams(), 1u);
+    f.model->switcher().addLayer(LayerState(screen.id()));  // on air: never parked here
+
+    f.wall.advance(40);
+    f.queue.advance(10);
+    EXPECT_EQ(streams(), 1u);  // never delivered a frame
+
+    f.screens.lastStream()->deliver(0xff0000);
+    f.wall.set(screen.lastFrameAt() + 30);
+    f.queue.advance(10);
+    EXPECT_EQ(streams(), 1u);
+    f.wall.set(screen.lastFrameAt() + 31);
+    f.queue.advance(10);
+    EXPECT_EQ(streams(), 2u);
+    EXPECT_EQ(f.model->log().back(), "“Display 1” stalled — restarting the capture.");
+}
+
+TEST_F(ModelScreenCapture, AManualRestartProtectsAnOffAirCaptureForThirtySeconds) {
+    auto& screen = addDisplay();
+    f.model->restartSource(screen.id());
+    EXPECT_EQ(streams(), 2u);
+    for (int pass = 0; pass < 5; ++pass) {
+        f.wall.advance(5);
+        f.queue.advance(5);
+    }
+    EXPECT_TRUE(screen.isRunning());
+    f.wall.advance(15);
+    f.queue.advance(15);
+    EXPECT_FALSE(screen.isRunning());  // parked: its stream stopped
+    // Back on air it restarts.
+    f.model->switcher().addLayer(LayerState(screen.id()));
+    f.queue.runDue();
+    EXPECT_TRUE(screen.isRunning());
+    EXPECT_EQ(streams(), 3u);
+}
+
+TEST_F(ModelScreenCapture, QualitiesReconfigureWithoutARestart) {
+    auto& screen = addDisplay();
+    f.model->setCaptureQuality(CaptureQuality::hd720, screen.id());
+    EXPECT_EQ(screen.quality(), CaptureQuality::hd720);
+    EXPECT_EQ(streams(), 1u);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return !f.screens.lastStream()->configurationUpdates.empty(); }));
+}
+
+TEST_F(ModelSources, CamerasAreAddedOnceWithTheirStoredQuality) {
+    f.settings.setJson("Quillmarrow.captureQualities", Json{{"camera:usb-1", "uhd4k"}});
+    f.cameras.addCamera("usb-1", "Desk Camera", {});
+    auto& model = build();
+    const VideoDeviceInfo device{"usb-1", "Desk Camera", "/dev/video0"};
+    EXPECT_EQ(model.addCameraSource(device), "camera:usb-1");
+    EXPECT_EQ(model.addCameraSource(device), "camera:usb-1");
+    settleStarts();
+    EXPECT_EQ(model.sources().size(), 1u);
+    ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
+    EXPECT_EQ(model.sourcesStore().saved()[0].cameraUniqueID, "usb-1");
+    auto* camera = dynamic_cast<CameraSource*>(model.sources()[0].get());
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->quality(), CaptureQuality::uhd4k);
+    model.setCaptureQuality(CaptureQuality::hd720, "camera:usb-1");
+    EXPECT_EQ(camera->quality(), CaptureQuality::hd720);
+}
+
+TEST_F(ModelSources, TheBlackStillIsAddedOnceAndBecomesTheMuteSourceOnlyWhenNoneIsSet) {
+    auto& model = build();
+    model.addBlackStill();
+    model.addBlackStill();
+    settleStarts();
+    EXPECT_EQ(model.sources().size(), 1u);
+    EXPECT_EQ(model.muteSourceID(), "still:black");
+    EXPECT_EQ(model.displayNameForSource("still:black"), "Black");
+    EXPECT_FALSE(model.isSourceParked("still:black"));
+}
+
+TEST_F(ModelSources, UsesAreListedWithTheProgramLast) {
+    auto& model = build();
+    CustomTransition sweep, wipe, other;
+    sweep.name = "Sweep";
+    wipe.name = "Wipe";
+    sweep.tracks.push_back(TransitionTrack{});
+    sweep.tracks.back().sourceID = "camera:a";
+    wipe.tracks = sweep.tracks;
+    model.transitionStore().setTransitions({sweep, other, wipe});
+    MixerScene both;
+    both.layers.push_back(LayerState("camera:a"));
+    both.verticalLayers = both.layers;
+    MixerScene tall;
+    tall.verticalLayers = both.layers;
+    model.layoutStore().add(both, "Both");
+    model.layoutStore().add(tall, "Tall");
+    model.switcher().setStudioMode(false);
+    model.switcher().addLayer(LayerState("camera:a"));
+    EXPECT_EQ(model.usesOfSource("camera:a"),
+              (std::vector<std::string>{"Transition “Sweep”", "Transition “Wipe”", "Scene “Both”",
+                                        "Scene “Tall” (9:16)", "ON AIR — the current Program"}));
+    model.switcher().setStudioMode(true);
+    model.switcher().addLayer(LayerState("camera:preview-only"));
+    EXPECT_TRUE(model.usesOfSource("camera:preview-only").empty());
+}
+
+TEST_F(ModelSources, RemovalStopsTheSourceAndTakesEveryCopyOut) {
+    auto& model = build();
+    auto first = std::make_shared<ScriptedSource>("still:x");
+    auto second = std::make_shared<ScriptedSource>("still:x");
+    auto kept = std::make_shared<ScriptedSource>("still:y");
+    for (const auto& source : {first, second, kept}) model.registerSource(source);
+    settleStarts();
+    SavedSource saved;
+    saved.id = "still:x";
+    model.sourcesStore().upsert(saved);
+    // The second of one id is not started while the first starts; the compositor holds it.
+    ASSERT_TRUE(second->start());
+    ASSERT_TRUE(model.engine().latestFrame("still:x"));
+
+    model.removeSource(first);
+    EXPECT_EQ(first->stops, 1);
+    EXPECT_FALSE(model.engine().latestFrame("still:x"));
+    ASSERT_EQ(model.sources().size(), 1u);
+    EXPECT_EQ(model.sources()[0]->id(), "still:y");
+    EXPECT_TRUE(model.sourcesStore().saved().empty());
+}
+
+TEST_F(ModelSources, TheDeleteKeyRemovesTheSelectedPreviewLayerOfTheEditedCanvas) {
+    auto& model = build();
+    auto select = [](SwitcherEngine& switcher) {
+        switcher.addLayer(LayerState("camera:a"));
+        return switcher.previewScene().layers.back().id;
+    };
+    struct Case {
+        const char* name;
+        DeleteKeyPress press;
+        EditCanvas canvas;
+        SwitcherEngine* target;
+        bool consumed;
+    };
+    const std::vector<Case> cases = {
+        {"main window",
+         {DeleteKeyPress::kDelete, false, "Quillmarrow", true},
+         EditCanvas::horizontal,
+         &model.switcher(),
+         true},
+        {"forward delete on the vertical canvas",
+         {DeleteKeyPress::kForwardDelete, false, "Quillmarrow", true},
+         EditCanvas::vertical,
+         &model.verticalSwitcher(),
+         true},
+        {"studio window",
+         {DeleteKeyPress::kDelete, false, "Studio", false},
+         EditCanvas::vertical,
+         &model.studioSwitcher(),
+         true},
+        {"text field",
+         {DeleteKeyPress::kDelete, true, "Quillmarrow", true},
+         EditCanvas::horizontal,
+         &model.switcher(),
+         false},
+        {"another window",
+         {DeleteKeyPress::kDelete, false, "Settings", false},
+         EditCanvas::horizontal,
+         &model.switcher(),
+         false},
+        {"another key",
+         {7, false, "Quillmarrow", true},
+         EditCanvas::horizontal,
+         &model.switcher(),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setEditCanvas(c.canvas);
+        const auto layer = select(*c.target);
+        const auto before = c.target->previewScene().layers.size();
+        EXPECT_EQ(model.handleDeleteKey(c.press), c.consumed);
+        EXPECT_EQ(c.target->previewScene().layers.size(), c.consumed ? before - 1 : before);
+        (void)layer;
+    }
+
+    // A selection that is only in the program passes the key on.
+    model.setEditCanvas(EditCanvas::horizontal);
+    auto& main = model.switcher();
+    main.setStudioMode(false);
+    main.addLayer(LayerState("camera:b"));
+    const auto onAir = main.previewScene().layers.back().id;
+    main.setStudioMode(true);
+    main.removeLayer(onAir, true);
+    main.setSelectedLayerID(onAir);
+    EXPECT_FALSE(model.handleDeleteKey({DeleteKeyPress::kDelete, false, "Quillmarrow", true}));
+}
+
+}  // namespace
+}  // namespace qm
