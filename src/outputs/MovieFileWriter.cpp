@@ -159,8 +159,9 @@ void MovieFileWriter::finish(std::function<void(bool)> done) {
     }
     afterQueuedFrames([this, done = std::move(done)] {
         const bool written = finishFile();
-        if (done) done(written);
+        // Set first: `done` may release the writer, which touches nothing after it.
         finished_.store(true, std::memory_order_release);
+        if (done) done(written);
     });
 }
 

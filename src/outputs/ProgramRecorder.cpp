@@ -108,11 +108,23 @@ void ProgramRecorder::stop(StopCompletion completion) {
     }
     isRecording_ = false;
     auto url = *url_;
-    MovieFileWriter& writer = *writer_;
+    MovieFileWriter* writer = writer_.get();
     finishing_.push_back(std::move(writer_));
-    writer.finish([url, completion = std::move(completion)](bool written) {
+    // A finished writer still holds its encoders and threads: it goes once its completion ran.
+    writer->finish([this, writer, url, completion = std::move(completion)](bool written) {
         if (completion) completion(written ? std::optional(url) : std::nullopt);
+        release(writer);
     });
+}
+
+void ProgramRecorder::release(const MovieFileWriter* writer) {
+    std::unique_ptr<MovieFileWriter> released;
+    std::lock_guard guard(lock_);
+    auto found = std::find_if(finishing_.begin(), finishing_.end(),
+                              [writer](const auto& w) { return w.get() == writer; });
+    if (found == finishing_.end()) return;  // the destructor already took it
+    released = std::move(*found);
+    finishing_.erase(found);
 }
 
 bool ProgramRecorder::isRecording() const {

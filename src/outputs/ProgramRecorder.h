@@ -52,6 +52,8 @@ class ProgramRecorder {
     bool recordsAudio() const;
 
   private:
+    void release(const MovieFileWriter* writer);
+
     const HostClock& clock_;
     const int maxPendingFrames_;
 

@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
+#include "base/ProcessSignals.h"
 #include "base/Settings.h"
 #include "base/WallClock.h"
 #include "outputs/FfmpegStreamTransport.h"
@@ -21,6 +22,7 @@
 #include "ui/kit/Theme.h"
 
 int main(int argc, char** argv) {
+    qm::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillmarrow");
     QApplication::setOrganizationDomain("fenwright.com");

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "DamagedJson.h"
 #include "TempDir.h"
 #include "base/AppPaths.h"
 #include "base/JsonFile.h"
+#include "base/ProcessSignals.h"
 
 namespace qm {
 namespace {
@@ -92,6 +96,27 @@ TEST(JsonFile, FailedWriteIsReportedAndKeepsThePreviousFile) {
     JsonFile taken(dir / "taken.json");
     EXPECT_FALSE(taken.write(Json::array()));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.json/inside"));
+}
+
+// Under a file-size limit a write past it fails like a full disk instead of ending the process.
+TEST(JsonFile, AWritePastTheFileSizeLimitFailsWithoutEndingTheProcess) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ignoreFileSizeSignal();
+        const auto written = writeFileAtomically(dir / "big.json", std::string(1 << 20, 'x'));
+        const bool failedAsTooLarge =
+            !written && written.error().find("File too large") != std::string::npos;
+        ::_exit(failedAsTooLarge ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.json"));
 }
 
 TEST(AppPaths, SupportFolderFollowsTheOverride) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <thread>
 
 #include "MovieProbe.h"
 #include "SyntheticMedia.h"
@@ -243,6 +246,26 @@ TEST_F(ProgramRecorderTest, AFailedStartIsReportedAndLeavesNothingBehind) {
         EXPECT_FALSE(recorder.isRecording());
         EXPECT_FALSE(std::filesystem::exists(c.url));
     }
+}
+
+std::size_t threadCount() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                      std::filesystem::directory_iterator()));
+}
+
+TEST_F(ProgramRecorderTest, AFinishedRecordingReleasesItsEncoderThreads) {
+    const auto before = threadCount();
+    ASSERT_TRUE(recorder.start(dir / "short.mov", 30, ProgramRecorder::Quality::hevcHigh, true,
+                               width, height));
+    feed(100.0, 100.5);
+    EXPECT_GT(threadCount(), before);
+    ASSERT_TRUE(stopAndWait());
+    // The writer goes right after its completion, not at the next start or stop.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (threadCount() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(threadCount(), before);
 }
 
 TEST_F(ProgramRecorderTest, StopsAndStartsANewRecordingWhileTheLastOneFinishes) {

@@ -1,10 +1,27 @@
 #include "platform/capture/VideoFrameConverter.h"
 
+#include <cstdint>
+
 namespace qm {
 namespace {
 
 tl::expected<void, std::string> failure(std::string text) {
     return tl::unexpected(std::move(text));
+}
+
+// Whether the bytes hold the whole picture as the scaler reads it: chroma is shared by pixel
+// pairs (a YUYV line, an NV12 chroma line, both rounded up to whole pairs) and NV12 has one
+// chroma line per two lines, the last one included when the height is odd.
+bool fits(const RawVideoFrame& frame) {
+    if (frame.width <= 0 || frame.height <= 0 || frame.bytesPerLine > std::size_t(INT32_MAX))
+        return false;
+    const std::size_t pairs = (std::size_t(frame.width) + 1) / 2;
+    const std::size_t height = std::size_t(frame.height);
+    if (frame.pixelFormat == VideoPixelFormat::yuyv)
+        return frame.bytesPerLine >= pairs * 4 && frame.size / frame.bytesPerLine >= height;
+    const std::size_t chromaRows = (height + 1) / 2;
+    return frame.bytesPerLine >= pairs * 2 &&
+           frame.size / frame.bytesPerLine >= height + chromaRows;
 }
 
 }  // namespace
@@ -13,21 +30,16 @@ tl::expected<void, std::string> VideoFrameConverter::convert(const RawVideoFrame
                                                              const BgraImageView& target) {
     if (frame.pixelFormat == VideoPixelFormat::mjpeg) return decodeJpeg(frame, target);
 
+    if (!fits(frame)) return failure("The camera delivered a truncated picture.");
     BgraConverter::Source source;
     source.width = frame.width;
     source.height = frame.height;
     const std::size_t lumaSize = frame.bytesPerLine * std::size_t(frame.height);
     if (frame.pixelFormat == VideoPixelFormat::yuyv) {
-        if (frame.bytesPerLine < std::size_t(frame.width) * 2 || frame.size < lumaSize) {
-            return failure("The camera delivered a truncated picture.");
-        }
         source.format = AV_PIX_FMT_YUYV422;
         source.planes[0] = frame.data;
         source.strides[0] = int(frame.bytesPerLine);
     } else {
-        if (frame.bytesPerLine < std::size_t(frame.width) || frame.size < lumaSize + lumaSize / 2) {
-            return failure("The camera delivered a truncated picture.");
-        }
         source.format = AV_PIX_FMT_NV12;
         source.planes[0] = frame.data;
         source.planes[1] = frame.data + lumaSize;
@@ -51,18 +63,22 @@ tl::expected<void, std::string> VideoFrameConverter::decodeJpeg(const RawVideoFr
         }
     }
     if (frame.size == 0) return failure("The camera delivered an empty picture.");
+    decoderLog_.clear();
+    ffmpeg::FfmpegLogCapture::Scope scope(decoderLog_);
+    const auto undecodable = [this](int code) {
+        std::string text = "The camera's picture could not be decoded: " + ffmpeg::errorText(code);
+        if (const auto said = decoderLog_.text(); !said.empty()) text += " — " + said;
+        return failure(std::move(text));
+    };
     // The packet only borrows the device's buffer; the decoder copies what it keeps.
     packet_->data = const_cast<std::uint8_t*>(frame.data);
     packet_->size = int(frame.size);
     const int sent = avcodec_send_packet(jpegDecoder_.get(), packet_.get());
     packet_->data = nullptr;
     packet_->size = 0;
-    if (sent < 0)
-        return failure("The camera's picture could not be decoded: " + ffmpeg::errorText(sent));
+    if (sent < 0) return undecodable(sent);
     const int received = avcodec_receive_frame(jpegDecoder_.get(), decoded_.get());
-    if (received < 0) {
-        return failure("The camera's picture could not be decoded: " + ffmpeg::errorText(received));
-    }
+    if (received < 0) return undecodable(received);
     BgraConverter::Source source;
     source.format = AVPixelFormat(decoded_->format);
     source.width = decoded_->width;

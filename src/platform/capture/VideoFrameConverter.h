@@ -5,21 +5,25 @@
 
 #include "platform/capture/BgraConverter.h"
 #include "platform/capture/VideoCaptureDevice.h"
+#include "platform/codec/FfmpegLogCapture.h"
 
 namespace qm {
 
 // Turns camera pictures into BGRA: MJPEG through libavcodec, YUYV and NV12 through libswscale.
-// A picture of another size than the target is scaled to it. One per camera queue.
+// A picture of another size than the target is scaled to it. What the decoder says about a
+// corrupt picture goes into the error and the log (a few lines a minute), never to stderr. One per
+// camera queue.
 class VideoFrameConverter {
-public:
+  public:
     tl::expected<void, std::string> convert(const RawVideoFrame& frame,
                                             const BgraImageView& target);
 
-private:
+  private:
     tl::expected<void, std::string> decodeJpeg(const RawVideoFrame& frame,
                                                const BgraImageView& target);
 
     BgraConverter converter_;
+    ffmpeg::FfmpegLogCapture decoderLog_{{}, 8, std::chrono::seconds(5)};
     ffmpeg::CodecContextPtr jpegDecoder_;
     ffmpeg::PacketPtr packet_;
     ffmpeg::FramePtr decoded_;

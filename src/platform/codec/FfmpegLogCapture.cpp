@@ -58,8 +58,9 @@ void captureLine(FfmpegLogCapture& capture, FfmpegLogCapture::Line line) {
     capture.add(std::move(line));
 }
 
-FfmpegLogCapture::FfmpegLogCapture(Filter filter, std::size_t maxLines)
-    : filter_(std::move(filter)), maxLines_(maxLines) {
+FfmpegLogCapture::FfmpegLogCapture(Filter filter, std::size_t maxLines,
+                                   std::chrono::milliseconds logInterval)
+    : filter_(std::move(filter)), maxLines_(maxLines), logInterval_(logInterval) {
     installCallback();
 }
 
@@ -72,8 +73,22 @@ FfmpegLogCapture::Scope::~Scope() { currentCapture = previous_; }
 void FfmpegLogCapture::add(Line line) {
     if (line.text.empty()) return;
     if (filter_) line.text = filter_(line.text);
-    if (line.problem) qCInfo(lcPlatform) << "FFmpeg:" << line.text.c_str();
     std::lock_guard guard(lock_);
+    if (line.problem) {
+        const auto now = std::chrono::steady_clock::now();
+        if (logInterval_.count() == 0 || now - lastLogged_ >= logInterval_) {
+            if (unlogged_ > 0) {
+                qCInfo(lcPlatform) << "FFmpeg:" << line.text.c_str() << "(and" << unlogged_
+                                   << "more lines since the last one)";
+            } else {
+                qCInfo(lcPlatform) << "FFmpeg:" << line.text.c_str();
+            }
+            lastLogged_ = now;
+            unlogged_ = 0;
+        } else {
+            ++unlogged_;
+        }
+    }
     if (lines_.size() >= maxLines_) lines_.erase(lines_.begin());
     lines_.push_back(std::move(line));
 }

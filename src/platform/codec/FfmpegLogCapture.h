@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,7 +18,10 @@ class FfmpegLogCapture {
   public:
     using Filter = std::function<std::string(const std::string&)>;
 
-    explicit FfmpegLogCapture(Filter filter = {}, std::size_t maxLines = 64);
+    // Errors and warnings are also logged, at most one per `logInterval` (a corrupt stream can
+    // make a decoder complain on every frame); 0 logs each.
+    explicit FfmpegLogCapture(Filter filter = {}, std::size_t maxLines = 64,
+                              std::chrono::milliseconds logInterval = {});
 
     // Makes `capture` receive this thread's FFmpeg lines until destroyed.
     class Scope {
@@ -48,8 +52,11 @@ class FfmpegLogCapture {
 
     Filter filter_;
     std::size_t maxLines_;
+    std::chrono::milliseconds logInterval_;
     mutable std::mutex lock_;
-    std::vector<Line> lines_;  // guarded by lock_
+    std::vector<Line> lines_;                           // guarded by lock_
+    std::chrono::steady_clock::time_point lastLogged_;  // guarded by lock_
+    int unlogged_ = 0;                                  // guarded by lock_
 };
 
 }  // namespace qm::ffmpeg

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -118,6 +123,67 @@ TEST(VideoFrameConverter, TurnsEveryCameraFormatIntoBgraAtTheTargetSize) {
     }
 }
 
+// Bytes that end right at an unreadable page, so a read past them ends the test.
+class GuardedBytes {
+  public:
+    explicit GuardedBytes(std::size_t size) : size_(size) {
+        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        mappedSize_ = (size + page - 1) / page * page + page;
+        mapped_ = static_cast<std::uint8_t*>(::mmap(nullptr, mappedSize_, PROT_READ | PROT_WRITE,
+                                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ::mprotect(mapped_ + mappedSize_ - page, page, PROT_NONE);
+        std::memset(data(), 128, size);
+    }
+    ~GuardedBytes() { ::munmap(mapped_, mappedSize_); }
+    std::uint8_t* data() const { return mapped_ + mappedSize_ - ::sysconf(_SC_PAGESIZE) - size_; }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::size_t size_, mappedSize_;
+    std::uint8_t* mapped_;
+};
+
+TEST(VideoFrameConverter, OddSizesNeedWholePixelPairsAndEveryChromaLine) {
+    struct Case {
+        const char* name;
+        VideoPixelFormat format;
+        int width, height;
+        std::size_t bytesPerLine, size;
+        bool fits;
+    };
+    // Each refused case is as large as an earlier, looser check let through.
+    const Case cases[] = {
+        {"NV12 of height 3", VideoPixelFormat::nv12, 64, 3, 64, 64 * 3 * 3 / 2, false},
+        {"NV12 of height 47", VideoPixelFormat::nv12, 64, 47, 64, 64 * 47 * 3 / 2, false},
+        {"NV12 of height 47, whole", VideoPixelFormat::nv12, 64, 47, 64, 64 * (47 + 24), true},
+        {"NV12 of width 63 in 63-byte lines", VideoPixelFormat::nv12, 63, 48, 63, 63 * 72, false},
+        {"NV12 of width 63 in 64-byte lines", VideoPixelFormat::nv12, 63, 48, 64, 64 * 72, true},
+        {"YUYV of width 63", VideoPixelFormat::yuyv, 63, 48, 126, 126 * 48, false},
+        {"YUYV of width 63 in padded lines", VideoPixelFormat::yuyv, 63, 48, 128, 128 * 48, true},
+        {"NV12 of 1x1", VideoPixelFormat::nv12, 1, 1, 1, 1, false},
+        {"YUYV of 1x1", VideoPixelFormat::yuyv, 1, 1, 2, 2, false},
+        {"no lines", VideoPixelFormat::nv12, 64, 48, 0, 64 * 72, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardedBytes bytes(c.size);
+        RawVideoFrame frame;
+        frame.pixelFormat = c.format;
+        frame.width = c.width;
+        frame.height = c.height;
+        frame.bytesPerLine = c.bytesPerLine;
+        frame.data = bytes.data();
+        frame.size = bytes.size();
+        VideoFrameConverter converter;
+        BgraPicture target(64, 48);
+        const auto converted = converter.convert(frame, target.view);
+        EXPECT_EQ(bool(converted), c.fits);
+        if (!converted) {
+            EXPECT_EQ(converted.error(), "The camera delivered a truncated picture.");
+        }
+    }
+}
+
 TEST(VideoFrameConverter, RefusesDamagedPicturesWithoutTouchingMemoryBeyondThem) {
     auto shortYuyv = yuyv(64, 47, kStudioRed);  // one row missing
     auto shortNv12 = nv12(64, 48, kStudioRed);
@@ -148,6 +214,26 @@ TEST(VideoFrameConverter, RefusesDamagedPicturesWithoutTouchingMemoryBeyondThem)
             EXPECT_FALSE(converted.error().empty());
         }
     }
+}
+
+std::atomic<int> ffmpegLogLines{0};
+
+TEST(VideoFrameConverter, DecoderComplaintsReachTheErrorAndAFewLogLines) {
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains("FFmpeg:")) ++ffmpegLogLines;
+        });
+    std::vector<std::uint8_t> garbage(500, 0x5a);
+    VideoFrameConverter converter;
+    BgraPicture target(64, 48);
+    for (int i = 0; i < 30; ++i) {
+        const auto converted =
+            converter.convert(rawFrame(VideoPixelFormat::mjpeg, 64, 48, garbage), target.view);
+        ASSERT_FALSE(converted);
+        EXPECT_NE(converted.error().find("No JPEG data"), std::string::npos) << converted.error();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(ffmpegLogLines.load(), 1);
 }
 
 }  // namespace
