@@ -159,9 +159,8 @@ void MovieFileWriter::finish(std::function<void(bool)> done) {
     }
     afterQueuedFrames([this, done = std::move(done)] {
         const bool written = finishFile();
-        // Set first: `done` may release the writer, which touches nothing after it.
-        finished_.store(true, std::memory_order_release);
         if (done) done(written);
+        finished_.store(true, std::memory_order_release);
     });
 }
 

@@ -54,7 +54,7 @@ class MovieFileWriter {
     void appendAudio(std::shared_ptr<const PcmBuffer> block, std::int64_t firstSample);
     // Drains the encoders and closes the file, then calls `done` on the writer's queue with
     // whether the whole file was written. Later appends are dropped. `isFinished` turns true
-    // just before `done` runs, and `done` may destroy the writer.
+    // once `done` has returned.
     void finish(std::function<void(bool)> done);
 
     bool isFinished() const { return finished_.load(std::memory_order_acquire); }

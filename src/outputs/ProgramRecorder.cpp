@@ -113,7 +113,7 @@ void ProgramRecorder::stop(StopCompletion completion) {
     // A finished writer still holds its encoders and threads: it goes once its completion ran.
     writer->finish([this, writer, url, completion = std::move(completion)](bool written) {
         if (completion) completion(written ? std::optional(url) : std::nullopt);
-        release(writer);
+        releaseQueue_.async([this, writer] { release(writer); });
     });
 }
 

@@ -12,6 +12,7 @@
 #include "base/HostClock.h"
 #include "base/PcmBuffer.h"
 #include "base/PixelBuffer.h"
+#include "base/SerialQueue.h"
 #include "outputs/MovieFileWriter.h"
 #include "outputs/RecorderError.h"
 #include "outputs/RecordingQuality.h"
@@ -69,6 +70,8 @@ class ProgramRecorder {
     std::optional<double> pauseBegan_;  // guarded by lock_
     double frameInterval_ = 1.0 / 30;   // guarded by lock_
     double lastVideoTime_ = -1;         // guarded by lock_
+    // Lets finished writers go off their own threads; last, so it drains before the rest goes.
+    SerialQueue releaseQueue_{"Quillmarrow.ProgramRecorder.release"};
 };
 
 }  // namespace qm

@@ -13,7 +13,11 @@ namespace qm {
 
 GpuPreviewView::GpuPreviewView(PixelBufferProvider provider, int fps, const HostClock& clock,
                                DiagnosticLog* poseLog, QWidget* parent)
-    : QWidget(parent), provider_(std::move(provider)), clock_(clock), poseLog_(poseLog) {
+    : QWidget(parent),
+      provider_(std::move(provider)),
+      clock_(clock),
+      poseLog_(poseLog),
+      timer_(this) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&timer_, &QTimer::timeout, this, [this] { update(); });
     setFps(fps);

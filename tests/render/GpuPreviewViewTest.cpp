@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
 
 #include "TempDir.h"
 #include "base/DiagnosticLog.h"
@@ -83,11 +84,17 @@ TEST_F(GpuPreviewViewTest, DiagnosticsOnlyForWideViewsAndAtMostEveryTwoSeconds) 
     EXPECT_NE(std::string::npos, text.find("MTK draw ok size=800x400 buffer=64x36"));
 }
 
-TEST_F(GpuPreviewViewTest, FrameRateChangesOnlyWhenItDiffers) {
+TEST_F(GpuPreviewViewTest, RepaintsAtItsFrameRate) {
     auto v = view([] { return PixelBufferRef{}; }, 100, 100);
-    EXPECT_EQ(30, v->fps());
+    const auto* timer = v->findChild<QTimer*>();
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 33);
     v->setFps(60);
-    EXPECT_EQ(60, v->fps());
+    EXPECT_EQ(timer->interval(), 16);
+    EXPECT_TRUE(timer->isActive());
+    v->setFps(0);
+    EXPECT_EQ(timer->interval(), 1000);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -166,14 +168,33 @@ TEST(SegmentationProcessor, FailedRequestKeepsTheLastMaskAndAcceptsTheNextFrame)
     EXPECT_EQ(f.processor.mask()->at(0, 0), 30);
 }
 
-TEST(SegmentationProcessor, DestroyingWithWorkQueuedDoesNotRunIt) {
+TEST(SegmentationProcessor, DestroyingWaitsForTheRunningRequestAndStartsNoOther) {
     auto log = std::make_shared<ScriptedSegmenter::Log>();
+    log->holding = true;
+    auto processor = std::make_unique<SegmentationProcessor>(std::make_unique<ScriptedSegmenter>(
+        log, std::vector<tl::expected<MaskBuffer, SegmentationError>>{filled(1, 1, 1)}));
+    processor->process(PixelBuffer::create(4, 4));
     {
-        SegmentationProcessor processor(std::make_unique<ScriptedSegmenter>(
-            log, std::vector<tl::expected<MaskBuffer, SegmentationError>>{filled(1, 1, 1)}));
-        processor.process(PixelBuffer::create(4, 4));
+        std::unique_lock guard(log->lock);
+        log->changed.wait(guard, [&] { return log->calls == 1; });
     }
-    SUCCEED();  // no crash, no hang; the segmenter is gone with the processor
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        processor.reset();
+        destroyed = true;
+    });
+    // While the request is held, the processor cannot be gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyed);
+    {
+        std::lock_guard guard(log->lock);
+        log->released = 1;
+    }
+    log->changed.notify_all();
+    destroyer.join();
+    EXPECT_TRUE(destroyed);
+    std::lock_guard guard(log->lock);
+    EXPECT_EQ(log->calls, 1);
 }
 
 }  // namespace

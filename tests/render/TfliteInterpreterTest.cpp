@@ -99,7 +99,56 @@ TEST(TfliteModel, CorruptedBytesNeverReadOutsideTheFile) {
             ++ran;
         }
     }
-    SUCCEED();
+    // Reaching here without a signal is the test; under the sanitizers, without a report.
+}
+
+Tensor floatTensor(std::vector<int> shape, std::vector<float> constant = {}) {
+    Tensor t;
+    t.shape = std::move(shape);
+    t.constantFloats = std::move(constant);
+    return t;
+}
+
+TEST(TfliteInterpreter, AnEmptyDimensionIsRefusedWhenTheInterpreterIsMade) {
+    // A depthwise convolution over an input of 0 channels would divide by zero.
+    TfliteModel model;
+    model.tensors = {floatTensor({1, 4, 4, 0}), floatTensor({1, 3, 3, 4}, std::vector(36, 1.0f)),
+                     floatTensor({1, 4, 4, 4})};
+    Operation conv;
+    conv.kind = OpKind::depthwiseConv2d;
+    conv.inputs = {0, 1, -1};
+    conv.outputs = {2};
+    model.operations = {conv};
+    model.inputs = {0};
+    model.outputs = {2};
+    const auto interpreter = TfliteInterpreter::create(model);
+    ASSERT_FALSE(interpreter);
+    EXPECT_EQ(interpreter.error(), ModelError::unsupported);
+    EXPECT_FALSE(modelErrorMessage(interpreter.error()).empty());
+}
+
+TEST(TfliteInterpreter, ARankZeroOperandIsAScalar) {
+    for (const auto kind : {OpKind::add, OpKind::mul}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TfliteModel model;
+        model.tensors = {floatTensor({1, 2, 2, 1}), floatTensor({}, {3.0f}),
+                         floatTensor({1, 2, 2, 1})};
+        Operation op;
+        op.kind = kind;
+        op.inputs = {0, 1};
+        op.outputs = {2};
+        model.operations = {op};
+        model.inputs = {0};
+        model.outputs = {2};
+        auto interpreter = TfliteInterpreter::create(model);
+        ASSERT_TRUE(interpreter);
+        const float input[] = {1, 2, 3, 4};
+        std::copy(std::begin(input), std::end(input), interpreter->input());
+        interpreter->run();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(interpreter->output()[i], kind == OpKind::add ? input[i] + 3 : input[i] * 3);
+        }
+    }
 }
 
 TEST(TfliteKernels, WindowGeometry) {

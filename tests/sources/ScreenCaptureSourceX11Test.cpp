@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "LockedManualMainQueue.h"
 #include "WaitUntil.h"
 #include "X11TestWindows.h"
@@ -16,7 +17,7 @@ constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00;
 
 // Counts the streams started through the real backend.
 class CountingBackend final : public ScreenCaptureBackend {
-public:
+  public:
     explicit CountingBackend(ScreenCaptureBackend& inner) : inner_(inner) {}
     tl::expected<ShareableContent, CaptureError> shareableContent(bool onScreenOnly) override {
         return inner_.shareableContent(onScreenOnly);
@@ -29,12 +30,12 @@ public:
     }
     int startAttempts = 0;
 
-private:
+  private:
     ScreenCaptureBackend& inner_;
 };
 
 class NoAudioInputs final : public AudioInputLister {
-public:
+  public:
     tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
         return std::vector<AudioInputSource>{};
     }
@@ -46,9 +47,10 @@ std::uint32_t rgbAt(const Frame& frame, int x, int y) {
 }
 
 class ScreenCaptureSourceX11 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!xvfb_.isRunning()) GTEST_SKIP() << "Xvfb could not be started";
+        if (!test::isInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(xvfb_.isRunning()) << "Xvfb did not start";
         windows_ = std::make_unique<test::X11TestWindows>(xvfb_.display());
         ASSERT_TRUE(windows_->isConnected());
         x11_ = std::make_unique<X11ScreenCaptureBackend>(xvfb_.display());

@@ -19,10 +19,22 @@ void check(bool condition, const char* what) {
     if (!condition) throw Invalid(what);
 }
 
-// A rank-4 tensor with a batch of one.
+bool allPositive(const std::vector<int>& shape) {
+    return std::all_of(shape.begin(), shape.end(), [](int dim) { return dim > 0; });
+}
+
+// A rank-4 tensor with a batch of one and no empty dimension: every kernel divides or loops by
+// its height, width and channels.
 Shape4 image(const Tensor& t) {
-    check(t.shape.size() == 4 && t.shape[0] == 1, "An operator needs a single image tensor.");
+    check(t.shape.size() == 4 && t.shape[0] == 1 && allPositive(t.shape),
+          "An operator needs a single image tensor.");
     return {t.shape[1], t.shape[2], t.shape[3]};
+}
+
+// Filter weights: rank 4, no empty dimension.
+const std::vector<int>& weightShape(const Tensor& t) {
+    check(t.shape.size() == 4 && allPositive(t.shape), "Weights must have rank 4.");
+    return t.shape;
 }
 
 bool isFusable(OpKind kind) {
@@ -151,8 +163,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     const bool depthwise = op.kind == OpKind::depthwiseConv2d;
                     int in = input(op, 0), w = constantInput(op, 1);
                     Shape4 inShape = image(tensors[in]);
-                    const auto& ws = tensors[w].shape;
-                    check(ws.size() == 4, "Convolution weights must have rank 4.");
+                    const auto& ws = weightShape(tensors[w]);
                     int out = output(op);
                     Shape4 outShape = image(tensors[out]);
                     const int oc = depthwise ? ws[3] : ws[0];
@@ -200,8 +211,8 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                 case OpKind::transposeConvBias: {
                     int in = input(op, 0), w = constantInput(op, 1);
                     Shape4 inShape = image(tensors[in]);
-                    const auto& ws = tensors[w].shape;
-                    check(ws.size() == 4 && ws[3] == inShape.channels,
+                    const auto& ws = weightShape(tensors[w]);
+                    check(ws[3] == inShape.channels,
                           "Transposed convolution weights do not match the input.");
                     int out = output(op);
                     Shape4 outShape = image(tensors[out]);
@@ -299,11 +310,13 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     int out = output(op);
                     Shape4 aShape = image(tensors[a]);
                     check(tensors[out].shape == tensors[a].shape, "Output shape does not match.");
+                    // A rank-0 operand (shape []) is a scalar, with one element.
+                    const auto& bDims = tensors[b].shape;
                     const std::size_t bCount = tensors[b].elementCount();
                     const int channels = aShape.channels;
                     check(bCount == aShape.size() ||
-                              (bCount == static_cast<std::size_t>(channels) &&
-                               tensors[b].shape.back() == channels) ||
+                              (bCount == static_cast<std::size_t>(channels) && !bDims.empty() &&
+                               bDims.back() == channels) ||
                               bCount == 1,
                           "The operands cannot be broadcast.");
                     Shape4 bShape{1, 1, static_cast<int>(bCount)};

@@ -1,8 +1,11 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "TempDir.h"
@@ -24,9 +27,32 @@ TEST(V4l2CaptureBackend, IgnoresNodesThatAreNotCaptureDevices) {
     EXPECT_EQ(videoDeviceErrorText(opened.error()), "The camera is no longer connected.");
 }
 
+// Runs `body` without root's right to open every file: as root, in a child that has dropped
+// to the unprivileged "nobody" user.
+void runUnprivileged(const std::function<void()>& body) {
+    if (::geteuid() != 0) {
+        body();
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        const bool dropped =
+            ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+        if (dropped) body();
+        ::_exit(dropped && !::testing::Test::HasFailure() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged run failed";
+}
+
 TEST(V4l2CaptureBackend, ListsACameraItMayNotOpenAndRefusesItAsAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may open every node";
     test::TempDir dev, sysfs;
+    // The unprivileged user must see into the folders.
+    ::chmod(dev.path().c_str(), 0755);
+    ::chmod(sysfs.path().c_str(), 0755);
     test::writeFile(dev / "video0", "");
     test::writeFile(dev / "video1", "");
     ::chmod((dev / "video0").c_str(), 0);
@@ -37,13 +63,15 @@ TEST(V4l2CaptureBackend, ListsACameraItMayNotOpenAndRefusesItAsAccessDenied) {
     test::writeFile(sysfs / "video0/index", "0\n");
     test::writeFile(sysfs / "video1/name", "Desk Camera\n");
     test::writeFile(sysfs / "video1/index", "1\n");  // its metadata node
-    V4l2CaptureBackend backend(dev.path(), sysfs.path());
-    const auto devices = backend.listDevices();
-    ASSERT_EQ(devices.size(), 1u);
-    EXPECT_EQ(devices[0].localizedName, "Desk Camera");
-    auto opened = backend.open(devices[0].uniqueID);
-    ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error(), VideoDeviceError::accessDenied);
+    runUnprivileged([&] {
+        V4l2CaptureBackend backend(dev.path(), sysfs.path());
+        const auto devices = backend.listDevices();
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices[0].localizedName, "Desk Camera");
+        auto opened = backend.open(devices[0].uniqueID);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), VideoDeviceError::accessDenied);
+    });
 }
 
 // Runs against the machine's first camera; most build machines have none.

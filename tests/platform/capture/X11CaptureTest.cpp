@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "ChildProcess.h"
 #include "X11TestWindows.h"
 #include "XvfbServer.h"
 #include "base/SerialQueue.h"
@@ -19,7 +20,7 @@ constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff;
 
 // Keeps the newest picture a stream delivers and lets the test wait for pictures or the end.
 class RecordingOutput final : public CaptureStreamOutput {
-public:
+  public:
     BgraImageView frameTarget(int width, int height) override {
         std::lock_guard guard(lock_);
         pixels_.assign(std::size_t(width) * height * 4, 0);
@@ -65,7 +66,7 @@ public:
         return incomplete_;
     }
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::uint8_t> pixels_;
@@ -74,9 +75,10 @@ private:
 };
 
 class X11Capture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!xvfb_.isRunning()) GTEST_SKIP() << "Xvfb could not be started";
+        if (!test::isInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(xvfb_.isRunning()) << "Xvfb did not start";
         windows_ = std::make_unique<test::X11TestWindows>(xvfb_.display());
         ASSERT_TRUE(windows_->isConnected());
         backend_ = std::make_unique<X11ScreenCaptureBackend>(xvfb_.display());
