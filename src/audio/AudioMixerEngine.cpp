@@ -16,9 +16,11 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, Main
       mainQueue_(mainQueue),
       clock_(clock),
       storedRouting_(settings, "Quillmarrow.channelRouting", channelRoutingMapDecodes),
+      storedMonitors_(settings, "Quillmarrow.monitorOutputs", monitorOutputListDecodes),
       tap_(sinks_, options.threadedTap),
       mix_(tap_),
       internalClock_(std::move(internalClock)) {
+    loadMonitorOutputs();
     loadChannelOrder();
     addSfxChannel();
     // The handler runs on the server's thread: it only posts, holding the engine weakly.
@@ -40,6 +42,9 @@ AudioMixerEngine::~AudioMixerEngine() {
     alive_.reset();
     system_.devices().setChangeHandler({});
     stopRendering();
+    for (auto& bus : monitorBuses_) {
+        if (bus->playback) bus->playback->stop();
+    }
     for (auto& [id, processor] : processors_) processor->stop();
 }
 

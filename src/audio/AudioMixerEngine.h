@@ -12,6 +12,7 @@
 #include "audio/ChannelInfo.h"
 #include "audio/ChannelRouting.h"
 #include "audio/MixClock.h"
+#include "audio/MonitorBus.h"
 #include "audio/ProgramAudioSinks.h"
 #include "audio/ProgramMix.h"
 #include "audio/ProgramTap.h"
@@ -97,6 +98,18 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void loadChannelOrder();
     void applyChannelOrder();
 
+    // Monitor buses; the panel's in-place changes save at once.
+    const std::vector<MonitorInfo>& monitors() const { return monitors_; }
+    MonitorBus* monitorBus(const std::string& id) const;
+    std::string addMonitorOutput(const std::string& name);
+    void renameMonitorOutput(const std::string& name, const std::string& id);
+    void removeMonitorOutput(const std::string& id);
+    void reconnectMonitorOutputs();
+    void setMonitorGain(const std::string& id, float gain);
+    void setMonitorMuted(const std::string& id, bool muted);
+    void setMonitorDevice(const std::string& id, std::optional<AudioOutputDevice> device);
+    std::string monitorSourceLabel() const;
+
     // Gains and filters: push the channels' gains and filter lists into their processors.
     bool anyCued() const;
     void applyAllGains();
@@ -134,6 +147,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void channelsChanged();
     void offlineChannelsChanged();
     void micAuthorizedChanged();
+    void monitorsChanged();
 
   private:
     // What a new channel's row starts from when no routing is saved for it.
@@ -153,6 +167,12 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void storeChannelOrder();
     void watchCapture(AudioTrackProcessor& channel);
     void onCaptureEnded(const std::string& id);
+
+    void loadMonitorOutputs();
+    void publishMonitors();
+    void saveMonitorOutputs();
+    void startMonitorBus(MonitorBus& bus);
+    MonitorInfo monitorInfo(const MonitorBus& bus) const;
 
     // A device event: rebuilds only when a bound device went, came back or changed its rate.
     // While the sound server is unreachable it looks again every second.
@@ -178,6 +198,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     MainQueue& mainQueue_;
     const HostClock& clock_;
     StoredJsonSetting storedRouting_;
+    StoredJsonSetting storedMonitors_;
     ProgramAudioSinks sinks_;
     ProgramTap tap_;
     ProgramMix mix_;
@@ -185,6 +206,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     std::unique_ptr<AudioPlaybackStream> playback_;
     std::map<std::string, std::shared_ptr<AudioTrackProcessor>> processors_;
     std::vector<ChannelInfo> channels_;
+    std::vector<std::unique_ptr<MonitorBus>> monitorBuses_;
+    std::vector<MonitorInfo> monitors_;
     std::vector<std::string> channelOrder_;
     std::set<std::string> offlineChannels_;
     bool micAuthorized_ = true;  // the sound server asks no permission

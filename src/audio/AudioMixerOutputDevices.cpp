@@ -55,6 +55,9 @@ std::vector<AudioMixerEngine::WatchedDevice> AudioMixerEngine::watchedDevices(
     } else if (programOutput_) {
         uids.push_back(programOutput_->uid);
     }
+    for (const auto& bus : monitorBuses_) {
+        if (bus->savedUID) uids.push_back(*bus->savedUID);
+    }
     std::vector<WatchedDevice> watched;
     for (const auto& uid : uids) {
         auto found = std::find_if(present.begin(), present.end(),
@@ -101,23 +104,28 @@ void AudioMixerEngine::checkWatchedDevices() {
 
 void AudioMixerEngine::refreshOutputDevices() {
     if (!programSavedUID_ && programOutput_) programSavedUID_ = programOutput_->uid;
-    if (!programSavedUID_) return;
-    auto found = deviceWithUID(*programSavedUID_);
-    if (!found) {
-        programOutputOffline_ = true;
-        return;
+    if (programSavedUID_) {
+        if (auto found = deviceWithUID(*programSavedUID_)) {
+            if (!programOutput_ || programOutput_->id != found->id || programOutputOffline_) {
+                programOutput_ = found;
+            }
+            programOutputOffline_ = false;
+        } else {
+            programOutputOffline_ = true;
+        }
     }
-    if (!programOutput_ || programOutput_->id != found->id || programOutputOffline_) {
-        programOutput_ = found;
+    for (auto& bus : monitorBuses_) {
+        if (bus->savedUID) bus->device = deviceWithUID(*bus->savedUID);
     }
-    programOutputOffline_ = false;
+    publishMonitors();
 }
 
 void AudioMixerEngine::rebuildAll() {
     audioLog("rebuildAll (program: " + (programOutput_ ? programOutput_->name : "none") +
-             ", monitors: 0)");
+             ", monitors: " + std::to_string(monitorBuses_.size()) + ")");
     ++rebuildCount_;
     startProgramEngine();
+    for (auto& bus : monitorBuses_) startMonitorBus(*bus);
 }
 
 void AudioMixerEngine::scheduleRebuild() {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "audio/AudioMixerEngine.h"
+#include "audio/TrimmedText.h"
 #include "base/Log.h"
 #include "base/Settings.h"
 #include "scene/FiniteValues.h"
@@ -13,12 +14,6 @@ namespace qm {
 namespace {
 constexpr std::string_view orderKey = "Quillmarrow.channelOrder";
 
-std::string trimmed(const std::string& text) {
-    constexpr const char* blanks = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 }  // namespace
 
 std::optional<std::size_t> AudioMixerEngine::channelIndex(const std::string& id) const {
@@ -74,7 +69,7 @@ void AudioMixerEngine::setAfv(bool afv, const std::string& id) {
 void AudioMixerEngine::renameChannel(const std::string& id, const std::string& name) {
     const auto index = channelIndex(id);
     if (!index) return;
-    const std::string text = trimmed(name);
+    const std::string text = trimmedText(name);
     if (text.empty()) return;
     channels_[*index].name = text;
     emit channelsChanged();

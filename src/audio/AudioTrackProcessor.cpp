@@ -115,6 +115,11 @@ void AudioTrackProcessor::removeMonitorFeed(const std::string& busId) {
     monitorFeeds_.erase(busId);
 }
 
+std::size_t AudioTrackProcessor::monitorFeedCount() {
+    std::lock_guard guard(feedsLock_);
+    return monitorFeeds_.size();
+}
+
 void AudioTrackProcessor::setRecordTap(RecordTap tap) {
     std::lock_guard guard(tapLock_);
     recordTap_ = std::move(tap);

@@ -61,6 +61,7 @@ class AudioTrackProcessor {
     const std::shared_ptr<AudioLiveFeed>& programFeedHandle() const { return programFeed_; }
     std::shared_ptr<AudioLiveFeed> monitorFeed(const std::string& busId);
     void removeMonitorFeed(const std::string& busId);
+    std::size_t monitorFeedCount();
     void setRecordTap(RecordTap tap);
     float meterLevel() const { return meterLevel_.load(std::memory_order_relaxed); }
 

@@ -1,5 +1,7 @@
 #include "audio/ChannelRouting.h"
 
+#include "audio/StoredNumbers.h"
+
 namespace qm {
 
 void to_json(Json& j, const ChannelRouting& routing) {
@@ -13,11 +15,7 @@ void to_json(Json& j, const ChannelRouting& routing) {
 
 void from_json(const Json& j, ChannelRouting& routing) {
     requireObject(j, "channel routing");
-    const auto level = j.find("level");
-    if (level == j.end() || !level->is_number()) {
-        throw JsonDecodeError("Missing required key 'level'.");
-    }
-    routing.level = level->get<float>();
+    routing.level = requiredFloat(j, "level");
     readRequired(j, "air", routing.air);
     readRequired(j, "cue", routing.cue);
     routing.monitor = true;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
 
-#include "audio/AudioLiveFeed.h"
+#include "audio/FeedSum.h"
 #include "audio/ProgramTap.h"
 
 namespace qm {
@@ -15,12 +14,14 @@ namespace qm {
 // The master gain and mute never reach the tap.
 class ProgramMix {
   public:
-    static constexpr std::uint32_t maxChunkFrames = 2048;
+    static constexpr std::uint32_t maxChunkFrames = FeedSum::maxChunkFrames;
 
     explicit ProgramMix(ProgramTap& tap) : tap_(tap) {}
 
     // Main thread, only while nothing renders.
-    void setFeeds(std::vector<std::shared_ptr<AudioLiveFeed>> feeds) { feeds_ = std::move(feeds); }
+    void setFeeds(std::vector<std::shared_ptr<AudioLiveFeed>> feeds) {
+        sum_.setFeeds(std::move(feeds));
+    }
     // Any thread; ramped over the next render cycle.
     void setMasterGain(float gain) { masterGain_.store(gain, std::memory_order_relaxed); }
 
@@ -28,14 +29,9 @@ class ProgramMix {
     void render(float* interleaved, std::uint32_t frames);
 
   private:
-    void renderChunk(float* interleaved, std::uint32_t frames);
-
     ProgramTap& tap_;
-    std::vector<std::shared_ptr<AudioLiveFeed>> feeds_;
+    FeedSum sum_;  // render thread
     std::atomic<float> masterGain_{1.0f};
-    // Render thread only.
-    float lastMaster_ = 1.0f;
-    std::array<float, maxChunkFrames> mixLeft_{}, mixRight_{}, feedLeft_{}, feedRight_{};
 };
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <numbers>
 #include <thread>
 
 #include "AudioTestSignals.h"
@@ -63,13 +64,13 @@ class MonitorRecorder {
 // Keeps a pushed channel's ring between its target fill and the high-water mark with a tone.
 class ToneFeeder {
   public:
-    ToneFeeder(AudioTrackProcessor& channel, double amplitude)
-        : thread_([this, &channel, amplitude] {
+    ToneFeeder(AudioTrackProcessor& channel, double amplitude, double frequency = 1000)
+        : thread_([this, &channel, amplitude, frequency] {
               std::uint64_t frame = 0;
               while (running_.load()) {
                   while (channel.programFeed().ring().fill() < 6144) {
                       channel.ingestPCMBuffer(
-                          test::makeBlock(1024, test::sine(1000, amplitude), frame));
+                          test::makeBlock(1024, test::sine(frequency, amplitude), frame));
                       frame += 1024;
                   }
                   std::this_thread::sleep_for(5ms);
@@ -84,6 +85,17 @@ class ToneFeeder {
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
+
+// The amplitude of the `frequency` component of 48 kHz `samples`.
+double toneAmplitude(const std::vector<float>& samples, double frequency) {
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double phase = 2 * std::numbers::pi * frequency * double(i) / 48000;
+        re += samples[i] * std::cos(phase);
+        im += samples[i] * std::sin(phase);
+    }
+    return samples.empty() ? 0 : 2 * std::hypot(re, im) / double(samples.size());
+}
 
 // A child process (paplay) on the test's server, killed at the end.
 class ChildProcess {
@@ -368,6 +380,108 @@ TEST_F(AudioMixerEngineIntegrationTest, InputsFollowTheirCaptureSourcesOnTheDaem
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.starts_with("AudioMixer addInput failed: ");
     }));
+}
+
+TEST_F(AudioMixerEngineIntegrationTest, MonitorBusesPlayTheMonitorMixOnTheirOwnDevices) {
+    ASSERT_GE(server_.loadNullSink("qm_bus_a", "BusA"), 0);
+    const int moduleB = server_.loadNullSink("qm_bus_b", "BusB");
+    ASSERT_GE(moduleB, 0);
+    // A reader on each monitor keeps a new stream on the null sink from stalling.
+    MonitorRecorder recordA(server_.server(), hostClock_);
+    auto recordB = std::make_unique<MonitorRecorder>(server_.server(), hostClock_);
+    ASSERT_TRUE(recordA.start("qm_bus_a.monitor"));
+    ASSERT_TRUE(recordB->start("qm_bus_b.monitor"));
+    auto& low = engine_->addSourceChannel("low", "Low", "network", false, std::nullopt);
+    auto& high = engine_->addSourceChannel("high", "High", "network", false, std::nullopt);
+    ToneFeeder lowTone(low, 0.5, 500);
+    ToneFeeder highTone(high, 0.5, 2000);
+    const std::string busA = engine_->monitors().at(0).id;
+    engine_->setMonitorDevice(busA, engine_->deviceWithUID("qm_bus_a"));
+    const std::string busB = engine_->addMonitorOutput("Monitor 2");
+    engine_->setMonitorDevice(busB, engine_->deviceWithUID("qm_bus_b"));
+    const std::string spare = engine_->addMonitorOutput("Monitor 3");
+    letRun(2500ms);
+
+    struct Heard {
+        double low, high;
+    };
+    auto heard = [&](MonitorRecorder& recorder) {
+        recorder.clear();
+        letRun(600ms);
+        const auto samples = recorder.samples();
+        return Heard{toneAmplitude(samples, 500), toneAmplitude(samples, 2000)};
+    };
+    auto expectHeard = [&](MonitorRecorder& recorder, double lowLevel, double highLevel) {
+        const Heard h = heard(recorder);
+        EXPECT_NEAR(h.low, lowLevel, 0.05);
+        EXPECT_NEAR(h.high, highLevel, 0.05);
+    };
+    {
+        SCOPED_TRACE("both buses play both channels");
+        expectHeard(recordA, 0.5, 0.5);
+        expectHeard(*recordB, 0.5, 0.5);
+    }
+    {
+        SCOPED_TRACE("muting one bus silences only that bus");
+        engine_->setMonitorMuted(busB, true);
+        expectHeard(*recordB, 0, 0);
+        expectHeard(recordA, 0.5, 0.5);
+        engine_->setMonitorMuted(busB, false);
+    }
+    {
+        SCOPED_TRACE("a cue silences the other channels on every bus");
+        engine_->setMonitor(false, "low");
+        engine_->setCue(true, "low");
+        expectHeard(recordA, 0.5, 0);
+        expectHeard(*recordB, 0.5, 0);
+        EXPECT_EQ(engine_->monitorSourceLabel(), "soloing Low");
+        engine_->clearCue();
+        expectHeard(recordA, 0, 0.5);
+        expectHeard(*recordB, 0, 0.5);
+        EXPECT_EQ(engine_->monitorSourceLabel(), "monitor mix");
+    }
+    EXPECT_TRUE(engine_->monitors().at(2).connected);  // no device chosen: silent, not missing
+    EXPECT_FALSE(engine_->monitors().at(2).deviceUID);
+
+    {
+        SCOPED_TRACE("an unplugged bus device waits for its return");
+        recordB.reset();
+        server_.unloadModule(moduleB);
+        ASSERT_TRUE(waitFor([&] { return queue_.pendingCount() > 0; }));
+        letRun(200ms);
+        queue_.advance(0.5);
+        EXPECT_FALSE(engine_->monitors().at(1).connected);
+        EXPECT_EQ(engine_->monitors().at(1).deviceUID, "qm_bus_b");
+        queue_.advance(2.0);
+        ASSERT_GE(server_.loadNullSink("qm_bus_b", "BusB"), 0);
+        recordB = std::make_unique<MonitorRecorder>(server_.server(), hostClock_);
+        ASSERT_TRUE(recordB->start("qm_bus_b.monitor"));
+        engine_->reconnectMonitorOutputs();
+        letRun(300ms);
+        queue_.advance(0.5);
+        EXPECT_TRUE(engine_->monitors().at(1).connected);
+        letRun(2500ms);
+        expectHeard(*recordB, 0, 0.5);
+    }
+    {
+        SCOPED_TRACE("removing a bus drops its feeds");
+        EXPECT_EQ(low.monitorFeedCount(), 3u);
+        engine_->removeMonitorOutput(busB);
+        EXPECT_EQ(engine_->monitors().size(), 2u);
+        EXPECT_EQ(low.monitorFeedCount(), 2u);
+        EXPECT_EQ(high.monitorFeedCount(), 2u);
+        expectHeard(*recordB, 0, 0);
+    }
+    {
+        SCOPED_TRACE("a bus that cannot start says so");
+        test::LogCapture log;
+        engine_->setMonitorDevice(spare, AudioOutputDevice{77, "Gone", "qm_gone", 0});
+        const auto lines = log.lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with(
+                "AudioMixer monitor \u2018Monitor 3\u2019 engine start failed: ");
+        }));
+    }
 }
 
 TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudioLeavesOutOurs) {

@@ -235,7 +235,7 @@ TEST_F(AudioMixerEngineTest, NoDeviceChosenStaysOffTheDeviceAndRefreshLeavesItAl
     EXPECT_FALSE(engine_->programOutput());
     EXPECT_FALSE(engine_->programOutputOffline());
     const std::string log = test::readFile(dataDir_.path() / "support" / "audio.log");
-    EXPECT_NE(log.find("rebuildAll (program: none, monitors: 0)"), std::string::npos);
+    EXPECT_NE(log.find("rebuildAll (program: none, monitors: 1)"), std::string::npos);
 }
 
 TEST_F(AudioMixerEngineTest, RebuildResetsEveryProgramRing) {

@@ -113,12 +113,14 @@ class FakeCaptureStream final : public AudioCaptureStream {
 class FakeAudioSystem final : public AudioSystem {
   public:
     FakeDeviceBackend backend;
-    FakePlaybackStream* playback = nullptr;  // the one the engine made
+    FakePlaybackStream* playback = nullptr;      // the last one the engine made
+    std::vector<FakePlaybackStream*> playbacks;  // all of them, in order
 
     AudioDeviceBackend& devices() override { return backend; }
     std::unique_ptr<AudioPlaybackStream> makePlaybackStream() override {
         auto stream = std::make_unique<FakePlaybackStream>(backend);
         playback = stream.get();
+        playbacks.push_back(stream.get());
         return stream;
     }
     std::vector<FakeCaptureStream*> captures;  // every one the engine made, in order

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "audio/FeedSum.h"
+#include "base/PcmBuffer.h"
+
+namespace qm {
+
+// One monitor bus's mix on its playback thread: sums every channel's feed for the bus, plays the
+// sum at the bus volume and measures each 1024-frame block it plays (blocks of other sizes are
+// gathered into 1024 frames).
+class MonitorMix {
+  public:
+    static constexpr std::uint32_t meterFrames = 1024;
+
+    // Main thread, only while nothing renders.
+    void setFeeds(std::vector<std::shared_ptr<AudioLiveFeed>> feeds) {
+        sum_.setFeeds(std::move(feeds));
+    }
+    // Any thread; ramped over the next render cycle.
+    void setVolume(float volume) { volume_.store(volume, std::memory_order_relaxed); }
+    // The level of the last whole block played, after the volume.
+    float meterLevel() const { return meter_.load(std::memory_order_relaxed); }
+
+    // Playback thread.
+    void render(float* interleaved, std::uint32_t frames);
+
+  private:
+    void measure(const float* interleaved, std::uint32_t frames);
+
+    FeedSum sum_;
+    std::atomic<float> volume_{1.0f};
+    std::atomic<float> meter_{0.0f};
+    // Playback thread only.
+    PcmBuffer meterBlock_{AudioFormat::common(), meterFrames};
+    std::uint32_t meterFill_ = 0;
+};
+
+}  // namespace qm
