@@ -1,0 +1,117 @@
+#include "sources/NDIReceiver.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "sources/SourceLog.h"
+
+namespace qm {
+
+ndi::ReceiverSettings NDIReceiver::settingsFor(const std::string& sourceName) {
+    ndi::ReceiverSettings settings;
+    settings.sourceName = sourceName;
+    return settings;
+}
+
+std::unique_ptr<NDIReceiver> NDIReceiver::create(NDIManager& manager, std::string sourceName) {
+    ndi::NdiRuntime* runtime = manager.runtime();
+    if (!runtime) return nullptr;
+    const ndi::ReceiverInstance recv = runtime->createReceiver(settingsFor(sourceName));
+    if (!recv) return nullptr;
+    return std::unique_ptr<NDIReceiver>(new NDIReceiver(*runtime, std::move(sourceName), recv));
+}
+
+NDIReceiver::~NDIReceiver() {
+    stop();
+    cleanup();
+}
+
+void NDIReceiver::start() {
+    if (running_) return;
+    if (thread_.joinable()) thread_.join();  // a loop that ended by itself
+    {
+        std::lock_guard guard(cleanupLock_);
+        if (cleanedUp_) {
+            // The last loop released its instance: connect to the same source again.
+            recv_ = runtime_.createReceiver(settingsFor(sourceName_));
+            if (!recv_) {
+                logSourceWarning("Couldn't connect to NDI source “" + sourceName_ + "” again.");
+                return;
+            }
+            cleanedUp_ = false;
+        }
+    }
+    running_ = true;
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "Quillmarrow.NDIRecv");
+        receiveLoop();
+    });
+}
+
+void NDIReceiver::stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+}
+
+void NDIReceiver::receiveLoop() {
+    while (running_) {
+        ndi::VideoFrame video;
+        ndi::AudioFrame audio;
+        const auto result = runtime_.capture(recv_, video, audio, kCaptureTimeoutMs);
+        if (result == ndi::CaptureResult::video) {
+            if (auto picture = convertVideo(video); picture && onVideo_) onVideo_(picture);
+            runtime_.freeVideo(recv_, video);
+        } else if (result == ndi::CaptureResult::audio) {
+            if (auto block = convertAudio(audio); block && onAudio_) onAudio_(block);
+            runtime_.freeAudio(recv_, audio);
+        }
+    }
+    cleanup();
+}
+
+void NDIReceiver::cleanup() {
+    std::lock_guard guard(cleanupLock_);
+    if (cleanedUp_) return;
+    cleanedUp_ = true;
+    runtime_.destroyReceiver(recv_);
+    recv_ = nullptr;
+}
+
+PixelBufferRef NDIReceiver::convertVideo(const ndi::VideoFrame& frame) {
+    if (frame.width < 1 || frame.height < 1 || !frame.data || frame.lineStride < 1) return {};
+    if (!pool_ || frame.width != poolW_ || frame.height != poolH_) {
+        pool_ = std::make_unique<PixelBufferRecycler>(kPoolBuffers);
+        poolW_ = frame.width;
+        poolH_ = frame.height;
+        ++poolsMade_;
+    }
+    auto picture = pool_->take(frame.width, frame.height);
+    const std::size_t rowBytes = std::min(picture->bytesPerRow(), std::size_t(frame.lineStride));
+    for (int y = 0; y < frame.height; ++y) {
+        std::memcpy(picture->row(y), frame.data + std::size_t(y) * std::size_t(frame.lineStride),
+                    rowBytes);
+    }
+    return picture;
+}
+
+PcmBufferRef NDIReceiver::convertAudio(const ndi::AudioFrame& frame) const {
+    // The stride must hold a whole channel, or the last channel would be read past its end.
+    if (frame.fourCC != ndi::kFourCCPlanarFloat || frame.sampleRate < 1 || frame.channelCount < 1 ||
+        frame.sampleCount < 1 || !frame.data ||
+        std::size_t(frame.channelStride) < std::size_t(frame.sampleCount) * sizeof(float)) {
+        return {};
+    }
+    AudioFormat format{double(frame.sampleRate), frame.channelCount, SampleType::float32, false};
+    auto block = std::make_shared<PcmBuffer>(format, std::uint32_t(frame.sampleCount));
+    block->setFrameLength(std::uint32_t(frame.sampleCount));
+    for (int c = 0; c < frame.channelCount; ++c) {
+        std::memcpy(block->floatChannel(c),
+                    frame.data + std::size_t(c) * std::size_t(frame.channelStride),
+                    std::size_t(frame.sampleCount) * sizeof(float));
+    }
+    return block;
+}
+
+}  // namespace qm

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "scene/BaseSource.h"
+#include "sources/NDIReceiver.h"
+
+namespace qm {
+
+// An NDI input as a live source: each received picture is published at time zero. start and
+// stop run on the main thread; stop waits for the receive thread (about a second at most).
+class NDIVideoSource final : public BaseSource {
+  public:
+    NDIVideoSource(std::string id, std::string displayName, std::shared_ptr<NDIReceiver> receiver);
+    ~NDIVideoSource() override;
+
+    NDIReceiver& receiver() { return *receiver_; }
+
+    tl::expected<void, SourceError> start() override;
+    void stop() override;
+
+  private:
+    std::shared_ptr<NDIReceiver> receiver_;
+};
+
+}  // namespace qm

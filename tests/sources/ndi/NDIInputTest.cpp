@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "LogCapture.h"
+#include "RecordingNdiRuntime.h"
+#include "WaitUntil.h"
+#include "sources/NDIFinder.h"
+#include "sources/NDISender.h"
+#include "sources/NDIVideoSource.h"
+
+namespace qm {
+namespace {
+
+constexpr const char* kCamera = "STUDIO-MAC (Camera 2)";
+
+// A BGRA picture of `width` × `height` with rows `stride` bytes apart; byte (x, y, c) holds
+// x + y + c + seed, so a wrong row or column shows.
+std::vector<std::uint8_t> pattern(int width, int height, int stride, int seed) {
+    std::vector<std::uint8_t> bytes(std::size_t(stride) * height, 0xEE);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 4; ++x)
+            bytes[std::size_t(y) * stride + x] = std::uint8_t(x + y + seed);
+    }
+    return bytes;
+}
+
+class NDIInputTest : public ::testing::Test {
+  protected:
+    NDIInputTest() : runtime_(std::make_shared<test::RecordingNdiRuntime>()), manager_(runtime_) {}
+
+    ndi::SenderInstance camera() {
+        if (!camera_) camera_ = runtime_->loopback.createSender({kCamera, {}, false, false});
+        return camera_;
+    }
+    void sendPicture(int width, int height, int stride, int seed) {
+        auto bytes = pattern(width, height, stride, seed);
+        ndi::VideoFrame frame;
+        frame.width = width;
+        frame.height = height;
+        frame.fourCC = ndi::kFourCCBGRA;
+        frame.data = bytes.data();
+        frame.lineStride = stride;
+        runtime_->loopback.sendVideo(camera(), frame);
+    }
+    void sendAudio(std::uint32_t fourCC, int rate, int channels, int samples, int stride) {
+        std::vector<std::uint8_t> bytes(std::size_t(stride) * channels);
+        for (int c = 0; c < channels; ++c) {
+            for (int i = 0; i < samples && (i + 1) * 4 <= stride; ++i) {
+                const float value = float(c + 1) * 0.1f + float(i) * 0.0001f;
+                std::memcpy(bytes.data() + std::size_t(c) * stride + std::size_t(i) * 4, &value, 4);
+            }
+        }
+        runtime_->loopback.sendAudio(camera(),
+                                     {rate, channels, samples, stride, fourCC, bytes.data()});
+    }
+    std::shared_ptr<NDIReceiver> receiver() {
+        auto made = NDIReceiver::create(manager_, kCamera);
+        EXPECT_TRUE(made);
+        return std::shared_ptr<NDIReceiver>(std::move(made));
+    }
+
+    std::shared_ptr<test::RecordingNdiRuntime> runtime_;
+    NDIManager manager_;
+    ndi::SenderInstance camera_ = nullptr;
+};
+
+TEST_F(NDIInputTest, TheFinderListsSendersInTheRuntimesOrderWithItsSettings) {
+    runtime_->loopback.createSender({"ZEBRA (Main)", {}, false, false});
+    camera();
+    auto finder = NDIFinder::create(manager_);
+    ASSERT_TRUE(finder);
+    EXPECT_EQ(finder->currentSourceNames(), (std::vector<std::string>{"ZEBRA (Main)", kCamera}));
+    ASSERT_EQ(runtime_->finderSettings.size(), 1u);
+    EXPECT_TRUE(runtime_->finderSettings[0].showLocalSources);
+    EXPECT_FALSE(runtime_->finderSettings[0].groups);
+    EXPECT_FALSE(runtime_->finderSettings[0].extraAddresses);
+}
+
+TEST_F(NDIInputTest, TheReceiverIsMadeWithThePartsSettings) {
+    auto made = receiver();
+    ASSERT_EQ(runtime_->receiverSettings.size(), 1u);
+    const auto& settings = runtime_->receiverSettings[0];
+    EXPECT_EQ(settings.sourceName, kCamera);
+    EXPECT_FALSE(settings.urlAddress);
+    EXPECT_EQ(settings.colorFormat, 0);
+    EXPECT_EQ(settings.bandwidth, 100);
+    EXPECT_FALSE(settings.allowVideoFields);
+    EXPECT_FALSE(settings.receiverName);
+}
+
+TEST_F(NDIInputTest, TheSourcePublishesBgraPicturesAtTimeZeroAcrossSizeAndStrideChanges) {
+    NDIVideoSource source("ndi:" + std::string(kCamera), "Camera 2", receiver());
+    ASSERT_TRUE(source.start());
+    // Watches what is published by polling the slot; frames are sent one at a time.
+    auto sendAndWait = [&](int width, int height, int stride, int seed) {
+        sendPicture(width, height, stride, seed);
+        const bool arrived = test::waitUntil([&] {
+            const auto frame = source.latestFrame();
+            return frame && frame->pixelBuffer->width() == width &&
+                   frame->pixelBuffer->row(height - 1)[0] == std::uint8_t(height - 1 + seed);
+        });
+        EXPECT_TRUE(arrived) << width << "×" << height << " seed " << seed;
+        return source.latestFrame();
+    };
+    const auto first = sendAndWait(64, 36, 64 * 4, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->presentationTime, 0);
+    EXPECT_EQ(source.receiver().poolsMade(), 1u);
+    sendAndWait(64, 36, 64 * 4, 2);
+    EXPECT_EQ(source.receiver().poolsMade(), 1u);
+
+    const auto smaller = sendAndWait(32, 18, 32 * 4 + 48, 3);  // a padded stride
+    ASSERT_TRUE(smaller);
+    EXPECT_EQ(source.receiver().poolsMade(), 2u);
+    const auto expected = pattern(32, 18, 32 * 4 + 48, 3);
+    for (int y = 0; y < 18; ++y) {
+        SCOPED_TRACE(y);
+        ASSERT_EQ(
+            std::memcmp(smaller->pixelBuffer->row(y), expected.data() + y * (32 * 4 + 48), 32 * 4),
+            0);
+    }
+    source.stop();
+}
+
+TEST_F(NDIInputTest, OnlyPlanarFloatAudioBecomesPcmWithTheSendersFormat) {
+    auto made = receiver();
+    std::mutex lock;
+    std::vector<PcmBufferRef> blocks;
+    made->setOnAudio([&](PcmBufferRef block) {
+        std::lock_guard guard(lock);
+        blocks.push_back(std::move(block));
+    });
+    made->start();
+    sendAudio(ndi::fourCC('s', 'o', 'w', 't'), 48000, 2, 512, 512 * 4);  // 16-bit interleaved
+    sendAudio(ndi::kFourCCPlanarFloat, 44100, 1, 441, 441 * 4 - 4);      // a stride too short
+    sendAudio(ndi::kFourCCPlanarFloat, 44100, 1, 441, 441 * 4);
+    sendAudio(ndi::kFourCCPlanarFloat, 44100, 2, 441, 441 * 4 + 64);
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard guard(lock);
+        return blocks.size() == 2;
+    }));
+    made->stop();
+    std::lock_guard guard(lock);
+    EXPECT_EQ(blocks[0]->format(), (AudioFormat{44100, 1, SampleType::float32, false}));
+    EXPECT_EQ(blocks[0]->frameLength(), 441u);
+    EXPECT_FLOAT_EQ(blocks[0]->floatChannel(0)[440], 0.1f + 440 * 0.0001f);
+    EXPECT_EQ(blocks[1]->format().channelCount, 2);
+    EXPECT_FLOAT_EQ(blocks[1]->floatChannel(1)[0], 0.2f);
+}
+
+TEST_F(NDIInputTest, StopJoinsASilentReceiverAndStartReceivesAgain) {
+    NDIVideoSource source("ndi:cam", "Camera 2", receiver());
+    ASSERT_TRUE(source.start());
+    ASSERT_EQ(runtime_->loopback.receiverCount(), 1u);
+    const auto before = std::chrono::steady_clock::now();
+    source.stop();  // nothing is being sent: the capture is waiting out its timeout
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(source.receiver().isRunning());
+    EXPECT_EQ(runtime_->loopback.receiverCount(), 0u);  // the loop released its instance
+
+    ASSERT_TRUE(source.start());
+    EXPECT_EQ(runtime_->loopback.receiverCount(), 1u);
+    EXPECT_EQ(runtime_->receiverSettings.size(), 2u);
+    EXPECT_EQ(runtime_->receiverSettings[1].sourceName, kCamera);
+    sendPicture(16, 8, 64, 5);
+    EXPECT_TRUE(test::waitUntil([&] { return source.latestFrame().has_value(); }));
+    source.stop();
+}
+
+TEST(NDIUnavailableTest, NothingIsMadeAndTheFailureIsLoggedOnce) {
+    test::LogCapture log;
+    auto runtime = std::make_shared<test::RecordingNdiRuntime>();
+    runtime->failInitialize = true;
+    NDIManager manager(runtime);
+    EXPECT_FALSE(manager.available());
+    EXPECT_FALSE(NDIFinder::create(manager));
+    EXPECT_FALSE(NDIReceiver::create(manager, kCamera));
+    EXPECT_FALSE(NDISender::create(manager, "Quillmarrow Program"));
+    EXPECT_TRUE(runtime->finderSettings.empty());
+    const auto lines = test::LogCapture::lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "NDIlib_initialize failed (unsupported CPU?)"),
+              1);
+
+    NDIManager missing(nullptr);  // no runtime library installed
+    EXPECT_FALSE(missing.available());
+    EXPECT_FALSE(NDIFinder::create(missing));
+}
+
+TEST(NDIRefusalTest, ARuntimeThatRefusesGivesNoObject) {
+    auto runtime = std::make_shared<test::RecordingNdiRuntime>();
+    runtime->failFinder = runtime->failReceiver = runtime->failSender = true;
+    NDIManager manager(runtime);
+    EXPECT_TRUE(manager.available());
+    EXPECT_FALSE(NDIFinder::create(manager));
+    EXPECT_FALSE(NDIReceiver::create(manager, kCamera));
+    EXPECT_FALSE(NDISender::create(manager, "Quillmarrow Program"));
+}
+
+}  // namespace
+}  // namespace qm
