@@ -6,6 +6,7 @@
 #include "LogCapture.h"
 #include "RecordingNdiRuntime.h"
 #include "WaitUntil.h"
+#include "audio/AudioTrackProcessor.h"
 #include "sources/NDIFinder.h"
 #include "sources/NDISender.h"
 #include "sources/NDIVideoSource.h"
@@ -148,6 +149,40 @@ TEST_F(NDIInputTest, OnlyPlanarFloatAudioBecomesPcmWithTheSendersFormat) {
     EXPECT_FLOAT_EQ(blocks[0]->floatChannel(0)[440], 0.1f + 440 * 0.0001f);
     EXPECT_EQ(blocks[1]->format().channelCount, 2);
     EXPECT_FLOAT_EQ(blocks[1]->floatChannel(1)[0], 0.2f);
+}
+
+TEST_F(NDIInputTest, PushedAudioReachesItsMixerChannelInTheCommonFormat) {
+    ManualHostClock clock;
+    AudioTrackProcessor channel("ndiaudio:" + std::string(kCamera), "Camera 2 (NDI)", clock);
+    std::mutex lock;
+    std::vector<PcmBuffer> mixed;
+    channel.setRecordTap([&](const PcmBuffer& block, double) {
+        std::lock_guard guard(lock);
+        mixed.push_back(block);
+    });
+    auto made = receiver();
+    made->setOnAudio([&](PcmBufferRef block) { channel.ingestPCMBuffer(*block); });
+    made->start();
+    std::size_t frames = 0;
+    for (int i = 0; i < 4; ++i) {
+        sendAudio(ndi::kFourCCPlanarFloat, 44100, 1, 441, 441 * 4);
+        ASSERT_TRUE(test::waitUntil([&] {
+            std::lock_guard guard(lock);
+            frames = 0;
+            for (const auto& block : mixed) frames += block.frameLength();
+            return frames >= std::size_t(i) * 480;
+        }));
+    }
+    made->stop();
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(mixed.empty());
+    EXPECT_EQ(mixed[0].format(), AudioFormat::common());
+    EXPECT_NEAR(double(frames), 4 * 480,
+                480);  // 10 ms blocks at 48 kHz, less the converter's delay
+    const auto& last = mixed.back();
+    const std::uint32_t middle = last.frameLength() / 2;
+    EXPECT_NEAR(last.floatChannel(0)[middle], last.floatChannel(1)[middle], 1e-6);  // mono on both
+    EXPECT_GT(last.floatChannel(0)[middle], 0.05f);
 }
 
 TEST_F(NDIInputTest, StopJoinsASilentReceiverAndStartReceivesAgain) {
