@@ -1,16 +1,44 @@
 #include "FakeTwitchServer.h"
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 namespace qm::test {
 
+namespace {
+
+QSslServer* tlsServer(const std::filesystem::path& certificate, const std::filesystem::path& key) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QFile certificateFile(QString::fromStdString(certificate.string()));
+    QFile keyFile(QString::fromStdString(key.string()));
+    certificateFile.open(QIODevice::ReadOnly);
+    keyFile.open(QIODevice::ReadOnly);
+    tls.setLocalCertificate(QSslCertificate(certificateFile.readAll(), QSsl::Pem));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
+    auto* server = new QSslServer;
+    server->setSslConfiguration(tls);
+    return server;
+}
+
+}  // namespace
+
 FakeTwitchServer::FakeTwitchServer() : FakeTwitchServer(new QTcpServer) {}
+
+FakeTwitchServer::FakeTwitchServer(const std::filesystem::path& certificate,
+                                   const std::filesystem::path& key)
+    : FakeTwitchServer(tlsServer(certificate, key)) {
+    tls_ = true;
+}
 
 FakeTwitchServer::FakeTwitchServer(QTcpServer* server) : server_(server) {
     server_->setParent(this);
     server_->listen(QHostAddress::LocalHost, 0);
-    connect(server_, &QTcpServer::newConnection, this, [this] {
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -26,7 +54,8 @@ FakeTwitchServer::~FakeTwitchServer() = default;
 quint16 FakeTwitchServer::port() const { return server_->serverPort(); }
 
 QUrl FakeTwitchServer::helixBase() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/helix/").arg(port()));
+    return QUrl(tls_ ? QStringLiteral("https://localhost:%1/helix/").arg(port())
+                     : QStringLiteral("http://127.0.0.1:%1/helix/").arg(port()));
 }
 
 void FakeTwitchServer::answer(const QByteArray& method, const QString& path, int status,

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -28,6 +29,8 @@ class FakeTwitchServer : public QObject {
     Q_OBJECT
   public:
     FakeTwitchServer();
+    // Behind TLS with this certificate and key (PEM); its base is then https://localhost.
+    FakeTwitchServer(const std::filesystem::path& certificate, const std::filesystem::path& key);
     ~FakeTwitchServer() override;
 
     QUrl helixBase() const;
@@ -38,12 +41,12 @@ class FakeTwitchServer : public QObject {
     const std::vector<RecordedRequest>& requests() const { return requests_; }
     std::vector<RecordedRequest> requestsTo(const QString& path) const;
 
-  protected:
+  private:
     explicit FakeTwitchServer(QTcpServer* server);
     void serve(QTcpSocket* socket);
 
-  private:
     QTcpServer* server_;
+    bool tls_ = false;
     std::map<std::pair<QByteArray, QString>, std::pair<int, QByteArray>> answers_;
     std::vector<RecordedRequest> requests_;
     std::map<QTcpSocket*, QByteArray> buffers_;

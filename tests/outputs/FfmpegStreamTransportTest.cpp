@@ -12,7 +12,7 @@
 
 #include "ChildProcess.h"
 #include "RtmpTestServer.h"
-#include "TempDir.h"
+#include "TestCertificates.h"
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
 #include "outputs/FfmpegStreamTransport.h"
@@ -139,44 +139,6 @@ void publishAndProbe(StreamTransport& transport, const std::string& readURL) {
     EXPECT_GT(transport.byteCount(), 10'000);
 }
 
-struct TestCertificates {
-    test::TempDir dir;
-    std::filesystem::path ca, certificate, key;
-};
-
-bool run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A CA and a server certificate for localhost signed by it; or a self-signed one.
-std::unique_ptr<TestCertificates> makeCertificates(bool selfSigned) {
-    auto c = std::make_unique<TestCertificates>();
-    const auto d = c->dir.path().string();
-    c->ca = c->dir / "ca.pem";
-    c->certificate = c->dir / "server.pem";
-    c->key = c->dir / "server.key";
-    const std::string subject =
-        "-subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1";
-    if (selfSigned) {
-        if (!run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout " + c->key.string() +
-                 " -out " + c->certificate.string() + " " + subject)) {
-            return nullptr;
-        }
-        return c;
-    }
-    const bool made =
-        run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=QuillmarrowTestCA "
-            "-keyout " +
-            d + "/ca.key -out " + c->ca.string()) &&
-        run("openssl req -newkey rsa:2048 -nodes -keyout " + c->key.string() + " -out " + d +
-            "/server.csr -subj /CN=localhost") &&
-        run("printf 'subjectAltName=DNS:localhost,IP:127.0.0.1' > " + d + "/ext.cnf") &&
-        run("openssl x509 -req -in " + d + "/server.csr -CA " + c->ca.string() + " -CAkey " + d +
-            "/ca.key -CAcreateserial -days 2 -extfile " + d + "/ext.cnf -out " +
-            c->certificate.string());
-    return made ? std::move(c) : nullptr;
-}
-
 TEST(FfmpegStreamTransport, PublishesH264AndAacOverRtmp) {
     test::RtmpTestServer server;
     ASSERT_TRUE(server.start()) << server.log();
@@ -189,7 +151,7 @@ TEST(FfmpegStreamTransport, PublishesH264AndAacOverRtmp) {
 }
 
 TEST(FfmpegStreamTransport, PublishesOverRtmpsWithAVerifiedCertificate) {
-    auto certificates = makeCertificates(false);
+    auto certificates = test::makeTestCertificates(false);
     ASSERT_TRUE(certificates);
     test::RtmpTestServer server({certificates->certificate, certificates->key});
     ASSERT_TRUE(server.start()) << server.log();
@@ -202,7 +164,7 @@ TEST(FfmpegStreamTransport, PublishesOverRtmpsWithAVerifiedCertificate) {
 }
 
 TEST(FfmpegStreamTransport, RefusesAServerWhoseCertificateItCannotVerify) {
-    auto certificates = makeCertificates(true);
+    auto certificates = test::makeTestCertificates(true);
     ASSERT_TRUE(certificates);
     test::RtmpTestServer server({certificates->certificate, certificates->key});
     ASSERT_TRUE(server.start()) << server.log();

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <chrono>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "FakeTwitchServer.h"
 #include "LogCapture.h"
 #include "TempDir.h"
+#include "TestCertificates.h"
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
 #include "base/Settings.h"
@@ -342,6 +344,56 @@ TEST(TwitchAccountQtTest, TheStartUpRefreshRunsOnTheQtEventLoop) {
     endpoints.helix = server.helixBase();
     TwitchAccount account(settings, keychain, queue, endpoints, [](const QUrl&) { return true; });
     EXPECT_TRUE(runUntil([&] { return account.categoryName() == "Celeste"; }));
+}
+
+// Against a TLS front: the test CA given to the account makes the requests work; a self-signed
+// server fails the handshake, so no request carrying the token reaches it.
+TEST(TwitchAccountTlsTest, TlsIsVerified) {
+    application();
+    auto signedByCA = test::makeTestCertificates(false);
+    auto selfSigned = test::makeTestCertificates(true);
+    ASSERT_TRUE(signedByCA && selfSigned) << "openssl could not make the test certificates";
+    const QList<QSslCertificate> ca =
+        QSslCertificate::fromPath(QString::fromStdString(signedByCA->ca.string()));
+    ASSERT_EQ(ca.size(), 1);
+
+    struct Case {
+        const char* name;
+        const test::TestCertificates& server;
+        bool trusted;
+    };
+    const Case cases[] = {{"signed by the test CA", *signedByCA, true},
+                          {"self-signed", *selfSigned, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        Settings settings(dir / "preferences.json");
+        InMemoryKeychain keychain;
+        keychain.save(TwitchAccount::kTokenService, TwitchAccount::kTokenAccount, "tok-SECRET-tls");
+        ManualHostClock clock;
+        ManualMainQueue queue(clock);
+        FakeTwitchServer server(c.server.certificate, c.server.key);
+        server.answer("GET", "/helix/users", 200, kUsers);
+        server.answer("GET", "/helix/channels", 200, kChannel);
+        TwitchEndpoints endpoints;
+        endpoints.helix = server.helixBase();
+        endpoints.caCertificates = ca;
+        TwitchAccount account(settings, keychain, queue, endpoints,
+                              [](const QUrl&) { return true; });
+        bool done = false;
+        account.refreshAccount([&] { done = true; });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        if (c.trusted) {
+            EXPECT_FALSE(account.lastError());
+            EXPECT_EQ(account.categoryName(), "Celeste");
+            EXPECT_EQ(server.requests().size(), 2u);
+        } else {
+            ASSERT_TRUE(account.lastError());
+            EXPECT_FALSE(account.lastError()->isEmpty());
+            EXPECT_TRUE(server.requests().empty());
+            EXPECT_TRUE(account.storedToken()) << "a failed handshake is not an expired session";
+        }
+    }
 }
 
 }  // namespace
