@@ -67,7 +67,12 @@ void compositeFullHd(benchmark::State& state) {
     }
     state.SetLabel(context.description());
 }
-BENCHMARK(compositeFullHd)->Arg(0)->Arg(1)->ArgName("reupload")->Unit(benchmark::kMillisecond);
+BENCHMARK(compositeFullHd)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("reupload")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace qm

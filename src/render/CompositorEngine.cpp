@@ -278,12 +278,20 @@ void CompositorEngine::renderTick(double now) {
         if (hooks.vcamSink) hooks.vcamSink(downscaleForVirtualCamera(programFrame), now);
     }
 
+    // A monitor whose plan equals an output canvas's plan on the same canvas shows that canvas's
+    // frame: the same pixels, drawn once.
+    const auto sameAs = [](const RenderPlan& plan, const RenderPlan& drawn,
+                           const PixelBufferRef& frame) {
+        return !plan.layers.empty() && plan == drawn ? frame : PixelBufferRef{};
+    };
     const bool previewLive = hooks.previewIsLive && hooks.previewIsLive();
     RenderPlan preview = presented(
         hooks.previewPlanProvider ? hooks.previewPlanProvider() : RenderPlan{}, previewLive);
     feedSegmenters(preview, t.sources);
-    publish(&CompositorEngine::previewPixelBuffer_,
-            renderPlanToBuffer(preview, t.previewPool.get(), t.sources, *compositor_));
+    PixelBufferRef previewFrame = sameAs(preview, program, programFrame);
+    if (!previewFrame)
+        previewFrame = renderPlanToBuffer(preview, t.previewPool.get(), t.sources, *compositor_);
+    publish(&CompositorEngine::previewPixelBuffer_, previewFrame);
 
     const int verticalWidth = verticalCompositor_->canvasWidth();
     const int verticalHeight = verticalCompositor_->canvasHeight();
@@ -300,18 +308,26 @@ void CompositorEngine::renderTick(double now) {
         hooks.verticalPreviewPlanProvider ? hooks.verticalPreviewPlanProvider() : RenderPlan{},
         verticalLive);
     feedSegmenters(verticalPreview, t.sources);
-    publish(&CompositorEngine::verticalPreviewPixelBuffer_,
-            renderPlanToBuffer(verticalPreview,
-                               framePool(verticalPreviewPool_, verticalWidth, verticalHeight).get(),
-                               t.sources, *verticalCompositor_));
+    PixelBufferRef verticalPreviewFrame = sameAs(verticalPreview, vertical, verticalFrame);
+    if (!verticalPreviewFrame) {
+        verticalPreviewFrame = renderPlanToBuffer(
+            verticalPreview, framePool(verticalPreviewPool_, verticalWidth, verticalHeight).get(),
+            t.sources, *verticalCompositor_);
+    }
+    publish(&CompositorEngine::verticalPreviewPixelBuffer_, verticalPreviewFrame);
 
     if (hooks.studioPlanProvider) {
         RenderPlan studio = hooks.studioPlanProvider(now);
         feedSegmenters(studio, t.sources);
-        publish(
-            &CompositorEngine::studioPixelBuffer_,
-            renderPlanToBuffer(studio, framePool(studioPool_, kProgramWidth, kProgramHeight).get(),
-                               t.sources, *compositor_));
+        const bool programSized =
+            t.canvasWidth == kProgramWidth && t.canvasHeight == kProgramHeight;
+        PixelBufferRef studioFrame = programSized ? sameAs(studio, program, programFrame) : nullptr;
+        if (!studioFrame) {
+            studioFrame = renderPlanToBuffer(
+                studio, framePool(studioPool_, kProgramWidth, kProgramHeight).get(), t.sources,
+                *compositor_);
+        }
+        publish(&CompositorEngine::studioPixelBuffer_, studioFrame);
     }
 
     const int ticks = tickCount_.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -52,6 +52,8 @@ struct RenderLayer {
     RenderLayer() = default;
     // Copies the layer's render fields unchanged: no animation, no opacity factor.
     explicit RenderLayer(const LayerState& layer);
+
+    bool operator==(const RenderLayer&) const = default;
 };
 
 }  // namespace qm

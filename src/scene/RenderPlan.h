@@ -10,6 +10,8 @@ namespace qm {
 // The layers one canvas draws in one frame, bottom first.
 struct RenderPlan {
     std::vector<RenderLayer> layers;
+
+    bool operator==(const RenderPlan&) const = default;
 };
 
 // Moves `more` onto the top of `layers`.

@@ -142,6 +142,49 @@ TEST_F(CompositorEngineTest, PublishesEveryCanvasAndFeedsTheSinks) {
     EXPECT_EQ(1920, engine->studioPixelBuffer()->width());
 }
 
+// A monitor showing what its output shows gets that frame, drawn once; any other plan is drawn
+// on every tick, so a watched canvas is never skipped.
+TEST_F(CompositorEngineTest, MonitorsShowingTheirOutputShareItsFrameAndOthersAreDrawn) {
+    RenderPlan half{{layerOf("white")}};
+    half.layers[0].size = {0.5, 0.5};
+    bool sameAsOutput = true;
+    auto monitorPlan = [&] { return sameAsOutput ? onePlan() : half; };
+    engine->setProgramPlanProvider([](double) { return onePlan(); });
+    engine->setVerticalPlanProvider([](double) { return onePlan(); });
+    engine->setPreviewPlanProvider(monitorPlan);
+    engine->setVerticalPreviewPlanProvider(monitorPlan);
+    engine->setStudioPlanProvider([&](double) { return monitorPlan(); });
+    engine->start();
+    struct Pair {
+        const char* name;
+        PixelBufferRef (CompositorEngine::*monitor)() const;
+        PixelBufferRef (CompositorEngine::*output)() const;
+    };
+    const Pair pairs[] = {
+        {"preview", &CompositorEngine::previewPixelBuffer, &CompositorEngine::programPixelBuffer},
+        {"studio", &CompositorEngine::studioPixelBuffer, &CompositorEngine::programPixelBuffer},
+        {"vertical preview", &CompositorEngine::verticalPreviewPixelBuffer,
+         &CompositorEngine::verticalPixelBuffer},
+    };
+    for (const bool same : {true, false}) {
+        sameAsOutput = same;
+        for (int round = 0; round < 3; ++round) {
+            tick(1);
+            for (const auto& p : pairs) {
+                SCOPED_TRACE(std::string(p.name) + (same ? " same" : " other"));
+                const PixelBufferRef monitor = (engine.get()->*p.monitor)();
+                const PixelBufferRef output = (engine.get()->*p.output)();
+                ASSERT_TRUE(monitor && output);
+                EXPECT_EQ(monitor == output, same);
+                monitor->waitUntilReady();
+                const int x = monitor->width() / 8, y = monitor->height() / 2;
+                // The whole-canvas layer is white at an eighth of the width; the half one is not.
+                EXPECT_EQ(monitor->row(y)[x * 4], same ? 255 : 0);
+            }
+        }
+    }
+}
+
 void expectOpaqueBlack(const PixelBufferRef& frame, int width, int height) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(width, frame->width());
