@@ -36,6 +36,7 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, Main
             });
         });
     startProgramEngine();
+    scheduleMeterTick();
 }
 
 AudioMixerEngine::~AudioMixerEngine() {
@@ -55,7 +56,7 @@ void AudioMixerEngine::postGuarded(std::function<void()> work, double delay) {
 }
 
 void AudioMixerEngine::addSfxChannel() {
-    auto processor = std::make_shared<AudioTrackProcessor>(sfxID, "Sound FX", clock_);
+    auto processor = std::make_shared<AudioTrackProcessor>(sfxID, "Sound FX", clock_, true);
     const auto routing = loadRouting();
     const auto saved = routing.find(sfxID);
     processor->level = saved != routing.end() ? saved->second.level : 0.9f;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioMeters.h"
 #include "audio/AudioTrackProcessor.h"
 #include "audio/ChannelInfo.h"
 #include "audio/ChannelRouting.h"
@@ -42,6 +43,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
   public:
     using ChannelInfo = qm::ChannelInfo;
     using Routing = ChannelRouting;
+    using AudioChannelHealth = qm::AudioChannelHealth;
+    static constexpr double meterInterval = 1.0 / 15;
 
     static constexpr const char* sfxID = "__sfx";
 
@@ -110,6 +113,12 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void setMonitorDevice(const std::string& id, std::optional<AudioOutputDevice> device);
     std::string monitorSourceLabel() const;
 
+    // Meters and channel health, refreshed every `meterInterval` (the health every 15th tick).
+    const AudioMeters& meters() const { return meters_; }
+    const std::vector<AudioChannelHealth>& audioHealth() const { return audioHealth_; }
+    void meterTick();
+    void updateHealth();
+
     // Gains and filters: push the channels' gains and filter lists into their processors.
     bool anyCued() const;
     void applyAllGains();
@@ -142,12 +151,15 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     bool isPlayingOnDevice() const { return playingOnDevice_; }
     bool isRunningOnInternalClock() const { return internalClock_->isRunning(); }
     int rebuildCount() const { return rebuildCount_; }
+    bool rebuildPending() const { return rebuildPending_; }
 
   signals:
     void channelsChanged();
     void offlineChannelsChanged();
     void micAuthorizedChanged();
     void monitorsChanged();
+    void metersChanged();
+    void audioHealthChanged();
 
   private:
     // What a new channel's row starts from when no routing is saved for it.
@@ -168,6 +180,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void watchCapture(AudioTrackProcessor& channel);
     void onCaptureEnded(const std::string& id);
 
+    void scheduleMeterTick();
     void loadMonitorOutputs();
     void publishMonitors();
     void saveMonitorOutputs();
@@ -208,6 +221,9 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     std::vector<ChannelInfo> channels_;
     std::vector<std::unique_ptr<MonitorBus>> monitorBuses_;
     std::vector<MonitorInfo> monitors_;
+    AudioMeters meters_;
+    std::vector<AudioChannelHealth> audioHealth_;
+    long long healthTick_ = 0;
     std::vector<std::string> channelOrder_;
     std::set<std::string> offlineChannels_;
     bool micAuthorized_ = true;  // the sound server asks no permission

@@ -18,8 +18,9 @@ std::string describe(const AudioFormat& format) {
 }
 }  // namespace
 
-AudioTrackProcessor::AudioTrackProcessor(std::string id, std::string name, const HostClock& clock)
-    : id_(std::move(id)), name_(std::move(name)), clock_(clock) {
+AudioTrackProcessor::AudioTrackProcessor(std::string id, std::string name, const HostClock& clock,
+                                         bool clipChannel)
+    : id_(std::move(id)), clipChannel_(clipChannel), name_(std::move(name)), clock_(clock) {
     const AudioFormat common = AudioFormat::common();
     filterChain_.prepare(common.sampleRate, common.channelCount);
 }
@@ -118,6 +119,13 @@ void AudioTrackProcessor::removeMonitorFeed(const std::string& busId) {
 std::size_t AudioTrackProcessor::monitorFeedCount() {
     std::lock_guard guard(feedsLock_);
     return monitorFeeds_.size();
+}
+
+std::vector<std::shared_ptr<AudioLiveFeed>> AudioTrackProcessor::monitorFeeds() {
+    std::lock_guard guard(feedsLock_);
+    std::vector<std::shared_ptr<AudioLiveFeed>> feeds;
+    for (const auto& [bus, feed] : monitorFeeds_) feeds.push_back(feed);
+    return feeds;
 }
 
 void AudioTrackProcessor::setRecordTap(RecordTap tap) {

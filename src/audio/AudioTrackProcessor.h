@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/AudioLiveFeed.h"
 #include "audio/PcmConverter.h"
@@ -27,12 +28,15 @@ class AudioTrackProcessor {
   public:
     using RecordTap = std::function<void(const PcmBuffer& block, double hostTime)>;
 
-    AudioTrackProcessor(std::string id, std::string name, const HostClock& clock);
+    // A clip channel plays buffers of its own ("__sfx"); every other channel is live.
+    AudioTrackProcessor(std::string id, std::string name, const HostClock& clock,
+                        bool clipChannel = false);
     virtual ~AudioTrackProcessor() = default;
     AudioTrackProcessor(const AudioTrackProcessor&) = delete;
     AudioTrackProcessor& operator=(const AudioTrackProcessor&) = delete;
 
     const std::string& id() const { return id_; }
+    bool isClipChannel() const { return clipChannel_; }
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
 
@@ -62,8 +66,11 @@ class AudioTrackProcessor {
     std::shared_ptr<AudioLiveFeed> monitorFeed(const std::string& busId);
     void removeMonitorFeed(const std::string& busId);
     std::size_t monitorFeedCount();
+    std::vector<std::shared_ptr<AudioLiveFeed>> monitorFeeds();
     void setRecordTap(RecordTap tap);
     float meterLevel() const { return meterLevel_.load(std::memory_order_relaxed); }
+    // Main thread: halves the raw level, so that a channel gone quiet decays without new blocks.
+    void decayMeter() { meterLevel_.store(meterLevel() * 0.5f, std::memory_order_relaxed); }
 
   protected:
     // Producer thread: filter, tap, meter and feed one block of the common format.
@@ -74,6 +81,7 @@ class AudioTrackProcessor {
     void diagnose(const AudioFormat& format, std::uint32_t frames, double presentationTime);
 
     const std::string id_;
+    const bool clipChannel_;
     std::string name_;
     const HostClock& clock_;
     FilterChain filterChain_;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "audio/PcmFunctions.h"
-
 namespace qm {
 
 void MonitorMix::render(float* interleaved, std::uint32_t frames) {
@@ -11,23 +9,9 @@ void MonitorMix::render(float* interleaved, std::uint32_t frames) {
         const std::uint32_t chunk = std::min(frames, FeedSum::maxChunkFrames);
         sum_.sum(chunk);
         sum_.writeInterleaved(interleaved, chunk, volume_.load(std::memory_order_relaxed));
-        measure(interleaved, chunk);
+        meter_.measure(interleaved, chunk);
         interleaved += 2 * chunk;
         frames -= chunk;
-    }
-}
-
-void MonitorMix::measure(const float* interleaved, std::uint32_t frames) {
-    float* left = meterBlock_.floatChannel(0);
-    float* right = meterBlock_.floatChannel(1);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        left[meterFill_] = interleaved[2 * i];
-        right[meterFill_] = interleaved[2 * i + 1];
-        if (++meterFill_ == meterFrames) {
-            meterBlock_.setFrameLength(meterFrames);
-            meter_.store(pcmBufferLevel(meterBlock_), std::memory_order_relaxed);
-            meterFill_ = 0;
-        }
     }
 }
 

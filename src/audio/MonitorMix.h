@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "audio/BlockMeter.h"
 #include "audio/FeedSum.h"
-#include "base/PcmBuffer.h"
 
 namespace qm {
 
@@ -14,8 +14,6 @@ namespace qm {
 // gathered into 1024 frames).
 class MonitorMix {
   public:
-    static constexpr std::uint32_t meterFrames = 1024;
-
     // Main thread, only while nothing renders.
     void setFeeds(std::vector<std::shared_ptr<AudioLiveFeed>> feeds) {
         sum_.setFeeds(std::move(feeds));
@@ -23,20 +21,15 @@ class MonitorMix {
     // Any thread; ramped over the next render cycle.
     void setVolume(float volume) { volume_.store(volume, std::memory_order_relaxed); }
     // The level of the last whole block played, after the volume.
-    float meterLevel() const { return meter_.load(std::memory_order_relaxed); }
+    float meterLevel() const { return meter_.level(); }
 
     // Playback thread.
     void render(float* interleaved, std::uint32_t frames);
 
   private:
-    void measure(const float* interleaved, std::uint32_t frames);
-
     FeedSum sum_;
     std::atomic<float> volume_{1.0f};
-    std::atomic<float> meter_{0.0f};
-    // Playback thread only.
-    PcmBuffer meterBlock_{AudioFormat::common(), meterFrames};
-    std::uint32_t meterFill_ = 0;
+    BlockMeter meter_;
 };
 
 }  // namespace qm

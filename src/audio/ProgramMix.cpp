@@ -9,10 +9,10 @@ void ProgramMix::render(float* interleaved, std::uint32_t frames) {
         const std::uint32_t chunk = std::min(frames, maxChunkFrames);
         sum_.sum(chunk);
         tap_.push(sum_.left(), sum_.right(), chunk);
-        if (interleaved != nullptr) {
-            sum_.writeInterleaved(interleaved, chunk, masterGain_.load(std::memory_order_relaxed));
-            interleaved += 2 * chunk;
-        }
+        float* out = interleaved != nullptr ? interleaved : unplayed_.data();
+        sum_.writeInterleaved(out, chunk, masterGain_.load(std::memory_order_relaxed));
+        meter_.measure(out, chunk);
+        if (interleaved != nullptr) interleaved += 2 * chunk;
         frames -= chunk;
     }
 }

@@ -275,7 +275,7 @@ TEST_F(AudioMixerEngineIntegrationTest, UnloadedSinkGoesOfflineAndReturnsWhenLoa
     queue_.advance(2.0);
     module = server_.loadNullSink("qm_hot", "Hot");
     ASSERT_GE(module, 0);
-    ASSERT_TRUE(waitFor([&] { return queue_.pendingCount() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return engine_->rebuildPending(); }));
     letRun(200ms);
     queue_.advance(0.5);
     EXPECT_FALSE(engine_->programOutputOffline());
@@ -447,7 +447,7 @@ TEST_F(AudioMixerEngineIntegrationTest, MonitorBusesPlayTheMonitorMixOnTheirOwnD
         SCOPED_TRACE("an unplugged bus device waits for its return");
         recordB.reset();
         server_.unloadModule(moduleB);
-        ASSERT_TRUE(waitFor([&] { return queue_.pendingCount() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return engine_->rebuildPending(); }));
         letRun(200ms);
         queue_.advance(0.5);
         EXPECT_FALSE(engine_->monitors().at(1).connected);
