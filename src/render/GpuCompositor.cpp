@@ -85,15 +85,23 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
     context_.makeCurrent();
     std::vector<GpuTexture> used;
 
+    // Every upload (and filter pass) before the first draw: an upload's fence in the middle of
+    // the draws would flush a software rasteriser's scene.
+    std::vector<GpuTexture> pictures(plan.layers.size());
+    for (std::size_t i = 0; i < plan.layers.size(); ++i) {
+        if (plan.layers[i].opacity > kOpacityCutoff) pictures[i] = textures(plan.layers[i]);
+    }
+
     // Background blur first: one blurred frame per source, shared by all its segmented layers.
     std::map<std::string, GpuTexture> blurredBySource;
-    for (const auto& layer : plan.layers) {
+    for (std::size_t i = 0; i < plan.layers.size(); ++i) {
+        const RenderLayer& layer = plan.layers[i];
         if (layer.opacity <= kOpacityCutoff || layer.keyMode != KeyMode::personSegmentation) {
             continue;
         }
         const float blur = LayerDrawValues::of(layer).backgroundBlur;
         if (blur <= kOpacityCutoff || blurredBySource.count(layer.sourceID)) continue;
-        GpuTexture picture = textures(layer);
+        const GpuTexture& picture = pictures[i];
         if (!picture) continue;
         used.push_back(picture);
         blurredBySource[layer.sourceID] =
@@ -113,9 +121,10 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    for (const auto& layer : plan.layers) {
+    for (std::size_t i = 0; i < plan.layers.size(); ++i) {
+        const RenderLayer& layer = plan.layers[i];
         if (layer.opacity <= kOpacityCutoff) continue;
-        GpuTexture picture = textures(layer);
+        const GpuTexture& picture = pictures[i];
         if (!picture) continue;
         used.push_back(picture);
         GpuTexture polygonMask;
