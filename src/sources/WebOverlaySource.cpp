@@ -1,0 +1,203 @@
+#include "sources/WebOverlaySource.h"
+
+#include <QImage>
+#include <cmath>
+
+#include "base/SerialQueue.h"
+#include "platform/web/ProcessMemory.h"
+#include "scene/StaticSource.h"
+#include "sources/OverlayConfigScript.h"
+#include "sources/OverlayStore.h"
+#include "sources/SourceLog.h"
+
+namespace qm {
+
+namespace {
+
+SerialQueue& convertQueue() {
+    static SerialQueue queue("Quillmarrow.WebOverlay.convert");
+    return queue;
+}
+
+constexpr char kReplayScript[] =
+    "(function(){ if (window.quillmarrowReplay) { window.quillmarrowReplay(); return true; } "
+    "return false; })()";
+
+}  // namespace
+
+WebOverlaySource::WebOverlaySource(std::string id, std::string displayName,
+                                   std::filesystem::path htmlURL,
+                                   const std::map<std::string, std::string>& saved,
+                                   MainQueue& mainQueue, const HostClock& clock)
+    : BaseSource(std::move(id), std::move(displayName), SourceKind::overlay),
+      htmlURL_(std::move(htmlURL)),
+      mainQueue_(mainQueue),
+      clock_(clock),
+      schema_(OverlayStore::params(htmlURL_)),
+      timer_(mainQueue, clock) {
+    for (const auto& param : schema_) config_[param.key] = param.defaultValue;
+    for (const auto& [key, value] : saved) config_[key] = value;
+}
+
+WebOverlaySource::~WebOverlaySource() {
+    timer_.stop();
+    lifetime_.reset();
+    // A conversion that already runs finishes before this source's slot goes.
+    convertQueue().sync([] {});
+}
+
+tl::expected<void, SourceError> WebOverlaySource::start() {
+    std::weak_ptr<int> alive = lifetime_;
+    mainQueue_.post([this, alive] {
+        if (!alive.expired()) loadPage();
+    });
+    setRunning(true);
+    return {};
+}
+
+void WebOverlaySource::stop() {
+    setRunning(false);
+    std::weak_ptr<int> alive = lifetime_;
+    mainQueue_.post([this, alive] {
+        if (!alive.expired()) teardown();
+    });
+}
+
+void WebOverlaySource::loadPage() {
+    if (pageLoaded_) return;
+    pageLoaded_ = true;
+    startHost();
+    restartTimer();
+}
+
+void WebOverlaySource::teardown() {
+    timer_.stop();
+    pageLoaded_ = false;
+    dropHost();
+}
+
+void WebOverlaySource::restartTimer() {
+    std::weak_ptr<int> alive = lifetime_;
+    timer_.start(active_ ? 1.0 / liveFPS_ : kIdleInterval, [this, alive] {
+        if (!alive.expired()) capture();
+    });
+}
+
+bool WebOverlaySource::startHost() {
+    hostStartedAt_ = clock_.now();
+    PageHostClient::Page page{QString::fromStdString(htmlURL_.parent_path().string()),
+                              QString::fromStdString(htmlURL_.filename().string()),
+                              pageSize_.toSize()};
+    auto host = std::make_unique<PageHostClient>(std::move(page));
+    if (!host->start()) {
+        logSourceWarning("Web overlay \"" + displayName() + "\": " + host->failure().toStdString());
+        return false;
+    }
+    std::weak_ptr<int> alive = lifetime_;
+    QObject::connect(host.get(), &PageHostClient::loaded, [this, alive](bool) {
+        if (!alive.expired()) pushConfig();
+    });
+    QObject::connect(host.get(), &PageHostClient::ended, [this, alive](const QString& reason) {
+        if (alive.expired()) return;
+        logSourceWarning("Web overlay \"" + displayName() + "\": " + reason.toStdString() +
+                         "; it keeps its last frame and starts a new page host.");
+        // Not deleted inside its own signal.
+        mainQueue_.post([host = host_.release()] { delete host; });
+    });
+    host_ = std::move(host);
+    return true;
+}
+
+void WebOverlaySource::dropHost() {
+    if (!host_) return;
+    QObject::disconnect(host_.get(), nullptr, nullptr, nullptr);
+    host_.reset();
+    snapshotting_ = false;
+    probing_ = false;
+}
+
+void WebOverlaySource::capture() {
+    if (!host_) {
+        if (pageLoaded_ && clock_.now() - hostStartedAt_ >= kRestartSpacing) startHost();
+        return;
+    }
+    checkHost();
+    if (!host_ || !host_->isRunning() || snapshotting_) return;
+    snapshotting_ = true;
+    snapshotAskedAt_ = clock_.now();
+    std::weak_ptr<int> alive = lifetime_;
+    host_->snapshot(!active_, [this, alive](std::optional<PageHostClient::Snapshot> snapshot) {
+        if (alive.expired()) return;
+        if (!snapshot) {
+            snapshotting_ = false;
+            return;
+        }
+        convertQueue().async([this, alive, snapshot = std::move(*snapshot)] {
+            if (alive.expired()) return;
+            convert(snapshot);
+            mainQueue_.post([this, alive] {
+                if (!alive.expired()) snapshotting_ = false;
+            });
+        });
+    });
+}
+
+void WebOverlaySource::checkHost() {
+    const double now = clock_.now();
+    const char* why = nullptr;
+    if ((snapshotting_ && now - snapshotAskedAt_ > kAnswerTimeout) ||
+        (probing_ && now - probeAskedAt_ > kAnswerTimeout)) {
+        why = "the page stopped answering";
+    } else if (now - memoryCheckedAt_ >= kMemoryCheckInterval) {
+        memoryCheckedAt_ = now;
+        if (processTreeResidentBytes(host_->processId()) > memoryCap_) {
+            why = "the page passed its memory limit";
+        }
+    }
+    if (why) {
+        logSourceWarning("Web overlay \"" + displayName() + "\": " + why +
+                         "; its page host is ended and started again.");
+        dropHost();
+        hostStartedAt_ = now - kRestartSpacing;  // a new host at the next tick
+        return;
+    }
+    // A page spinning in a script still gets snapshots of its last picture; a script shows it.
+    if (!probing_) {
+        probing_ = true;
+        probeAskedAt_ = now;
+        std::weak_ptr<int> alive = lifetime_;
+        host_->runJavaScript(QStringLiteral("0"), [this, alive](QJsonValue) {
+            if (!alive.expired()) probing_ = false;
+        });
+    }
+}
+
+void WebOverlaySource::convert(PageHostClient::Snapshot snapshot) {
+    const QImage image(snapshot.bytes, snapshot.width, snapshot.height,
+                       qsizetype(snapshot.bytesPerRow), QImage::Format_ARGB32_Premultiplied);
+    if (auto buffer = StaticSource::makePixelBuffer(image)) publish(Frame{std::move(buffer), 0});
+}
+
+void WebOverlaySource::resizePage(double width, double height) {
+    const double w = std::max(64.0, std::round(width));
+    const double h = std::max(64.0, std::round(height));
+    if (std::fabs(w - pageSize_.width()) <= 1 && std::fabs(h - pageSize_.height()) <= 1) return;
+    pageSize_ = QSizeF(w, h);
+    if (host_) host_->resize(pageSize_.toSize());
+}
+
+void WebOverlaySource::pushConfig() {
+    if (!host_ || schema_.empty()) return;
+    host_->runJavaScript(QString::fromStdString(overlayConfigScript(schema_, config_)), {});
+}
+
+void WebOverlaySource::replay() {
+    if (!host_) return;
+    std::weak_ptr<int> alive = lifetime_;
+    host_->runJavaScript(QString::fromLatin1(kReplayScript), [this, alive](QJsonValue result) {
+        if (alive.expired() || !host_) return;
+        if (!(result.isBool() && result.toBool())) host_->reload();
+    });
+}
+
+}  // namespace qm
