@@ -33,7 +33,7 @@ void registerOverlayScheme() {
 }
 
 void lockDown(QWebEngineSettings& settings) {
-    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings.setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings.setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
