@@ -1,8 +1,7 @@
 #include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
 
-#include "app/AppModel.h"
+#include "app/AppEnvironment.h"
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
 #include "base/ProcessSignals.h"
@@ -17,7 +16,7 @@
 #include "platform/hotkeys/X11KeyGrabber.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/virtualcam/V4l2VirtualCameraBackend.h"
-#include "shell/DeleteKeyFilter.h"
+#include "shell/QuillmarrowApp.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 
@@ -48,7 +47,7 @@ int main(int argc, char** argv) {
     ports.virtualCamera = std::make_shared<qm::VirtualCameraSinkClient>(
         std::make_shared<qm::V4l2VirtualCameraBackend>(), hostClock);
 
-    qm::AppModel model(
+    qm::QuillmarrowApp studio(
         qm::AppEnvironment{hostClock,
                            mainQueue,
                            wallClock,
@@ -64,15 +63,8 @@ int main(int argc, char** argv) {
                            keychain,
                            keyGrabber,
                            [] { return std::make_unique<qm::FfmpegStreamTransport>(); },
-                           ports});
+                           ports},
+        qm::placeholderSlots());
 
-    QMainWindow window;
-    window.setWindowTitle("Quillmarrow");
-    window.resize(1280, 800);
-    qm::DeleteKeyFilter deleteKey(
-        [&model](const qm::DeleteKeyPress& press) { return model.handleDeleteKey(press); },
-        &window);
-    app.installEventFilter(&deleteKey);
-    window.show();
     return QApplication::exec();
 }

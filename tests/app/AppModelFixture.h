@@ -30,15 +30,31 @@ class AppModelFixture {
     ~AppModelFixture() { model.reset(); }
 
     AppModel& build() {
+        model = std::make_unique<AppModel>(environment());
+        return *model;
+    }
+
+    // What `build()` hands the model, for a model made elsewhere (by the shell).
+    AppEnvironment environment() {
         auto frameClock = std::make_unique<ManualFrameClock>();
         frames = frameClock.get();
         auto mixClock = std::make_unique<ManualMixClock>();
         mix = mixClock.get();
-        model = std::make_unique<AppModel>(AppEnvironment{
-            clock, queue, wall, settings, GpuContext::shared(), std::move(frameClock), audio,
-            std::move(mixClock), AudioMixerEngine::Options{false}, cameras, screens, keychain, keys,
-            [] { return nullptr; }, ports});
-        return *model;
+        return AppEnvironment{clock,
+                              queue,
+                              wall,
+                              settings,
+                              GpuContext::shared(),
+                              std::move(frameClock),
+                              audio,
+                              std::move(mixClock),
+                              AudioMixerEngine::Options{false},
+                              cameras,
+                              screens,
+                              keychain,
+                              keys,
+                              [] { return nullptr; },
+                              ports};
     }
 
     // Uses a fake mixer port for the channel rows, program output and sounds.

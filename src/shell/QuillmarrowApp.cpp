@@ -1,0 +1,99 @@
+#include "shell/QuillmarrowApp.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include "app/AppModel.h"
+#include "shell/DeleteKeyFilter.h"
+#include "shell/FreshPerOpen.h"
+#include "shell/WindowRegistry.h"
+#include "ui/kit/ViewSettings.h"
+#include "ui/kit/WindowFrameAutosave.h"
+#include "ui/main/MainView.h"
+
+namespace qm {
+
+namespace {
+
+// Without a tray to come back from, closing the main window ends the program.
+class MainWindow : public QMainWindow {
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        QMainWindow::closeEvent(event);
+        if (event->isAccepted()) {
+            QCoreApplication::quit();
+        }
+    }
+};
+
+}  // namespace
+
+QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
+    : settings_(environment.settings), slots_(std::move(viewSlots)) {
+    const HostClock& clock = environment.hostClock;
+    model_ = std::make_unique<AppModel>(std::move(environment));
+    viewSettings_ = std::make_unique<ViewSettings>(settings_);
+    AppModel& model = *model_;
+    windows_ = std::make_unique<WindowRegistry>(
+        settings_,
+        std::vector<WindowRegistry::WindowKind>{
+            {"qm-studio",
+             "Studio",
+             "Quillmarrow.studio",
+             {1120, 640},
+             [this, &model] {
+                 return new FreshPerOpen([this, &model] { return slots_.mediaStudioView(model); });
+             }},
+            {"qm-chat",
+             "Chat",
+             "Quillmarrow.chat",
+             {420, 720},
+             [this, &model] { return slots_.chatDockView(model); }},
+            {"settings",
+             "Settings",
+             {},
+             {720, 520},
+             [this, &model] { return slots_.settingsView(model); }},
+        });
+    makeMainWindow(clock);
+}
+
+QuillmarrowApp::~QuillmarrowApp() {
+    // Every window goes before the model it shows.
+    delete mainWindow_;
+    windows_.reset();
+}
+
+void QuillmarrowApp::openWindow(const QString& id) { windows_->openWindow(id); }
+
+void QuillmarrowApp::makeMainWindow(const HostClock& clock) {
+    mainWindow_ = new MainWindow;
+    mainWindow_->setWindowTitle("Quillmarrow");
+    mainWindow_->setMinimumSize(kMainMinWidth, kMainMinHeight);
+    mainWindow_->setCentralWidget(new MainView(MainWindowContext{
+        *model_, *viewSettings_, clock, [this](const QString& id) { openWindow(id); },
+        slots_.sidebarPanel, slots_.workspaceColumn}));
+    addApplicationMenu();
+    new WindowFrameAutosave(*mainWindow_, settings_, "Quillmarrow.main", {1280, 800});
+    auto* deleteKey = new DeleteKeyFilter(
+        [this](const DeleteKeyPress& press) { return model_->handleDeleteKey(press); },
+        mainWindow_);
+    deleteKey->setParent(mainWindow_);
+    qApp->installEventFilter(deleteKey);
+    mainWindow_->show();
+}
+
+void QuillmarrowApp::addApplicationMenu() {
+    QMenu* menu = mainWindow_->menuBar()->addMenu("Quillmarrow");
+    QAction* settings = menu->addAction("Settings…");
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, [this] { openWindow("settings"); });
+    menu->addSeparator();
+    QAction* quit = menu->addAction("Quit Quillmarrow");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+}
+
+}  // namespace qm

@@ -1,0 +1,17 @@
+#include "shell/ViewSlots.h"
+
+#include "ui/kit/SlotPlaceholder.h"
+
+namespace qm {
+
+ViewSlots placeholderSlots() {
+    return ViewSlots{
+        [](AppModel&) { return makeSlotPlaceholder("MediaStudioView"); },
+        [](AppModel&) { return makeSlotPlaceholder("ChatDockView"); },
+        [](AppModel&) { return makeSlotPlaceholder("SettingsView"); },
+        [](SwitcherEngine&) { return makeSlotPlaceholder("SidebarPanel"); },
+        [] { return makeSlotPlaceholder("WorkspaceColumn"); },
+    };
+}
+
+}  // namespace qm

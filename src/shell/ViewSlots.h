@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace qm {
+
+class AppModel;
+class SwitcherEngine;
+
+// The factories of the views each window embeds, installed by the shell. A view that does not
+// exist yet is made as a placeholder named after its type (see `placeholderSlots`).
+struct ViewSlots {
+    std::function<QWidget*(AppModel&)> mediaStudioView;
+    std::function<QWidget*(AppModel&)> chatDockView;
+    std::function<QWidget*(AppModel&)> settingsView;
+    std::function<QWidget*(SwitcherEngine& editingSwitcher)> sidebarPanel;
+    std::function<QWidget*()> workspaceColumn;
+};
+
+ViewSlots placeholderSlots();
+
+}  // namespace qm

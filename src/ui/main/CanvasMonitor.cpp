@@ -1,0 +1,50 @@
+#include "ui/main/CanvasMonitor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextStyles.h"
+#include "ui/main/MonitorSizing.h"
+
+namespace qm {
+
+CanvasMonitor::CanvasMonitor(const MonitorFace& face, double aspect,
+                             GpuPreviewView::PixelBufferProvider provider, const HostClock& clock,
+                             QWidget* parent)
+    : QWidget(parent),
+      aspect_(aspect),
+      picture_(new GpuPreviewView(std::move(provider), kFps, clock)) {
+    const QColor tint = themeColor(face.tint);
+    auto* title = new QWidget;
+    title->setFixedHeight(static_cast<int>(kMonitorTitleHeight));
+    auto* titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(2, 0, 2, 0);
+    titleRow->setSpacing(6);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(symbolPixmap(face.symbol, 14, tint));
+    auto* text = new QLabel(QString::fromStdString(face.title));
+    QFont font = textFont(TextStyle::caption);
+    font.setWeight(QFont::Bold);
+    text->setFont(font);
+    setTextColor(*text, tint);
+    titleRow->addWidget(symbol);
+    titleRow->addWidget(text);
+    titleRow->addStretch();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(title);
+    column->addWidget(picture_, 1);
+}
+
+void CanvasMonitor::setPictureHeight(double pictureHeight) {
+    const int height = static_cast<int>(std::lround(pictureHeight));
+    const int width = static_cast<int>(std::lround(pictureHeight * aspect_));
+    setFixedSize(width, height + static_cast<int>(kMonitorTitleHeight));
+}
+
+}  // namespace qm

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+#include "render/GpuPreviewView.h"
+#include "ui/main/MonitorLineup.h"
+
+namespace qm {
+
+class HostClock;
+
+// A monitor of one canvas: a title row (symbol and title in the tint) over the picture,
+// letterboxed at the monitor's aspect.
+class CanvasMonitor : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kFps = 30;
+    CanvasMonitor(const MonitorFace& face, double aspect,
+                  GpuPreviewView::PixelBufferProvider provider, const HostClock& clock,
+                  QWidget* parent = nullptr);
+
+    // Sizes the monitor to a picture `pictureHeight` high plus its title row.
+    void setPictureHeight(double pictureHeight);
+    GpuPreviewView& picture() { return *picture_; }
+
+  private:
+    double aspect_;
+    GpuPreviewView* picture_;
+};
+
+}  // namespace qm

@@ -1,0 +1,88 @@
+#include "ui/main/MainView.h"
+
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/AppModel.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/kit/Theme.h"
+#include "ui/main/MixerArea.h"
+
+namespace qm {
+
+namespace {
+
+QToolButton* toolButton(const std::string& symbol, const QString& label, const QString& help,
+                        std::optional<QColor> tint = std::nullopt) {
+    auto* button = new QToolButton;
+    button->setIcon(symbolIcon(symbol, tint));
+    button->setToolTip(help);
+    if (!label.isEmpty()) {
+        button->setText(label);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        if (tint) {
+            setTextColor(*button, *tint);
+        }
+    }
+    return button;
+}
+
+}  // namespace
+
+MainView::MainView(const MainWindowContext& context, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      toolBar_(new QToolBar),
+      splitter_(new QSplitter(Qt::Horizontal)),
+      mixerArea_(new MixerArea(context_)) {
+    toolBar_->setMovable(false);
+    auto* trailing = new QWidget;
+    auto* group = new QHBoxLayout(trailing);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(10);
+    auto* studio =
+        toolButton("photo.stack", "Studio",
+                   "Media Studio — browse, prep, create and build everything in your library",
+                   themeColor(ThemeColor::teal));
+    connect(studio, &QToolButton::clicked, this, [this] { context_.openWindow("qm-studio"); });
+    auto* settings = toolButton("gearshape", {}, "Settings (Ctrl+,)");
+    connect(settings, &QToolButton::clicked, this, [this] { context_.openWindow("settings"); });
+    group->addWidget(studio);
+    group->addWidget(settings);
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar_->addWidget(spacer);
+    toolBar_->addWidget(trailing);
+
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(mixerArea_);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(toolBar_);
+    column->addWidget(splitter_, 1);
+    connect(&context_.model, &AppModel::settingsChanged, this, &MainView::rebuildSidebarIfNeeded);
+    rebuildSidebarIfNeeded();
+}
+
+void MainView::rebuildSidebarIfNeeded() {
+    SwitcherEngine& switcher = context_.model.editingSwitcher();
+    if (sidebarSwitcher_ == &switcher) {
+        return;
+    }
+    const QList<int> sizes = splitter_->sizes();
+    delete sidebar_;
+    sidebarSwitcher_ = &switcher;
+    sidebar_ = context_.makeSidebar(switcher);
+    sidebar_->setMinimumWidth(kSidebarMinWidth);
+    sidebar_->setMaximumWidth(kSidebarMaxWidth);
+    splitter_->insertWidget(0, sidebar_);
+    splitter_->setStretchFactor(1, 1);
+    const int total = std::max(splitter_->width(), kSidebarWidth * 4);
+    splitter_->setSizes(sizes.size() == 2 ? sizes
+                                          : QList<int>{kSidebarWidth, total - kSidebarWidth});
+}
+
+}  // namespace qm

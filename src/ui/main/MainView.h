@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui/main/MainWindowContext.h"
+
+class QSplitter;
+class QToolBar;
+
+namespace qm {
+
+class MixerArea;
+
+// The main window's content: the toolbar over a split of the sidebar and the mixer area.
+class MainView : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kSidebarMinWidth = 200;
+    static constexpr int kSidebarWidth = 260;
+    static constexpr int kSidebarMaxWidth = 380;
+
+    explicit MainView(const MainWindowContext& context, QWidget* parent = nullptr);
+
+    QToolBar& toolBar() const { return *toolBar_; }
+    MixerArea& mixerArea() const { return *mixerArea_; }
+
+  private:
+    void rebuildSidebarIfNeeded();
+
+    MainWindowContext context_;
+    QToolBar* toolBar_;
+    QSplitter* splitter_;
+    MixerArea* mixerArea_;
+    QWidget* sidebar_ = nullptr;
+    SwitcherEngine* sidebarSwitcher_ = nullptr;
+};
+
+}  // namespace qm

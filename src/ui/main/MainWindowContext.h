@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace qm {
+
+class AppModel;
+class HostClock;
+class SwitcherEngine;
+class ViewSettings;
+
+// What the main window's views are given: the model, the shared view settings, the clock the
+// monitors redraw by, the shell's window opener and the slots of views built elsewhere.
+struct MainWindowContext {
+    AppModel& model;
+    ViewSettings& viewSettings;
+    const HostClock& clock;
+    std::function<void(const QString& windowID)> openWindow;
+    std::function<QWidget*(SwitcherEngine& editingSwitcher)> makeSidebar;
+    std::function<QWidget*()> makeWorkspaceColumn;
+};
+
+}  // namespace qm

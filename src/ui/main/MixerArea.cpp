@@ -1,0 +1,59 @@
+#include "ui/main/MixerArea.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/AppModel.h"
+#include "ui/kit/ViewSettings.h"
+#include "ui/main/CanvasTabBar.h"
+#include "ui/main/MonitorSizing.h"
+#include "ui/main/MonitorsRow.h"
+#include "ui/main/ResizeHandle.h"
+#include "ui/main/TransitionControls.h"
+
+namespace qm {
+
+MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      monitors_(new MonitorsRow(context.model, context.viewSettings, context.clock)),
+      bottomRow_(new QHBoxLayout) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 18, 12);
+    column->setSpacing(12);
+    column->addWidget(new CanvasTabBar(context_.model));
+    column->addWidget(monitors_);
+
+    auto* handle = new ResizeHandle;
+    column->addWidget(handle);
+    connect(handle, &ResizeHandle::dragged, this, [this](double dy) {
+        ViewSettings& settings = context_.viewSettings;
+        if (!dragStart_) {
+            dragStart_ = settings.number(ViewNumber::monitorHeight);
+        }
+        settings.setNumber(ViewNumber::monitorHeight, dragMonitorHeight(*dragStart_, dy));
+    });
+    connect(handle, &ResizeHandle::dragEnded, this, [this] { dragStart_.reset(); });
+
+    bottomRow_->setSpacing(14);
+    bottomRow_->addWidget(context_.makeWorkspaceColumn(), 1);
+    column->addLayout(bottomRow_, 1);
+    connect(&context_.model, &AppModel::settingsChanged, this, &MixerArea::rebuildRailIfNeeded);
+    rebuildRailIfNeeded();
+}
+
+SwitcherEngine& MixerArea::editingSwitcher() const { return context_.model.editingSwitcher(); }
+
+void MixerArea::rebuildRailIfNeeded() {
+    SwitcherEngine& switcher = editingSwitcher();
+    if (railSwitcher_ == &switcher) {
+        return;
+    }
+    delete transitionControls_;
+    railSwitcher_ = &switcher;
+    transitionControls_ = new TransitionControls(context_.model, switcher, context_.viewSettings);
+    transitionControls_->setFixedWidth(kRailWidth);
+    bottomRow_->addWidget(transitionControls_, 0, Qt::AlignTop);
+}
+
+}  // namespace qm

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "ui/main/MainWindowContext.h"
+#include "ui/main/TransitionControls.h"
+
+class QHBoxLayout;
+
+namespace qm {
+
+class CanvasTabBar;
+class MonitorsRow;
+
+// The working side of the main window: the canvas tab bar, the monitors, the handle that sets
+// their height, and below them the workspace column beside the control rail.
+class MixerArea : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kRailWidth = 300;
+
+    explicit MixerArea(const MainWindowContext& context, QWidget* parent = nullptr);
+
+    MonitorsRow& monitors() const { return *monitors_; }
+    TransitionControls* transitionControls() const { return transitionControls_; }
+
+  private:
+    SwitcherEngine& editingSwitcher() const;
+    void rebuildRailIfNeeded();
+
+    MainWindowContext context_;
+    MonitorsRow* monitors_;
+    QHBoxLayout* bottomRow_;
+    QPointer<TransitionControls> transitionControls_;
+    SwitcherEngine* railSwitcher_ = nullptr;
+    std::optional<double> dragStart_;
+};
+
+}  // namespace qm

@@ -1,0 +1,117 @@
+#include "ui/main/MonitorsRow.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+
+#include "app/AppModel.h"
+#include "render/CompositorEngine.h"
+#include "switcher/SwitcherEngine.h"
+#include "ui/kit/ViewSettings.h"
+#include "ui/main/CanvasMonitor.h"
+
+namespace qm {
+
+namespace {
+
+using BufferGetter = PixelBufferRef (CompositorEngine::*)() const;
+
+BufferGetter bufferOf(MonitorKind kind) {
+    switch (kind) {
+        case MonitorKind::preview:
+            return &CompositorEngine::previewPixelBuffer;
+        case MonitorKind::program:
+            return &CompositorEngine::programPixelBuffer;
+        case MonitorKind::verticalEdit:
+            return &CompositorEngine::verticalPreviewPixelBuffer;
+        case MonitorKind::verticalProgram:
+        case MonitorKind::vertical:
+            return &CompositorEngine::verticalPixelBuffer;
+    }
+    return &CompositorEngine::programPixelBuffer;
+}
+
+bool isTall(MonitorKind kind) {
+    return kind != MonitorKind::preview && kind != MonitorKind::program;
+}
+
+}  // namespace
+
+MonitorsRow::MonitorsRow(AppModel& model, ViewSettings& viewSettings, const HostClock& clock,
+                         QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      viewSettings_(viewSettings),
+      clock_(clock),
+      row_(new QHBoxLayout(this)) {
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(static_cast<int>(kMonitorSpacing));
+    row_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The monitors refit to the measured width; their sizes must not hold the row open.
+    row_->setSizeConstraint(QLayout::SetNoConstraint);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&model_, &AppModel::settingsChanged, this, &MonitorsRow::rebuildIfChanged);
+    for (SwitcherEngine* switcher : {&model_.switcher(), &model_.verticalSwitcher()}) {
+        connect(switcher, &SwitcherEngine::stateChanged, this, &MonitorsRow::rebuildIfChanged);
+    }
+    connect(&viewSettings_, &ViewSettings::changed, this, [this] {
+        rebuildIfChanged();
+        applySize();
+    });
+    rebuildIfChanged();
+}
+
+SwitcherEngine& MonitorsRow::editedSwitcher() const { return model_.editingSwitcher(); }
+
+MonitorRowShape MonitorsRow::shape() const {
+    return {model_.editCanvas() == EditCanvas::vertical, editedSwitcher().studioMode(),
+            viewSettings_.flag(ViewFlag::showVerticalCanvas)};
+}
+
+double MonitorsRow::pictureHeight() const {
+    return effectiveMonitorHeight(shape(), measuredWidth_,
+                                  viewSettings_.number(ViewNumber::monitorHeight));
+}
+
+void MonitorsRow::rebuildIfChanged() {
+    const MonitorRowShape now = shape();
+    auto lineup = monitorLineup(now.editingVertical, now.studioMode, now.showVerticalCanvas);
+    if (lineup == lineup_ && !monitors_.empty()) {
+        return;
+    }
+    for (CanvasMonitor* monitor : monitors_) {
+        delete monitor;
+    }
+    monitors_.clear();
+    lineup_ = std::move(lineup);
+    for (const MonitorSlot& slot : lineup_) {
+        monitors_.push_back(makeMonitor(slot));
+        row_->addWidget(monitors_.back());
+    }
+    applySize();
+}
+
+CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
+    CompositorEngine& engine = model_.engine();
+    const BufferGetter getter = bufferOf(slot.kind);
+    return new CanvasMonitor(
+        monitorFace(slot), isTall(slot.kind) ? kTallAspect : kWideAspect,
+        [&engine, getter] { return (engine.*getter)(); }, clock_, this);
+}
+
+void MonitorsRow::applySize() {
+    const double height = pictureHeight();
+    for (CanvasMonitor* monitor : monitors_) {
+        monitor->setPictureHeight(height);
+    }
+    setFixedHeight(static_cast<int>(height + kMonitorTitleHeight));
+}
+
+void MonitorsRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != measuredWidth_) {
+        measuredWidth_ = event->size().width();
+        applySize();
+    }
+}
+
+}  // namespace qm

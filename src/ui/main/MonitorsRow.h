@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "ui/main/MonitorLineup.h"
+#include "ui/main/MonitorSizing.h"
+
+class QHBoxLayout;
+
+namespace qm {
+
+class AppModel;
+class CanvasMonitor;
+class HostClock;
+class SwitcherEngine;
+class ViewSettings;
+
+// The monitors of the edited canvas side by side, rebuilt when the lineup changes and sized to
+// the effective height whenever the row's width or the stored height changes.
+class MonitorsRow : public QWidget {
+    Q_OBJECT
+  public:
+    MonitorsRow(AppModel& model, ViewSettings& viewSettings, const HostClock& clock,
+                QWidget* parent = nullptr);
+
+    const std::vector<MonitorSlot>& lineup() const { return lineup_; }
+    const std::vector<CanvasMonitor*>& monitors() const { return monitors_; }
+    double pictureHeight() const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    MonitorRowShape shape() const;
+    SwitcherEngine& editedSwitcher() const;
+    void rebuildIfChanged();
+    void applySize();
+    CanvasMonitor* makeMonitor(const MonitorSlot& slot);
+
+    AppModel& model_;
+    ViewSettings& viewSettings_;
+    const HostClock& clock_;
+    QHBoxLayout* row_;
+    std::vector<MonitorSlot> lineup_;
+    std::vector<CanvasMonitor*> monitors_;
+    double measuredWidth_ = 0;
+};
+
+}  // namespace qm

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+
+#include "AppModelFixture.h"
+#include "KitApplication.h"
+#include "shell/FreshPerOpen.h"
+#include "shell/QuillmarrowApp.h"
+#include "shell/WindowRegistry.h"
+#include "ui/kit/WindowFrameAutosave.h"
+
+namespace qm {
+namespace {
+
+using test::AppModelFixture;
+
+// Slots that record the model each view is handed; the studio slot holds a line edit, to tell
+// fresh content from kept content.
+struct RecordingSlots {
+    ViewSlots make() {
+        const auto record = [this](const char* type) {
+            return [this, type](AppModel& model) {
+                models.push_back(&model);
+                auto* view = new QLineEdit;
+                view->setObjectName(type);
+                return static_cast<QWidget*>(view);
+            };
+        };
+        return ViewSlots{record("MediaStudioView"), record("ChatDockView"), record("SettingsView"),
+                         [](SwitcherEngine&) { return new QWidget; }, [] { return new QWidget; }};
+    }
+    std::vector<AppModel*> models;
+};
+
+class ShellWindows : public testing::Test {
+  protected:
+    ShellWindows() { test::kitApplication(); }
+
+    std::unique_ptr<QuillmarrowApp> launch() {
+        return std::make_unique<QuillmarrowApp>(f.environment(), recorder.make());
+    }
+
+    AppModelFixture f;
+    RecordingSlots recorder;
+};
+
+TEST_F(ShellWindows, OneModelReachesEveryWindowHoweverOftenTheyOpen) {
+    auto app = launch();
+    QMainWindow* main = app->mainWindow();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->windowTitle(), "Quillmarrow");
+    EXPECT_GE(main->minimumWidth(), 900);
+    EXPECT_GE(main->minimumHeight(), 600);
+    for (int round = 0; round < 20; ++round) {
+        for (const char* id : {"qm-studio", "qm-chat", "settings"}) {
+            QWidget* window = app->windows().openWindow(id);
+            ASSERT_TRUE(window) << id;
+            window->close();
+        }
+    }
+    EXPECT_EQ(app->windows().openWindow("nowhere"), nullptr);
+    ASSERT_FALSE(recorder.models.empty());
+    for (AppModel* model : recorder.models) EXPECT_EQ(model, &app->model());
+    // The chat and settings views are made once; the studio anew on each showing.
+    EXPECT_EQ(recorder.models.size(), 20u + 2u);
+}
+
+TEST_F(ShellWindows, ASecondOpenRaisesTheSameWindowAndTheStudioComesBackFresh) {
+    auto app = launch();
+    QWidget* studio = app->windows().openWindow("qm-studio");
+    EXPECT_EQ(app->windows().openWindow("qm-studio"), studio);
+    EXPECT_EQ(studio->windowTitle(), "Studio");
+    auto* host = studio->findChild<FreshPerOpen*>();
+    ASSERT_TRUE(host);
+    auto* typed = studio->findChild<QLineEdit*>("MediaStudioView");
+    ASSERT_TRUE(typed);
+    typed->setText("search");
+    const int generation = host->generation();
+
+    studio->close();
+    app->windows().openWindow("qm-studio");
+    auto* fresh = studio->findChild<QLineEdit*>("MediaStudioView");
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->text().isEmpty());
+    EXPECT_EQ(host->generation(), generation + 1);
+    EXPECT_EQ(studio->findChildren<QLineEdit*>().size(), 1);
+}
+
+TEST_F(ShellWindows, FramesAreKeptApartAndComeBackAfterARestart) {
+    QRect movedStudio;
+    QSize resizedMain;
+    {
+        auto app = launch();
+        app->mainWindow()->resize(1000, 700);
+        resizedMain = app->mainWindow()->size();
+        QWidget* studio = app->windows().openWindow("qm-studio");
+        QWidget* chat = app->windows().openWindow("qm-chat");
+        EXPECT_EQ(studio->size(), QSize(1120, 640));
+        EXPECT_EQ(chat->size(), QSize(420, 720));
+        studio->setGeometry(40, 60, 1000, 700);
+        movedStudio = studio->geometry();
+        studio->close();
+    }
+    for (const char* key : {"Quillmarrow.main", "Quillmarrow.studio"}) {
+        EXPECT_TRUE(f.settings.stringValue(key)) << key;
+    }
+    auto app = launch();
+    EXPECT_EQ(app->mainWindow()->size(), resizedMain);
+    EXPECT_EQ(app->windows().openWindow("qm-studio")->geometry().size(), movedStudio.size());
+    EXPECT_EQ(app->windows().openWindow("qm-chat")->size(), QSize(420, 720));
+}
+
+TEST(WindowFrameAutosave, AStoredValueTheWindowRefusesGivesTheDefaultSize) {
+    test::kitApplication();
+    test::ScopedDataDir data;
+    Settings settings(data.path() / "preferences.json");
+    for (const char* stored : {"not base64 !!", "AAAA", ""}) {
+        SCOPED_TRACE(stored);
+        settings.setString("Quillmarrow.chat", stored);
+        QWidget window;
+        WindowFrameAutosave autosave(window, settings, "Quillmarrow.chat", {420, 720});
+        EXPECT_EQ(window.size(), QSize(420, 720));
+    }
+    settings.setInt("Quillmarrow.chat", 7);
+    QWidget window;
+    WindowFrameAutosave autosave(window, settings, "Quillmarrow.chat", {420, 720});
+    EXPECT_EQ(window.size(), QSize(420, 720));
+}
+
+TEST_F(ShellWindows, TheApplicationMenuHoldsSettingsAndQuit) {
+    auto app = launch();
+    QMenu* menu = app->mainWindow()->menuBar()->findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "Quillmarrow");
+    QAction* settings = nullptr;
+    QAction* quit = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Settings…") settings = action;
+        if (action->text() == "Quit Quillmarrow") quit = action;
+    }
+    ASSERT_TRUE(settings && quit);
+    EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    settings->trigger();
+    ASSERT_TRUE(app->windows().window("settings"));
+    EXPECT_TRUE(app->windows().window("settings")->isVisible());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "AppModelFixture.h"
+#include "KitApplication.h"
+#include "ui/kit/SlotPlaceholder.h"
+#include "ui/kit/ViewSettings.h"
+#include "ui/main/MainWindowContext.h"
+
+namespace qm::test {
+
+// The real model on manual clocks, the view settings over its settings file, and a context
+// that records the windows it is asked to open.
+struct MainWindowFixture {
+    MainWindowFixture() { kitApplication(); }
+
+    MainWindowContext context() {
+        return MainWindowContext{*f.model,
+                                 viewSettings,
+                                 f.clock,
+                                 [this](const QString& id) { opened.push_back(id); },
+                                 [this](SwitcherEngine& switcher) {
+                                     sidebarSwitchers.push_back(&switcher);
+                                     return makeSlotPlaceholder("SidebarPanel");
+                                 },
+                                 [] { return makeSlotPlaceholder("WorkspaceColumn"); }};
+    }
+
+    AppModelFixture f;
+    ViewSettings viewSettings{f.settings};
+    std::vector<QString> opened;
+    std::vector<SwitcherEngine*> sidebarSwitchers;
+};
+
+}  // namespace qm::test

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "MainWindowFixture.h"
+#include "switcher/SwitcherEngine.h"
+#include "ui/main/CanvasMonitor.h"
+#include "ui/main/CanvasTabBar.h"
+#include "ui/main/MainView.h"
+#include "ui/main/MixerArea.h"
+#include "ui/main/MonitorsRow.h"
+#include "ui/main/ResizeHandle.h"
+#include "ui/main/TabButton.h"
+
+namespace qm {
+namespace {
+
+std::vector<MonitorKind> kinds(const MonitorsRow& row) {
+    std::vector<MonitorKind> out;
+    for (const MonitorSlot& slot : row.lineup()) out.push_back(slot.kind);
+    return out;
+}
+
+class MainViewTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        model = &fixture.f.build();
+        view = std::make_unique<MainView>(fixture.context());
+        view->resize(1280, 800);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    MonitorsRow& row() const { return view->mixerArea().monitors(); }
+
+    test::MainWindowFixture fixture;
+    AppModel* model = nullptr;
+    std::unique_ptr<MainView> view;
+};
+
+TEST_F(MainViewTest, TheMonitorsFollowStudioModeTheVerticalSwitchAndTheEditedCanvas) {
+    using K = MonitorKind;
+    ASSERT_TRUE(model->switcher().studioMode());
+    EXPECT_EQ(kinds(row()), (std::vector{K::preview, K::program, K::vertical}));
+    ASSERT_EQ(row().monitors().size(), 3u);
+
+    fixture.viewSettings.setFlag(ViewFlag::showVerticalCanvas, false);
+    EXPECT_EQ(kinds(row()), (std::vector{K::preview, K::program}));
+    EXPECT_EQ(row().monitors().size(), 2u);
+
+    model->switcher().setStudioMode(false);
+    EXPECT_EQ(kinds(row()), (std::vector{K::preview}));
+
+    auto* bar = view->findChild<CanvasTabBar*>();
+    ASSERT_TRUE(bar);
+    QTest::mouseClick(&bar->verticalTab(), Qt::LeftButton);
+    EXPECT_EQ(model->editCanvas(), EditCanvas::vertical);
+    EXPECT_EQ(fixture.f.settings.stringValue("Quillmarrow.editCanvas"), "vertical");
+    EXPECT_TRUE(bar->verticalTab().selected());
+    EXPECT_FALSE(bar->horizontalTab().selected());
+    EXPECT_EQ(kinds(row()).back(), K::program);
+    // The sidebar and the rail now act on the vertical switcher.
+    ASSERT_EQ(fixture.sidebarSwitchers.size(), 2u);
+    EXPECT_EQ(fixture.sidebarSwitchers.back(), &model->verticalSwitcher());
+}
+
+TEST_F(MainViewTest, MonitorsTakeTheEffectiveHeightAndTheHandleDragsTheStoredOne) {
+    const double height = row().pictureHeight();
+    EXPECT_GE(height, 120);
+    EXPECT_LE(height, 300);
+    for (CanvasMonitor* monitor : row().monitors()) {
+        EXPECT_EQ(monitor->height(), static_cast<int>(std::lround(height)) + 26);
+    }
+    auto* handle = view->findChild<ResizeHandle*>();
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->cursor().shape(), Qt::SizeVerCursor);
+    const QPoint at = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QTest::mouseMove(handle, at + QPoint(0, -600));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(0, -600));
+    EXPECT_EQ(fixture.viewSettings.number(ViewNumber::monitorHeight), 150);
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QTest::mouseMove(handle, at + QPoint(0, 40));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(0, 40));
+    EXPECT_EQ(fixture.viewSettings.number(ViewNumber::monitorHeight), 190);
+}
+
+TEST_F(MainViewTest, ToolbarButtonsOpenTheirWindows) {
+    QToolButton* studio = nullptr;
+    QToolButton* gear = nullptr;
+    for (auto* button : view->toolBar().findChildren<QToolButton*>()) {
+        if (button->toolTip().startsWith("Media Studio")) studio = button;
+        if (button->toolTip() == "Settings (Ctrl+,)") gear = button;
+    }
+    ASSERT_TRUE(studio && gear);
+    studio->click();
+    gear->click();
+    EXPECT_EQ(fixture.opened, (std::vector<QString>{"qm-studio", "settings"}));
+}
+
+}  // namespace
+}  // namespace qm

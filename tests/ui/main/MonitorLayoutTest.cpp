@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "ui/main/MonitorLineup.h"
+#include "ui/main/MonitorSizing.h"
+
+namespace qm {
+namespace {
+
+TEST(MonitorSizing, EffectiveHeightFitsTheRowBetween120AndTheOperatorsHeight) {
+    struct Case {
+        const char* what;
+        MonitorRowShape shape;
+        double width;
+        double stored;
+        double expected;
+    };
+    const double wide = 16.0 / 9.0;
+    const Case cases[] = {
+        {"one live preview, wide row keeps the stored height",
+         {false, false, false},
+         2000,
+         300,
+         300},
+        {"one live preview fitted", {false, false, false}, 400, 300, 400 / wide},
+        {"studio and 9:16 at 1000", {false, true, true}, 1000, 300, 976 / (2 * wide + 0.5625)},
+        {"vertical edit and main program", {true, false, false}, 600, 300, 588 / 2.3403},
+        {"vertical studio adds the 9:16 program", {true, true, false}, 700, 300, 676 / 2.9028},
+        {"showVerticalCanvas means nothing on the vertical canvas",
+         {true, false, true},
+         600,
+         300,
+         588 / 2.3403},
+        {"unmeasured row keeps the stored height", {false, true, true}, 50, 444, 444},
+        {"very narrow stops at 120", {false, true, true}, 120, 300, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(effectiveMonitorHeight(c.shape, c.width, c.stored), c.expected, 0.01);
+    }
+    EXPECT_NEAR(effectiveMonitorHeight({false, true, true}, 1000, 300), 237.0, 0.05);
+    EXPECT_NEAR(monitorAspectSum({false, true, true}), 4.1181, 1e-4);
+    EXPECT_EQ(monitorCount({true, true, false}), 3);
+}
+
+TEST(MonitorSizing, DragIsClampedAndStartsFromTheStoredHeight) {
+    EXPECT_EQ(dragMonitorHeight(300, -1000), 150);
+    EXPECT_EQ(dragMonitorHeight(300, 1000), 680);
+    EXPECT_EQ(dragMonitorHeight(300, 40), 340);
+    const double stored = dragMonitorHeight(300, 100);
+    EXPECT_EQ(dragMonitorHeight(stored, -50), 350);
+}
+
+TEST(MonitorLineup, EachCanvasAndModeGivesItsMonitors) {
+    using K = MonitorKind;
+    using S = MonitorSwitcher;
+    using D = DropTarget;
+    struct Case {
+        bool vertical, studio, showVertical;
+        std::vector<MonitorSlot> expected;
+    };
+    const Case cases[] = {
+        {false, false, false, {{K::preview, S::main, true, D::preview}}},
+        {false,
+         true,
+         false,
+         {{K::preview, S::main, false, D::preview}, {K::program, S::main, true, D::program}}},
+        {false,
+         true,
+         true,
+         {{K::preview, S::main, false, D::preview},
+          {K::program, S::main, true, D::program},
+          {K::vertical, S::vertical, true, D::none}}},
+        {false,
+         false,
+         true,
+         {{K::preview, S::main, true, D::preview}, {K::vertical, S::vertical, true, D::none}}},
+        {true,
+         false,
+         true,
+         {{K::verticalEdit, S::vertical, true, D::preview}, {K::program, S::main, true, D::none}}},
+        {true,
+         true,
+         false,
+         {{K::verticalEdit, S::vertical, false, D::preview},
+          {K::verticalProgram, S::vertical, true, D::program},
+          {K::program, S::main, true, D::none}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vertical << c.studio << c.showVertical);
+        EXPECT_EQ(monitorLineup(c.vertical, c.studio, c.showVertical), c.expected);
+    }
+}
+
+TEST(MonitorLineup, TitlesFollowTheLiveFlag) {
+    const auto program = monitorFace({MonitorKind::preview, MonitorSwitcher::main, true});
+    EXPECT_EQ(program.title, "PROGRAM");
+    EXPECT_EQ(program.symbol, "dot.radiowaves.left.and.right");
+    EXPECT_EQ(program.tint, ThemeColor::red);
+    const auto preview = monitorFace({MonitorKind::verticalEdit, MonitorSwitcher::vertical, false});
+    EXPECT_EQ(preview.title, "PREVIEW");
+    EXPECT_EQ(preview.symbol, "eye");
+    EXPECT_EQ(preview.tint, ThemeColor::green);
+    const auto tall = monitorFace({MonitorKind::vertical, MonitorSwitcher::vertical, true});
+    EXPECT_EQ(tall.title, "9:16");
+    EXPECT_EQ(tall.symbol, "rectangle.portrait");
+    EXPECT_EQ(tall.tint, ThemeColor::purple);
+}
+
+}  // namespace
+}  // namespace qm
