@@ -21,6 +21,7 @@ class ScreenCaptureBackend;
 class Settings;
 class SleepWakeMonitor;
 class VideoCaptureBackend;
+class VirtualCameraBackend;
 class VirtualCameraFrameSink;
 class WallClock;
 
@@ -28,6 +29,8 @@ class WallClock;
 // Absent ports are services not built yet; the model skips what would reach them.
 struct AppPorts {
     std::shared_ptr<VirtualCameraFrameSink> virtualCamera;
+    // Where the camera extension manager installs and finds the virtual camera.
+    std::shared_ptr<VirtualCameraBackend> virtualCameraBackend;
     std::shared_ptr<NdiRuntime> ndi;
     std::shared_ptr<SleepWakeMonitor> sleepWake;
     std::shared_ptr<DiskSpace> diskSpace;  // the home volume when absent

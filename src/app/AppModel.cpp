@@ -5,7 +5,6 @@
 #include "app/NdiSenderHolder.h"
 #include "app/ProgramFanOut.h"
 #include "app/ports/MixerPort.h"
-#include "outputs/VirtualCameraFrameSink.h"
 #include "base/Settings.h"
 #include "control/deck/DeckStore.h"
 #include "control/hotkeys/HotkeyManager.h"
@@ -16,6 +15,8 @@
 #include "outputs/ProgramRecorder.h"
 #include "outputs/ReplayBuffer.h"
 #include "outputs/StreamDestinationStore.h"
+#include "outputs/VirtualCameraFrameSink.h"
+#include "outputs/VirtualCameraSinkClient.h"
 #include "render/CompositorEngine.h"
 #include "render/VideoEffectPresetStore.h"
 #include "scene/BaseSource.h"
@@ -29,6 +30,14 @@
 namespace qm {
 
 namespace {
+std::unique_ptr<SystemExtensionManager> makeExtensionManager(const AppPorts& ports,
+                                                             MainQueue& mainQueue) {
+    if (!ports.virtualCameraBackend) return nullptr;
+    // The studio's client closes its node before the module is unloaded.
+    auto* client = dynamic_cast<VirtualCameraSinkClient*>(ports.virtualCamera.get());
+    return std::make_unique<SystemExtensionManager>(ports.virtualCameraBackend, client, mainQueue);
+}
+
 std::shared_ptr<MixerPort> makeMixerPort(const AppPorts& ports, AudioMixerEngine& mixer) {
     if (ports.makeMixerPort) return ports.makeMixerPort(mixer);
     return std::make_shared<EngineMixerPort>(mixer);
@@ -39,6 +48,7 @@ std::shared_ptr<MixerPort> makeMixerPort(const AppPorts& ports, AudioMixerEngine
 AppModel::AppModel(AppEnvironment environment)
     : env_(std::move(environment)),
       prefs_(ModelSettings::load(env_.settings)),
+      extensionManager_(makeExtensionManager(env_.ports, env_.mainQueue)),
       audioMixer_(std::make_unique<AudioMixerEngine>(env_.audioSystem, env_.settings,
                                                      env_.mainQueue, env_.hostClock,
                                                      std::move(env_.mixClock), env_.mixerOptions)),
@@ -146,11 +156,26 @@ void AppModel::runKeychainMigration() {}
 
 void AppModel::decideOnboarding() { showOnboarding_ = !prefs_.onboardingDone; }
 
-// C. Wiring. The camera extension manager, the presenter and its ink and the remote control are
-// not part of the studio yet: their steps stay in place, empty.
+// C. Wiring. The presenter and its ink and the remote control are not part of the studio yet:
+// their steps stay in place, empty.
 
-void AppModel::wireExtensionStatus() {}
-void AppModel::wireExtensionLog() {}
+// The manager may call from any thread; its reports reach the model on the main queue.
+void AppModel::wireExtensionStatus() {
+    if (!extensionManager_) return;
+    extensionManager_->onStatusChange = [this](const SystemExtensionManager::Status& status) {
+        postGuarded(0, [status](AppModel& model) {
+            model.extensionStatus_ = status;
+            emit model.extensionStatusChanged();
+        });
+    };
+}
+
+void AppModel::wireExtensionLog() {
+    if (!extensionManager_) return;
+    extensionManager_->onLog = [this](const std::string& line) {
+        postGuarded(0, [line](AppModel& model) { model.appendLog(line); });
+    };
+}
 
 void AppModel::attachMainSwitcher() {
     switcher_->setEngine(engineHost_);

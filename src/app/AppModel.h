@@ -17,6 +17,7 @@
 #include "app/StatusStats.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
+#include "outputs/SystemExtensionManager.h"
 #include "scene/MixerScene.h"
 #include "sources/ScreenCaptureTarget.h"
 #include "switcher/CustomTransition.h"
@@ -81,7 +82,9 @@ class AppModel : public QObject {
     // The construction steps in the order they ran ("A", "B1", … "E6").
     const std::vector<std::string>& constructionTrace() const { return trace_; }
 
-    // Engines and stores.
+    // Engines and stores. The extension manager exists only with a virtual-camera backend.
+    SystemExtensionManager* extensionManager() { return extensionManager_.get(); }
+    const SystemExtensionManager::Status& extensionStatus() const { return extensionStatus_; }
     AudioMixerEngine& audioMixer() { return *audioMixer_; }
     MixerPort& mixer() { return *mixerPort_; }
     CompositorEngine& engine() { return *engine_; }
@@ -223,6 +226,7 @@ class AppModel : public QObject {
 
   signals:
     void logChanged();
+    void extensionStatusChanged();
     void sourcesChanged();
     void mediaNamesChanged();
     void settingsChanged();
@@ -304,7 +308,9 @@ class AppModel : public QObject {
     std::vector<std::string> trace_;
     ModelSettings prefs_;
 
+    SystemExtensionManager::Status extensionStatus_;
     std::vector<std::string> log_;
+    std::unique_ptr<SystemExtensionManager> extensionManager_;
     std::vector<std::shared_ptr<BaseSource>> sources_;
     std::unique_ptr<AudioMixerEngine> audioMixer_;
     std::shared_ptr<MixerPort> mixerPort_;

@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     qm::SecretServiceKeychain keychain;
     qm::X11KeyGrabber keyGrabber;
     qm::AppPorts ports;
-    ports.virtualCamera = std::make_shared<qm::VirtualCameraSinkClient>(
-        std::make_shared<qm::V4l2VirtualCameraBackend>(), hostClock);
+    ports.virtualCameraBackend = std::make_shared<qm::V4l2VirtualCameraBackend>();
+    ports.virtualCamera =
+        std::make_shared<qm::VirtualCameraSinkClient>(ports.virtualCameraBackend, hostClock);
 
     qm::QuillmarrowApp studio(
         qm::AppEnvironment{hostClock,

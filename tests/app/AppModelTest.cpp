@@ -5,6 +5,7 @@
 #include "audio/AudioMixerEngine.h"
 #include "media/SFXStore.h"
 #include "outputs/ReplayBuffer.h"
+#include "platform/virtualcam/FakeVirtualCameraBackend.h"
 #include "render/CompositorEngine.h"
 #include "switcher/SwitcherEngine.h"
 #include "switcher/TransitionSound.h"
@@ -380,6 +381,24 @@ TEST_F(TransitionSounds, ALoopingSoundRestartsUntilClearedOrDeleted) {
     f.queue.runDue();
     EXPECT_EQ(f.mixerPort->played.size(), 3u);
     EXPECT_FALSE(model.nowPlayingSFXID());
+}
+
+TEST(AppModelWiring, ExtensionManagerReportsReachTheModelOnTheMainQueue) {
+    AppModelFixture f;
+    EXPECT_FALSE(f.build().extensionManager());  // no virtual-camera backend, no manager
+    f.model.reset();
+    f.ports.virtualCameraBackend =
+        std::make_shared<FakeVirtualCameraBackend>(std::make_shared<FakeVirtualCameraState>());
+    auto& model = f.build();
+    ASSERT_TRUE(model.extensionManager());
+    const SystemExtensionManager::Status activated{SystemExtensionManager::Status::Kind::activated,
+                                                   ""};
+    model.extensionManager()->onStatusChange(activated);
+    model.extensionManager()->onLog("Camera installed.");
+    EXPECT_EQ(model.extensionStatus().kind, SystemExtensionManager::Status::Kind::unknown);
+    f.queue.runDue();
+    EXPECT_EQ(model.extensionStatus(), activated);
+    EXPECT_EQ(model.log().back(), "Camera installed.");
 }
 
 TEST(AppModelNames, TheLogKeepsTheLastTwoHundredLines) {
