@@ -1,0 +1,6 @@
+# Application-model benchmarks: what the model's frame hooks add to a compositor tick.
+qm_add_bench(bench_app_frame_hooks
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/FrameHooksBench.cpp
+    ${PROJECT_SOURCE_DIR}/tests/sources/FakeScreenCaptureBackend.cpp
+  DEPS qm_app)
+target_include_directories(bench_app_frame_hooks PRIVATE ${PROJECT_SOURCE_DIR}/tests)
