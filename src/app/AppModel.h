@@ -33,6 +33,7 @@ class FireGraphicStore;
 class SFXStore;
 struct SFXItem;
 class HotkeyManager;
+class JsonFile;
 class LayoutStore;
 class SessionAutosave;
 class MultiTrackAudioRecorder;
@@ -368,6 +369,7 @@ class AppModel : public QObject {
     std::optional<Uuid> loopingSFXID_;
 
     std::unique_ptr<SessionAutosave> sessionAutosave_;
+    std::unique_ptr<JsonFile> verticalSessionFile_;
     std::unique_ptr<Debouncer> verticalSessionSave_;
     std::unique_ptr<Debouncer> mainLayoutAutosave_;
     std::unique_ptr<Debouncer> verticalLayoutAutosave_;

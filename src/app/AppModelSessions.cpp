@@ -28,15 +28,16 @@ std::filesystem::path AppModel::verticalSessionFileURL() {
 void AppModel::restoreVerticalSession() {
     verticalSwitcher_->setStudioMode(
         env_.settings.boolValue(kVerticalStudioModeKey).value_or(false));
-    JsonFile file(verticalSessionFileURL());
-    if (auto json = file.read()) {
+    verticalSessionFile_ = std::make_unique<JsonFile>(verticalSessionFileURL());
+    if (auto json = verticalSessionFile_->read()) {
         try {
             json->get<VerticalSession>().applyTo(*verticalSwitcher_);
         } catch (const std::exception&) {
             try {
                 verticalSwitcher_->setScene(json->get<MixerScene>(), true);
-            } catch (const std::exception&) {
-                // Neither form: the next autosave replaces the file.
+            } catch (const std::exception& error) {
+                // Neither form: kept aside before the next autosave replaces it.
+                verticalSessionFile_->markUnreadable(error.what());
             }
         }
     }
@@ -60,8 +61,7 @@ void AppModel::restoreVerticalSession() {
 }
 
 void AppModel::saveVerticalSession() {
-    (void)writeFileAtomically(verticalSessionFileURL(),
-                              Json(VerticalSession::capture(*verticalSwitcher_)).dump());
+    (void)verticalSessionFile_->write(Json(VerticalSession::capture(*verticalSwitcher_)));
 }
 
 // Step E3.

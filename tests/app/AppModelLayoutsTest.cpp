@@ -253,6 +253,26 @@ TEST_F(ModelSessions, VerticalSessionFormsRestoreAsTheyCan) {
     }
 }
 
+TEST_F(ModelSessions, AnUndecodableVerticalFileIsKeptAsideBeforeTheAutosave) {
+    for (const std::string bytes : {"{not json", "[1, 2]"}) {
+        SCOPED_TRACE(bytes);
+        AppModelFixture g;
+        test::writeFile(applicationSupportFile("verticalCanvas.json"), bytes);
+        g.build();
+        g.queue.advance(0.6);
+        bool keptAside = false;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(applicationSupportFile("").parent_path())) {
+            const auto name = entry.path().filename().string();
+            if (name.starts_with("verticalCanvas.json.unreadable-"))
+                keptAside = test::readFile(entry.path()) == bytes;
+        }
+        EXPECT_TRUE(keptAside);
+        EXPECT_TRUE(Json::parse(test::readFile(applicationSupportFile("verticalCanvas.json")))
+                        .contains("preview"));
+    }
+}
+
 TEST_F(ModelSessions, VerticalFileAndStudioModesAreWrittenOnlyWhenTheyShouldBe) {
     auto& model = f.build();
     auto& vertical = model.verticalSwitcher();
