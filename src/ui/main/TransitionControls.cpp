@@ -1,23 +1,32 @@
 #include "ui/main/TransitionControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSlider>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/AppModel.h"
 #include "scene/TransitionKind.h"
 #include "switcher/SwitcherEngine.h"
+#include "switcher/TransitionStore.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewSettings.h"
+#include "ui/main/TransitionMenu.h"
 
 namespace qm {
 
 namespace {
+
+// The slider works in hundredths of a second.
+constexpr int kSliderScale = 100;
 
 QCheckBox* switchRow(QVBoxLayout& column, const QString& label, const char* symbol,
                      const QString& help) {
@@ -47,9 +56,61 @@ TransitionControls::TransitionControls(AppModel& model, SwitcherEngine& switcher
                                "Show the 9:16 canvas beside the main monitors. Hiding it doesn't "
                                "stop vertical rendering or streams.");
     bindToggle(*vertical, viewSettings, ViewFlag::showVerticalCanvas);
+    buildTransitionRows(*column);
 
-    connect(&switcher_, &SwitcherEngine::stateChanged, this, &TransitionControls::refresh);
+    for (auto signal : {&SwitcherEngine::stateChanged, &SwitcherEngine::selectedTransitionChanged,
+                        &SwitcherEngine::transitionDurationChanged}) {
+        connect(&switcher_, signal, this, &TransitionControls::refresh);
+    }
+    connect(&model_.transitionStore(), &TransitionStore::transitionsChanged, this, [this] {
+        fillPicker();
+        refresh();
+    });
     refresh();
+}
+
+void TransitionControls::buildTransitionRows(QLayout& column) {
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    column.addWidget(divider);
+
+    picker_ = new QComboBox;
+    fillPicker();
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        applySelectionToken(switcher_, model_.transitionStore().transitions(),
+                            picker_->itemData(index).toString().toStdString());
+    });
+    column.addWidget(picker_);
+
+    durationRow_ = new QWidget;
+    auto* row = new QHBoxLayout(durationRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* timer = new QLabel;
+    timer->setPixmap(symbolPixmap("timer", 14, foregroundColor(Foreground::secondary)));
+    durationSlider_ = new QSlider(Qt::Horizontal);
+    durationSlider_->setRange(kSliderScale / 10, 2 * kSliderScale);
+    durationText_ = new QLabel;
+    durationText_->setFont(Font::bodyText());  // Noto Sans digits are tabular
+    connect(durationSlider_, &QSlider::valueChanged, this, [this](int value) {
+        switcher_.setTransitionDuration(static_cast<double>(value) / kSliderScale);
+    });
+    row->addWidget(timer);
+    row->addWidget(durationSlider_, 1);
+    row->addWidget(durationText_);
+    column.addWidget(durationRow_);
+}
+
+void TransitionControls::fillPicker() {
+    const QSignalBlocker block(picker_);
+    picker_->clear();
+    for (const TransitionMenuEntry& entry :
+         transitionMenuEntries(model_.transitionStore().transitions())) {
+        if (entry.dividerBefore) {
+            picker_->insertSeparator(picker_->count());
+        }
+        picker_->addItem(QString::fromStdString(entry.title), QString::fromStdString(entry.token));
+    }
 }
 
 void TransitionControls::buildTakeRow() {
@@ -100,6 +161,19 @@ void TransitionControls::buildTakeRow() {
 void TransitionControls::refresh() {
     const QSignalBlocker block(studioMode_);
     studioMode_->setChecked(switcher_.studioMode());
+    {
+        const QSignalBlocker blockPicker(picker_);
+        // A deleted custom stays selected on the switcher; then no entry matches.
+        picker_->setCurrentIndex(
+            picker_->findData(QString::fromStdString(selectionToken(switcher_))));
+    }
+    durationRow_->setVisible(showsDurationRow(switcher_));
+    {
+        const QSignalBlocker blockSlider(durationSlider_);
+        durationSlider_->setValue(
+            static_cast<int>(std::lround(switcher_.transitionDuration() * kSliderScale)));
+    }
+    durationText_->setText(QString::asprintf("%.1fs", switcher_.transitionDuration()));
     if (switcher_.studioMode() && !takeRow_) {
         buildTakeRow();
     } else if (!switcher_.studioMode() && takeRow_) {

@@ -5,6 +5,9 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSlider;
 
 namespace qm {
 
@@ -12,8 +15,9 @@ class AppModel;
 class SwitcherEngine;
 class ViewSettings;
 
-// The transition panel of one switcher: the studio-mode and 9:16-monitor switches, and in studio
-// mode CUT (Ctrl+Return) and TAKE (Space), whose shortcuts exist only while the buttons do.
+// The transition panel of one switcher: the studio-mode and 9:16-monitor switches, the
+// transition picker and its duration, and in studio mode CUT (Ctrl+Return) and TAKE (Space),
+// whose shortcuts exist only while the buttons do.
 class TransitionControls : public QWidget {
     Q_OBJECT
   public:
@@ -22,14 +26,23 @@ class TransitionControls : public QWidget {
 
     QPushButton* cutButton() const { return cut_; }
     QPushButton* takeButton() const { return take_; }
+    QComboBox& transitionPicker() const { return *picker_; }
+    QWidget& durationRow() const { return *durationRow_; }
+    QSlider& durationSlider() const { return *durationSlider_; }
 
   private:
     void refresh();
     void buildTakeRow();
+    void buildTransitionRows(QLayout& column);
+    void fillPicker();
 
     AppModel& model_;
     SwitcherEngine& switcher_;
     QCheckBox* studioMode_;
+    QComboBox* picker_ = nullptr;
+    QWidget* durationRow_ = nullptr;
+    QSlider* durationSlider_ = nullptr;
+    QLabel* durationText_ = nullptr;
     QPointer<QWidget> takeRow_;
     QPointer<QPushButton> cut_;
     QPointer<QPushButton> take_;

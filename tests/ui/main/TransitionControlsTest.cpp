@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTest>
 
 #include "MainWindowFixture.h"
 #include "scene/MixerScene.h"
 #include "switcher/SwitcherEngine.h"
+#include "switcher/TransitionStore.h"
 #include "ui/main/TransitionControls.h"
+#include "ui/main/TransitionMenu.h"
 
 namespace qm {
 namespace {
@@ -102,6 +106,62 @@ TEST_F(TransitionControlsTest, TheVerticalMonitorSwitchWritesTheViewSetting) {
     EXPECT_EQ(fixture.viewSettings.flag(ViewFlag::showVerticalCanvas), !before);
     toggles[0]->click();
     EXPECT_FALSE(switcher->studioMode());
+}
+
+TEST_F(TransitionControlsTest, EachBuiltInSetsItsKindAndDurationEvenAfterTheSliderMoved) {
+    const std::pair<TransitionKind, double> cases[] = {
+        {TransitionKind::cut, 0.5},       {TransitionKind::crossfade, 0.5},
+        {TransitionKind::slide, 0.5},     {TransitionKind::shrinkToCorner, 0.8},
+        {TransitionKind::matchMove, 0.6},
+    };
+    QComboBox& picker = controls->transitionPicker();
+    for (const auto& [kind, duration] : cases) {
+        SCOPED_TRACE(std::string(rawValue(kind)));
+        controls->durationSlider().setValue(170);
+        EXPECT_DOUBLE_EQ(switcher->transitionDuration(), 1.7);
+        const int index = picker.findData(QString::fromStdString(std::string(rawValue(kind))));
+        ASSERT_GE(index, 0);
+        picker.setCurrentIndex(index);
+        emit picker.activated(index);
+        EXPECT_EQ(switcher->selectedTransition(), kind);
+        EXPECT_DOUBLE_EQ(switcher->transitionDuration(), duration);
+        EXPECT_EQ(controls->durationRow().isVisibleTo(controls), kind != TransitionKind::cut);
+    }
+}
+
+TEST_F(TransitionControlsTest, CustomTokensSelectOnlyKnownTransitionsAndADeletedOneStays) {
+    EXPECT_EQ(transitionMenuEntries({}).size(), 5u);
+    for (const auto& entry : transitionMenuEntries({})) EXPECT_FALSE(entry.dividerBefore);
+    EXPECT_EQ(controls->transitionPicker().count(), 5);
+
+    CustomTransition custom;
+    custom.name = "Swoosh";
+    model->transitionStore().upsert(custom);
+    const auto customs = model->transitionStore().transitions();
+    const auto entries = transitionMenuEntries(customs);
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[5], (TransitionMenuEntry{"Swoosh", "custom:" + custom.id.toString(), true}));
+    EXPECT_EQ(controls->transitionPicker().count(), 7);  // with the divider
+
+    switcher->setSelectedTransition(TransitionKind::slide);
+    switcher->setTransitionDuration(1.2);
+    for (const std::string& token : std::vector<std::string>{
+             "custom:not-a-uuid", "custom:" + Uuid::generate().toString(), "Crossfade", "deck"}) {
+        SCOPED_TRACE(token);
+        applySelectionToken(*switcher, customs, token);
+        EXPECT_FALSE(switcher->selectedCustomTransition());
+        EXPECT_EQ(switcher->selectedTransition(), TransitionKind::slide);
+    }
+    applySelectionToken(*switcher, customs, "custom:" + custom.id.toString());
+    ASSERT_TRUE(switcher->selectedCustomTransition());
+    EXPECT_EQ(switcher->selectedTransition(), TransitionKind::slide);
+    EXPECT_DOUBLE_EQ(switcher->transitionDuration(), 1.2);
+    EXPECT_FALSE(controls->durationRow().isVisibleTo(controls));
+    EXPECT_EQ(controls->transitionPicker().currentText(), "Swoosh");
+
+    model->transitionStore().setTransitions({});
+    EXPECT_EQ(selectionToken(*switcher), "custom:" + custom.id.toString());
+    EXPECT_EQ(controls->transitionPicker().currentIndex(), -1);
 }
 
 }  // namespace
