@@ -193,6 +193,31 @@ TEST_F(WebOverlayContainmentTest, APageCannotNavigateAwayOrOpenWindows) {
     }
 }
 
+TEST_F(WebOverlayContainmentTest, ABlobDownloadWritesNothing) {
+    // The page host takes its home from the studio: point it at a fresh folder to search after.
+    const auto home = folder_ / "home";
+    std::filesystem::create_directories(home);
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    auto source = overlay(
+        hostilePage("var blob = new Blob(['quillmarrow-download-' + 'marker'], {type: "
+                    "'application/octet-stream'});"
+                    "var a = document.createElement('a'); a.href = URL.createObjectURL(blob);"
+                    "a.download = 'loot.bin'; document.body.appendChild(a); a.click();"
+                    "setTimeout(function() { report('blocked'); }, 1500);"));
+    qputenv("HOME", previousHome);
+    EXPECT_EQ(verdict(*source), "blocked");
+    processUntil([] { return false; }, 1s);
+    source->stop();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             folder_.path(), std::filesystem::directory_options::skip_permission_denied)) {
+        if (!entry.is_regular_file() || entry.file_size() > 4096) continue;
+        EXPECT_EQ(test::readFile(entry.path()).find("quillmarrow-download-marker"),
+                  std::string::npos)
+            << entry.path();
+    }
+}
+
 TEST_F(WebOverlayContainmentTest, ASecondLoadSeesNothingTheFirstStored) {
     auto source = overlay(hostilePage(
         "var seen = localStorage.getItem('mark');\n"
