@@ -17,11 +17,14 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, Main
       clock_(clock),
       storedRouting_(settings, "Quillmarrow.channelRouting", channelRoutingMapDecodes),
       storedMonitors_(settings, "Quillmarrow.monitorOutputs", monitorOutputListDecodes),
+      storedFilters_(settings, "Quillmarrow.channelFilters", channelFilterMapDecodes),
       tap_(sinks_, options.threadedTap),
       mix_(tap_),
       internalClock_(std::move(internalClock)) {
     loadMonitorOutputs();
+    loadFilters();
     loadChannelOrder();
+    loadRecordSelection();
     addSfxChannel();
     // The handler runs on the server's thread: it only posts, holding the engine weakly.
     system_.devices().setChangeHandler(
@@ -86,12 +89,6 @@ bool AudioMixerEngine::anyCued() const {
 void AudioMixerEngine::applyAllGains() {
     const bool cued = anyCued();
     for (auto& [id, processor] : processors_) processor->applyGains(cued);
-}
-
-void AudioMixerEngine::setChannelFilters(const std::string& id,
-                                         std::vector<AudioFilterConfig> filters) {
-    channelFilters_[id] = std::move(filters);
-    applyFilters(id);
 }
 
 void AudioMixerEngine::applyFilters(const std::string& id) {

@@ -29,6 +29,9 @@ namespace qm {
 
 class Settings;
 
+// Whether a stored "Quillmarrow.channelFilters" document decodes.
+bool channelFilterMapDecodes(const Json& j);
+
 // The audio engine: owns every channel and its published row, mixes the program onto the program
 // output device and hands every 1024-frame program block to the recorder, NDI, stream and replay
 // sinks. While no device plays the program (none chosen, unplugged, or failing) the mix runs on an
@@ -122,8 +125,28 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     // Gains and filters: push the channels' gains and filter lists into their processors.
     bool anyCued() const;
     void applyAllGains();
-    void setChannelFilters(const std::string& id, std::vector<AudioFilterConfig> filters);
     void applyFilters(const std::string& id);
+
+    // Filter lists, kept per channel id (a list outlives its channel).
+    const std::map<std::string, std::vector<AudioFilterConfig>>& channelFilters() const {
+        return channelFilters_;
+    }
+    void addFilter(AudioFilterKind kind, const std::string& id);
+    void removeFilter(const Uuid& filterID, const std::string& id);
+    void setFilterEnabled(bool enabled, const Uuid& filterID, const std::string& id);
+    void saveFilters();
+
+    // Channels recorded as isolated tracks, and the taps that hand them to the recorder.
+    using RecordCallback =
+        std::function<void(const std::string& id, const PcmBuffer& block, double time)>;
+    bool recordAllAudio() const { return recordAllAudio_; }
+    const std::set<std::string>& recordAudioIDs() const { return recordAudioIDs_; }
+    void setRecordAllAudio(bool all);
+    void setRecordAudioIDs(std::set<std::string> ids);
+    void toggleRecordAudio(const std::string& id);
+    std::vector<std::pair<std::string, std::string>> recordChannelList() const;
+    void setRecordTaps(const std::vector<std::string>& ids, RecordCallback callback);
+    void clearRecordTaps();
 
     // Program sinks (any thread).
     ProgramAudioSinks& sinks() { return sinks_; }
@@ -159,6 +182,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void micAuthorizedChanged();
     void monitorsChanged();
     void metersChanged();
+    void channelFiltersChanged();
+    void recordSelectionChanged();
     void audioHealthChanged();
 
   private:
@@ -181,6 +206,9 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void onCaptureEnded(const std::string& id);
 
     void scheduleMeterTick();
+    void loadFilters();
+    void loadRecordSelection();
+    void saveRecordSelection();
     void loadMonitorOutputs();
     void publishMonitors();
     void saveMonitorOutputs();
@@ -212,6 +240,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     const HostClock& clock_;
     StoredJsonSetting storedRouting_;
     StoredJsonSetting storedMonitors_;
+    StoredJsonSetting storedFilters_;
     ProgramAudioSinks sinks_;
     ProgramTap tap_;
     ProgramMix mix_;
@@ -230,6 +259,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     // Removed since the last routing save: their stored routing goes with the next one.
     std::set<std::string> removedSinceSave_;
     std::map<std::string, std::vector<AudioFilterConfig>> channelFilters_;
+    bool recordAllAudio_ = false;
+    std::set<std::string> recordAudioIDs_;
     float programMasterGain_ = 1.0f;
     bool programMuted_ = false;
     std::optional<AudioOutputDevice> programOutput_;
