@@ -7,3 +7,6 @@ qm_add_bench(audio_program_mix_bench
 qm_add_bench(audio_round_trip_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio/RoundTripBench.cpp
   DEPS qm_audio qm_test_support)
+qm_add_bench(audio_monitor_bus_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio/MonitorBusBench.cpp
+  DEPS qm_audio)
