@@ -9,6 +9,7 @@
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/MixerArea.h"
+#include "ui/main/StatusStrip.h"
 
 namespace qm {
 
@@ -49,6 +50,7 @@ MainView::MainView(const MainWindowContext& context, QWidget* parent)
     connect(studio, &QToolButton::clicked, this, [this] { context_.openWindow("qm-studio"); });
     auto* settings = toolButton("gearshape", {}, "Settings (Ctrl+,)");
     connect(settings, &QToolButton::clicked, this, [this] { context_.openWindow("settings"); });
+    group->addWidget(new StatusStrip(context_.model.stats()));
     group->addWidget(studio);
     group->addWidget(settings);
     auto* spacer = new QWidget;

@@ -1,0 +1,51 @@
+#include "ui/main/StatusFaces.h"
+
+#include "app/StatusStats.h"
+
+namespace qm {
+
+QString formatElapsedSeconds(int seconds) {
+    const int hours = seconds / 3600;
+    const int minutes = (seconds % 3600) / 60;
+    const int rest = seconds % 60;
+    if (seconds < 3600) {
+        return QString::asprintf("%d:%02d", minutes, rest);
+    }
+    return QString::asprintf("%d:%02d:%02d", hours, minutes, rest);
+}
+
+QColor diskFreeColor(int percent) {
+    if (percent <= 7) return themeColor(ThemeColor::red);
+    if (percent < 20) return themeColor(ThemeColor::yellow);
+    return foregroundColor(Foreground::secondary);
+}
+
+QColor fpsColor(int fps) {
+    if (fps < 35) return themeColor(ThemeColor::red);
+    if (fps < 50) return themeColor(ThemeColor::yellow);
+    return foregroundColor(Foreground::secondary);
+}
+
+StatusPill recordingPill(const StatusStats& stats) {
+    const int seconds = stats.recordingSeconds();
+    if (seconds < 0) {
+        return {"REC", ThemeColor::red, false, std::nullopt, "Not recording"};
+    }
+    const QString elapsed = formatElapsedSeconds(seconds);
+    return {"REC", ThemeColor::red, true, elapsed, "Recording — " + elapsed};
+}
+
+StatusPill livePill(const StatusStats& stats) {
+    const int seconds = stats.liveSeconds();
+    if (seconds < 0) {
+        return {"LIVE", ThemeColor::purple, false, std::nullopt, "Not streaming"};
+    }
+    const int count = stats.liveStreamCount();
+    const QString elapsed = formatElapsedSeconds(seconds);
+    const QString value = count < 2 ? elapsed : QString::number(count) + " · " + elapsed;
+    const QString help = "Streaming to " + QString::number(count) + " destination" +
+                         (count == 1 ? "" : "s") + " — " + elapsed;
+    return {"LIVE", ThemeColor::purple, true, value, help};
+}
+
+}  // namespace qm

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+#include "ui/kit/Theme.h"
+
+namespace qm {
+
+class StatusStats;
+
+// "m:ss" below an hour, then "h:mm:ss".
+QString formatElapsedSeconds(int seconds);
+
+// The read-outs' colours: red when low, yellow when getting there, else secondary.
+QColor diskFreeColor(int percent);
+QColor fpsColor(int fps);
+
+// An indicator pill of the status strip.
+struct StatusPill {
+    QString label;
+    ThemeColor accent;
+    bool active = false;
+    std::optional<QString> value;
+    QString help;
+
+    bool operator==(const StatusPill&) const = default;
+};
+
+StatusPill recordingPill(const StatusStats& stats);
+StatusPill livePill(const StatusStats& stats);
+
+}  // namespace qm

@@ -1,0 +1,86 @@
+#include "ui/main/StatusStrip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "app/StatusStats.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextStyles.h"
+#include "ui/main/StatusFaces.h"
+
+namespace qm {
+
+namespace {
+
+QString colored(const QString& text, QColor color) {
+    return QString("<span style=\"color:%1\">%2</span>")
+        .arg(color.name(QColor::HexArgb), text.toHtmlEscaped());
+}
+
+// A pill as rich text: the dot, the label and the value in their colours.
+QString pillText(const StatusPill& pill) {
+    const QColor accent = themeColor(pill.accent);
+    QColor secondary = foregroundColor(Foreground::secondary);
+    QColor dot = pill.active ? accent : secondary;
+    QColor label = pill.active ? accent : secondary;
+    if (!pill.active) {
+        dot.setAlphaF(dot.alphaF() * 0.3);
+        label.setAlphaF(label.alphaF() * 0.6);
+    }
+    QString text = colored("●", dot) + " " + colored(pill.label, label);
+    if (pill.value) {
+        QColor value = pill.active ? accent : secondary;
+        if (pill.active) value.setAlphaF(0.9);
+        text += " " + colored(*pill.value, value);
+    }
+    return text;
+}
+
+QLabel* label(QHBoxLayout& row) {
+    auto* item = new QLabel;
+    row.addWidget(item);
+    return item;
+}
+
+}  // namespace
+
+StatusStrip::StatusStrip(StatusStats& stats, QWidget* parent) : QWidget(parent), stats_(stats) {
+    QFont font = Font::bodyText();
+    font.setWeight(QFont::DemiBold);
+    setFont(font);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 0, 6, 0);
+    row->setSpacing(3);
+    diskSymbol_ = label(*row);
+    diskText_ = label(*row);
+    row->addSpacing(10);
+    fpsSymbol_ = label(*row);
+    fpsText_ = label(*row);
+    row->addSpacing(10);
+    recording_ = label(*row);
+    row->addSpacing(10);
+    live_ = label(*row);
+    for (QLabel* item : {diskSymbol_, diskText_})
+        item->setToolTip("Disk free on the recording volume");
+    for (QLabel* item : {fpsSymbol_, fpsText_}) {
+        item->setToolTip("Compositor frame rate (caps at ~60; output is 30fps regardless)");
+    }
+    connect(&stats_, &StatusStats::changed, this, &StatusStrip::refresh);
+    refresh();
+}
+
+void StatusStrip::refresh() {
+    const QColor disk = diskFreeColor(stats_.diskFreePercent());
+    diskSymbol_->setPixmap(symbolPixmap("internaldrive", 14, disk));
+    diskText_->setText(colored(QString::number(stats_.diskFreePercent()) + "%", disk));
+    const QColor fps = fpsColor(stats_.fps());
+    fpsSymbol_->setPixmap(symbolPixmap("speedometer", 14, fps));
+    fpsText_->setText(colored(QString::number(stats_.fps()) + " fps", fps));
+    for (const auto& [item, pill] :
+         {std::pair{recording_, recordingPill(stats_)}, std::pair{live_, livePill(stats_)}}) {
+        item->setText(pillText(pill));
+        item->setToolTip(pill.help);
+    }
+}
+
+}  // namespace qm
