@@ -50,7 +50,7 @@ MainView::MainView(const MainWindowContext& context, QWidget* parent)
     connect(studio, &QToolButton::clicked, this, [this] { context_.openWindow("qm-studio"); });
     auto* settings = toolButton("gearshape", {}, "Settings (Ctrl+,)");
     connect(settings, &QToolButton::clicked, this, [this] { context_.openWindow("settings"); });
-    group->addWidget(new StatusStrip(context_.model.stats()));
+    group->addWidget(new StatusStrip(context_.model));
     group->addWidget(studio);
     group->addWidget(settings);
     auto* spacer = new QWidget;

@@ -48,4 +48,13 @@ StatusPill livePill(const StatusStats& stats) {
     return {"LIVE", ThemeColor::purple, true, value, help};
 }
 
+StatusPill cameraPill(const SystemExtensionManager::Status& status, bool enabled) {
+    if (status.kind != SystemExtensionManager::Status::Kind::activated) {
+        return {"CAM", ThemeColor::green, false, std::nullopt, "Virtual camera not installed"};
+    }
+    return {"CAM", ThemeColor::green, enabled, std::nullopt,
+            enabled ? "Virtual camera on — click to turn off"
+                    : "Virtual camera off — click to turn on"};
+}
+
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "outputs/SystemExtensionManager.h"
 #include "ui/kit/Theme.h"
 
 namespace qm {
@@ -30,5 +31,7 @@ struct StatusPill {
 
 StatusPill recordingPill(const StatusStats& stats);
 StatusPill livePill(const StatusStats& stats);
+// On only with the camera module in place and the camera switched on.
+StatusPill cameraPill(const SystemExtensionManager::Status& status, bool enabled);
 
 }  // namespace qm

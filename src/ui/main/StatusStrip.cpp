@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 
+#include "app/AppModel.h"
 #include "app/StatusStats.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
@@ -44,7 +46,7 @@ QLabel* label(QHBoxLayout& row) {
 
 }  // namespace
 
-StatusStrip::StatusStrip(StatusStats& stats, QWidget* parent) : QWidget(parent), stats_(stats) {
+StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     QFont font = Font::bodyText();
     font.setWeight(QFont::DemiBold);
     setFont(font);
@@ -60,27 +62,47 @@ StatusStrip::StatusStrip(StatusStats& stats, QWidget* parent) : QWidget(parent),
     recording_ = label(*row);
     row->addSpacing(10);
     live_ = label(*row);
+    row->addSpacing(10);
+    cameraButton_ = new QToolButton;
+    cameraButton_->setAutoRaise(true);
+    auto* cameraRow = new QHBoxLayout(cameraButton_);
+    cameraRow->setContentsMargins(2, 0, 2, 0);
+    camera_ = label(*cameraRow);
+    camera_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(cameraButton_);
+    connect(cameraButton_, &QToolButton::clicked, this, [this] {
+        if (model_.extensionStatus().kind == SystemExtensionManager::Status::Kind::activated) {
+            model_.setVirtualCameraEnabled(!model_.virtualCameraEnabled());
+        }
+    });
     for (QLabel* item : {diskSymbol_, diskText_})
         item->setToolTip("Disk free on the recording volume");
     for (QLabel* item : {fpsSymbol_, fpsText_}) {
         item->setToolTip("Compositor frame rate (caps at ~60; output is 30fps regardless)");
     }
-    connect(&stats_, &StatusStats::changed, this, &StatusStrip::refresh);
+    connect(&model_.stats(), &StatusStats::changed, this, &StatusStrip::refresh);
+    connect(&model_, &AppModel::settingsChanged, this, &StatusStrip::refresh);
+    connect(&model_, &AppModel::extensionStatusChanged, this, &StatusStrip::refresh);
     refresh();
 }
 
 void StatusStrip::refresh() {
-    const QColor disk = diskFreeColor(stats_.diskFreePercent());
+    const StatusStats& stats = model_.stats();
+    const QColor disk = diskFreeColor(stats.diskFreePercent());
     diskSymbol_->setPixmap(symbolPixmap("internaldrive", 14, disk));
-    diskText_->setText(colored(QString::number(stats_.diskFreePercent()) + "%", disk));
-    const QColor fps = fpsColor(stats_.fps());
+    diskText_->setText(colored(QString::number(stats.diskFreePercent()) + "%", disk));
+    const QColor fps = fpsColor(stats.fps());
     fpsSymbol_->setPixmap(symbolPixmap("speedometer", 14, fps));
-    fpsText_->setText(colored(QString::number(stats_.fps()) + " fps", fps));
+    fpsText_->setText(colored(QString::number(stats.fps()) + " fps", fps));
     for (const auto& [item, pill] :
-         {std::pair{recording_, recordingPill(stats_)}, std::pair{live_, livePill(stats_)}}) {
+         {std::pair{recording_, recordingPill(stats)}, std::pair{live_, livePill(stats)}}) {
         item->setText(pillText(pill));
         item->setToolTip(pill.help);
     }
+    const StatusPill camera = cameraPill(model_.extensionStatus(), model_.virtualCameraEnabled());
+    camera_->setText(pillText(camera));
+    cameraButton_->setToolTip(camera.help);
+    cameraButton_->setFixedSize(camera_->sizeHint() + QSize(4, 2));
 }
 
 }  // namespace qm

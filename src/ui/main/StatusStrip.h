@@ -4,31 +4,36 @@
 
 class QHBoxLayout;
 class QLabel;
+class QToolButton;
 
 namespace qm {
 
-class StatusStats;
+class AppModel;
 
-// The toolbar's one-line read-out: disk free, frame rate and the REC and LIVE pills, redrawn
-// whenever the counters change.
+// The toolbar's one-line read-out: disk free, frame rate and the REC, LIVE and CAM pills, redrawn
+// whenever the counters or the model change. CAM is a button that switches the virtual camera
+// once its module is in place.
 class StatusStrip : public QWidget {
     Q_OBJECT
   public:
-    explicit StatusStrip(StatusStats& stats, QWidget* parent = nullptr);
+    explicit StatusStrip(AppModel& model, QWidget* parent = nullptr);
 
     QLabel& diskText() const { return *diskText_; }
     QLabel& fpsText() const { return *fpsText_; }
+    QToolButton& cameraButton() const { return *cameraButton_; }
 
   private:
     void refresh();
 
-    StatusStats& stats_;
+    AppModel& model_;
     QLabel* diskSymbol_;
     QLabel* diskText_;
     QLabel* fpsSymbol_;
     QLabel* fpsText_;
     QLabel* recording_;
     QLabel* live_;
+    QToolButton* cameraButton_;
+    QLabel* camera_;
 };
 
 }  // namespace qm

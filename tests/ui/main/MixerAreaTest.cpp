@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -12,6 +13,7 @@
 #include "ui/main/MixerArea.h"
 #include "ui/main/MonitorsRow.h"
 #include "ui/main/ResizeHandle.h"
+#include "ui/main/StatusStrip.h"
 #include "ui/main/TabButton.h"
 
 namespace qm {
@@ -98,6 +100,20 @@ TEST_F(MainViewTest, ToolbarButtonsOpenTheirWindows) {
     studio->click();
     gear->click();
     EXPECT_EQ(fixture.opened, (std::vector<QString>{"qm-studio", "settings"}));
+}
+
+TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {
+    auto* strip = view->toolBar().findChild<StatusStrip*>();
+    ASSERT_TRUE(strip);
+    model->stats().setDiskFreePercent(7);
+    EXPECT_TRUE(strip->diskText().text().contains("7%"));
+    EXPECT_TRUE(
+        strip->diskText().text().contains(themeColor(ThemeColor::red).name(QColor::HexArgb)));
+    ASSERT_NE(model->extensionStatus().kind, SystemExtensionManager::Status::Kind::activated);
+    const bool before = model->virtualCameraEnabled();
+    strip->cameraButton().click();
+    EXPECT_EQ(model->virtualCameraEnabled(), before);
+    EXPECT_EQ(strip->cameraButton().toolTip(), "Virtual camera not installed");
 }
 
 }  // namespace

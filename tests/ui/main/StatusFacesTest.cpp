@@ -40,5 +40,30 @@ TEST(StatusFaces, RecordingAndLivePills) {
     EXPECT_EQ(livePill(stats).help, "Streaming to 3 destinations — 12:05");
 }
 
+TEST(StatusFaces, TheCameraPillIsOnOnlyWithTheModuleInPlace) {
+    using Kind = SystemExtensionManager::Status::Kind;
+    struct Case {
+        Kind kind;
+        bool enabled;
+        bool active;
+        const char* help;
+    };
+    const Case cases[] = {
+        {Kind::failed, true, false, "Virtual camera not installed"},
+        {Kind::unknown, true, false, "Virtual camera not installed"},
+        {Kind::activating, false, false, "Virtual camera not installed"},
+        {Kind::activated, true, true, "Virtual camera on — click to turn off"},
+        {Kind::activated, false, false, "Virtual camera off — click to turn on"},
+    };
+    for (const Case& c : cases) {
+        const StatusPill pill = cameraPill({c.kind, "boom"}, c.enabled);
+        EXPECT_EQ(pill.label, "CAM");
+        EXPECT_EQ(pill.accent, ThemeColor::green);
+        EXPECT_EQ(pill.active, c.active) << c.help;
+        EXPECT_EQ(pill.help, c.help);
+        EXPECT_FALSE(pill.value);
+    }
+}
+
 }  // namespace
 }  // namespace qm
