@@ -134,6 +134,9 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void addFilter(AudioFilterKind kind, const std::string& id);
     void removeFilter(const Uuid& filterID, const std::string& id);
     void setFilterEnabled(bool enabled, const Uuid& filterID, const std::string& id);
+    // The filter editor's change of one parameter, in place.
+    void setFilterParam(const std::string& param, double value, const Uuid& filterID,
+                        const std::string& id);
     void saveFilters();
 
     // Channels recorded as isolated tracks, and the taps that hand them to the recorder.
@@ -207,6 +210,9 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
 
     void scheduleMeterTick();
     void loadFilters();
+    AudioFilterConfig* findFilter(const Uuid& filterID, const std::string& id);
+    // After any change of a channel's list: apply, save, publish.
+    void filterEdited(const std::string& id);
     void loadRecordSelection();
     void saveRecordSelection();
     void loadMonitorOutputs();

@@ -2,6 +2,7 @@
 
 #include "audio/AudioMixerEngine.h"
 #include "base/Settings.h"
+#include "scene/FiniteValues.h"
 
 // The engine's filter lists and its selection of isolated recording tracks, both kept in the
 // settings.
@@ -41,9 +42,7 @@ void AudioMixerEngine::saveFilters() {
 
 void AudioMixerEngine::addFilter(AudioFilterKind kind, const std::string& id) {
     channelFilters_[id].push_back(AudioFilterConfig::make(kind));
-    applyFilters(id);
-    saveFilters();
-    emit channelFiltersChanged();
+    filterEdited(id);
 }
 
 void AudioMixerEngine::removeFilter(const Uuid& filterID, const std::string& id) {
@@ -57,17 +56,35 @@ void AudioMixerEngine::removeFilter(const Uuid& filterID, const std::string& id)
     emit channelFiltersChanged();
 }
 
-void AudioMixerEngine::setFilterEnabled(bool enabled, const Uuid& filterID, const std::string& id) {
+AudioFilterConfig* AudioMixerEngine::findFilter(const Uuid& filterID, const std::string& id) {
     auto list = channelFilters_.find(id);
-    if (list == channelFilters_.end()) return;
+    if (list == channelFilters_.end()) return nullptr;
     auto filter =
         std::find_if(list->second.begin(), list->second.end(),
                      [&filterID](const AudioFilterConfig& each) { return each.id == filterID; });
-    if (filter == list->second.end()) return;
-    filter->enabled = enabled;
+    return filter == list->second.end() ? nullptr : &*filter;
+}
+
+void AudioMixerEngine::filterEdited(const std::string& id) {
     applyFilters(id);
     saveFilters();
     emit channelFiltersChanged();
+}
+
+void AudioMixerEngine::setFilterEnabled(bool enabled, const Uuid& filterID, const std::string& id) {
+    auto* filter = findFilter(filterID, id);
+    if (filter == nullptr) return;
+    filter->enabled = enabled;
+    filterEdited(id);
+}
+
+void AudioMixerEngine::setFilterParam(const std::string& param, double value, const Uuid& filterID,
+                                      const std::string& id) {
+    auto* filter = findFilter(filterID, id);
+    if (filter == nullptr || !assignIfFinite(filter->params[param], value, "filter parameter")) {
+        return;
+    }
+    filterEdited(id);
 }
 
 void AudioMixerEngine::loadRecordSelection() {

@@ -43,8 +43,16 @@ TEST_F(AudioMixerSelectionsTest, FiltersAreAddedWithTheirDefaultsAppliedAndKeptF
     engine_->removeFilter(Uuid::generate(), "a");  // re-applies all the same
     EXPECT_NE(processedTone(channel), dry);
 
+    engine_->setFilterParam("ceilingDb", std::numeric_limits<double>::quiet_NaN(), filter.id, "a");
+    EXPECT_EQ(engine_->channelFilters().at("a")[0].params, filter.params);
+    const auto limited = processedTone(channel);
+    engine_->setFilterParam("ceilingDb", -20, filter.id, "a");
+    EXPECT_EQ(engine_->channelFilters().at("a")[0].params.at("ceilingDb"), -20);
+    EXPECT_NE(processedTone(channel), limited);
+
     engine_->removeChannel("a");
     restart();
+    EXPECT_EQ(engine_->channelFilters().at("a")[0].params.at("ceilingDb"), -20);
     ASSERT_EQ(engine_->channelFilters().at("a").size(), 1u);
     auto& again = addPushed("a");
     EXPECT_NE(processedTone(again), dry);  // the list outlived the channel
