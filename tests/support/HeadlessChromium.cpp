@@ -61,7 +61,9 @@ HeadlessChromium::HeadlessChromium() {
     if (path.empty()) return;
     QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
         auto message = nlohmann::json::parse(text.toStdString(), nullptr, false);
-        if (!message.is_object() || !message.contains("id")) return;  // an event
+        // Events carry no id; a throw here would escape the event loop and leak the browser.
+        if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer())
+            return;
         const int id = message["id"].get<int>();
         answers_[id] = std::move(message);
     });
