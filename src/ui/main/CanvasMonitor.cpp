@@ -20,7 +20,8 @@ CanvasMonitor::CanvasMonitor(const MonitorFace& face, double aspect,
     const QColor tint = themeColor(face.tint);
     auto* title = new QWidget;
     title->setFixedHeight(static_cast<int>(kMonitorTitleHeight));
-    auto* titleRow = new QHBoxLayout(title);
+    titleRow_ = new QHBoxLayout(title);
+    QHBoxLayout* titleRow = titleRow_;
     titleRow->setContentsMargins(2, 0, 2, 0);
     titleRow->setSpacing(6);
     auto* symbol = new QLabel;
@@ -40,6 +41,8 @@ CanvasMonitor::CanvasMonitor(const MonitorFace& face, double aspect,
     column->addWidget(title);
     column->addWidget(picture_, 1);
 }
+
+void CanvasMonitor::addTitleAccessory(QWidget* accessory) { titleRow_->addWidget(accessory); }
 
 void CanvasMonitor::setPictureHeight(double pictureHeight) {
     const int height = static_cast<int>(std::lround(pictureHeight));

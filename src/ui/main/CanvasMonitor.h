@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
+
 #include "render/GpuPreviewView.h"
 #include "ui/main/MonitorLineup.h"
 
@@ -22,9 +24,12 @@ class CanvasMonitor : public QWidget {
     // Sizes the monitor to a picture `pictureHeight` high plus its title row.
     void setPictureHeight(double pictureHeight);
     GpuPreviewView& picture() { return *picture_; }
+    // Puts a small control at the trailing end of the title row.
+    void addTitleAccessory(QWidget* accessory);
 
   private:
     double aspect_;
+    QHBoxLayout* titleRow_;
     GpuPreviewView* picture_;
 };
 

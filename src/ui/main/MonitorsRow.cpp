@@ -2,12 +2,15 @@
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QToolButton>
 
 #include "app/AppModel.h"
 #include "render/CompositorEngine.h"
 #include "switcher/SwitcherEngine.h"
+#include "ui/kit/SymbolIcon.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/CanvasMonitor.h"
+#include "ui/main/VerticalLayerList.h"
 
 namespace qm {
 
@@ -82,10 +85,15 @@ void MonitorsRow::rebuildIfChanged() {
         delete monitor;
     }
     monitors_.clear();
+    delete layerList_;
+    layerList_ = nullptr;
     lineup_ = std::move(lineup);
     for (const MonitorSlot& slot : lineup_) {
         monitors_.push_back(makeMonitor(slot));
         row_->addWidget(monitors_.back());
+        if (slot.kind == MonitorKind::vertical) {
+            addVerticalLayerList(*monitors_.back());
+        }
     }
     applySize();
 }
@@ -98,12 +106,28 @@ CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
         [&engine, getter] { return (engine.*getter)(); }, clock_, this);
 }
 
+void MonitorsRow::addVerticalLayerList(CanvasMonitor& monitor) {
+    auto* toggle = new QToolButton;
+    toggle->setIcon(symbolIcon("list.bullet"));
+    toggle->setAutoRaise(true);
+    toggle->setCheckable(true);
+    toggle->setToolTip("Layers of the 9:16 Preview");
+    monitor.addTitleAccessory(toggle);
+    layerList_ = new VerticalLayerList(model_, model_.verticalSwitcher(), this);
+    layerList_->hide();
+    row_->addWidget(layerList_);
+    connect(toggle, &QToolButton::toggled, layerList_, &QWidget::setVisible);
+}
+
 void MonitorsRow::applySize() {
     const double height = pictureHeight();
     for (CanvasMonitor* monitor : monitors_) {
         monitor->setPictureHeight(height);
     }
     setFixedHeight(static_cast<int>(height + kMonitorTitleHeight));
+    if (layerList_) {
+        layerList_->setFixedHeight(static_cast<int>(height + kMonitorTitleHeight));
+    }
 }
 
 void MonitorsRow::resizeEvent(QResizeEvent* event) {

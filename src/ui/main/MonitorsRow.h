@@ -26,6 +26,8 @@ class MonitorsRow : public QWidget {
 
     const std::vector<MonitorSlot>& lineup() const { return lineup_; }
     const std::vector<CanvasMonitor*>& monitors() const { return monitors_; }
+    // The 9:16 monitor's layer list, while that monitor is in the row.
+    QWidget* verticalLayerList() const { return layerList_; }
     double pictureHeight() const;
 
   protected:
@@ -37,6 +39,7 @@ class MonitorsRow : public QWidget {
     void rebuildIfChanged();
     void applySize();
     CanvasMonitor* makeMonitor(const MonitorSlot& slot);
+    void addVerticalLayerList(CanvasMonitor& monitor);
 
     AppModel& model_;
     ViewSettings& viewSettings_;
@@ -44,6 +47,7 @@ class MonitorsRow : public QWidget {
     QHBoxLayout* row_;
     std::vector<MonitorSlot> lineup_;
     std::vector<CanvasMonitor*> monitors_;
+    QWidget* layerList_ = nullptr;
     double measuredWidth_ = 0;
 };
 

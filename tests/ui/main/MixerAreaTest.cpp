@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "MainWindowFixture.h"
+#include "scene/MixerScene.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/main/CanvasMonitor.h"
 #include "ui/main/CanvasTabBar.h"
@@ -114,6 +116,36 @@ TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {
     strip->cameraButton().click();
     EXPECT_EQ(model->virtualCameraEnabled(), before);
     EXPECT_EQ(strip->cameraButton().toolTip(), "Virtual camera not installed");
+}
+
+TEST_F(MainViewTest, TheVerticalLayerListShowsTopmostFirstAndSelectsOnTheVerticalSwitcher) {
+    SwitcherEngine& vertical = model->verticalSwitcher();
+    MixerScene scene;
+    for (const auto& [source, z] :
+         {std::pair{"camera:under", 0}, {"camera:over", 2}, {"camera:mid", 1}}) {
+        LayerState layer(source);
+        layer.zOrder = z;
+        scene.layers.push_back(layer);
+    }
+    vertical.setScene(scene, true);
+    auto* list = qobject_cast<QListWidget*>(row().verticalLayerList());
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->isVisible());
+    auto* toggle = row().monitors().back()->findChild<QToolButton*>();
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 3);
+    const std::vector<std::string> expected = {"camera:over", "camera:mid", "camera:under"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(list->item(row)->text().toStdString(),
+                  model->displayNameForSource(expected[static_cast<std::size_t>(row)]));
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    ASSERT_TRUE(vertical.selectedLayerID());
+    EXPECT_EQ(vertical.selectedLayer()->sourceID, "camera:mid");
+    EXPECT_FALSE(model->switcher().selectedLayerID());
 }
 
 }  // namespace
