@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "FakeNdiRecord.h"
+
 namespace {
 
 struct Source {
@@ -64,29 +66,6 @@ float samples[4] = {0.5f, 0.25f, -0.5f, -0.25f};
 const Source sources[2] = {{"HOST (A)", nullptr}, {"HOST (B)", "10.0.0.2:5961"}};
 
 }  // namespace
-
-// What the test reads back.
-struct FakeNdiRecord {
-    bool findShowLocal;
-    bool findGroupsNull;
-    char recvName[64];
-    std::int32_t recvColorFormat;
-    std::int32_t recvBandwidth;
-    bool recvAllowFields;
-    bool recvNameNull;
-    char sendName[64];
-    bool sendClockVideo;
-    bool sendClockAudio;
-    int sentVideoWidth;
-    std::uint32_t sentVideoFourCC;
-    int sentVideoRateN;
-    int sentAudioSamples;
-    int sentAudioStride;
-    int freedVideo;
-    int freedAudio;
-    int destroyed;
-    int captures;
-};
 
 extern "C" {
 

@@ -4,32 +4,11 @@
 
 #include <filesystem>
 
+#include "FakeNdiRecord.h"
 #include "platform/ndi/LoadedNdiRuntime.h"
 
 namespace qm::ndi {
 namespace {
-
-struct FakeNdiRecord {
-    bool findShowLocal;
-    bool findGroupsNull;
-    char recvName[64];
-    std::int32_t recvColorFormat;
-    std::int32_t recvBandwidth;
-    bool recvAllowFields;
-    bool recvNameNull;
-    char sendName[64];
-    bool sendClockVideo;
-    bool sendClockAudio;
-    int sentVideoWidth;
-    std::uint32_t sentVideoFourCC;
-    int sentVideoRateN;
-    int sentAudioSamples;
-    int sentAudioStride;
-    int freedVideo;
-    int freedAudio;
-    int destroyed;
-    int captures;
-};
 
 // The runtime is looked for in the folder NDI_RUNTIME_DIR_V6 names; the fake library stands in.
 TEST(LoadedNdiRuntimeTest, CallsCrossTheCBoundaryWithTheirSettingsAndFrames) {
