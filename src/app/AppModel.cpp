@@ -8,6 +8,9 @@
 #include "base/Settings.h"
 #include "control/deck/DeckStore.h"
 #include "control/hotkeys/HotkeyManager.h"
+#include "control/presenter/AnnotationSource.h"
+#include "control/presenter/InkStore.h"
+#include "control/presenter/PresenterEngine.h"
 #include "media/FireGraphicStore.h"
 #include "media/SFXStore.h"
 #include "outputs/MultiTrackAudioRecorder.h"
@@ -78,6 +81,8 @@ AppModel::AppModel(AppEnvironment environment)
           std::make_shared<StreamingEngine>(env_.keychain, env_.mainQueue, env_.makeTransport)),
       deckStore_(std::make_unique<DeckStore>(env_.settings)),
       vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
+      presenter_(std::make_shared<PresenterEngine>()),
+      presenterInk_(std::make_shared<AnnotationSource>(env_.hostClock, env_.mainQueue)),
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
       replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)),
       fireStore_(std::make_unique<FireGraphicStore>()) {
@@ -156,8 +161,8 @@ void AppModel::runKeychainMigration() {}
 
 void AppModel::decideOnboarding() { showOnboarding_ = !prefs_.onboardingDone; }
 
-// C. Wiring. The presenter and its ink and the remote control are not part of the studio yet:
-// their steps stay in place, empty.
+// C. Wiring. The presenter's pointer monitors and panels and the remote control are not part of
+// the studio yet: their steps stay in place, empty.
 
 // The manager may call from any thread; its reports reach the model on the main queue.
 void AppModel::wireExtensionStatus() {
@@ -183,11 +188,23 @@ void AppModel::attachMainSwitcher() {
     switcher_->setAudioMixer(mixerPort_);
 }
 
-void AppModel::wirePresenterTick() {}
-void AppModel::shareInkStore() {}
-void AppModel::applyInkFade() {}
-void AppModel::enterInkSource() {}
-void AppModel::startInkTimer() {}
+// The compositor calls the presenter on its own thread; the closures hold the presenter.
+void AppModel::wirePresenterTick() {
+    engine_->setPresenterTick(
+        [presenter = presenter_](double hostTime) { presenter->tick(hostTime); });
+    engine_->setPresenterApply(
+        [presenter = presenter_](RenderPlan plan) { return presenter->apply(std::move(plan)); });
+}
+
+void AppModel::shareInkStore() { presenter_->setInkStore(presenterInk_->store()); }
+
+void AppModel::applyInkFade() {
+    presenterInk_->store()->setFadeAfter(prefs_.presenterInkFadeMinutes * 60.0);
+}
+
+void AppModel::enterInkSource() { engine_->addSource(presenterInk_); }
+
+void AppModel::startInkTimer() { presenterInk_->startRenderTimer(); }
 void AppModel::installPresenterMouseMonitors() {}
 void AppModel::wirePresenterPanels() {}
 

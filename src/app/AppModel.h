@@ -32,7 +32,9 @@ class DeckStore;
 class FireGraphicStore;
 class SFXStore;
 struct SFXItem;
+class AnnotationSource;
 class HotkeyManager;
+class PresenterEngine;
 class JsonFile;
 class LayoutStore;
 class SessionAutosave;
@@ -105,6 +107,8 @@ class AppModel : public QObject {
     LayoutStore& layoutStore() { return *layoutStore_; }
     DeckStore& deckStore() { return *deckStore_; }
     HotkeyManager& hotkeys() { return *hotkeys_; }
+    PresenterEngine& presenter() { return *presenter_; }
+    AnnotationSource& presenterInk() { return *presenterInk_; }
     ReplayBuffer& replay() { return *replay_; }
     SFXStore& sfxStore() { return *sfxStore_; }
     FireGraphicStore& fireStore() { return *fireStore_; }
@@ -362,6 +366,8 @@ class AppModel : public QObject {
     std::set<std::string> studioWakeIDs_;
     std::optional<std::string> muteSourceID_;
     std::map<std::string, double> lastLiveAt_;
+    std::shared_ptr<PresenterEngine> presenter_;
+    std::shared_ptr<AnnotationSource> presenterInk_;
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
     std::unique_ptr<FireGraphicStore> fireStore_;

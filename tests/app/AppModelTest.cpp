@@ -3,6 +3,9 @@
 #include "AppModelFixture.h"
 #include "app/ports/MixerPort.h"
 #include "audio/AudioMixerEngine.h"
+#include "control/presenter/AnnotationSource.h"
+#include "control/presenter/InkStore.h"
+#include "control/presenter/PresenterEngine.h"
 #include "media/SFXStore.h"
 #include "outputs/ReplayBuffer.h"
 #include "platform/virtualcam/FakeVirtualCameraBackend.h"
@@ -152,6 +155,14 @@ TEST(AppModelConstruction, StepsRunInTheirFixedOrderAndTheFirstTickReachesTheOut
     ASSERT_EQ(f.vcam->frames().size(), 1u);
     model.replay().waitUntilEncoded();
     EXPECT_EQ(model.replay().contents().video.size(), 1u);
+}
+
+TEST(AppModelWiring, ThePresenterInkStoreIsSharedAndFades) {
+    AppModelFixture f;
+    f.settings.setInt("Quillmarrow.presenterInkFade", 2);
+    auto& model = f.build();
+    EXPECT_EQ(model.presenter().inkStore(), model.presenterInk().store());
+    EXPECT_EQ(model.presenterInk().store()->fadeAfter(), 120);
 }
 
 TEST(AppModelWiring, SelectingALayerOnOneCanvasClearsTheOther) {
