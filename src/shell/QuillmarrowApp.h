@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QObject>
 #include <QMainWindow>
+#include <QObject>
 #include <QPointer>
 #include <memory>
 
 #include "app/AppEnvironment.h"
 #include "shell/ViewSlots.h"
-
-
 
 namespace qm {
 

@@ -10,7 +10,7 @@ ViewSlots placeholderSlots() {
         [](AppModel&) { return makeSlotPlaceholder("ChatDockView"); },
         [](AppModel&) { return makeSlotPlaceholder("SettingsView"); },
         [](SwitcherEngine&) { return makeSlotPlaceholder("SidebarPanel"); },
-        [] { return makeSlotPlaceholder("WorkspaceColumn"); },
+        [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
     };
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "ui/main/WorkspaceTab.h"
+
 class QWidget;
 
 namespace qm {
@@ -17,7 +19,7 @@ struct ViewSlots {
     std::function<QWidget*(AppModel&)> chatDockView;
     std::function<QWidget*(AppModel&)> settingsView;
     std::function<QWidget*(SwitcherEngine& editingSwitcher)> sidebarPanel;
-    std::function<QWidget*()> workspaceColumn;
+    std::function<QWidget*(WorkspaceTab tab)> workspaceColumn;
 };
 
 ViewSlots placeholderSlots();

@@ -30,7 +30,8 @@ struct RecordingSlots {
             };
         };
         return ViewSlots{record("MediaStudioView"), record("ChatDockView"), record("SettingsView"),
-                         [](SwitcherEngine&) { return new QWidget; }, [] { return new QWidget; }};
+                         [](SwitcherEngine&) { return new QWidget; },
+                         [](WorkspaceTab) { return new QWidget; }};
     }
     std::vector<AppModel*> models;
 };

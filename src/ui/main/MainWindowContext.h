@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "ui/main/WorkspaceTab.h"
+
 class QWidget;
 
 namespace qm {
@@ -20,7 +22,7 @@ struct MainWindowContext {
     const HostClock& clock;
     std::function<void(const QString& windowID)> openWindow;
     std::function<QWidget*(SwitcherEngine& editingSwitcher)> makeSidebar;
-    std::function<QWidget*()> makeWorkspaceColumn;
+    std::function<QWidget*(WorkspaceTab tab)> makeWorkspaceColumn;
 };
 
 }  // namespace qm

@@ -10,6 +10,7 @@
 #include "ui/main/MonitorsRow.h"
 #include "ui/main/ResizeHandle.h"
 #include "ui/main/TransitionControls.h"
+#include "ui/main/WorkspaceTabBar.h"
 
 namespace qm {
 
@@ -36,10 +37,23 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     connect(handle, &ResizeHandle::dragEnded, this, [this] { dragStart_.reset(); });
 
     bottomRow_->setSpacing(14);
-    bottomRow_->addWidget(context_.makeWorkspaceColumn(), 1);
+    auto* tabs = new WorkspaceTabBar(tab_);
+    connect(tabs, &WorkspaceTabBar::tabChosen, this, &MixerArea::showWorkspace);
+    workspace_ = new QVBoxLayout;
+    workspace_->setSpacing(8);
+    workspace_->addWidget(tabs, 0, Qt::AlignLeft);
+    bottomRow_->addLayout(workspace_, 1);
+    showWorkspace(tab_);
     column->addLayout(bottomRow_, 1);
     connect(&context_.model, &AppModel::settingsChanged, this, &MixerArea::rebuildRailIfNeeded);
     rebuildRailIfNeeded();
+}
+
+void MixerArea::showWorkspace(WorkspaceTab tab) {
+    tab_ = tab;
+    delete workspaceColumn_;
+    workspaceColumn_ = context_.makeWorkspaceColumn(tab);
+    workspace_->addWidget(workspaceColumn_, 1);
 }
 
 SwitcherEngine& MixerArea::editingSwitcher() const { return context_.model.editingSwitcher(); }

@@ -8,6 +8,7 @@
 #include "ui/main/TransitionControls.h"
 
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace qm {
 
@@ -25,14 +26,19 @@ class MixerArea : public QWidget {
 
     MonitorsRow& monitors() const { return *monitors_; }
     TransitionControls* transitionControls() const { return transitionControls_; }
+    WorkspaceTab tab() const { return tab_; }
 
   private:
     SwitcherEngine& editingSwitcher() const;
     void rebuildRailIfNeeded();
+    void showWorkspace(WorkspaceTab tab);
 
     MainWindowContext context_;
     MonitorsRow* monitors_;
     QHBoxLayout* bottomRow_;
+    QVBoxLayout* workspace_;
+    QPointer<QWidget> workspaceColumn_;
+    WorkspaceTab tab_ = WorkspaceTab::deck;
     QPointer<TransitionControls> transitionControls_;
     SwitcherEngine* railSwitcher_ = nullptr;
     std::optional<double> dragStart_;

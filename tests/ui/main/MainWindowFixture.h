@@ -25,13 +25,17 @@ struct MainWindowFixture {
                                      sidebarSwitchers.push_back(&switcher);
                                      return makeSlotPlaceholder("SidebarPanel");
                                  },
-                                 [] { return makeSlotPlaceholder("WorkspaceColumn"); }};
+                                 [this](WorkspaceTab tab) {
+                                     workspaceTabs.push_back(tab);
+                                     return makeSlotPlaceholder("WorkspaceColumn");
+                                 }};
     }
 
     AppModelFixture f;
     ViewSettings viewSettings{f.settings};
     std::vector<QString> opened;
     std::vector<SwitcherEngine*> sidebarSwitchers;
+    std::vector<WorkspaceTab> workspaceTabs;
 };
 
 }  // namespace qm::test

@@ -17,6 +17,7 @@
 #include "ui/main/ResizeHandle.h"
 #include "ui/main/StatusStrip.h"
 #include "ui/main/TabButton.h"
+#include "ui/main/WorkspaceTabBar.h"
 
 namespace qm {
 namespace {
@@ -146,6 +147,28 @@ TEST_F(MainViewTest, TheVerticalLayerListShowsTopmostFirstAndSelectsOnTheVertica
     ASSERT_TRUE(vertical.selectedLayerID());
     EXPECT_EQ(vertical.selectedLayer()->sourceID, "camera:mid");
     EXPECT_FALSE(model->switcher().selectedLayerID());
+}
+
+TEST_F(MainViewTest, WorkspaceTabsAreFourDeckFirstAndPickThePage) {
+    EXPECT_EQ(workspaceTabFromRawValue("Deck"), WorkspaceTab::deck);
+    EXPECT_EQ(workspaceTabFromRawValue("Status"), WorkspaceTab::status);
+    for (const char* other : {"deck", "AUDIO", "", "Show "}) {
+        EXPECT_FALSE(workspaceTabFromRawValue(other)) << other;
+    }
+    auto* bar = view->findChild<WorkspaceTabBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(fixture.workspaceTabs, std::vector{WorkspaceTab::deck});
+    for (WorkspaceTab chosen : {WorkspaceTab::audio, WorkspaceTab::deck}) {
+        QTest::mouseClick(bar->tabs()[static_cast<std::size_t>(chosen)], Qt::LeftButton);
+        ASSERT_EQ(bar->tabs().size(), 4u);
+        EXPECT_EQ(bar->tabs()[0]->text(), "Deck");
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(bar->tabs()[i]->selected(), kAllWorkspaceTabs[i] == chosen);
+        }
+        EXPECT_EQ(view->mixerArea().tab(), chosen);
+        EXPECT_EQ(fixture.workspaceTabs.back(), chosen);
+    }
+    EXPECT_EQ(view->findChildren<QWidget*>("WorkspaceColumn").size(), 1);
 }
 
 }  // namespace
