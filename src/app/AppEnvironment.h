@@ -16,7 +16,7 @@ class HostClock;
 class Keychain;
 class MainQueue;
 class MixerPort;
-class NdiRuntime;
+class NDIManager;
 class ScreenCaptureBackend;
 class Settings;
 class SleepWakeMonitor;
@@ -31,7 +31,7 @@ struct AppPorts {
     std::shared_ptr<VirtualCameraFrameSink> virtualCamera;
     // Where the camera extension manager installs and finds the virtual camera.
     std::shared_ptr<VirtualCameraBackend> virtualCameraBackend;
-    std::shared_ptr<NdiRuntime> ndi;
+    NDIManager* ndi = nullptr;  // NDI unavailable when absent
     std::shared_ptr<SleepWakeMonitor> sleepWake;
     std::shared_ptr<DiskSpace> diskSpace;  // the home volume when absent
     // The mixer's channel rows, sounds and monitor buses; over the audio engine when absent.

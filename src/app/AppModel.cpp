@@ -2,7 +2,6 @@
 
 #include "app/BlackFrame.h"
 #include "app/LayoutStore.h"
-#include "app/NdiSenderHolder.h"
 #include "app/ProgramFanOut.h"
 #include "app/ports/MixerPort.h"
 #include "base/Settings.h"
@@ -25,6 +24,7 @@
 #include "scene/BaseSource.h"
 #include "scene/SessionStore.h"
 #include "scene/SourcesStore.h"
+#include "sources/NDISender.h"
 #include "switcher/CompositorEngineHost.h"
 #include "switcher/SessionAutosave.h"
 #include "switcher/SwitcherEngine.h"
@@ -66,7 +66,7 @@ AppModel::AppModel(AppEnvironment environment)
       studioSwitcher_(std::make_unique<SwitcherEngine>(SwitcherEngine::Role::studio, env_.hostClock,
                                                        env_.mainQueue)),
       sinkClient_(env_.ports.virtualCamera),
-      ndiSenderHolder_(std::make_shared<NdiSenderHolder>()),
+      ndiSenderHolder_(std::make_shared<NDISenderHolder>()),
       recorder_(std::make_shared<ProgramRecorder>(env_.hostClock)),
       isoAudioRecorder_(std::make_shared<MultiTrackAudioRecorder>()),
       isoVideoRecorder_(std::make_shared<MultiTrackVideoRecorder>()),

@@ -40,8 +40,8 @@ class LayoutStore;
 class SessionAutosave;
 class MultiTrackAudioRecorder;
 class MultiTrackVideoRecorder;
-class NdiFinder;
-class NdiSenderHolder;
+class NDIFinder;
+class NDISenderHolder;
 class ProgramRecorder;
 class ReplayBuffer;
 class SessionStore;
@@ -94,7 +94,7 @@ class AppModel : public QObject {
     SwitcherEngine& switcher() { return *switcher_; }
     SwitcherEngine& verticalSwitcher() { return *verticalSwitcher_; }
     SwitcherEngine& studioSwitcher() { return *studioSwitcher_; }
-    NdiSenderHolder& ndiSenderHolder() { return *ndiSenderHolder_; }
+    NDISenderHolder& ndiSenderHolder() { return *ndiSenderHolder_; }
     ProgramRecorder& recorder() { return *recorder_; }
     MultiTrackAudioRecorder& isoAudioRecorder() { return *isoAudioRecorder_; }
     MultiTrackVideoRecorder& isoVideoRecorder() { return *isoVideoRecorder_; }
@@ -325,10 +325,10 @@ class AppModel : public QObject {
     std::unique_ptr<SwitcherEngine> verticalSwitcher_;
     std::unique_ptr<SwitcherEngine> studioSwitcher_;
     std::shared_ptr<VirtualCameraFrameSink> sinkClient_;
-    std::shared_ptr<NdiSenderHolder> ndiSenderHolder_;
+    std::shared_ptr<NDISenderHolder> ndiSenderHolder_;
     std::vector<std::string> ndiSourceNames_;
     std::map<std::string, std::string> ndiAudioChannelIDs_;
-    std::shared_ptr<NdiFinder> ndiFinder_;
+    std::shared_ptr<NDIFinder> ndiFinder_;
     std::unique_ptr<RepeatingTimer> ndiFindTimer_;
     std::shared_ptr<ProgramRecorder> recorder_;
     std::shared_ptr<MultiTrackAudioRecorder> isoAudioRecorder_;

@@ -1,12 +1,12 @@
 #include "app/AppModel.h"
 #include "app/ports/DiskSpace.h"
-#include "app/ports/NdiRuntime.h"
 #include "app/ports/SleepWakeMonitor.h"
 #include "base/ReferenceDate.h"
 #include "base/WallClock.h"
 #include "outputs/StreamingEngine.h"
 #include "render/CompositorEngine.h"
 #include "scene/BaseSource.h"
+#include "sources/NDIFinder.h"
 #include "sources/ScreenCaptureSource.h"
 
 // The periodic and event-driven watchers started after the frame clock. They live as long as
@@ -44,7 +44,7 @@ void AppModel::startWatchdogs() {
 void AppModel::installDeleteKeyMonitor() {}
 
 void AppModel::startNDIDiscovery() {
-    ndiFinder_ = env_.ports.ndi ? env_.ports.ndi->makeFinder() : nullptr;
+    if (env_.ports.ndi) ndiFinder_ = NDIFinder::create(*env_.ports.ndi);
     if (!ndiFinder_) return;
     ndiFindTimer_ = std::make_unique<RepeatingTimer>(env_.mainQueue, kNDIDiscoveryInterval,
                                                      [this] { pollNDISources(); });

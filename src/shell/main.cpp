@@ -17,6 +17,7 @@
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/virtualcam/V4l2VirtualCameraBackend.h"
 #include "shell/QuillmarrowApp.h"
+#include "sources/NDIManager.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     ports.virtualCameraBackend = std::make_shared<qm::V4l2VirtualCameraBackend>();
     ports.virtualCamera =
         std::make_shared<qm::VirtualCameraSinkClient>(ports.virtualCameraBackend, hostClock);
+    ports.ndi = &qm::NDIManager::shared();
 
     qm::QuillmarrowApp studio(
         qm::AppEnvironment{hostClock,

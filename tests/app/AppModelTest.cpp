@@ -480,8 +480,8 @@ TEST(StatusFigures, ArithmeticTable) {
 }
 
 TEST_F(Watchers, NdiNamesArePublishedSortedAndOnlyOnChange) {
-    auto runtime = std::make_shared<test::FakeNdiRuntime>();
-    f.ports.ndi = runtime;
+    test::TestNdiNetwork network;
+    f.ports.ndi = &network.manager;
     auto& model = f.build();
     int announcements = 0;
     QObject::connect(&model, &AppModel::ndiSourceNamesChanged, [&] { ++announcements; });
@@ -491,25 +491,28 @@ TEST_F(Watchers, NdiNamesArePublishedSortedAndOnlyOnChange) {
             return model.ndiSourceNames() == expected;
         });
     };
-    runtime->finder->set({"Studio B", "Studio A"});
+    network.publish("Studio B");
+    network.publish("Studio A");
     ASSERT_TRUE(publishedAfterPolls({"Studio A", "Studio B"}));
     EXPECT_EQ(announcements, 1);
     // A reordered list announces nothing; the next real change announces once more.
-    runtime->finder->set({"Studio A", "Studio B"});
-    const int reads = runtime->finder->reads;
+    network.withdraw("Studio B");
+    network.publish("Studio B");
+    const int reads = network.runtime->sourceReads;
     ASSERT_TRUE(test::waitUntil([&] {
         f.queue.advance(2);
-        return runtime->finder->reads >= reads + 2;
+        return network.runtime->sourceReads >= reads + 2;
     }));
-    runtime->finder->set({"Studio C", "Studio A", "Studio B"});
+    network.publish("Studio C");
     ASSERT_TRUE(publishedAfterPolls({"Studio A", "Studio B", "Studio C"}));
     EXPECT_EQ(announcements, 2);
+    f.model.reset();  // the model's finder goes before the network
 }
 
 TEST(AppModelLifetime, QueuedWorkAndLateCallbacksTouchNothingOnceTheModelIsGone) {
+    test::TestNdiNetwork network;
     AppModelFixture f;
-    auto runtime = std::make_shared<test::FakeNdiRuntime>();
-    f.ports.ndi = runtime;
+    f.ports.ndi = &network.manager;
     auto& mixer = f.fakeMixer();
     auto& model = f.build();
     const SFXItem item{Uuid::generate(), "Late", "late.wav"};

@@ -4,11 +4,12 @@
 #include <mutex>
 #include <vector>
 
+#include "../sources/ndi/RecordingNdiRuntime.h"
 #include "app/ports/DiskSpace.h"
 #include "app/ports/MixerPort.h"
-#include "app/ports/NdiRuntime.h"
 #include "outputs/VirtualCameraFrameSink.h"
 #include "platform/hotkeys/GlobalKeyGrabber.h"
+#include "sources/NDIManager.h"
 
 namespace qm::test {
 
@@ -99,26 +100,28 @@ class FakeDiskSpace final : public DiskSpace {
     int queries = 0;
 };
 
-class FakeNdiFinder final : public NdiFinder {
-  public:
-    std::vector<std::string> currentSourceNames() override {
-        std::lock_guard guard(lock);
-        ++reads;
-        return names;
+// The in-process NDI network with a count of source-list reads; sources appear as they are
+// published by name, in that order.
+struct TestNdiNetwork {
+    TestNdiNetwork() : runtime(std::make_shared<RecordingNdiRuntime>()), manager(runtime) {}
+    ~TestNdiNetwork() {
+        for (auto sender : senders) runtime->destroySender(sender.second);
     }
-    void set(std::vector<std::string> seen) {
-        std::lock_guard guard(lock);
-        names = std::move(seen);
+    void publish(const std::string& name) {
+        ndi::SenderSettings settings;
+        settings.name = name;
+        senders.emplace_back(name, runtime->createSender(settings));
     }
-    std::mutex lock;
-    std::vector<std::string> names;
-    std::atomic<int> reads{0};
-};
-
-class FakeNdiRuntime final : public NdiRuntime {
-  public:
-    std::shared_ptr<NdiFinder> makeFinder() override { return finder; }
-    std::shared_ptr<FakeNdiFinder> finder = std::make_shared<FakeNdiFinder>();
+    void withdraw(const std::string& name) {
+        std::erase_if(senders, [&](const auto& sender) {
+            if (sender.first != name) return false;
+            runtime->destroySender(sender.second);
+            return true;
+        });
+    }
+    std::shared_ptr<RecordingNdiRuntime> runtime;
+    NDIManager manager;
+    std::vector<std::pair<std::string, ndi::SenderInstance>> senders;
 };
 
 }  // namespace qm::test

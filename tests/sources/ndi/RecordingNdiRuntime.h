@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,7 @@ class RecordingNdiRuntime final : public ndi::NdiRuntime {
         return failFinder ? nullptr : loopback.createFinder(settings);
     }
     std::vector<std::string> currentSources(ndi::FinderInstance finder) override {
+        ++sourceReads;
         return loopback.currentSources(finder);
     }
     void destroyFinder(ndi::FinderInstance finder) override { loopback.destroyFinder(finder); }
@@ -109,6 +111,7 @@ class RecordingNdiRuntime final : public ndi::NdiRuntime {
     }
 
     ndi::LoopbackNdiRuntime loopback;
+    std::atomic<int> sourceReads{0};
     std::vector<ndi::FinderSettings> finderSettings;      // guarded by lock_
     std::vector<ndi::ReceiverSettings> receiverSettings;  // guarded by lock_
     std::vector<ndi::SenderSettings> senderSettings;      // guarded by lock_
