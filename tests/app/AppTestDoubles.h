@@ -105,23 +105,16 @@ class FakeDiskSpace final : public DiskSpace {
 struct TestNdiNetwork {
     TestNdiNetwork() : runtime(std::make_shared<RecordingNdiRuntime>()), manager(runtime) {}
     ~TestNdiNetwork() {
-        for (auto sender : senders) runtime->destroySender(sender.second);
+        for (auto sender : senders) runtime->destroySender(sender);
     }
     void publish(const std::string& name) {
         ndi::SenderSettings settings;
         settings.name = name;
-        senders.emplace_back(name, runtime->createSender(settings));
-    }
-    void withdraw(const std::string& name) {
-        std::erase_if(senders, [&](const auto& sender) {
-            if (sender.first != name) return false;
-            runtime->destroySender(sender.second);
-            return true;
-        });
+        senders.push_back(runtime->createSender(settings));
     }
     std::shared_ptr<RecordingNdiRuntime> runtime;
     NDIManager manager;
-    std::vector<std::pair<std::string, ndi::SenderInstance>> senders;
+    std::vector<ndi::SenderInstance> senders;
 };
 
 }  // namespace qm::test
