@@ -28,6 +28,8 @@ class RTSPDecodeThread {
                 bool holdsIdr);
     // From any thread, the decode thread included.
     void close();
+    // Units submitted and not yet decoded.
+    int waiting() const { return waiting_; }
 
   private:
     const FrameHandler onFrame_;

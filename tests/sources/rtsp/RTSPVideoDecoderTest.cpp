@@ -177,7 +177,9 @@ TEST(RTSPVideoDecoderTest, ABackedUpDecoderSkipsToTheNextKeyFrame) {
     EXPECT_EQ(accepted, RTSPDecodeThread::kMaxWaiting - 1);
     EXPECT_FALSE(submit(key));  // still full
     held.unlock();
-    ASSERT_TRUE(test::waitUntil([&] { return submit(key); }));
+    ASSERT_TRUE(test::waitUntil([&] { return thread.waiting() == 0; }));
+    EXPECT_FALSE(submit(delta));  // room again, but only a key frame can follow the skip
+    EXPECT_TRUE(submit(key));
     EXPECT_TRUE(submit(delta));
 }
 
