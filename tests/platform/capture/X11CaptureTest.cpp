@@ -18,22 +18,27 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff;
 
-// Keeps the newest picture a stream delivers and lets the test wait for pictures or the end.
+// Keeps the newest complete picture a stream delivers and lets the test wait for pictures or
+// the end. The stream writes into a target of its own, so a read never sees a half-drawn frame.
 class RecordingOutput final : public CaptureStreamOutput {
   public:
     BgraImageView frameTarget(int width, int height) override {
         std::lock_guard guard(lock_);
-        pixels_.assign(std::size_t(width) * height * 4, 0);
-        width_ = width;
-        height_ = height;
-        return {pixels_.data(), std::size_t(width) * 4, width, height};
+        target_.assign(std::size_t(width) * height * 4, 0);
+        targetWidth_ = width;
+        targetHeight_ = height;
+        return {target_.data(), std::size_t(width) * 4, width, height};
     }
     void didOutputFrame(CaptureFrameStatus status, double) override {
         std::lock_guard guard(lock_);
-        if (status == CaptureFrameStatus::complete)
+        if (status == CaptureFrameStatus::complete) {
             ++complete_;
-        else
+            pixels_ = target_;
+            width_ = targetWidth_;
+            height_ = targetHeight_;
+        } else {
             ++incomplete_;
+        }
         changed_.notify_all();
     }
     void didStopWithError(const CaptureError& error) override {
@@ -69,7 +74,8 @@ class RecordingOutput final : public CaptureStreamOutput {
   private:
     std::mutex lock_;
     std::condition_variable changed_;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t> target_, pixels_;
+    int targetWidth_ = 0, targetHeight_ = 0;
     int width_ = 0, height_ = 0, complete_ = 0, incomplete_ = 0;
     std::optional<std::string> stopError_;
 };
