@@ -4,9 +4,7 @@
 #include <QStringList>
 
 namespace qm {
-namespace {
-
-QFont makeFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
+QFont systemFont(int pixelSize, QFont::Weight weight) {
     QFont font;
     font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji")});
     font.setPixelSize(pixelSize);
@@ -14,15 +12,13 @@ QFont makeFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
-}  // namespace
-
 const QFont& textFont(TextStyle style) {
-    static const QFont body = makeFont(13);
-    static const QFont callout = makeFont(12);
-    static const QFont caption = makeFont(10);
-    static const QFont headline = makeFont(13, QFont::DemiBold);
-    static const QFont title3 = makeFont(15);
-    static const QFont title2 = makeFont(17);
+    static const QFont body = systemFont(13);
+    static const QFont callout = systemFont(12);
+    static const QFont caption = systemFont(10);
+    static const QFont headline = systemFont(13, QFont::DemiBold);
+    static const QFont title3 = systemFont(15);
+    static const QFont title2 = systemFont(17);
     switch (style) {
         case TextStyle::body:
             return body;
@@ -44,7 +40,7 @@ const QFont& textFont(TextStyle style) {
 namespace Font {
 
 const QFont& sectionTitle() {
-    static const QFont font = makeFont(15, QFont::DemiBold);
+    static const QFont font = systemFont(15, QFont::DemiBold);
     return font;
 }
 const QFont& bodyText() { return textFont(TextStyle::body); }

@@ -11,6 +11,8 @@ namespace qm {
 enum class TextStyle { body, callout, caption, caption2, headline, title3, title2 };
 
 const QFont& textFont(TextStyle style);
+// The system font at a pixel size and weight, for the few views that name theirs.
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 // The shared styles views pick by name; each is made once and shared.
 namespace Font {

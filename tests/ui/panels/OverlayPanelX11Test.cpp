@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <string>
+
+#include "ChildProcess.h"
+#include "PresenterFixture.h"
+#include "QtEvents.h"
+#include "XvfbServer.h"
+#include "platform/capture/X11ScreenCaptureBackend.h"
+#include "platform/x11/X11Connection.h"
+#include "ui/panels/OverlayPanel.h"
+#include "ui/panels/PresenterOverlayController.h"
+
+namespace qm {
+namespace {
+
+using Mode = PresenterEngine::Mode;
+
+// Counts the presses that reach a plain window.
+class PressTarget : public QWidget {
+  public:
+    int presses = 0;
+
+  protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+// The overlay on a private X server, with the capture layer's real display list. The test
+// owns the compositing-manager selection where a compositor would.
+class OverlayPanelX11Test : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        xvfb_ = new test::XvfbServer();
+        if (!xvfb_->isRunning()) return;
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", QByteArray::fromStdString(xvfb_->display()));
+        static int argc = 1;
+        static char name[] = "ui_panels_x11_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+        delete xvfb_;
+        xvfb_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(xvfb_->isRunning()) << "Xvfb did not start";
+        auto opened = X11Connection::open(xvfb_->display());
+        ASSERT_TRUE(opened) << opened.error();
+        x_ = std::move(*opened);
+        screens_ = std::make_unique<X11ScreenCaptureBackend>(xvfb_->display());
+        overlay_ = std::make_unique<PresenterOverlayController>(*screens_, p.queue, p.clock);
+        overlay_->onExitInteractive = [this] { ++exits; };
+        overlay_->onCompositingMissing = [this] { ++compositingReports; };
+        const auto content = screens_->shareableContent(true);
+        ASSERT_TRUE(content && !content->displays.empty());
+        display = content->displays.front();
+    }
+    void TearDown() override {
+        overlay_.reset();
+        QCoreApplication::processEvents();
+    }
+
+    // Stands in for a compositing manager: owns "_NET_WM_CM_S0" until the connection closes.
+    void ownCompositingSelection() {
+        const xcb_window_t owner = xcb_generate_id(x_->get());
+        xcb_create_window(x_->get(), XCB_COPY_FROM_PARENT, owner, x_->root(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(x_->get(), owner, x_->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        xcb_flush(x_->get());
+    }
+    static void xdotool(const std::string& arguments) {
+        test::runCommandOutput("env DISPLAY=" + xvfb_->display() + " xdotool " + arguments, 10);
+    }
+    xcb_window_t overlayWindow() const { return xcb_window_t(overlay_->windowID()); }
+    bool isMapped(xcb_window_t window) {
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(
+            x_->get(), xcb_get_window_attributes(x_->get(), window), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    void showOverlay() {
+        overlay_->show(display.displayID, p.engine);
+        ASSERT_TRUE(test::processEventsUntil([&] { return isMapped(overlayWindow()); }, 5));
+    }
+
+    static test::XvfbServer* xvfb_;
+    static QApplication* app_;
+    std::unique_ptr<X11Connection> x_;
+    std::unique_ptr<X11ScreenCaptureBackend> screens_;
+    test::PresenterFixture p;
+    std::unique_ptr<PresenterOverlayController> overlay_;
+    CaptureDisplay display;
+    int exits = 0;
+    int compositingReports = 0;
+};
+
+test::XvfbServer* OverlayPanelX11Test::xvfb_ = nullptr;
+QApplication* OverlayPanelX11Test::app_ = nullptr;
+
+TEST_F(OverlayPanelX11Test, TheOverlayIsAnOverrideRedirectArgbWindowOverTheDisplay) {
+    ownCompositingSelection();
+    showOverlay();
+    const xcb_window_t window = overlayWindow();
+    auto attributes = xcbReply(xcb_get_window_attributes_reply(
+        x_->get(), xcb_get_window_attributes(x_->get(), window), nullptr));
+    ASSERT_TRUE(attributes);
+    EXPECT_TRUE(attributes->override_redirect);
+    auto geometry =
+        xcbReply(xcb_get_geometry_reply(x_->get(), xcb_get_geometry(x_->get(), window), nullptr));
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->depth, 32);
+    EXPECT_EQ((std::array<int, 4>{geometry->x, geometry->y, geometry->width, geometry->height}),
+              (std::array<int, 4>{display.x, display.y, display.width, display.height}));
+    auto tree =
+        xcbReply(xcb_query_tree_reply(x_->get(), xcb_query_tree(x_->get(), window), nullptr));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->parent, x_->root());
+    EXPECT_EQ(compositingReports, 0);
+
+    overlay_->hide();
+    EXPECT_TRUE(test::processEventsUntil([&] { return !isMapped(window); }, 5));
+}
+
+TEST_F(OverlayPanelX11Test, ClickThroughLetsClicksPassAndInteractiveTakesThem) {
+    ownCompositingSelection();
+    PressTarget below;
+    below.setGeometry(100, 100, 400, 300);
+    below.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return isMapped(xcb_window_t(below.winId())); }, 5));
+    showOverlay();
+
+    xdotool("mousemove 300 250 click 1");
+    ASSERT_TRUE(test::processEventsUntil([&] { return below.presses == 1; }, 5));
+
+    // Interactive: a pen drag commits a mouse stroke, and the window below sees nothing.
+    p.engine->setMode(Mode::pen);
+    overlay_->setInteractive(true);
+    QCoreApplication::processEvents();
+    xdotool("mousemove 200 200 mousedown 1 mousemove 260 220 mousemove 320 240 mouseup 1");
+    auto committed = [&] {
+        const auto live = p.ink->liveStrokes(p.clock.now());
+        return live.size() == 1 && live[0].endedAt;
+    };
+    ASSERT_TRUE(test::processEventsUntil(committed, 5));
+    const auto stroke = p.ink->liveStrokes(p.clock.now()).front();
+    EXPECT_GE(stroke.points.size(), 2u);
+    for (const auto& point : stroke.points) EXPECT_EQ(point.pressure, 1.0);
+    EXPECT_NEAR(stroke.points.front().x, (200.0 - display.x) / display.width, 1e-9);
+    EXPECT_EQ(below.presses, 1);
+
+    // The keys reach the overlay once it is interactive.
+    xdotool("key ctrl+z");
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return p.ink->liveStrokes(p.clock.now()).empty(); }, 5));
+    xdotool("key Escape");
+    xdotool("click 3");
+    EXPECT_TRUE(test::processEventsUntil([&] { return exits == 2; }, 5));
+
+    // Back to click-through: the window below gets the next click, the overlay stays mapped.
+    overlay_->setInteractive(false);
+    QCoreApplication::processEvents();
+    xdotool("mousemove 300 250 click 1");
+    EXPECT_TRUE(test::processEventsUntil([&] { return below.presses == 2; }, 5));
+    EXPECT_TRUE(isMapped(overlayWindow()));
+}
+
+TEST_F(OverlayPanelX11Test, ZoomInteractClicksPunchInWhereThePointerIs) {
+    ownCompositingSelection();
+    showOverlay();
+    p.engine->setMode(Mode::zoomInteract);
+    overlay_->setInteractive(true);
+    QCoreApplication::processEvents();
+    const int x = display.x + display.width / 4, y = display.y + display.height / 4;
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return p.engine->zoomState().targetFactor == 2.0; }, 5));
+    EXPECT_NEAR(p.engine->zoomState().targetCenter.x, 0.25, 1e-3);
+    EXPECT_NEAR(p.engine->zoomState().targetCenter.y, 0.25, 1e-3);
+}
+
+TEST_F(OverlayPanelX11Test, WithoutACompositorTheOverlayStaysUnmappedAndSaysSoOnce) {
+    overlay_->show(display.displayID, p.engine);
+    overlay_->show(display.displayID, p.engine);
+    test::processEventsFor(0.3);
+    EXPECT_EQ(compositingReports, 1);
+    ASSERT_TRUE(overlay_->panel());
+    EXPECT_FALSE(isMapped(overlayWindow()));
+    EXPECT_FALSE(overlay_->isRedrawing());
+}
+
+}  // namespace
+}  // namespace qm
