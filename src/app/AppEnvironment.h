@@ -14,13 +14,9 @@ class GlobalKeyGrabber;
 class GpuContext;
 class HostClock;
 class Keychain;
-class AppModel;
 class MainQueue;
-class MiniModePort;
 class MixerPort;
 class NDIManager;
-class PresenterBarPort;
-class PresenterOverlayPort;
 class ScreenCaptureBackend;
 class Settings;
 class SleepWakeMonitor;
@@ -40,11 +36,6 @@ struct AppPorts {
     std::shared_ptr<DiskSpace> diskSpace;  // the home volume when absent
     // The mixer's channel rows, sounds and monitor buses; over the audio engine when absent.
     std::function<std::shared_ptr<MixerPort>(AudioMixerEngine&)> makeMixerPort;
-    // The presenter's and mini mode's windows, made by the shell during construction; the
-    // studio runs without them when absent.
-    std::function<std::unique_ptr<PresenterOverlayPort>()> makePresenterOverlay;
-    std::function<std::unique_ptr<PresenterBarPort>(AppModel&)> makePresenterBar;
-    std::function<std::unique_ptr<MiniModePort>(AppModel&)> makeMiniMode;
 };
 
 // Everything the model is built on. The referenced objects outlive the model.

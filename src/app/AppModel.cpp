@@ -161,8 +161,8 @@ void AppModel::runKeychainMigration() {}
 
 void AppModel::decideOnboarding() { showOnboarding_ = !prefs_.onboardingDone; }
 
-// C. Wiring. The presenter's pointer monitors and the remote control are not part of the studio
-// yet: their steps stay in place, empty.
+// C. Wiring. The presenter's pointer monitors and panels and the remote control are not part of
+// the studio yet: their steps stay in place, empty.
 
 // The manager may call from any thread; its reports reach the model on the main queue.
 void AppModel::wireExtensionStatus() {
@@ -206,17 +206,7 @@ void AppModel::enterInkSource() { engine_->addSource(presenterInk_); }
 
 void AppModel::startInkTimer() { presenterInk_->startRenderTimer(); }
 void AppModel::installPresenterMouseMonitors() {}
-void AppModel::wirePresenterPanels() {
-    auto& ports = env_.ports;
-    if (ports.makePresenterOverlay) {
-        presenterOverlay_ = ports.makePresenterOverlay();
-        presenterOverlay_->onCompositingMissing = [this] {
-            appendLog("Presenter drawing needs a compositing window manager.");
-        };
-    }
-    if (ports.makePresenterBar) presenterBar_ = ports.makePresenterBar(*this);
-    if (ports.makeMiniMode) miniMode_ = ports.makeMiniMode(*this);
-}
+void AppModel::wirePresenterPanels() {}
 
 void AppModel::attachVerticalAndStudioSwitchers() {
     for (auto* switcher : {verticalSwitcher_.get(), studioSwitcher_.get()}) {

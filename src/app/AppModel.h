@@ -15,7 +15,6 @@
 #include "app/MainQueueTimers.h"
 #include "app/ModelSettings.h"
 #include "app/StatusStats.h"
-#include "app/ports/PresenterPanels.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
 #include "outputs/SystemExtensionManager.h"
@@ -110,11 +109,6 @@ class AppModel : public QObject {
     HotkeyManager& hotkeys() { return *hotkeys_; }
     PresenterEngine& presenter() { return *presenter_; }
     AnnotationSource& presenterInk() { return *presenterInk_; }
-    const std::shared_ptr<PresenterEngine>& presenterEngine() const { return presenter_; }
-    // The presenter's and mini mode's windows; null when the shell supplies none.
-    PresenterOverlayPort* presenterOverlay() { return presenterOverlay_.get(); }
-    PresenterBarPort* presenterBar() { return presenterBar_.get(); }
-    MiniModePort* miniMode() { return miniMode_.get(); }
     ReplayBuffer& replay() { return *replay_; }
     SFXStore& sfxStore() { return *sfxStore_; }
     FireGraphicStore& fireStore() { return *fireStore_; }
@@ -396,10 +390,6 @@ class AppModel : public QObject {
     ChangeFilter<std::vector<std::string>> audioInputIDs_;
     ChangeFilter<std::string> programOutputUID_;
     ChangeFilter<bool> sfxPlaying_;
-    // Windows that call back into the model: they go before the rest of it.
-    std::unique_ptr<PresenterOverlayPort> presenterOverlay_;
-    std::unique_ptr<PresenterBarPort> presenterBar_;
-    std::unique_ptr<MiniModePort> miniMode_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Last: drained before the rest goes; their work holds only what it captured and the token.
     SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};

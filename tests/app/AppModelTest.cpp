@@ -2,7 +2,6 @@
 
 #include "AppModelFixture.h"
 #include "app/ports/MixerPort.h"
-#include "app/ports/PresenterPanels.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/presenter/AnnotationSource.h"
 #include "control/presenter/InkStore.h"
@@ -528,59 +527,6 @@ TEST(AppModelLifetime, QueuedWorkAndLateCallbacksTouchNothingOnceTheModelIsGone)
     mixer.setRemovable({"x"});
     mixer.setOutput("y");
     EXPECT_TRUE(mixer.played.empty());
-}
-
-struct NullOverlay final : PresenterOverlayPort {
-    void show(std::uint32_t, const std::shared_ptr<PresenterEngine>&) override {}
-    void hide() override {}
-    void setInteractive(bool) override {}
-    std::uint32_t windowID() const override { return 0; }
-};
-struct NullBar final : PresenterBarPort {
-    void show() override {}
-    void hide() override {}
-    bool isVisible() const override { return false; }
-    std::uint32_t windowID() const override { return 0; }
-};
-struct NullMiniMode final : MiniModePort {
-    void enter() override {}
-    void exit() override {}
-    bool isActive() const override { return false; }
-};
-
-TEST(PresenterPanels, EachIsMadeOnceOverThisModelAndAMissingCompositorIsLogged) {
-    AppModelFixture f;
-    int made = 0;
-    AppModel* given = nullptr;
-    f.ports.makePresenterOverlay = [&] {
-        ++made;
-        return std::make_unique<NullOverlay>();
-    };
-    f.ports.makePresenterBar = [&](AppModel& model) {
-        given = &model;
-        ++made;
-        return std::make_unique<NullBar>();
-    };
-    f.ports.makeMiniMode = [&](AppModel& model) {
-        EXPECT_EQ(&model, given);
-        ++made;
-        return std::make_unique<NullMiniMode>();
-    };
-    auto& model = f.build();
-    EXPECT_EQ(made, 3);
-    EXPECT_EQ(given, &model);
-    ASSERT_TRUE(model.presenterOverlay() && model.presenterBar() && model.miniMode());
-    model.presenterOverlay()->onCompositingMissing();
-    ASSERT_FALSE(model.log().empty());
-    EXPECT_EQ(model.log().back(), "Presenter drawing needs a compositing window manager.");
-}
-
-TEST(PresenterPanels, WithoutTheShellsWindowsTheModelHasNone) {
-    AppModelFixture f;
-    auto& model = f.build();
-    EXPECT_EQ(model.presenterOverlay(), nullptr);
-    EXPECT_EQ(model.presenterBar(), nullptr);
-    EXPECT_EQ(model.miniMode(), nullptr);
 }
 
 }  // namespace
