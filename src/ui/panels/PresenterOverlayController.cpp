@@ -55,7 +55,7 @@ void PresenterOverlayController::show(std::uint32_t displayID,
     redraw_ = std::make_unique<RepeatingTimer>(mainQueue_, kRedrawInterval,
                                                [view = &panel_->content()] { view->update(); });
     redraw_->start();
-    emit shown();
+    emit cameToFront();
 }
 
 void PresenterOverlayController::hide() {
@@ -72,6 +72,7 @@ void PresenterOverlayController::setInteractive(bool interactive) {
         panel_->raise();
         panel_->activateWindow();
         panel_->content().setFocus();
+        emit cameToFront();
     }
 }
 

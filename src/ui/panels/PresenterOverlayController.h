@@ -34,8 +34,8 @@ class PresenterOverlayController : public QObject, public PresenterOverlayPort {
     bool isRedrawing() const { return redraw_ != nullptr; }
 
   signals:
-    // The panel was mapped over a display: windows that must stay above it restack now.
-    void shown();
+    // The panel was mapped or raised: windows that must stay above it restack now.
+    void cameToFront();
 
   private:
     bool windowsAreComposited() const;

@@ -9,10 +9,16 @@
 #include "ChildProcess.h"
 #include "PresenterFixture.h"
 #include "QtEvents.h"
+#include "RecordingBarActions.h"
+#include "TempDir.h"
 #include "XvfbServer.h"
+#include "base/Settings.h"
 #include "platform/capture/X11ScreenCaptureBackend.h"
 #include "platform/x11/X11Connection.h"
+#include "ui/panels/FloatingPanel.h"
 #include "ui/panels/OverlayPanel.h"
+#include "ui/panels/PresenterBarController.h"
+#include "ui/panels/PresenterBarView.h"
 #include "ui/panels/PresenterOverlayController.h"
 
 namespace qm {
@@ -193,6 +199,50 @@ TEST_F(OverlayPanelX11Test, WithoutACompositorTheOverlayStaysUnmappedAndSaysSoOn
     ASSERT_TRUE(overlay_->panel());
     EXPECT_FALSE(isMapped(overlayWindow()));
     EXPECT_FALSE(overlay_->isRedrawing());
+}
+
+// The root's children from bottom to top.
+std::vector<xcb_window_t> stackingOrder(X11Connection& x) {
+    auto tree = xcbReply(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.root()), nullptr));
+    if (!tree) return {};
+    const auto* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+TEST_F(OverlayPanelX11Test, TheBarStaysAboveAnInteractiveOverlayAndTakesItsClicks) {
+    ownCompositingSelection();
+    test::TempDir dir;
+    Settings settings{dir / "preferences.json"};
+    PresenterBarController bar(settings, p.queue);
+    auto recording = std::make_unique<test::RecordingBarActions>(p);
+    auto* actions = recording.get();
+    bar.setActions(std::move(recording));
+    p.engine->setTarget("display:1", display.displayID, "Display");
+    QObject::connect(overlay_.get(), &PresenterOverlayController::cameToFront, &bar,
+                     &PresenterBarController::restackAboveOverlay);
+    bar.show();
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return isMapped(xcb_window_t(bar.windowID())); }, 5));
+    // The overlay comes later, as when a tool is chosen with the bar already up.
+    showOverlay();
+    p.engine->setMode(Mode::pen);
+    overlay_->setInteractive(true);
+    QCoreApplication::processEvents();
+
+    const auto order = stackingOrder(*x_);
+    const auto at = [&](xcb_window_t w) { return std::find(order.begin(), order.end(), w); };
+    ASSERT_NE(at(xcb_window_t(bar.windowID())), order.end());
+    ASSERT_NE(at(overlayWindow()), order.end());
+    EXPECT_GT(at(xcb_window_t(bar.windowID())), at(overlayWindow()));
+
+    auto* snapshot = bar.view()->findChild<QWidget*>("snapshot");
+    ASSERT_TRUE(snapshot);
+    const QPoint centre = snapshot->mapToGlobal(snapshot->rect().center());
+    xdotool("mousemove " + std::to_string(centre.x()) + " " + std::to_string(centre.y()) +
+            " click 1");
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return !actions->calls.empty() && actions->calls.back() == "screenshot"; }, 5));
+    EXPECT_FALSE(p.ink->hasInk());  // the overlay saw nothing
 }
 
 }  // namespace

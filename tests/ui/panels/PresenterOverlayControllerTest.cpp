@@ -40,7 +40,7 @@ TEST_F(PresenterOverlayControllerTest, AnUnknownDisplayHidesTheOverlayAndMakesNo
 }
 
 TEST_F(PresenterOverlayControllerTest, ShowingOnAnotherDisplayMovesTheOnePanelToItsWholeFrame) {
-    QSignalSpy shown(&overlay, &PresenterOverlayController::shown);
+    QSignalSpy shown(&overlay, &PresenterOverlayController::cameToFront);
     overlay.show(7, p.engine);
     auto* panel = overlay.panel();
     ASSERT_TRUE(panel);

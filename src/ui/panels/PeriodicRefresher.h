@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+namespace qm {
+
+class MainQueue;
+class RepeatingTimer;
+
+// Announces `fired` every `interval` seconds through the main queue, for views that show values
+// nobody publishes. Stops when it goes. Main thread only.
+class PeriodicRefresher : public QObject {
+    Q_OBJECT
+  public:
+    PeriodicRefresher(MainQueue& mainQueue, double interval, QObject* parent = nullptr);
+    ~PeriodicRefresher() override;
+
+  signals:
+    void fired();
+
+  private:
+    std::unique_ptr<RepeatingTimer> timer_;
+};
+
+}  // namespace qm
