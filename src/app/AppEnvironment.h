@@ -5,6 +5,7 @@
 
 #include "audio/AudioMixerEngine.h"
 #include "outputs/StreamingEngine.h"
+#include "outputs/TwitchAccount.h"
 #include "render/FrameClock.h"
 
 namespace qm {
@@ -36,6 +37,9 @@ struct AppPorts {
     std::shared_ptr<DiskSpace> diskSpace;  // the home volume when absent
     // The mixer's channel rows, sounds and monitor buses; over the audio engine when absent.
     std::function<std::shared_ptr<MixerPort>(AudioMixerEngine&)> makeMixerPort;
+    // Where the Twitch account signs in and calls Helix, and how it opens the browser.
+    TwitchEndpoints twitchEndpoints;
+    TwitchAccount::BrowserOpener openBrowser;
 };
 
 // Everything the model is built on. The referenced objects outlive the model.

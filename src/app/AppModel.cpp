@@ -80,6 +80,8 @@ AppModel::AppModel(AppEnvironment environment)
       streaming_(
           std::make_shared<StreamingEngine>(env_.keychain, env_.mainQueue, env_.makeTransport)),
       deckStore_(std::make_unique<DeckStore>(env_.settings)),
+      twitch_(std::make_unique<TwitchAccount>(env_.settings, env_.keychain, env_.mainQueue,
+                                              env_.ports.twitchEndpoints, env_.ports.openBrowser)),
       vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
       presenter_(std::make_shared<PresenterEngine>()),
       presenterInk_(std::make_shared<AnnotationSource>(env_.hostClock, env_.mainQueue)),

@@ -17,6 +17,7 @@
 #include "app/StatusStats.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
+#include "outputs/StreamEditorRequest.h"
 #include "outputs/SystemExtensionManager.h"
 #include "scene/MixerScene.h"
 #include "sources/ScreenCaptureTarget.h"
@@ -46,7 +47,9 @@ class ProgramRecorder;
 class ReplayBuffer;
 class SessionStore;
 class SourcesStore;
+class StreamDestinationEditorModel;
 class StreamDestinationStore;
+class StreamPanelModel;
 class StreamingEngine;
 class SwitcherEngine;
 class TransitionStore;
@@ -104,6 +107,7 @@ class AppModel : public QObject {
     TransitionStore& transitionStore() { return *transitionStore_; }
     StreamDestinationStore& streamStore() { return *streamStore_; }
     StreamingEngine& streaming() { return *streaming_; }
+    TwitchAccount& twitch() { return *twitch_; }
     LayoutStore& layoutStore() { return *layoutStore_; }
     DeckStore& deckStore() { return *deckStore_; }
     HotkeyManager& hotkeys() { return *hotkeys_; }
@@ -113,6 +117,17 @@ class AppModel : public QObject {
     SFXStore& sfxStore() { return *sfxStore_; }
     FireGraphicStore& fireStore() { return *fireStore_; }
     StatusStats& stats() { return stats_; }
+
+    // Streaming panel and destination editor. Each new request opens the editor; closing it
+    // sets the request back to none.
+    using StreamEditorRequest = qm::StreamEditorRequest;
+    const std::optional<StreamEditorRequest>& streamEditorRequest() const {
+        return streamEditorRequest_;
+    }
+    void setStreamEditorRequest(std::optional<StreamEditorRequest> request);
+    std::unique_ptr<StreamPanelModel> makeStreamPanelModel(std::function<void()> dismiss);
+    std::unique_ptr<StreamDestinationEditorModel> makeStreamDestinationEditorModel(
+        std::optional<StreamDestination> existing, std::function<void()> dismiss);
 
     // Message log and source names.
     const std::vector<std::string>& log() const { return log_; }
@@ -239,6 +254,7 @@ class AppModel : public QObject {
     void ndiSourceNamesChanged();
     // The pending take, the scratch pin or the fired transitions changed.
     void layoutStateChanged();
+    void streamEditorRequestChanged();
 
   private:
     // Construction steps, in order.
@@ -348,6 +364,8 @@ class AppModel : public QObject {
     std::unique_ptr<StreamDestinationStore> streamStore_;
     std::shared_ptr<StreamingEngine> streaming_;
     std::unique_ptr<DeckStore> deckStore_;
+    std::unique_ptr<TwitchAccount> twitch_;
+    std::optional<StreamEditorRequest> streamEditorRequest_;
     std::vector<Uuid> lastLayerStructure_;
     std::vector<Uuid> lastVerticalLayerStructure_;
     std::map<std::string, std::string> mediaNames_;

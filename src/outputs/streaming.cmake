@@ -11,3 +11,9 @@ list(APPEND QM_OUTPUTS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StreamSession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamingEngine.cpp)
 list(APPEND QM_OUTPUTS_DEPS qm_platform_keychain)
+# The streaming panel's and the destination editor's rules, without widgets.
+list(APPEND QM_OUTPUTS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StreamDestinationEditorModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamPanelModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamPlatformForm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamStatusText.cpp)

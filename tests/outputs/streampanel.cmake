@@ -1,0 +1,7 @@
+# The streaming panel's and destination editor's rules over the real store, engine and account.
+qm_add_test(stream_panel_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/FakeTwitchServer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StreamPanelModelTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StreamDestinationEditorModelTest.cpp
+  DEPS qm_outputs Qt6::Network)
