@@ -131,6 +131,10 @@ void StreamDestinationEditorModel::save() {
     if (dismiss_) dismiss_();
 }
 
+void StreamDestinationEditorModel::cancel() {
+    if (dismiss_) dismiss_();
+}
+
 void StreamDestinationEditorModel::fillKeyFromTwitch() {
     twitch_.fetchStreamKey([self = QPointer(this)](std::optional<QString> key) {
         if (self && key) self->setStreamKey(*key);

@@ -49,6 +49,8 @@ class StreamDestinationEditorModel : public QObject {
     void loadExisting();
     // Writes the destination and its key, then closes the editor.
     void save();
+    // Closes the editor without writing anything.
+    void cancel();
     // The key comes back later; it is dropped if the editor has gone by then.
     void fillKeyFromTwitch();
 
