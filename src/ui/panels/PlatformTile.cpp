@@ -16,11 +16,7 @@ constexpr int kNameSize = 9;
 constexpr int kGap = 3;
 constexpr int kPadding = 7;
 
-QFont nameFont() {
-    QFont font = textFont(TextStyle::body);
-    font.setPixelSize(kNameSize);
-    return font;
-}
+QFont nameFont() { return systemFont(kNameSize); }
 }  // namespace
 
 PlatformTile::PlatformTile(StreamPlatform platform, QWidget* parent)

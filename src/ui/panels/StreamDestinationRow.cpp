@@ -35,13 +35,6 @@ QColor dotColor(StreamDotColor dot) {
     return {};
 }
 
-QFont systemFont(int pixelSize, QFont::Weight weight) {
-    QFont font = textFont(TextStyle::body);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* testBadge() {
     auto* badge = new QLabel(QStringLiteral("TEST"));
     badge->setFont(systemFont(8, QFont::Black));
