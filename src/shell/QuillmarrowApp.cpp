@@ -7,6 +7,7 @@
 
 #include "app/AppModel.h"
 #include "shell/DeleteKeyFilter.h"
+#include "shell/DialogUpdatePresenter.h"
 #include "shell/FreshPerOpen.h"
 #include "shell/WindowRegistry.h"
 #include "ui/kit/ViewSettings.h"
@@ -68,6 +69,22 @@ QuillmarrowApp::~QuillmarrowApp() {
 
 void QuillmarrowApp::openWindow(const QString& id) { windows_->openWindow(id); }
 
+void QuillmarrowApp::configureUpdates(std::unique_ptr<UpdatePresenter> presenter,
+                                      UpdateFeedLimits limits) {
+    updatePresenter_ = std::move(presenter);
+    updateLimits_ = std::move(limits);
+}
+
+void QuillmarrowApp::checkForUpdates() {
+    if (!updater_) {
+        if (!updatePresenter_)
+            updatePresenter_ = std::make_unique<DialogUpdatePresenter>(mainWindow_);
+        updater_ = std::make_unique<UpdaterManager>(settings_, QStringLiteral(QM_VERSION),
+                                                    *updatePresenter_, updateLimits_);
+    }
+    updater_->controller().checkForUpdates();
+}
+
 void QuillmarrowApp::makeMainWindow(const HostClock& clock) {
     mainWindow_ = new MainWindow;
     mainWindow_->setWindowTitle("Quillmarrow");
@@ -87,6 +104,9 @@ void QuillmarrowApp::makeMainWindow(const HostClock& clock) {
 
 void QuillmarrowApp::addApplicationMenu() {
     QMenu* menu = mainWindow_->menuBar()->addMenu("Quillmarrow");
+    QAction* updates = menu->addAction("Check for Updates…");
+    connect(updates, &QAction::triggered, this, [this] { checkForUpdates(); });
+    menu->addSeparator();
     QAction* settings = menu->addAction("Settings…");
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings, &QAction::triggered, this, [this] { openWindow("settings"); });

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/AppEnvironment.h"
+#include "platform/update/UpdaterManager.h"
 #include "shell/ViewSlots.h"
 
 namespace qm {
@@ -33,6 +34,13 @@ class QuillmarrowApp : public QObject {
     // Opens a window by identifier; the shell's one way in for the windows' controls.
     void openWindow(const QString& id);
 
+    // "Check for Updates…": the first one makes the updater manager.
+    void checkForUpdates();
+    UpdaterManager* updaterManager() const { return updater_.get(); }
+    // Where update outcomes go and how feeds are fetched; message boxes over the main window
+    // unless set before the first check.
+    void configureUpdates(std::unique_ptr<UpdatePresenter> presenter, UpdateFeedLimits limits);
+
   private:
     void makeMainWindow(const HostClock& clock);
     void addApplicationMenu();
@@ -43,6 +51,9 @@ class QuillmarrowApp : public QObject {
     std::unique_ptr<ViewSettings> viewSettings_;
     std::unique_ptr<WindowRegistry> windows_;
     QPointer<QMainWindow> mainWindow_;
+    std::unique_ptr<UpdatePresenter> updatePresenter_;
+    UpdateFeedLimits updateLimits_;
+    std::unique_ptr<UpdaterManager> updater_;
 };
 
 }  // namespace qm

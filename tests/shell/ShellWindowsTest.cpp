@@ -150,5 +150,38 @@ TEST_F(ShellWindows, TheApplicationMenuHoldsSettingsAndQuit) {
     EXPECT_TRUE(app->windows().window("settings")->isVisible());
 }
 
+struct CountingUpdatePresenter final : UpdatePresenter {
+    void showUpdateAvailable(const QString&, const QUrl&) override { ++shown; }
+    void showUpdateMessage(const QString& message) override {
+        ++shown;
+        last = message;
+    }
+    int shown = 0;
+    QString last;
+};
+
+TEST_F(ShellWindows, TheUpdaterIsMadeByTheFirstCheckOnceAndEachCheckRuns) {
+    auto app = launch();
+    auto presenter = std::make_unique<CountingUpdatePresenter>();
+    auto* said = presenter.get();
+    app->configureUpdates(std::move(presenter), {});
+    EXPECT_EQ(app->updaterManager(), nullptr);
+
+    QAction* check = nullptr;
+    for (QAction* action : app->mainWindow()->menuBar()->findChild<QMenu*>()->actions())
+        if (action->text() == "Check for Updates…") check = action;
+    ASSERT_TRUE(check);
+    check->trigger();
+    UpdaterManager* manager = app->updaterManager();
+    ASSERT_TRUE(manager);
+    UpdateController* controller = &manager->controller();
+    check->trigger();
+    EXPECT_EQ(app->updaterManager(), manager);
+    EXPECT_EQ(&manager->controller(), controller);
+    EXPECT_EQ(controller->checksStarted(), 2);
+    EXPECT_EQ(said->shown, 2);
+    EXPECT_EQ(said->last, "No update feed is configured.");
+}
+
 }  // namespace
 }  // namespace qm
