@@ -86,11 +86,19 @@ void ScreenCaptureSource::applyConfiguration() {
 std::vector<CaptureWindow> ScreenCaptureSource::excludedWindows() {
     const auto& ids = excludedWindowIDs();
     if (ids.empty()) return {};
-    auto content = backend_.shareableContent(true);
-    if (!content) return {};
+    // Windows the window manager does not list (the override-redirect presenter overlay) are
+    // left out by their number alone.
     std::vector<CaptureWindow> excluded;
-    for (const auto& window : content->windows) {
-        if (ids.count(window.windowID)) excluded.push_back(window);
+    std::set<std::uint32_t> unlisted = ids;
+    if (auto content = backend_.shareableContent(true)) {
+        for (const auto& window : content->windows) {
+            if (unlisted.erase(window.windowID)) excluded.push_back(window);
+        }
+    }
+    for (const auto id : unlisted) {
+        CaptureWindow window;
+        window.windowID = id;
+        excluded.push_back(window);
     }
     return excluded;
 }

@@ -114,9 +114,12 @@ TEST_F(ScreenCaptureSourceTest, BuildsTheFilterOfItsTarget) {
         ScreenCaptureSource::setExcludedWindowIDs({7, 99});
         auto source = makeSource(DisplayCaptureTarget{display(1, 1920, 1080)});
         ASSERT_TRUE(source->start());
+        // 99 is not listed (an override-redirect window): it is left out by its number.
         const auto& excluded = backend_.lastStream()->filter.excludedWindows;
-        ASSERT_EQ(excluded.size(), 1u);
+        ASSERT_EQ(excluded.size(), 2u);
         EXPECT_EQ(excluded[0].windowID, 7u);
+        EXPECT_EQ(excluded[0].title, "bar");
+        EXPECT_EQ(excluded[1].windowID, 99u);
         EXPECT_EQ(backend_.contentRequestsOnScreenOnly.back(), true);
     }
     {

@@ -11,10 +11,13 @@
 #include "QtEvents.h"
 #include "RecordingBarActions.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 #include "XvfbServer.h"
+#include "base/PixelBuffer.h"
 #include "base/Settings.h"
 #include "platform/capture/X11ScreenCaptureBackend.h"
 #include "platform/x11/X11Connection.h"
+#include "sources/ScreenCaptureSource.h"
 #include "ui/panels/FloatingPanel.h"
 #include "ui/panels/OverlayPanel.h"
 #include "ui/panels/PresenterBarController.h"
@@ -199,6 +202,42 @@ TEST_F(OverlayPanelX11Test, WithoutACompositorTheOverlayStaysUnmappedAndSaysSoOn
     ASSERT_TRUE(overlay_->panel());
     EXPECT_FALSE(isMapped(overlayWindow()));
     EXPECT_FALSE(overlay_->isRedrawing());
+}
+
+// The red channel of a source's newest frame at (x, y), or -1 before its first frame.
+int redAt(const BaseSource& source, int x, int y) {
+    const auto frame = source.latestPixelBuffer();
+    if (!frame) return -1;
+    return frame->row(y)[std::size_t(x) * 4 + 2];
+}
+
+TEST_F(OverlayPanelX11Test, ADisplayCaptureExcludingTheOverlayShowsNoInk) {
+    ownCompositingSelection();
+    p.engine->setInkColor({1, 0, 0});
+    p.engine->setInkWidthIndex(2);
+    InkStroke stroke;
+    stroke.tool = InkStroke::Tool::pen;
+    stroke.color = {1, 0, 0};
+    stroke.baseWidth = 0.03;
+    stroke.points = {{0.1, 0.5}, {0.4, 0.5}};
+    p.ink->beginStroke(stroke);
+    p.ink->commitDraft(p.clock.now());
+    showOverlay();
+    const int x = display.width / 4, y = display.height / 2;
+
+    ScreenCaptureSource::setExcludedWindowIDs({});
+    ScreenCaptureSource capture(DisplayCaptureTarget{display}, *screens_, p.queue);
+    ASSERT_TRUE(capture.start());
+    // Without the exclusion the overlay's ink is in the picture.
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return redAt(capture, x, y) > 200;
+    }));
+    ScreenCaptureSource::setExcludedWindowIDs({overlay_->windowID()});
+    capture.refreshExclusions();
+    EXPECT_TRUE(test::waitUntil([&] { return redAt(capture, x, y) == 0; }));
+    capture.stop();
+    ScreenCaptureSource::setExcludedWindowIDs({});
 }
 
 // The root's children from bottom to top.
