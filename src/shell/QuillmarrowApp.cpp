@@ -91,7 +91,7 @@ void QuillmarrowApp::makeMainWindow(const HostClock& clock) {
     mainWindow_->setMinimumSize(kMainMinWidth, kMainMinHeight);
     mainWindow_->setCentralWidget(new MainView(MainWindowContext{
         *model_, *viewSettings_, clock, [this](const QString& id) { openWindow(id); },
-        slots_.sidebarPanel, slots_.workspaceColumn}));
+        slots_.layoutsGridView, slots_.workspaceColumn}));
     addApplicationMenu();
     new WindowFrameAutosave(*mainWindow_, settings_, "Quillmarrow.main", {1280, 800});
     auto* deleteKey = new DeleteKeyFilter(

@@ -9,7 +9,7 @@ ViewSlots placeholderSlots() {
         [](AppModel&) { return makeSlotPlaceholder("MediaStudioView"); },
         [](AppModel&) { return makeSlotPlaceholder("ChatDockView"); },
         [](AppModel&) { return makeSlotPlaceholder("SettingsView"); },
-        [](SwitcherEngine&) { return makeSlotPlaceholder("SidebarPanel"); },
+        [](const SceneListConfig&) { return makeSlotPlaceholder("LayoutsGridView"); },
         [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
     };
 }

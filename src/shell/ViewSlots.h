@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "ui/editing/SceneListConfig.h"
 #include "ui/main/WorkspaceTab.h"
 
 class QWidget;
@@ -18,7 +19,7 @@ struct ViewSlots {
     std::function<QWidget*(AppModel&)> mediaStudioView;
     std::function<QWidget*(AppModel&)> chatDockView;
     std::function<QWidget*(AppModel&)> settingsView;
-    std::function<QWidget*(SwitcherEngine& editingSwitcher)> sidebarPanel;
+    SceneListFactory layoutsGridView;
     std::function<QWidget*(WorkspaceTab tab)> workspaceColumn;
 };
 

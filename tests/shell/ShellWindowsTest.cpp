@@ -30,7 +30,7 @@ struct RecordingSlots {
             };
         };
         return ViewSlots{record("MediaStudioView"), record("ChatDockView"), record("SettingsView"),
-                         [](SwitcherEngine&) { return new QWidget; },
+                         [](const SceneListConfig&) { return new QWidget; },
                          [](WorkspaceTab) { return new QWidget; }};
     }
     std::vector<AppModel*> models;

@@ -1,5 +1,6 @@
 #include "ui/main/CanvasMonitor.h"
 
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -7,6 +8,7 @@
 
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
+#include "ui/main/MonitorDrop.h"
 #include "ui/main/MonitorSizing.h"
 
 namespace qm {
@@ -43,6 +45,33 @@ CanvasMonitor::CanvasMonitor(const MonitorFace& face, double aspect,
 }
 
 void CanvasMonitor::addTitleAccessory(QWidget* accessory) { titleRow_->addWidget(accessory); }
+
+void CanvasMonitor::setDropHandler(std::function<void(const QString& text)> onDrop) {
+    onDrop_ = std::move(onDrop);
+    setAcceptDrops(static_cast<bool>(onDrop_));
+}
+
+void CanvasMonitor::dragEnterEvent(QDragEnterEvent* event) {
+    if (onDrop_ && monitorDropText(*event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void CanvasMonitor::dragMoveEvent(QDragMoveEvent* event) {
+    if (onDrop_ && monitorDropText(*event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void CanvasMonitor::dropEvent(QDropEvent* event) {
+    const auto text = onDrop_ ? monitorDropText(*event->mimeData()) : std::nullopt;
+    if (!text) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    onDrop_(*text);
+}
 
 void CanvasMonitor::setPictureHeight(double pictureHeight) {
     const int height = static_cast<int>(std::lround(pictureHeight));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class QHBoxLayout;
 
@@ -26,8 +27,16 @@ class CanvasMonitor : public QWidget {
     GpuPreviewView& picture() { return *picture_; }
     // Puts a small control at the trailing end of the title row.
     void addTitleAccessory(QWidget* accessory);
+    // Makes the monitor take plain-text drops and hand their text to `onDrop`.
+    void setDropHandler(std::function<void(const QString& text)> onDrop);
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
+    std::function<void(const QString&)> onDrop_;
     double aspect_;
     QHBoxLayout* titleRow_;
     GpuPreviewView* picture_;

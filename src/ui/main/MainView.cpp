@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppModel.h"
+#include "ui/editing/SidebarPanel.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/MixerArea.h"
@@ -77,7 +78,8 @@ void MainView::rebuildSidebarIfNeeded() {
     const QList<int> sizes = splitter_->sizes();
     delete sidebar_;
     sidebarSwitcher_ = &switcher;
-    sidebar_ = context_.makeSidebar(switcher);
+    sidebar_ = new SidebarPanel(context_.model, context_.viewSettings, switcher,
+                                context_.model.layoutStore(), context_.makeSceneList);
     sidebar_->setMinimumWidth(kSidebarMinWidth);
     sidebar_->setMaximumWidth(kSidebarMaxWidth);
     splitter_->insertWidget(0, sidebar_);

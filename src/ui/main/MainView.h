@@ -10,6 +10,7 @@ class QToolBar;
 namespace qm {
 
 class MixerArea;
+class SidebarPanel;
 
 // The main window's content: the toolbar over a split of the sidebar and the mixer area.
 class MainView : public QWidget {
@@ -23,6 +24,7 @@ class MainView : public QWidget {
 
     QToolBar& toolBar() const { return *toolBar_; }
     MixerArea& mixerArea() const { return *mixerArea_; }
+    SidebarPanel& sidebar() const { return *sidebar_; }
 
   private:
     void rebuildSidebarIfNeeded();
@@ -31,7 +33,7 @@ class MainView : public QWidget {
     QToolBar* toolBar_;
     QSplitter* splitter_;
     MixerArea* mixerArea_;
-    QWidget* sidebar_ = nullptr;
+    SidebarPanel* sidebar_ = nullptr;
     SwitcherEngine* sidebarSwitcher_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "ui/editing/SceneListConfig.h"
 #include "ui/main/WorkspaceTab.h"
 
 class QWidget;
@@ -21,7 +22,7 @@ struct MainWindowContext {
     ViewSettings& viewSettings;
     const HostClock& clock;
     std::function<void(const QString& windowID)> openWindow;
-    std::function<QWidget*(SwitcherEngine& editingSwitcher)> makeSidebar;
+    SceneListFactory makeSceneList;
     std::function<QWidget*(WorkspaceTab tab)> makeWorkspaceColumn;
 };
 

@@ -7,10 +7,11 @@
 #include "app/AppModel.h"
 #include "render/CompositorEngine.h"
 #include "switcher/SwitcherEngine.h"
+#include "ui/editing/PreviewLayerList.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/CanvasMonitor.h"
-#include "ui/main/VerticalLayerList.h"
+#include "ui/main/MonitorDrop.h"
 
 namespace qm {
 
@@ -101,9 +102,16 @@ void MonitorsRow::rebuildIfChanged() {
 CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
     CompositorEngine& engine = model_.engine();
     const BufferGetter getter = bufferOf(slot.kind);
-    return new CanvasMonitor(
+    auto* monitor = new CanvasMonitor(
         monitorFace(slot), isTall(slot.kind) ? kTallAspect : kWideAspect,
         [&engine, getter] { return (engine.*getter)(); }, clock_, this);
+    if (slot.drop != DropTarget::none) {
+        const bool toProgram = slot.drop == DropTarget::program;
+        monitor->setDropHandler([this, toProgram](const QString& text) {
+            handleMonitorDrop(model_, text.toStdString(), toProgram);
+        });
+    }
+    return monitor;
 }
 
 void MonitorsRow::addVerticalLayerList(CanvasMonitor& monitor) {
@@ -113,7 +121,8 @@ void MonitorsRow::addVerticalLayerList(CanvasMonitor& monitor) {
     toggle->setCheckable(true);
     toggle->setToolTip("Layers of the 9:16 Preview");
     monitor.addTitleAccessory(toggle);
-    layerList_ = new VerticalLayerList(model_, model_.verticalSwitcher(), this);
+    layerList_ = new PreviewLayerList(model_, model_.verticalSwitcher(), this);
+    layerList_->setFixedWidth(150);
     layerList_->hide();
     row_->addWidget(layerList_);
     connect(toggle, &QToolButton::toggled, layerList_, &QWidget::setVisible);

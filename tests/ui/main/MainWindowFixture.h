@@ -21,9 +21,9 @@ struct MainWindowFixture {
                                  viewSettings,
                                  f.clock,
                                  [this](const QString& id) { opened.push_back(id); },
-                                 [this](SwitcherEngine& switcher) {
-                                     sidebarSwitchers.push_back(&switcher);
-                                     return makeSlotPlaceholder("SidebarPanel");
+                                 [this](const SceneListConfig& config) {
+                                     sceneLists.push_back(config);
+                                     return makeSlotPlaceholder("LayoutsGridView");
                                  },
                                  [this](WorkspaceTab tab) {
                                      workspaceTabs.push_back(tab);
@@ -34,7 +34,7 @@ struct MainWindowFixture {
     AppModelFixture f;
     ViewSettings viewSettings{f.settings};
     std::vector<QString> opened;
-    std::vector<SwitcherEngine*> sidebarSwitchers;
+    std::vector<SceneListConfig> sceneLists;
     std::vector<WorkspaceTab> workspaceTabs;
 };
 

@@ -9,6 +9,7 @@
 #include "MainWindowFixture.h"
 #include "scene/MixerScene.h"
 #include "switcher/SwitcherEngine.h"
+#include "ui/editing/SidebarPanel.h"
 #include "ui/main/CanvasMonitor.h"
 #include "ui/main/CanvasTabBar.h"
 #include "ui/main/MainView.h"
@@ -49,6 +50,7 @@ TEST_F(MainViewTest, TheMonitorsFollowStudioModeTheVerticalSwitchAndTheEditedCan
     using K = MonitorKind;
     ASSERT_TRUE(model->switcher().studioMode());
     EXPECT_EQ(kinds(row()), (std::vector{K::preview, K::program, K::vertical}));
+    EXPECT_EQ(&view->sidebar().switcher(), &model->switcher());
     ASSERT_EQ(row().monitors().size(), 3u);
 
     fixture.viewSettings.setFlag(ViewFlag::showVerticalCanvas, false);
@@ -67,8 +69,7 @@ TEST_F(MainViewTest, TheMonitorsFollowStudioModeTheVerticalSwitchAndTheEditedCan
     EXPECT_FALSE(bar->horizontalTab().selected());
     EXPECT_EQ(kinds(row()).back(), K::program);
     // The sidebar and the rail now act on the vertical switcher.
-    ASSERT_EQ(fixture.sidebarSwitchers.size(), 2u);
-    EXPECT_EQ(fixture.sidebarSwitchers.back(), &model->verticalSwitcher());
+    EXPECT_EQ(&view->sidebar().switcher(), &model->verticalSwitcher());
 }
 
 TEST_F(MainViewTest, MonitorsTakeTheEffectiveHeightAndTheHandleDragsTheStoredOne) {

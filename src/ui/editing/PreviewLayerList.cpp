@@ -1,25 +1,27 @@
-#include "ui/main/VerticalLayerList.h"
+#include "ui/editing/PreviewLayerList.h"
 
 #include <algorithm>
 
 #include "app/AppModel.h"
+#include "scene/BaseSource.h"
 #include "switcher/SwitcherEngine.h"
+#include "ui/kit/SymbolIcon.h"
 
 namespace qm {
 
-VerticalLayerList::VerticalLayerList(AppModel& model, SwitcherEngine& switcher, QWidget* parent)
+PreviewLayerList::PreviewLayerList(AppModel& model, SwitcherEngine& switcher, QWidget* parent)
     : QListWidget(parent), model_(model), switcher_(switcher) {
-    setFixedWidth(150);
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         switcher_.setSelectedLayerID(rows_.at(static_cast<std::size_t>(row(item))));
     });
-    connect(&switcher_, &SwitcherEngine::previewSceneChanged, this, &VerticalLayerList::refresh);
-    connect(&switcher_, &SwitcherEngine::stateChanged, this, &VerticalLayerList::refresh);
-    connect(&model_, &AppModel::mediaNamesChanged, this, &VerticalLayerList::refresh);
+    connect(&switcher_, &SwitcherEngine::previewSceneChanged, this, &PreviewLayerList::refresh);
+    connect(&switcher_, &SwitcherEngine::stateChanged, this, &PreviewLayerList::refresh);
+    connect(&model_, &AppModel::mediaNamesChanged, this, &PreviewLayerList::refresh);
+    connect(&model_, &AppModel::sourcesChanged, this, &PreviewLayerList::refresh);
     refresh();
 }
 
-void VerticalLayerList::refresh() {
+void PreviewLayerList::refresh() {
     std::vector<LayerState> layers = switcher_.previewScene().layers;
     std::stable_sort(layers.begin(), layers.end(),
                      [](const LayerState& a, const LayerState& b) { return a.zOrder > b.zOrder; });
@@ -30,6 +32,9 @@ void VerticalLayerList::refresh() {
         rows_.push_back(layer.id);
         auto* item = new QListWidgetItem(
             QString::fromStdString(model_.displayNameForSource(layer.sourceID)), this);
+        if (const auto source = model_.sourceWithID(layer.sourceID)) {
+            item->setIcon(symbolIcon(symbol(source->kind())));
+        }
         item->setSelected(switcher_.selectedLayerID() == layer.id);
     }
 }

@@ -9,12 +9,12 @@ namespace qm {
 class AppModel;
 class SwitcherEngine;
 
-// The 9:16 Preview's layers beside the vertical monitor, topmost first; a click selects the
-// layer on the vertical switcher.
-class VerticalLayerList : public QListWidget {
+// A switcher's Preview layers, topmost first, each with its source's kind symbol and name; a
+// click selects the layer on that switcher.
+class PreviewLayerList : public QListWidget {
     Q_OBJECT
   public:
-    VerticalLayerList(AppModel& model, SwitcherEngine& switcher, QWidget* parent = nullptr);
+    PreviewLayerList(AppModel& model, SwitcherEngine& switcher, QWidget* parent = nullptr);
 
   private:
     void refresh();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMenu>
+#include <functional>
+
+namespace qm {
+
+class AppModel;
+class SwitcherEngine;
+
+// The sidebar's add menu, filled afresh each time it opens from what the model offers now.
+// Every entry ends in one model operation and, for a new source, a layer on the switcher's
+// Preview.
+class AddSourceMenu : public QMenu {
+    Q_OBJECT
+  public:
+    AddSourceMenu(AppModel& model, SwitcherEngine& switcher, QWidget* parent = nullptr);
+
+    // Builds the entries now (the menu also does it when it is about to show).
+    void rebuild();
+
+  private:
+    AppModel& model_;
+    SwitcherEngine& switcher_;
+};
+
+}  // namespace qm

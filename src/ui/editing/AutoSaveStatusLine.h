@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui/editing/SidebarActions.h"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace qm {
+
+class AppModel;
+class LayoutStore;
+class SwitcherEngine;
+
+// Under the scene list: which saved scene the canvas's edits go into, if any, with the buttons
+// to detach from it, write it now, or save the scratch canvas as a new scene.
+class AutoSaveStatusLine : public QWidget {
+    Q_OBJECT
+  public:
+    AutoSaveStatusLine(AppModel& model, SwitcherEngine& switcher, LayoutStore& layoutStore,
+                       QWidget* parent = nullptr);
+
+    QLabel& text() const { return *text_; }
+    QToolButton& detachButton() const { return *detach_; }
+    QPushButton& updateButton() const { return *update_; }
+    QPushButton& saveButton() const { return *save_; }
+
+  private:
+    void refresh();
+
+    AppModel& model_;
+    SwitcherEngine& switcher_;
+    AutoSaveStatus status_;
+    QLabel* text_;
+    QToolButton* detach_;
+    QPushButton* update_;
+    QPushButton* save_;
+};
+
+}  // namespace qm

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Uuid.h"
+#include "scene/MixerScene.h"
+#include "switcher/CustomTransition.h"
+
+namespace qm {
+
+class CompositorEngine;
+
+enum class LayoutsViewMode { grid, list };
+
+// What the sidebar hands the scene list it embeds: the saved scenes, how to show them, and what
+// each of the list's gestures does.
+struct SceneListConfig {
+    std::vector<MixerScene> layouts;
+    CompositorEngine* engine = nullptr;
+    LayoutsViewMode mode = LayoutsViewMode::grid;
+    std::function<void(const MixerScene&)> onLoad;
+    std::function<void(const Uuid&)> onDelete;
+    std::function<void(const Uuid&, const std::string&)> onRename;
+    std::function<void(const std::vector<int>& offsets, int destination)> onMove;
+    std::function<void(const Uuid&)> onDuplicate;
+    std::vector<CustomTransition> customTransitions;
+    std::function<void(const Uuid&, const std::optional<SceneTransition>&)> onSetTransition;
+    std::optional<Uuid> loadedID;
+    std::function<void(const Uuid&)> onCreateVertical;
+    std::function<void(const Uuid&)> onRemoveVertical;
+};
+
+using SceneListFactory = std::function<QWidget*(const SceneListConfig&)>;
+
+}  // namespace qm

@@ -1,0 +1,111 @@
+#include "ui/editing/SidebarActions.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/AppModel.h"
+#include "app/LayoutStore.h"
+#include "switcher/SwitcherEngine.h"
+
+namespace qm {
+
+void addAsLayer(SwitcherEngine& switcher, const std::optional<std::string>& sourceID) {
+    if (sourceID && !sourceID->empty()) {
+        switcher.addSourceLayer(*sourceID, true);
+    }
+}
+
+void addScreenCaptureLayer(AppModel& model, SwitcherEngine& switcher,
+                           const ScreenCaptureTarget& target) {
+    addSourceAsLayer(model, switcher, &AppModel::addScreenCaptureSource, target);
+}
+
+void deleteLayout(LayoutStore& store, const Uuid& id) {
+    std::vector<MixerScene> layouts = store.layouts();
+    std::erase_if(layouts, [&](const MixerScene& scene) { return scene.id == id; });
+    store.setLayouts(std::move(layouts));
+    store.save();
+}
+
+void moveLayouts(LayoutStore& store, const std::vector<int>& offsets, int destination) {
+    const std::vector<MixerScene>& layouts = store.layouts();
+    const int count = static_cast<int>(layouts.size());
+    std::set<int> moving;
+    for (int offset : offsets) {
+        if (offset >= 0 && offset < count) {
+            moving.insert(offset);
+        }
+    }
+    std::vector<MixerScene> kept;
+    std::vector<MixerScene> moved;
+    int insertAt = std::clamp(destination, 0, count);
+    for (int i = 0; i < count; ++i) {
+        if (moving.contains(i)) {
+            moved.push_back(layouts[static_cast<std::size_t>(i)]);
+            insertAt -= i < destination ? 1 : 0;
+        } else {
+            kept.push_back(layouts[static_cast<std::size_t>(i)]);
+        }
+    }
+    kept.insert(kept.begin() + insertAt, moved.begin(), moved.end());
+    store.setLayouts(std::move(kept));
+    store.save();
+}
+
+void setLayoutTransition(LayoutStore& store, SwitcherEngine& switcher, const Uuid& id,
+                         const std::optional<SceneTransition>& transition) {
+    store.setTransition(id, transition);
+    if (switcher.loadedLayoutID() == id) {
+        MixerScene preview = switcher.previewScene();
+        preview.transition = transition;
+        switcher.setScene(preview, true);
+    }
+}
+
+void addBlankScene(LayoutStore& store) {
+    MixerScene blank;
+    blank.name.clear();
+    store.add(blank, "");
+}
+
+AutoSaveStatus autoSaveStatus(AppModel& model, const SwitcherEngine& switcher) {
+    const auto& loaded = switcher.loadedLayoutID();
+    const MixerScene* scene = loaded ? model.layoutStore().layout(*loaded) : nullptr;
+    if (!scene) {
+        return {};
+    }
+    const bool vertical = model.editCanvas() == EditCanvas::vertical;
+    return {vertical && !scene->verticalLayers ? AutoSaveStatus::Line::verticalWillSave
+                                               : AutoSaveStatus::Line::autoSaving,
+            scene->name};
+}
+
+void detachFromScene(AppModel& model, SwitcherEngine& switcher, AutoSaveStatus::Line line) {
+    if (line == AutoSaveStatus::Line::autoSaving && model.editCanvas() == EditCanvas::horizontal) {
+        switcher.setLoadedLayoutID(std::nullopt);
+        return;
+    }
+    model.verticalSwitcher().setLoadedLayoutID(std::nullopt);
+    model.setVerticalScratchPinned(true);
+}
+
+QString outputPinHelp(const QString& canvasName, bool follows) {
+    return canvasName + (follows ? " output FOLLOWS scene clicks — click to pin its current look "
+                                   "instead"
+                                 : " output is PINNED (scene clicks won't change it) — click to "
+                                   "re-arm");
+}
+
+double dragLayersFraction(double startFraction, double height, double translation) {
+    const double moved = startFraction * height + translation;
+    const double fraction = height <= 1 ? moved : moved / height;
+    return std::clamp(fraction, kMinLayersFraction, kMaxLayersFraction);
+}
+
+double layersPaneHeight(double height, double fraction) {
+    return std::max(std::min(height * fraction, std::max(height - 120, 120.0)), 120.0);
+}
+
+bool isRTSPAddress(const QString& url) { return url.trimmed().toLower().startsWith("rtsp://"); }
+
+}  // namespace qm

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Uuid.h"
+#include "scene/SceneTransition.h"
+#include "sources/ScreenCaptureTarget.h"
+
+namespace qm {
+
+class AppModel;
+class LayoutStore;
+class SwitcherEngine;
+
+// What the sidebar's controls do, as plain functions over the model, the sidebar's switcher and
+// the layout store, so that every action can be driven without its widget.
+
+// The last step of every add: a new layer for the source on top of Preview, selected. A source
+// that could not be made (no id) adds nothing.
+void addAsLayer(SwitcherEngine& switcher, const std::optional<std::string>& sourceID);
+
+template <class Operation, class Argument>
+void addSourceAsLayer(AppModel& model, SwitcherEngine& switcher, Operation operation,
+                      Argument&& argument) {
+    addAsLayer(switcher, std::invoke(operation, model, std::forward<Argument>(argument)));
+}
+
+template <class Operation>
+void addSourceAsLayerNoArgument(AppModel& model, SwitcherEngine& switcher, Operation operation) {
+    addAsLayer(switcher, std::invoke(operation, model));
+}
+
+template <class Operation, class Argument>
+void runModelAction(AppModel& model, Operation operation, Argument&& argument) {
+    std::invoke(operation, model, std::forward<Argument>(argument));
+}
+
+void addScreenCaptureLayer(AppModel& model, SwitcherEngine& switcher,
+                           const ScreenCaptureTarget& target);
+
+// Scene list.
+void deleteLayout(LayoutStore& store, const Uuid& id);
+// Moves the scenes at `offsets` so that they land before the scene that was at `destination`.
+void moveLayouts(LayoutStore& store, const std::vector<int>& offsets, int destination);
+// Also gives the switcher's Preview the transition when it edits that scene.
+void setLayoutTransition(LayoutStore& store, SwitcherEngine& switcher, const Uuid& id,
+                         const std::optional<SceneTransition>& transition);
+void addBlankScene(LayoutStore& store);
+
+// The auto-save status line.
+struct AutoSaveStatus {
+    enum class Line { scratch, autoSaving, verticalWillSave };
+    Line line = Line::scratch;
+    std::string sceneName;
+};
+AutoSaveStatus autoSaveStatus(AppModel& model, const SwitcherEngine& switcher);
+// The detach button beside a line naming a scene.
+void detachFromScene(AppModel& model, SwitcherEngine& switcher, AutoSaveStatus::Line line);
+
+// The 16:9 and 9:16 output pins.
+QString outputPinHelp(const QString& canvasName, bool follows);
+
+// The split between the layers and the scenes pane.
+inline constexpr double kMinLayersFraction = 0.15;
+inline constexpr double kMaxLayersFraction = 0.85;
+double dragLayersFraction(double startFraction, double height, double translation);
+double layersPaneHeight(double height, double fraction);
+
+// The address the IP camera sheet accepts.
+bool isRTSPAddress(const QString& url);
+
+}  // namespace qm

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "AppModelFixture.h"
+#include "GoldenImage.h"
+#include "KitApplication.h"
+#include "app/LayoutStore.h"
+#include "scene/BaseSource.h"
+#include "switcher/SwitcherEngine.h"
+#include "ui/editing/AddSourceMenu.h"
+#include "ui/editing/AutoSaveStatusLine.h"
+#include "ui/editing/PreviewLayerList.h"
+#include "ui/editing/RTSPAddSheet.h"
+#include "ui/editing/ScenesHeader.h"
+#include "ui/editing/SidebarPanel.h"
+#include "ui/editing/SplitDivider.h"
+#include "ui/kit/SlotPlaceholder.h"
+#include "ui/kit/ViewSettings.h"
+
+namespace qm {
+namespace {
+
+class StandInSource final : public BaseSource {
+  public:
+    using BaseSource::BaseSource;
+    tl::expected<void, SourceError> start() override { return {}; }
+    void stop() override {}
+};
+
+QStringList titles(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* action : menu.actions()) {
+        out << (action->isSeparator() ? "-" : action->text());
+    }
+    return out;
+}
+
+QAction* entry(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) return action;
+    }
+    return nullptr;
+}
+
+class Sidebar : public testing::Test {
+  protected:
+    void SetUp() override {
+        test::kitApplication();
+        model = &f.build();
+    }
+
+    SidebarPanel& show(SwitcherEngine& switcher) {
+        panel = std::make_unique<SidebarPanel>(*model, viewSettings, switcher, model->layoutStore(),
+                                               [this](const SceneListConfig& config) {
+                                                   lists.push_back(config);
+                                                   return makeSlotPlaceholder("LayoutsGridView");
+                                               });
+        panel->resize(260, 600);
+        panel->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        return *panel;
+    }
+
+    void addSource(const std::string& id, const std::string& name, SourceKind kind) {
+        model->registerSource(std::make_shared<StandInSource>(id, name, kind));
+    }
+
+    Uuid saveLayout(const std::string& name) {
+        MixerScene scene;
+        scene.layers.push_back(LayerState("camera:desk"));
+        model->layoutStore().add(scene, name);
+        return model->layoutStore().layouts().back().id;
+    }
+
+    std::vector<std::string> layoutNames() const {
+        std::vector<std::string> names;
+        for (const MixerScene& scene : model->layoutStore().layouts()) names.push_back(scene.name);
+        return names;
+    }
+
+    test::AppModelFixture f;
+    AppModel* model = nullptr;
+    ViewSettings viewSettings{f.settings};
+    std::unique_ptr<SidebarPanel> panel;
+    std::vector<SceneListConfig> lists;
+};
+
+TEST_F(Sidebar, TheDividerClampsItsDragAndTheNextDragStartsFromTheStoredFraction) {
+    SidebarPanel& sidebar = show(model->switcher());
+    EXPECT_EQ(sidebar.layersPane().height(), 300);
+    SplitDivider& divider = sidebar.divider();
+    const QPoint at = divider.rect().center();
+    QTest::mousePress(&divider, Qt::LeftButton, {}, at);
+    QTest::mouseMove(&divider, at + QPoint(0, 60));
+    EXPECT_DOUBLE_EQ(viewSettings.number(ViewNumber::sidebarLayersFraction), 0.6);
+    // One drag keeps its start: the second move is measured from the press, not from 0.6.
+    QTest::mouseMove(&divider, at + QPoint(0, 1000));
+    EXPECT_DOUBLE_EQ(viewSettings.number(ViewNumber::sidebarLayersFraction), 0.85);
+    QTest::mouseRelease(&divider, Qt::LeftButton, {}, at + QPoint(0, 1000));
+    EXPECT_EQ(sidebar.layersPane().height(), 480);  // 600 − 120 at most
+    EXPECT_EQ(f.settings.doubleValue("sidebarLayersFraction"), 0.85);
+
+    QTest::mousePress(&divider, Qt::LeftButton, {}, at);
+    QTest::mouseMove(&divider, at + QPoint(0, -60));
+    EXPECT_DOUBLE_EQ(viewSettings.number(ViewNumber::sidebarLayersFraction), 0.75);
+    QTest::mouseMove(&divider, at + QPoint(0, -2000));
+    QTest::mouseRelease(&divider, Qt::LeftButton, {}, at + QPoint(0, -2000));
+    EXPECT_DOUBLE_EQ(viewSettings.number(ViewNumber::sidebarLayersFraction), 0.15);
+    EXPECT_EQ(sidebar.layersPane().height(), 120);
+}
+
+TEST_F(Sidebar, ThePinsToggleLayoutSyncAndSayWhichWayTheyStand) {
+    ScenesHeader& header = show(model->switcher()).scenesHeader();
+    ASSERT_TRUE(model->layoutSyncHorizontal());
+    EXPECT_EQ(header.horizontalPin().text(), "16:9");
+    EXPECT_TRUE(header.horizontalPin().toolTip().startsWith("16:9 output FOLLOWS"));
+    header.horizontalPin().click();
+    EXPECT_FALSE(model->layoutSyncHorizontal());
+    EXPECT_TRUE(header.horizontalPin().toolTip().startsWith("16:9 output is PINNED"));
+    EXPECT_TRUE(model->layoutSyncVertical());
+    header.verticalPin().click();
+    EXPECT_FALSE(model->layoutSyncVertical());
+    EXPECT_TRUE(header.verticalPin().toolTip().startsWith("9:16 output is PINNED"));
+}
+
+TEST_F(Sidebar, TheStatusLineNamesTheSceneEditsGoIntoAndDetachesPerCanvas) {
+    AutoSaveStatusLine& line = show(model->switcher()).statusLine();
+    EXPECT_EQ(line.text().text(), "Scratch — not saved to a scene");
+    EXPECT_TRUE(line.saveButton().isVisible());
+    EXPECT_FALSE(line.detachButton().isVisible());
+    EXPECT_EQ(line.saveButton().toolTip(),
+              "Save the current layers as a new scene (and keep editing it)");
+
+    line.saveButton().click();
+    ASSERT_EQ(model->layoutStore().layouts().size(), 1u);
+    const MixerScene saved = model->layoutStore().layouts().front();
+    EXPECT_EQ(saved.name, "Scene 1");
+    EXPECT_EQ(model->switcher().loadedLayoutID(), saved.id);
+    EXPECT_EQ(line.text().text(), "Auto-saving into “Scene 1”");
+    EXPECT_TRUE(line.updateButton().isVisible());
+    EXPECT_EQ(line.detachButton().toolTip(),
+              "Detach: keep editing this scene as scratch WITHOUT saving further changes into "
+              "“Scene 1”");
+    line.detachButton().click();
+    EXPECT_EQ(model->switcher().loadedLayoutID(), std::nullopt);
+    EXPECT_FALSE(model->verticalScratchPinned());
+    EXPECT_EQ(line.text().text(), "Scratch — not saved to a scene");
+
+    // A loaded scene that was deleted is not claimed as the place edits go.
+    model->switcher().setLoadedLayoutID(saved.id);
+    panel->sceneListConfig().onDelete(saved.id);
+    EXPECT_EQ(line.text().text(), "Scratch — not saved to a scene");
+}
+
+TEST_F(Sidebar, OnTheVerticalCanvasTheLinesDetachIntoAPinnedScratch) {
+    const Uuid withoutDesign = saveLayout("Talk");
+    model->setEditCanvas(EditCanvas::vertical);
+    SwitcherEngine& vertical = model->verticalSwitcher();
+    vertical.setLoadedLayoutID(withoutDesign);
+    AutoSaveStatusLine& line = show(vertical).statusLine();
+    EXPECT_EQ(line.text().text(), "9:16 edits will save into “Talk”");
+    EXPECT_EQ(line.detachButton().toolTip(),
+              "Keep the 9:16 canvas as scratch instead — edits won't create a 9:16 design in "
+              "“Talk”");
+    EXPECT_FALSE(line.updateButton().isVisible());
+    line.detachButton().click();
+    EXPECT_EQ(vertical.loadedLayoutID(), std::nullopt);
+    EXPECT_TRUE(model->verticalScratchPinned());
+    EXPECT_TRUE(line.saveButton().toolTip().startsWith("Save the current 9:16 arrangement"));
+
+    model->setVerticalScratchPinned(false);
+    model->addVerticalDesign(withoutDesign);
+    ASSERT_EQ(vertical.loadedLayoutID(), withoutDesign);
+    EXPECT_EQ(line.text().text(), "Auto-saving into “Talk”");
+    line.detachButton().click();
+    EXPECT_EQ(vertical.loadedLayoutID(), std::nullopt);
+    EXPECT_TRUE(model->verticalScratchPinned());
+}
+
+TEST_F(Sidebar, TheSceneListCallbacksReachTheStore) {
+    const Uuid a = saveLayout("A");
+    const Uuid b = saveLayout("B");
+    const Uuid c = saveLayout("C");
+    show(model->switcher());
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists.back().layouts.size(), 3u);
+    EXPECT_EQ(lists.back().mode, LayoutsViewMode::grid);
+    const SceneListConfig config = panel->sceneListConfig();
+
+    config.onMove({0}, 3);
+    EXPECT_EQ(layoutNames(), (std::vector<std::string>{"B", "C", "A"}));
+    config.onMove({1, 2}, 0);
+    EXPECT_EQ(layoutNames(), (std::vector<std::string>{"C", "A", "B"}));
+    config.onRename(b, "Bee");
+    config.onRename(b, "");
+    config.onDuplicate(a);
+    EXPECT_EQ(layoutNames(), (std::vector<std::string>{"C", "A", "A copy", "Bee"}));
+    config.onDelete(c);
+    EXPECT_EQ(layoutNames(), (std::vector<std::string>{"A", "A copy", "Bee"}));
+    // Every change is in the file, and the list was made anew for it.
+    LayoutStore reread(model->layoutStore().fileURL().filename().string());
+    EXPECT_EQ(reread.layouts().size(), 3u);
+    EXPECT_EQ(lists.back().layouts.size(), 3u);
+
+    viewSettings.setFlag(ViewFlag::scenesListView, true);
+    EXPECT_EQ(lists.back().mode, LayoutsViewMode::list);
+}
+
+TEST_F(Sidebar, ATransitionSetOnTheLoadedSceneReachesPreviewAndOnAnotherOnlyTheStore) {
+    const Uuid loaded = saveLayout("Loaded");
+    const Uuid other = saveLayout("Other");
+    SwitcherEngine& main = model->switcher();
+    main.loadSceneToPreview(*model->layoutStore().layout(loaded));
+    show(main);
+    const SceneTransition wipe{"slide", std::nullopt, 0.8};
+    panel->sceneListConfig().onSetTransition(other, wipe);
+    EXPECT_EQ(model->layoutStore().layout(other)->transition, wipe);
+    EXPECT_EQ(main.previewScene().transition, std::nullopt);
+    panel->sceneListConfig().onSetTransition(loaded, wipe);
+    EXPECT_EQ(model->layoutStore().layout(loaded)->transition, wipe);
+    EXPECT_EQ(main.previewScene().transition, wipe);
+    EXPECT_EQ(lists.back().loadedID, loaded);
+}
+
+TEST_F(Sidebar, TheSaveAlertAndTheBlankSceneGoThroughTheStoresNaming) {
+    ScenesHeader& header = show(model->switcher()).scenesHeader();
+    EXPECT_EQ(header.saveButton().toolTip(), "Save the CURRENT canvas as a new scene");
+    EXPECT_EQ(header.blankButton().toolTip(), "Add a blank scene");
+    for (const QString& typed : {QString(), QString("Opening")}) {
+        header.saveButton().click();
+        auto* alert = header.findChild<QDialog*>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->windowTitle(), "Save current canvas as a scene");
+        auto* field = alert->findChild<QLineEdit*>();
+        EXPECT_EQ(field->placeholderText(), "Scene name");
+        EXPECT_TRUE(field->text().isEmpty());
+        field->setText(typed);
+        for (auto* button : alert->findChildren<QPushButton*>()) {
+            if (button->text() == "Save") button->click();
+        }
+        delete alert;
+    }
+    header.blankButton().click();
+    EXPECT_EQ(layoutNames(), (std::vector<std::string>{"Scene 1", "Opening", "Scene 3"}));
+    EXPECT_TRUE(model->layoutStore().layouts().back().layers.empty());
+    EXPECT_EQ(model->switcher().loadedLayoutID(), model->layoutStore().layouts()[1].id);
+}
+
+TEST_F(Sidebar, TheLibraryEntriesAddALayerOfAnExistingSourceToTheSidebarsSwitcher) {
+    show(model->switcher());
+    EXPECT_EQ(panel->addButton().toolTip(), "Add a source as a layer");
+    QMenu* library = entry(panel->addMenu(), "From library")->menu();
+    EXPECT_EQ(titles(*library), QStringList{"Nothing in the library yet"});
+    EXPECT_FALSE(library->actions().front()->isEnabled());
+
+    addSource("camera:desk", "Desk Cam", SourceKind::camera);
+    addSource("window:7", "Notes & Plans", SourceKind::window);
+    model->setEditCanvas(EditCanvas::vertical);
+    show(model->verticalSwitcher());
+    library = entry(panel->addMenu(), "From library")->menu();
+    ASSERT_EQ(library->actions().size(), 2);
+    EXPECT_EQ(library->actions()[1]->iconText(), "Notes & Plans");
+    for (int i = 0; i < 2; ++i) library->actions()[0]->trigger();
+    const auto& layers = model->verticalSwitcher().previewScene().layers;
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[1].sourceID, "camera:desk");
+    EXPECT_EQ(model->verticalSwitcher().selectedLayerID(), layers[1].id);
+    EXPECT_TRUE(model->switcher().previewScene().layers.empty());
+    EXPECT_EQ(model->sources().size(), 2u);
+}
+
+TEST_F(Sidebar, TheImageAndClipEntriesWaitForTheMediaPicker) {
+    AddSourceMenu& menu = show(model->switcher()).addMenu();
+    for (const char* text : {"Image…", "Video clip…"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(entry(menu, text));
+        EXPECT_FALSE(entry(menu, text)->isEnabled());
+    }
+}
+
+TEST_F(Sidebar, TheLayersPaneListsTopmostFirstWithKindAndName) {
+    addSource("camera:desk", "Desk Cam", SourceKind::camera);
+    addSource("still:logo", "Logo", SourceKind::still);
+    addSource("display:1", "Display 1", SourceKind::display);
+    SwitcherEngine& main = model->switcher();
+    for (const char* id : {"display:1", "camera:desk", "still:logo"}) main.addSourceLayer(id, true);
+    SidebarPanel& sidebar = show(main);
+    PreviewLayerList& list = sidebar.layers();
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.item(0)->text(), "Logo");
+    EXPECT_EQ(list.item(2)->text(), "Display 1");
+    EXPECT_FALSE(list.item(0)->icon().isNull());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(2)).center());
+    EXPECT_EQ(main.selectedLayerID(), main.previewScene().layers[0].id);
+    EXPECT_TRUE(test::matchesGolden(sidebar.grab().toImage(), "sidebar-three-layers-scratch"));
+}
+
+TEST(RTSPSheet, AddIsEnabledOnlyForAnRTSPAddressAndPassesBothTextsAsTyped) {
+    test::kitApplication();
+    std::vector<std::pair<QString, QString>> added;
+    RTSPAddSheet sheet(
+        "", "", [&](const QString& url, const QString& name) { added.emplace_back(url, name); });
+    EXPECT_EQ(sheet.windowTitle(), "IP camera (RTSP)");
+    EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+    const std::pair<const char*, bool> cases[] = {
+        {"rtsp://cam", true}, {" RTSP://Cam ", true}, {"rtsps://cam", false}, {"http://cam", false},
+        {"", false},
+    };
+    for (const auto& [url, enabled] : cases) {
+        SCOPED_TRACE(url);
+        sheet.urlField().setText(url);
+        EXPECT_EQ(sheet.addButton().isEnabled(), enabled);
+    }
+    sheet.urlField().setText(" RTSP://Cam ");
+    sheet.nameField().setText(" Door ");
+    sheet.addButton().click();
+    EXPECT_EQ(added, (std::vector<std::pair<QString, QString>>{{" RTSP://Cam ", " Door "}}));
+
+    RTSPAddSheet filled("rtsp://given", "Given", [](const QString&, const QString&) {});
+    EXPECT_EQ(filled.urlField().text(), "rtsp://given");
+    EXPECT_EQ(filled.nameField().text(), "Given");
+    EXPECT_TRUE(filled.addButton().isEnabled());
+}
+
+}  // namespace
+}  // namespace qm
