@@ -20,6 +20,7 @@
 #include "outputs/StreamEditorRequest.h"
 #include "outputs/SystemExtensionManager.h"
 #include "scene/MixerScene.h"
+#include "scene/SavedSource.h"
 #include "sources/ScreenCaptureTarget.h"
 #include "switcher/CustomTransition.h"
 
@@ -38,6 +39,7 @@ class HotkeyManager;
 class PresenterEngine;
 class JsonFile;
 class LayoutStore;
+class LoopingVideoSource;
 class SessionAutosave;
 class MultiTrackAudioRecorder;
 class MultiTrackVideoRecorder;
@@ -237,6 +239,25 @@ class AppModel : public QObject {
     // True when the press removed the selected preview layer (the key goes no further).
     bool handleDeleteKey(const DeleteKeyPress& press);
 
+    // Media folders and lists: the folders are made when missing (see MediaFolders.h).
+    static std::filesystem::path appSupportSubfolderURL(std::string_view name);
+    static std::filesystem::path snapshotsFolderURL();
+    static std::filesystem::path clipsFolderURL();
+    static std::filesystem::path generatedFolderURL();
+    static std::filesystem::path importMediaFile(const std::filesystem::path& file,
+                                                 const std::filesystem::path& destinationFolder);
+    std::filesystem::path recordingsFolderURL() const;
+    std::vector<std::filesystem::path> savedMediaURLs(SavedSource::Kind kind) const;
+    std::vector<std::filesystem::path> recordedMediaFiles() const;
+
+    // Adding files and generated sources. Each returns the source id; an image is decoded in the
+    // background and appears later, or never when it cannot be decoded.
+    std::string addImageSource(const std::filesystem::path& file);
+    std::string addClipSource(const std::filesystem::path& file);
+    // Rebuilds a saved file or generated source (image, black, clip, overlay, shape, RTSP, text,
+    // 3D text) under its saved id; false when the record is of another kind or cannot be used.
+    bool restoreSavedSource(const SavedSource& saved);
+
     // Watchers' handlers.
     void updateStatusStats();
     void updateDiskFree();
@@ -317,6 +338,14 @@ class AppModel : public QObject {
     void adoptMainLoadedLayout();
     void takeWith(SwitcherEngine& switcher, const std::optional<CustomTransition>& custom,
                   std::optional<TransitionKind> kind);
+
+    // Sources from files and generators.
+    std::shared_ptr<LoopingVideoSource> makeClipSource(const std::string& id,
+                                                       const std::string& name,
+                                                       const std::filesystem::path& file);
+    void watchClipTrim(LoopingVideoSource& clip);
+    bool registerBlackStill(const std::string& id, const std::string& name);
+    void clipTrimChanged(const std::string& id, double start, std::optional<double> end);
 
     void sfxPlayingChanged(bool playing);
     void startSoundEffect(const SFXItem& item, float gain, double fadeIn, double fadeOut);
@@ -412,6 +441,7 @@ class AppModel : public QObject {
     // Last: drained before the rest goes; their work holds only what it captured and the token.
     SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};
     SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart"};
+    SerialQueue imageDecodeQueue_{"Quillmarrow.ImageDecode"};
 };
 
 }  // namespace qm

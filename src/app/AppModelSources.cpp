@@ -85,13 +85,19 @@ std::string AppModel::addScreenCaptureSource(const ScreenCaptureTarget& target) 
     return id;
 }
 
+bool AppModel::registerBlackStill(const std::string& id, const std::string& name) {
+    auto black = PixelBuffer::create(1920, 1080);
+    if (!black) return false;
+    black->fill(0, 0, 0, 255);
+    registerSource(std::make_shared<StaticSource>(id, name, std::move(black)));
+    if (!muteSourceID_) muteSourceID_ = id;
+    return true;
+}
+
 void AppModel::addBlackStill() {
     const std::string id(kBlackStillID);
-    if (!muteSourceID_) muteSourceID_ = id;
     if (sourceWithID(id)) return;
-    auto black = PixelBuffer::create(1920, 1080);
-    black->fill(0, 0, 0, 255);
-    registerSource(std::make_shared<StaticSource>(id, "Black", std::move(black)));
+    if (!registerBlackStill(id, "Black")) return;
     SavedSource saved;
     saved.id = id;
     saved.kind = SavedSource::Kind::black;
