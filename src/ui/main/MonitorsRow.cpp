@@ -139,6 +139,8 @@ void MonitorsRow::applySize() {
     }
 }
 
+QSize MonitorsRow::minimumSizeHint() const { return {0, height()}; }
+
 void MonitorsRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (event->size().width() != measuredWidth_) {

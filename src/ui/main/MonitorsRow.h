@@ -30,6 +30,9 @@ class MonitorsRow : public QWidget {
     QWidget* verticalLayerList() const { return layerList_; }
     double pictureHeight() const;
 
+    // The monitors refit to whatever width the row gets, so they hold no window open.
+    QSize minimumSizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
