@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "audio/AudioMixerEngine.h"
 #include "outputs/StreamingEngine.h"
@@ -35,6 +36,8 @@ struct AppPorts {
     NDIManager* ndi = nullptr;  // NDI unavailable when absent
     std::shared_ptr<SleepWakeMonitor> sleepWake;
     std::shared_ptr<DiskSpace> diskSpace;  // the home volume when absent
+    // Whether a camera's device node opens for reading and writing; `access` when absent.
+    std::function<bool(const std::string& node)> deviceNodeOpens;
     // The mixer's channel rows, sounds and monitor buses; over the audio engine when absent.
     std::function<std::shared_ptr<MixerPort>(AudioMixerEngine&)> makeMixerPort;
     // Where the Twitch account signs in and calls Helix, and how it opens the browser.

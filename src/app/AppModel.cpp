@@ -134,6 +134,7 @@ AppModel::AppModel(AppEnvironment environment)
 // model, before anything else goes.
 AppModel::~AppModel() {
     alive_.reset();
+    env_.audioSystem.devices().removeChangeHandler(audioDeviceListener_);
     for (QObject* sender : std::initializer_list<QObject*>{switcher_.get(), verticalSwitcher_.get(),
                                                            studioSwitcher_.get(),
                                                            layoutStore_.get(), deckStore_.get()})
@@ -246,9 +247,16 @@ void AppModel::restoreProgramMasterGain() {
     };
 }
 
+// Saved inputs whose device is absent stay saved until they come back: otherwise one launch
+// without the microphone plugged in would forget it for good.
 void AppModel::subscribeAudioInputs() {
+    unrestoredInputIDs_ = prefs_.savedAudioInputIDs;
     auto publish = [this] {
         auto ids = mixerPort_->removableChannelIDs();
+        std::erase_if(unrestoredInputIDs_, [&](const std::string& id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        });
+        ids.insert(ids.end(), unrestoredInputIDs_.begin(), unrestoredInputIDs_.end());
         if (!audioInputIDs_.changed(ids)) return;
         switcher_->updateAudioProgramSources();
         env_.settings.setStringArray(settings_key::audioInputIDs, ids);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tl/expected.hpp>
 #include <vector>
 
 #include "app/AppEnvironment.h"
@@ -15,13 +16,20 @@
 #include "app/MainQueueTimers.h"
 #include "app/ModelSettings.h"
 #include "app/StatusStats.h"
+#include "audio/SystemAudioFilter.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
 #include "outputs/StreamEditorRequest.h"
 #include "outputs/SystemExtensionManager.h"
+#include "platform/audio/AudioInputSource.h"
+#include "platform/audio/AudioOutputDevice.h"
+#include "platform/audio/PulseError.h"
+#include "platform/capture/VideoCaptureBackend.h"
 #include "scene/MixerScene.h"
 #include "scene/SavedSource.h"
+#include "sources/AudioInputDevice.h"
 #include "sources/ScreenCaptureTarget.h"
+#include "sources/ScreenTargets.h"
 #include "switcher/CustomTransition.h"
 
 namespace qm {
@@ -57,7 +65,7 @@ class SwitcherEngine;
 class TransitionStore;
 class VideoEffectPresetStore;
 struct TransitionSound;
-struct VideoDeviceInfo;
+struct SavedSource;
 enum class TransitionKind;
 
 // The one application model: builds and owns every engine and store in a fixed order, wires
@@ -265,6 +273,46 @@ class AppModel : public QObject {
     void restartStalledSources();
     void updateSourceLiveness();
 
+    // Devices and the restore of the saved sources: what the interface offers, re-read by each
+    // refresh; the refresh also rebuilds the saved sources that are not in the show yet.
+    void refreshDevices();
+    const std::vector<VideoDeviceInfo>& availableCameras() const { return availableCameras_; }
+    const std::vector<AudioInputDevice>& availableAudioInputs() const {
+        return availableAudioInputs_;
+    }
+    const std::vector<AudioOutputDevice>& audioOutputDevices() const { return audioOutputDevices_; }
+    bool hasScreenRecordingPermission() const { return hasScreenRecordingPermission_; }
+    const ScreenTargets& screenTargets() const { return screenTargets_; }
+    void refreshScreenTargets();
+
+    // NDI input and program output.
+    std::optional<std::string> addNDISource(const std::string& ndiName);
+    static std::string ndiDisplayName(const std::string& ndiName);
+    void restoreSceneNDISources();
+    bool ndiSending() const { return ndiSending_; }
+    void toggleNDIOutput();
+
+    // The companion audio devices on the sound server.
+    bool audioDriverInstalled() const { return audioDriverInstalled_; }
+    void checkAudioDriversInstalled();
+    void installAudioDrivers();
+    void uninstallAudioDrivers();
+
+    // The system's sound in the mixer: through the companion device as the default output, or
+    // through system and application audio channels.
+    void routeMacAudioIntoMixer();
+    void restoreDefaultOutput();
+    bool isSystemDeviceDefaultOutput();
+    std::vector<std::string> systemAudioExcludedApps() const;
+    void toggleSystemAudioExcludedApp(const std::string& bundleID);
+    std::optional<SystemAudioFilter> systemAudioContentFilter() const;
+    void addAppAudioChannel(const CaptureApplication& application);
+    bool hasProgramAudio() const;
+
+    // Permissions the show needs and does not have.
+    std::vector<std::string> permissionWarnings() const;
+    void openPrivacySettings(const std::string& section);
+
   signals:
     void logChanged();
     void extensionStatusChanged();
@@ -273,6 +321,10 @@ class AppModel : public QObject {
     void settingsChanged();
     void nowPlayingSFXIDChanged();
     void ndiSourceNamesChanged();
+    void devicesChanged();
+    void ndiSendingChanged();
+    void audioDriverInstalledChanged();
+    void systemAudioExcludedAppsChanged();
     // The pending take, the scratch pin or the fired transitions changed.
     void layoutStateChanged();
     void streamEditorRequestChanged();
@@ -328,7 +380,20 @@ class AppModel : public QObject {
     // Operations that later work fills in place.
     void registerHotkeys();
     void applyRemoteEnabled();
+
+    // Devices and restore.
     void audioDevicesChanged();
+    void refreshExtensionStatus();
+    void refreshAudioDeviceLists();
+    void restoreProgramOutput();
+    void restoreSavedSources();
+    bool restoreDeviceSource(const SavedSource& saved);
+    void restoreSystemAudioChannels();
+    std::vector<AudioInputSource> captureDevices() const;
+    void refreshDevicesLater(double delay);
+    void finishAudioDriverChange(const tl::expected<void, PulseError>& result,
+                                 const std::string& action);
+    bool hasSystemAudioChannel(const std::string& id) const;
 
     void bindLayoutsToActiveDeck();
     void updateLayoutThumbnails();
@@ -437,6 +502,17 @@ class AppModel : public QObject {
     ChangeFilter<std::vector<std::string>> audioInputIDs_;
     ChangeFilter<std::string> programOutputUID_;
     ChangeFilter<bool> sfxPlaying_;
+    std::vector<VideoDeviceInfo> availableCameras_;
+    std::vector<AudioInputDevice> availableAudioInputs_;
+    std::vector<AudioOutputDevice> audioOutputDevices_;
+    bool hasScreenRecordingPermission_ = false;
+    ScreenTargets screenTargets_;
+    bool ndiSending_ = false;
+    bool audioDriverInstalled_ = false;
+    int audioDeviceListener_ = 0;
+    // Saved inputs that have had no channel yet in this run.
+    std::vector<std::string> unrestoredInputIDs_;
+    std::unique_ptr<Debouncer> audioDeviceChange_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Last: drained before the rest goes; their work holds only what it captured and the token.
     SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};

@@ -21,11 +21,6 @@ void AppModel::startStatsTimer() {
     statsTimer_->start();
 }
 
-// The device list's change handler is the mixer's until the device backend takes several
-// listeners; the saved inputs are then re-added here.
-void AppModel::listenForAudioDevices() {}
-void AppModel::audioDevicesChanged() {}
-
 void AppModel::startWatchdogs() {
     if (env_.ports.sleepWake) {
         env_.ports.sleepWake->setWakeHandler([alive = std::weak_ptr<int>(alive_), this] {

@@ -27,7 +27,7 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, Main
     loadRecordSelection();
     addSfxChannel();
     // The handler runs on the server's thread: it only posts, holding the engine weakly.
-    system_.devices().setChangeHandler(
+    deviceHandler_ = system_.devices().addChangeHandler(
         [this, &mainQueue, alive = std::weak_ptr<bool>(alive_)](AudioDeviceBackend::Change change) {
             mainQueue.post([this, alive, change] {
                 if (alive.expired()) return;
@@ -44,7 +44,7 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, Main
 
 AudioMixerEngine::~AudioMixerEngine() {
     alive_.reset();
-    system_.devices().setChangeHandler({});
+    system_.devices().removeChangeHandler(deviceHandler_);
     stopRendering();
     for (auto& bus : monitorBuses_) {
         if (bus->playback) bus->playback->stop();
@@ -79,6 +79,11 @@ void AudioMixerEngine::addSfxChannel() {
 AudioTrackProcessor* AudioMixerEngine::channel(const std::string& id) const {
     auto found = processors_.find(id);
     return found == processors_.end() ? nullptr : found->second.get();
+}
+
+std::weak_ptr<AudioTrackProcessor> AudioMixerEngine::weakChannel(const std::string& id) const {
+    auto found = processors_.find(id);
+    return found == processors_.end() ? nullptr : found->second;
 }
 
 bool AudioMixerEngine::anyCued() const {

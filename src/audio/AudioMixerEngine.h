@@ -87,6 +87,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void removeChannel(const std::string& id);
     void requestMicrophoneAccess();
     AudioTrackProcessor* channel(const std::string& id) const;
+    // For producers on other threads, which drop their audio once the channel is removed.
+    std::weak_ptr<AudioTrackProcessor> weakChannel(const std::string& id) const;
 
     // Routing of the rows; an identifier without a row changes nothing.
     std::optional<std::size_t> channelIndex(const std::string& id) const;
@@ -280,6 +282,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     bool serverLost_ = false;
     bool recheckPending_ = false;
     std::set<std::uint32_t> pinAttempted_;
+    int deviceHandler_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -498,7 +498,7 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
 
     // paplay is pacat under another name: its executable identifies it.
     auto& app = dynamic_cast<SystemAudioChannel&>(
-        engine_->addSystemAudioChannel("appaudio:pacat", "paplay", SystemAudioFilter{{}, "pacat"}));
+        engine_->addSystemAudioChannel("appaudio:pacat", "paplay", SystemAudioFilter{{}, AudioApplication{"pacat", 0}}));
     std::mutex heardLock;
     std::vector<float> heard;  // guarded by heardLock
     app.setRecordTap([&](const PcmBuffer& block, double) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/audio/AudioSystem.h"
@@ -21,24 +22,42 @@ class FakeDeviceBackend final : public AudioDeviceBackend {
         return outputs;
     }
     int scans = 0;
+    // The first output unless the test or `setDefaultOutput` chose one.
+    std::optional<std::string> defaultOutput;
     tl::expected<std::string, PulseError> defaultOutputUid() override {
+        if (defaultOutput) return *defaultOutput;
         return outputs.empty() ? std::string() : outputs.front().uid;
     }
+    tl::expected<void, PulseError> setDefaultOutput(const std::string& uid) override {
+        if (refuseDefaultOutput)
+            return tl::unexpected(PulseError{PulseError::Code::operationFailed, "refused"});
+        defaultOutput = uid;
+        return {};
+    }
+    bool refuseDefaultOutput = false;
     tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
         return inputs;
     }
     tl::expected<std::vector<PlayingStream>, PulseError> playingStreams() override {
         return streams;
     }
-    void setChangeHandler(std::function<void(Change)> handler) override {
-        handler_ = std::move(handler);
+    // Modules are only listed: loading one adds no device.
+    std::vector<SoundServerModule> loaded;
+    tl::expected<std::vector<SoundServerModule>, PulseError> modules() override { return loaded; }
+    tl::expected<std::uint32_t, PulseError> loadModule(const std::string& name,
+                                                       const std::string& argument) override {
+        const std::uint32_t index = nextModule_++;
+        loaded.push_back({index, name, argument});
+        return index;
     }
-    void notify(Change change) {
-        if (handler_) handler_(change);
+    tl::expected<void, PulseError> unloadModule(std::uint32_t index) override {
+        std::erase_if(loaded, [&](const SoundServerModule& m) { return m.index == index; });
+        return {};
     }
+    void notify(Change change) { notifyChange(change); }
 
   private:
-    std::function<void(Change)> handler_;
+    std::uint32_t nextModule_ = 1;
 };
 
 class FakePlaybackStream final : public AudioPlaybackStream {

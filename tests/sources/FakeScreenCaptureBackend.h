@@ -34,6 +34,8 @@ public:
     std::vector<bool> contentRequestsOnScreenOnly;
     std::vector<std::shared_ptr<Stream>> streams;
 
+    bool accessible = true;  // an X server answers
+    bool preflightAccess() override { return accessible; }
     tl::expected<ShareableContent, CaptureError> shareableContent(bool onScreenOnly) override {
         ++contentRequests;
         contentRequestsOnScreenOnly.push_back(onScreenOnly);

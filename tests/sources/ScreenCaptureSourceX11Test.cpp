@@ -19,6 +19,7 @@ constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00;
 class CountingBackend final : public ScreenCaptureBackend {
   public:
     explicit CountingBackend(ScreenCaptureBackend& inner) : inner_(inner) {}
+    bool preflightAccess() override { return inner_.preflightAccess(); }
     tl::expected<ShareableContent, CaptureError> shareableContent(bool onScreenOnly) override {
         return inner_.shareableContent(onScreenOnly);
     }

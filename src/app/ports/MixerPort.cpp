@@ -1,6 +1,8 @@
 #include "app/ports/MixerPort.h"
 
 #include "audio/AudioMixerEngine.h"
+#include "audio/DeviceAudioChannel.h"
+#include "audio/SystemAudioChannel.h"
 
 namespace qm {
 
@@ -16,10 +18,15 @@ void EngineMixerPort::applyAudioFollowsVideo(const std::set<std::string>& progra
     engine_.applyAudioFollowsVideo(programSourceIDs);
 }
 
+// Inputs the operator added: capture devices and system or application audio. Channels that
+// come with a source (NDI audio) are made again by their source.
 std::vector<std::string> EngineMixerPort::removableChannelIDs() const {
     std::vector<std::string> ids;
     for (const auto& row : engine_.channels()) {
-        if (row.removable) ids.push_back(row.id);
+        const auto* channel = engine_.channel(row.id);
+        if (row.removable && (dynamic_cast<const DeviceAudioChannel*>(channel) ||
+                              dynamic_cast<const SystemAudioChannel*>(channel)))
+            ids.push_back(row.id);
     }
     return ids;
 }

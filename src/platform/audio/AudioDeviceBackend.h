@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <tl/expected.hpp>
 #include <vector>
@@ -12,20 +15,45 @@
 
 namespace qm {
 
-// Device lists and device events of the system's audio.
+// A module loaded into the sound server (a null sink, a remapped source…).
+struct SoundServerModule {
+    std::uint32_t index = 0;
+    std::string name;
+    std::string argument;
+    bool operator==(const SoundServerModule&) const = default;
+};
+
+// Device lists, device events and device set-up of the system's audio.
 class AudioDeviceBackend {
   public:
     virtual ~AudioDeviceBackend() = default;
     virtual tl::expected<std::vector<AudioOutputDevice>, PulseError> outputDevices() = 0;
     virtual tl::expected<std::string, PulseError> defaultOutputUid() = 0;
+    virtual tl::expected<void, PulseError> setDefaultOutput(const std::string& uid) = 0;
     // Capture sources only: monitors of output devices are left out.
     virtual tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() = 0;
     virtual tl::expected<std::vector<PlayingStream>, PulseError> playingStreams() = 0;
+    virtual tl::expected<std::vector<SoundServerModule>, PulseError> modules() = 0;
+    // Returns the new module's index.
+    virtual tl::expected<std::uint32_t, PulseError> loadModule(const std::string& name,
+                                                               const std::string& argument) = 0;
+    virtual tl::expected<void, PulseError> unloadModule(std::uint32_t index) = 0;
+
     enum class Change { devices, playingStreams };
-    // Called on the backend's own thread whenever a device (or the server) or a playing stream
-    // appears, disappears or changes; callers hop to their own thread and must not call back
-    // into the backend from the handler. Empty to stop.
-    virtual void setChangeHandler(std::function<void(Change)> handler) = 0;
+    using ChangeHandler = std::function<void(Change)>;
+    // Handlers run on the backend's own thread whenever a device (or the server) or a playing
+    // stream appears, disappears or changes; they hop to their own thread and must not call back
+    // into the backend. Returns the token that removes the handler again.
+    int addChangeHandler(ChangeHandler handler);
+    void removeChangeHandler(int token);
+
+  protected:
+    void notifyChange(Change change);
+
+  private:
+    std::mutex handlersLock_;
+    std::map<int, ChangeHandler> handlers_;  // guarded by handlersLock_
+    int nextToken_ = 1;                      // guarded by handlersLock_
 };
 
 }  // namespace qm

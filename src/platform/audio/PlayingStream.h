@@ -9,12 +9,12 @@ namespace qm {
 struct PlayingStream {
     std::uint32_t index = 0;
     std::uint32_t sinkIndex = 0;
-    // The application's stable identifier (its reverse-domain id, else its executable name),
-    // and its display name.
-    std::string applicationId;
+    // The executable's file name, as screen capture names the application, and the display name.
+    std::string processBinary;
     std::string applicationName;
     // Played by this process (our own program or monitor output).
     bool ownProcess = false;
+    std::int32_t processID = 0;  // 0: not reported
     bool operator==(const PlayingStream&) const = default;
 };
 

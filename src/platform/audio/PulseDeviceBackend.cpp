@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <optional>
 
 namespace qm {
@@ -46,6 +47,37 @@ std::string propertyOr(pa_proplist* properties, const char* key, const std::stri
     return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
 
+// A client's own report: anything but a plain positive number is "not reported".
+std::int32_t parsedProcessID(const std::string& text) {
+    std::int32_t pid = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+    return error == std::errc() && end == text.data() + text.size() && pid > 0 ? pid : 0;
+}
+
+// Runs one operation that reports success or failure; `start` begins it.
+template <typename Start>
+tl::expected<void, PulseError> succeed(tl::expected<const PulseConnection*, PulseError> live,
+                                       Start start) {
+    if (!live) return tl::unexpected(live.error());
+    const PulseConnection& connection = **live;
+    struct Result {
+        bool ok = false;
+    } result;
+    PulseConnection::Lock lock(connection);
+    auto finished = connection.finish(start(
+        connection.context(),
+        [](pa_context*, int success, void* userdata) {
+            static_cast<Result*>(userdata)->ok = success != 0;
+        },
+        &result));
+    if (!finished) return tl::unexpected(finished.error());
+    if (!result.ok) {
+        return tl::unexpected(
+            PulseError{PulseError::Code::operationFailed, connection.lastErrorText()});
+    }
+    return {};
+}
+
 }  // namespace
 
 PulseDeviceBackend::PulseDeviceBackend(std::unique_ptr<PulseConnection> connection)
@@ -81,15 +113,6 @@ void PulseDeviceBackend::watch() {
     if (pa_operation* operation = pa_context_subscribe(context, mask, nullptr, nullptr)) {
         pa_operation_unref(operation);
     }
-}
-
-void PulseDeviceBackend::notify(Change change) {
-    std::function<void(Change)> handler;
-    {
-        std::lock_guard guard(handlerLock_);
-        handler = handler_;
-    }
-    if (handler) handler(change);
 }
 
 tl::expected<std::vector<AudioOutputDevice>, PulseError> PulseDeviceBackend::outputDevices() {
@@ -155,35 +178,76 @@ tl::expected<std::vector<PlayingStream>, PulseError> PulseDeviceBackend::playing
             stream.index = info.index;
             stream.sinkIndex = info.sink;
             stream.applicationName = propertyOr(info.proplist, PA_PROP_APPLICATION_NAME, fallback);
-            // The reverse-domain id when the application gives one, like a bundle identifier;
-            // else its executable.
-            stream.applicationId =
-                propertyOr(info.proplist, PA_PROP_APPLICATION_ID,
-                           propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY,
-                                      stream.applicationName));
-            stream.ownProcess =
-                propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_ID, "") == ownPid;
+            stream.processBinary =
+                propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY, "");
+            const std::string pid = propertyOr(info.proplist, PA_PROP_APPLICATION_PROCESS_ID, "");
+            stream.ownProcess = pid == ownPid;
+            stream.processID = parsedProcessID(pid);
             return stream;
         });
 }
 
-void PulseDeviceBackend::setChangeHandler(std::function<void(Change)> handler) {
-    std::lock_guard guard(handlerLock_);
-    handler_ = std::move(handler);
+tl::expected<void, PulseError> PulseDeviceBackend::setDefaultOutput(const std::string& uid) {
+    return succeed(connection(),
+                   [&uid](pa_context* context, pa_context_success_cb_t callback, void* userdata) {
+                       return pa_context_set_default_sink(context, uid.c_str(), callback, userdata);
+                   });
+}
+
+tl::expected<std::vector<SoundServerModule>, PulseError> PulseDeviceBackend::modules() {
+    return collect<pa_module_info, SoundServerModule>(
+        connection(),
+        [](pa_context* context, pa_module_info_cb_t callback, void* userdata) {
+            return pa_context_get_module_info_list(context, callback, userdata);
+        },
+        [](const pa_module_info& info) -> std::optional<SoundServerModule> {
+            return SoundServerModule{info.index, info.name != nullptr ? info.name : "",
+                                     info.argument != nullptr ? info.argument : ""};
+        });
+}
+
+tl::expected<std::uint32_t, PulseError> PulseDeviceBackend::loadModule(
+    const std::string& name, const std::string& argument) {
+    auto live = connection();
+    if (!live) return tl::unexpected(live.error());
+    const PulseConnection& connection = **live;
+    struct Result {
+        std::uint32_t index = PA_INVALID_INDEX;
+    } result;
+    PulseConnection::Lock lock(connection);
+    auto finished = connection.finish(pa_context_load_module(
+        connection.context(), name.c_str(), argument.c_str(),
+        [](pa_context*, std::uint32_t index, void* userdata) {
+            static_cast<Result*>(userdata)->index = index;
+        },
+        &result));
+    if (!finished) return tl::unexpected(finished.error());
+    if (result.index == PA_INVALID_INDEX) {
+        return tl::unexpected(
+            PulseError{PulseError::Code::operationFailed, connection.lastErrorText()});
+    }
+    return result.index;
+}
+
+tl::expected<void, PulseError> PulseDeviceBackend::unloadModule(std::uint32_t index) {
+    return succeed(connection(),
+                   [index](pa_context* context, pa_context_success_cb_t callback, void* userdata) {
+                       return pa_context_unload_module(context, index, callback, userdata);
+                   });
 }
 
 void PulseDeviceBackend::onSubscription(pa_context*, pa_subscription_event_type_t event, uint32_t,
                                         void* self) {
     const bool streams =
         (event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK_INPUT;
-    static_cast<PulseDeviceBackend*>(self)->notify(streams ? Change::playingStreams
-                                                           : Change::devices);
+    static_cast<PulseDeviceBackend*>(self)->notifyChange(streams ? Change::playingStreams
+                                                                 : Change::devices);
 }
 
 void PulseDeviceBackend::onContextState(pa_context* context, void* self) {
     // Waiters on this connection wait for operations, which end when the context fails.
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
-        static_cast<PulseDeviceBackend*>(self)->notify(Change::devices);
+        static_cast<PulseDeviceBackend*>(self)->notifyChange(Change::devices);
     }
 }
 

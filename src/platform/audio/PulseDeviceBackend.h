@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "platform/audio/AudioDeviceBackend.h"
 #include "platform/audio/PulseConnection.h"
@@ -12,7 +11,7 @@ namespace qm {
 // the server goes away the backend reports a device change, and the next query connects again
 // (and subscribes again) once the server is back.
 //
-// Threads: queries and `setChangeHandler` on one thread (the main thread); events on the
+// Threads: queries on one thread (the main thread); events on the
 // connection's loop thread.
 class PulseDeviceBackend final : public AudioDeviceBackend {
   public:
@@ -23,21 +22,22 @@ class PulseDeviceBackend final : public AudioDeviceBackend {
     tl::expected<std::string, PulseError> defaultOutputUid() override;
     tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override;
     tl::expected<std::vector<PlayingStream>, PulseError> playingStreams() override;
-    void setChangeHandler(std::function<void(Change)> handler) override;
+    tl::expected<void, PulseError> setDefaultOutput(const std::string& uid) override;
+    tl::expected<std::vector<SoundServerModule>, PulseError> modules() override;
+    tl::expected<std::uint32_t, PulseError> loadModule(const std::string& name,
+                                                       const std::string& argument) override;
+    tl::expected<void, PulseError> unloadModule(std::uint32_t index) override;
 
   private:
     // The live connection, made again when the server was lost; an error while it is away.
     tl::expected<const PulseConnection*, PulseError> connection();
     // With the loop locked: follows the context's state and subscribes to device events.
     void watch();
-    void notify(Change change);
     static void onSubscription(pa_context*, pa_subscription_event_type_t, uint32_t, void* self);
     static void onContextState(pa_context* context, void* self);
 
     std::unique_ptr<PulseConnection> connection_;
     std::string server_;
-    std::mutex handlerLock_;
-    std::function<void(Change)> handler_;  // guarded by handlerLock_
 };
 
 // Connects to the default sound server, lists its capture sources and disconnects.

@@ -68,6 +68,8 @@ public:
 class ScreenCaptureBackend {
 public:
     virtual ~ScreenCaptureBackend() = default;
+    // Whether capture is possible at all; never asks the operator.
+    virtual bool preflightAccess() = 0;
     virtual tl::expected<ShareableContent, CaptureError> shareableContent(
         bool onScreenWindowsOnly) = 0;
     // Pictures are delivered on `sampleQueue`, which must outlive the stream.

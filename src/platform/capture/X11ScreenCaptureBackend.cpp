@@ -9,6 +9,10 @@ namespace qm {
 X11ScreenCaptureBackend::X11ScreenCaptureBackend(std::string displayName)
     : displayName_(std::move(displayName)) {}
 
+bool X11ScreenCaptureBackend::preflightAccess() {
+    return X11Connection::open(displayName_).has_value();
+}
+
 tl::expected<ShareableContent, CaptureError> X11ScreenCaptureBackend::shareableContent(
     bool onScreenWindowsOnly) {
     auto connection = X11Connection::open(displayName_);

@@ -10,6 +10,8 @@ namespace qm {
 class X11ScreenCaptureBackend final : public ScreenCaptureBackend {
 public:
     explicit X11ScreenCaptureBackend(std::string displayName = {});
+    // True when the X server answers.
+    bool preflightAccess() override;
     tl::expected<ShareableContent, CaptureError> shareableContent(
         bool onScreenWindowsOnly) override;
     tl::expected<std::unique_ptr<CaptureStream>, CaptureError> startCapture(

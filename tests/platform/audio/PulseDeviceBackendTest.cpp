@@ -61,7 +61,8 @@ TEST_F(PulseDeviceBackendTest, ListsNullSinksAsOutputsAndLeavesMonitorsOutOfInpu
 
 TEST_F(PulseDeviceBackendTest, ReportsDeviceChanges) {
     std::atomic<int> changes{0};
-    backend_->setChangeHandler([&changes](AudioDeviceBackend::Change) { ++changes; });
+    const int handler =
+        backend_->addChangeHandler([&changes](AudioDeviceBackend::Change) { ++changes; });
     const int module = server_.loadNullSink("qm_events");
     ASSERT_GE(module, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -69,12 +70,13 @@ TEST_F(PulseDeviceBackendTest, ReportsDeviceChanges) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_GT(changes.load(), 0);
-    backend_->setChangeHandler({});
+    backend_->removeChangeHandler(handler);
 }
 
 TEST_F(PulseDeviceBackendTest, AServerThatRestartsIsReachedAgainWithItsEvents) {
     std::atomic<int> changes{0};
-    backend_->setChangeHandler([&changes](AudioDeviceBackend::Change) { ++changes; });
+    const int handler =
+        backend_->addChangeHandler([&changes](AudioDeviceBackend::Change) { ++changes; });
     server_.kill();
     ASSERT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(5)));
     auto lost = backend_->outputDevices();
@@ -88,7 +90,7 @@ TEST_F(PulseDeviceBackendTest, AServerThatRestartsIsReachedAgainWithItsEvents) {
     changes = 0;
     ASSERT_GE(server_.loadNullSink("qm_after"), 0);
     EXPECT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(5)));
-    backend_->setChangeHandler({});
+    backend_->removeChangeHandler(handler);
 }
 
 }  // namespace
