@@ -4,6 +4,7 @@
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
 #include "audio/AudioMixerEngine.h"
+#include "audio/SystemAudioChannel.h"
 #include "scene/SourcesStore.h"
 #include "sources/CameraSource.h"
 #include "sources/NDISender.h"
@@ -212,6 +213,54 @@ TEST_F(ModelDevices, OnlyAddedInputsAreKeptAsSavedInputs) {
     ASSERT_TRUE(model.addNDISource("HOST (Cam)"));
     EXPECT_EQ(f.settings.stringArrayValue("Quillmarrow.audioInputIDs"),
               (std::vector<std::string>{"usb-mic", "sysaudio"}));
+}
+
+TEST_F(ModelDevices, ARefusedInstallIsReportedAndStillChecksAndRefreshes) {
+    f.audio.backend.refuseLoad = "Access denied";
+    auto& model = build();
+    model.installAudioDrivers();
+    EXPECT_EQ(model.log().back(),
+              "Audio driver install failed: The sound server refused the request. (Access denied)");
+    EXPECT_FALSE(model.audioDriverInstalled());
+    const auto scans = f.audio.backend.scans;
+    f.clock.advance(4.0);
+    f.queue.runDue();
+    EXPECT_EQ(std::count(model.log().begin(), model.log().end(),
+                         "Screen targets: 0 displays, 0 windows, 0 apps."),
+              2);
+    EXPECT_GT(f.audio.backend.scans, scans);
+}
+
+TEST_F(ModelDevices, SavedSystemAndApplicationAudioComeBackWithTheirFilters) {
+    f.settings.setStringArray("Quillmarrow.audioInputIDs",
+                              {"sysaudio", "appaudio:player", "appaudio:gone"});
+    f.settings.setStringArray("Quillmarrow.sysAudioExcludedApps", {"chat", "player"});
+    f.screens.content.applications = {CaptureApplication{"player", "Player", 42},
+                                      CaptureApplication{"editor", "Editor", 43}};
+    auto& model = build();
+    model.refreshDevices();
+    EXPECT_EQ(model.log().back(), "System audio needs Screen Recording permission and a display.");
+    EXPECT_FALSE(model.audioMixer().channel("sysaudio"));
+    EXPECT_FALSE(model.audioMixer().channel("appaudio:player"));
+
+    f.screens.content.displays = {CaptureDisplay{1, 0, 0, 1920, 1080}};
+    model.refreshDevices();
+    auto* system = dynamic_cast<SystemAudioChannel*>(model.audioMixer().channel("sysaudio"));
+    ASSERT_TRUE(system);
+    // The excluded application that is not running is left out.
+    EXPECT_EQ(system->filter().excluded, (std::vector<AudioApplication>{{"player", 42}}));
+    auto* player = dynamic_cast<SystemAudioChannel*>(model.audioMixer().channel("appaudio:player"));
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->filter().only, (AudioApplication{"player", 42}));
+    EXPECT_FALSE(model.audioMixer().channel("appaudio:gone"));
+
+    model.toggleSystemAudioExcludedApp("editor");
+    EXPECT_EQ(model.systemAudioExcludedApps(),
+              (std::vector<std::string>{"chat", "editor", "player"}));
+    EXPECT_EQ(system->filter().excluded,
+              (std::vector<AudioApplication>{{"player", 42}, {"editor", 43}}));
+    model.toggleSystemAudioExcludedApp("editor");
+    EXPECT_EQ(model.systemAudioExcludedApps(), (std::vector<std::string>{"chat", "player"}));
 }
 
 TEST_F(ModelDevices, NDISourcesAreAddedOnceWithTheirChannel) {

@@ -46,7 +46,7 @@ class AppModelFixture {
                               settings,
                               GpuContext::shared(),
                               std::move(frameClock),
-                              audio,
+                              audioSystem ? *audioSystem : audio,
                               std::move(mixClock),
                               AudioMixerEngine::Options{false},
                               cameras,
@@ -74,6 +74,7 @@ class AppModelFixture {
     ManualWallClock wall{referenceDateNow()};
     Settings settings{data.path() / "preferences.json"};
     FakeAudioSystem audio;
+    AudioSystem* audioSystem = nullptr;  // in place of `audio` when set
     FakeVideoCaptureBackend cameras;
     FakeScreenCaptureBackend screens;
     InMemoryKeychain keychain;

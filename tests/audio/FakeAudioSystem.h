@@ -44,8 +44,11 @@ class FakeDeviceBackend final : public AudioDeviceBackend {
     // Modules are only listed: loading one adds no device.
     std::vector<SoundServerModule> loaded;
     tl::expected<std::vector<SoundServerModule>, PulseError> modules() override { return loaded; }
+    std::optional<std::string> refuseLoad;  // the server's error text
     tl::expected<std::uint32_t, PulseError> loadModule(const std::string& name,
                                                        const std::string& argument) override {
+        if (refuseLoad)
+            return tl::unexpected(PulseError{PulseError::Code::operationFailed, *refuseLoad});
         const std::uint32_t index = nextModule_++;
         loaded.push_back({index, name, argument});
         return index;

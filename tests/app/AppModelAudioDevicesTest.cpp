@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "AppModelFixture.h"
+#include "PulseAudioServer.h"
+#include "WaitUntil.h"
+#include "platform/audio/PulseAudioSystem.h"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AppModelFixture;
+
+std::size_t countLines(const std::string& text, const std::string& needle) {
+    std::size_t count = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+// The model over a private sound server; everything else as in the unit tests.
+class ModelOnSoundServer : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
+        auto connected = PulseAudioSystem::connect(server.server(), f.clock);
+        ASSERT_TRUE(connected) << connected.error().message();
+        system = std::move(*connected);
+        f.audioSystem = system.get();
+    }
+    void TearDown() override { f.model.reset(); }
+
+    // Runs the main queue while the manual clock moves on, until `done` or 5 s of real time.
+    bool pumpUntil(const std::function<bool()>& done) {
+        return test::waitUntil(
+            [&] {
+                f.queue.runDue();
+                f.clock.advance(0.05);
+                return done();
+            },
+            5s);
+    }
+    std::size_t modulesNamed(const std::string& name) const {
+        return countLines(server.pactl("list short modules"), name);
+    }
+    std::size_t refreshes() const {
+        const auto& log = f.model->log();
+        return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](const auto& l) {
+            return l.starts_with("Screen targets: ");
+        }));
+    }
+
+    test::PulseAudioServer server;
+    AppModelFixture f;
+    std::unique_ptr<PulseAudioSystem> system;
+};
+
+TEST_F(ModelOnSoundServer, CompanionDevicesInstallOnceAndUninstall) {
+    auto& model = f.build();
+    model.installAudioDrivers();
+    EXPECT_EQ(model.log().back(), "Quillmarrow Audio install complete.");
+    EXPECT_TRUE(model.audioDriverInstalled());
+    // Two of three: the System device went away.
+    std::istringstream modules(server.pactl("list short modules"));
+    for (std::string line; std::getline(modules, line);) {
+        if (line.find("QuillmarrowSystem_UID") != std::string::npos)
+            server.unloadModule(std::stoi(line));
+    }
+    model.checkAudioDriversInstalled();
+    EXPECT_FALSE(model.audioDriverInstalled());
+    f.clock.advance(4.0);
+    f.queue.runDue();
+    const auto before = refreshes();
+
+    model.installAudioDrivers();
+    EXPECT_TRUE(model.audioDriverInstalled());
+    EXPECT_EQ(modulesNamed("module-null-sink"), 4u);  // ours and the server's own sink
+    EXPECT_EQ(modulesNamed("module-remap-source"), 3u);
+    const auto sinks = server.pactl("list sinks");
+    const auto sources = server.pactl("list short sources");
+    for (const std::string device : {"Mic", "Speaker", "System"}) {
+        SCOPED_TRACE(device);
+        const std::string uid = "Quillmarrow" + device + "_UID";
+        EXPECT_EQ(countLines(server.pactl("list short sinks"), uid + "\t"), 1u);
+        EXPECT_EQ(countLines(sources, uid + ".capture\t"), 1u);
+        EXPECT_EQ(countLines(sinks, "Description: Quillmarrow " + device + "\n"), 1u);
+    }
+    EXPECT_EQ(countLines(sinks, "float32le 2ch 48000Hz"), 3u);
+
+    // The two refreshes follow on the main queue.
+    EXPECT_EQ(refreshes(), before);
+    f.clock.advance(2.0);
+    f.queue.runDue();
+    EXPECT_EQ(refreshes(), before + 1);
+    f.clock.advance(2.0);
+    f.queue.runDue();
+    EXPECT_EQ(refreshes(), before + 2);
+    const auto& inputs = model.availableAudioInputs();
+    EXPECT_TRUE(std::any_of(inputs.begin(), inputs.end(), [](const AudioInputDevice& input) {
+        return input.id == "QuillmarrowSystem_UID.capture" && input.name == "Quillmarrow System";
+    }));
+
+    model.installAudioDrivers();
+    EXPECT_EQ(modulesNamed("module-null-sink"), 4u);
+    EXPECT_EQ(modulesNamed("module-remap-source"), 3u);
+
+    model.uninstallAudioDrivers();
+    EXPECT_EQ(model.log().back(), "Quillmarrow Audio uninstall complete.");
+    EXPECT_FALSE(model.audioDriverInstalled());
+    EXPECT_EQ(modulesNamed("module-null-sink"), 1u);
+    EXPECT_EQ(modulesNamed("module-remap-source"), 0u);
+    EXPECT_EQ(countLines(server.pactl("list short sinks"), "Quillmarrow"), 0u);
+}
+
+TEST_F(ModelOnSoundServer, RoutingMakesTheSystemDeviceTheDefaultAndRestoringPutsTheOldOneBack) {
+    auto& model = f.build();
+    model.routeMacAudioIntoMixer();
+    EXPECT_EQ(model.log().back(),
+              "“Quillmarrow System” device not found — click Install / Update Audio Drivers on the "
+              "Status tab first.");
+
+    ASSERT_GE(server.loadNullSink("qm_speakers", "DeskSpeakers"), 0);
+    server.pactl("set-default-sink qm_speakers");
+    model.installAudioDrivers();
+    model.refreshDevices();
+    model.routeMacAudioIntoMixer();
+    EXPECT_EQ(model.log().back(),
+              "Mac audio now routes into the mixer (default output → Quillmarrow System).");
+    EXPECT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
+    EXPECT_EQ(f.settings.stringValue("Quillmarrow.prevDefaultOutputUID"), "qm_speakers");
+    EXPECT_TRUE(model.audioMixer().channel("QuillmarrowSystem_UID.capture"));
+    EXPECT_TRUE(model.isSystemDeviceDefaultOutput());
+
+    model.routeMacAudioIntoMixer();  // the first remembered device stays
+    EXPECT_EQ(f.settings.stringValue("Quillmarrow.prevDefaultOutputUID"), "qm_speakers");
+
+    model.restoreDefaultOutput();
+    EXPECT_EQ(model.log().back(), "Default output restored to DeskSpeakers.");
+    EXPECT_EQ(server.pactl("get-default-sink"), "qm_speakers\n");
+    const auto logged = model.log().size();
+    model.restoreDefaultOutput();  // another device is the default: nothing happens
+    EXPECT_EQ(model.log().size(), logged);
+
+    const int other = server.loadNullSink("qm_headset", "Headset");
+    ASSERT_GE(other, 0);
+    server.pactl("set-default-sink qm_headset");
+    model.routeMacAudioIntoMixer();
+    server.unloadModule(other);
+    model.restoreDefaultOutput();
+    EXPECT_EQ(model.log().back(),
+              "Previous output device not available — pick one in System Settings → Sound.");
+    EXPECT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
+}
+
+TEST_F(ModelOnSoundServer, TheDeviceListenerRefreshesTheListsAndBringsASavedInputBack) {
+    f.settings.setStringArray("Quillmarrow.audioInputIDs", {"qm_sine"});
+    auto& model = f.build();
+    model.refreshDevices();
+    EXPECT_FALSE(model.audioMixer().channel("qm_sine"));
+
+    const auto sine = server.pactl("load-module module-sine-source source_name=qm_sine");
+    ASSERT_FALSE(sine.empty());
+    ASSERT_GE(server.loadNullSink("qm_late"), 0);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& outputs = model.audioOutputDevices();
+        return model.audioMixer().channel("qm_sine") &&
+               std::any_of(outputs.begin(), outputs.end(),
+                           [](const AudioOutputDevice& d) { return d.uid == "qm_late"; });
+    }));
+    EXPECT_FALSE(model.audioMixer().offlineChannels().count("qm_sine"));
+
+    server.unloadModule(std::stoi(sine));
+    EXPECT_TRUE(pumpUntil([&] { return model.audioMixer().offlineChannels().count("qm_sine"); }));
+}
+
+}  // namespace
+}  // namespace qm
