@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
 #include "app/ports/DiskSpace.h"
-#include "app/ports/SleepWakeMonitor.h"
+#include "platform/power/SleepWakeMonitor.h"
 #include "base/ReferenceDate.h"
 #include "base/WallClock.h"
 #include "outputs/StreamingEngine.h"

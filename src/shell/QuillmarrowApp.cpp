@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "app/AppModel.h"
 #include "shell/DeleteKeyFilter.h"
@@ -100,6 +101,8 @@ void QuillmarrowApp::makeMainWindow(const HostClock& clock) {
     deleteKey->setParent(mainWindow_);
     qApp->installEventFilter(deleteKey);
     mainWindow_->show();
+    // The saved sources come back once the window is on screen.
+    QTimer::singleShot(0, this, [this] { model_->refreshDevices(); });
 }
 
 void QuillmarrowApp::addApplicationMenu() {

@@ -15,6 +15,7 @@
 #include "platform/gpu/GpuContext.h"
 #include "platform/hotkeys/X11KeyGrabber.h"
 #include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/power/LogindSleepWakeMonitor.h"
 #include "platform/virtualcam/V4l2VirtualCameraBackend.h"
 #include "shell/QuillmarrowApp.h"
 #include "sources/NDIManager.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     ports.virtualCamera =
         std::make_shared<qm::VirtualCameraSinkClient>(ports.virtualCameraBackend, hostClock);
     ports.ndi = &qm::NDIManager::shared();
+    ports.sleepWake = std::make_shared<qm::LogindSleepWakeMonitor>();
 
     qm::QuillmarrowApp studio(
         qm::AppEnvironment{hostClock,
