@@ -119,7 +119,7 @@ void AppModel::restoreSavedSources() {
     const auto records = sourcesStore_->saved();
     for (const auto& saved : records) {
         if (sourceWithID(saved.id)) continue;
-        restoreDeviceSource(saved);
+        if (!restoreDeviceSource(saved)) restoreSavedSource(saved);
     }
     restoreSceneNDISources();
 }

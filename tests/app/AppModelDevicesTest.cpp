@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "AppModelFixture.h"
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
@@ -7,6 +9,7 @@
 #include "audio/SystemAudioChannel.h"
 #include "scene/SourcesStore.h"
 #include "sources/CameraSource.h"
+#include "sources/LoopingVideoSource.h"
 #include "sources/NDISender.h"
 #include "switcher/SwitcherEngine.h"
 
@@ -87,24 +90,38 @@ TEST_F(ModelDevices, WithoutAnXServerCamerasAndNetworkSourcesComeBackAndScreenSo
     auto unnamedNdi = record("ndi:", SavedSource::Kind::ndi);  // no network name
     auto absentCamera = record("camera:gone", SavedSource::Kind::camera);
     absentCamera.cameraUniqueID = "gone";
-    for (const auto& saved : {camera, display, app, ndi, unnamedNdi, camera, absentCamera})
+    auto black = record("still:black", SavedSource::Kind::black, "Black");
+    test::TempDir dir;
+    std::ofstream(dir / "intro.mov") << "not a movie yet";
+    auto clip = record("clip:intro", SavedSource::Kind::clip, "Intro");
+    clip.filePath = (dir / "intro.mov").string();
+    clip.trimEnd = 4.5;
+    for (const auto& saved :
+         {camera, display, app, ndi, unnamedNdi, camera, absentCamera, black, clip})
         model.sourcesStore().upsert(saved);
 
     model.refreshDevices();
     settleStarts();
-    EXPECT_EQ(sourceIDs(), (std::vector<std::string>{"camera:usb-1", "ndi:HOST (Cam)"}));
+    EXPECT_EQ(sourceIDs(), (std::vector<std::string>{"camera:usb-1", "ndi:HOST (Cam)",
+                                                     "still:black", "clip:intro"}));
+    EXPECT_EQ(model.muteSourceID(), "still:black");
+    const auto* restoredClip = dynamic_cast<LoopingVideoSource*>(model.sources()[3].get());
+    ASSERT_TRUE(restoredClip);
+    EXPECT_EQ(restoredClip->trimStart(), 0);
+    EXPECT_EQ(restoredClip->trimEnd(), 4.5);
     EXPECT_FALSE(model.hasScreenRecordingPermission());
     EXPECT_TRUE(model.screenTargets().displays.empty());
     EXPECT_EQ(logCount(kNoPermission), 1u);
     ASSERT_EQ(model.availableCameras().size(), 1u);
     // Skipped records stay as they were.
-    EXPECT_EQ(savedIDs(), (std::vector<std::string>{"camera:usb-1", "display:1", "app:editor",
-                                                    "ndi:HOST (Cam)", "ndi:", "camera:gone"}));
+    EXPECT_EQ(savedIDs(),
+              (std::vector<std::string>{"camera:usb-1", "display:1", "app:editor", "ndi:HOST (Cam)",
+                                        "ndi:", "camera:gone", "still:black", "clip:intro"}));
 
     const auto logged = model.log().size();
     model.refreshDevices();
     settleStarts();
-    EXPECT_EQ(model.sources().size(), 2u);
+    EXPECT_EQ(model.sources().size(), 4u);
     EXPECT_EQ(logCount(kNoPermission), 2u);
     EXPECT_EQ(model.log().size(), logged + 1);  // the permission line only: nothing new added
 }
