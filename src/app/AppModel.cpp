@@ -25,6 +25,7 @@
 #include "scene/SessionStore.h"
 #include "scene/SourcesStore.h"
 #include "sources/NDISender.h"
+#include "sources/OverlayStore.h"
 #include "switcher/CompositorEngineHost.h"
 #include "switcher/SessionAutosave.h"
 #include "switcher/SwitcherEngine.h"
@@ -72,6 +73,7 @@ AppModel::AppModel(AppEnvironment environment)
       isoVideoRecorder_(std::make_shared<MultiTrackVideoRecorder>()),
       layoutStore_(std::make_unique<LayoutStore>("layouts.json")),
       sourcesStore_(std::make_unique<SourcesStore>()),
+      overlayStore_(std::make_unique<OverlayStore>()),
       sessionStore_(std::make_unique<SessionStore>()),
       sfxStore_(std::make_unique<SFXStore>(env_.mainQueue)),
       videoEffectPresets_(std::make_unique<VideoEffectPresetStore>()),

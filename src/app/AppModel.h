@@ -48,6 +48,15 @@ class PresenterEngine;
 class JsonFile;
 class LayoutStore;
 class LoopingVideoSource;
+class OverlayStore;
+class ShapeSource;
+class Text3DSource;
+class TextSource;
+struct OverlayItem;
+struct ShapeConfig;
+struct TextConfig;
+struct Text3DConfig;
+enum class ShapeType;
 class SessionAutosave;
 class MultiTrackAudioRecorder;
 class MultiTrackVideoRecorder;
@@ -262,6 +271,17 @@ class AppModel : public QObject {
     // background and appears later, or never when it cannot be decoded.
     std::string addImageSource(const std::filesystem::path& file);
     std::string addClipSource(const std::filesystem::path& file);
+    // None, with a log line, for a URL that is not rtsp://. A password in the URL is kept in the
+    // keychain only: the id, the saved record and every message leave it out.
+    std::optional<std::string> addRTSPSource(const std::string& url, const std::string& name);
+    std::string addShapeSource(ShapeType shape);
+    std::string addTextSource();
+    std::string addText3DSource();
+    void addOverlaySource(const OverlayItem& item);
+    std::shared_ptr<ShapeSource> shapeSourceWithID(const std::string& id) const;
+    std::shared_ptr<TextSource> textSourceWithID(const std::string& id) const;
+    std::shared_ptr<Text3DSource> text3DSourceWithID(const std::string& id) const;
+    OverlayStore& overlayStore() { return *overlayStore_; }
     // Rebuilds a saved file or generated source (image, black, clip, overlay, shape, RTSP, text,
     // 3D text) under its saved id; false when the record is of another kind or cannot be used.
     bool restoreSavedSource(const SavedSource& saved);
@@ -410,6 +430,21 @@ class AppModel : public QObject {
                                                        const std::filesystem::path& file);
     void watchClipTrim(LoopingVideoSource& clip);
     bool registerBlackStill(const std::string& id, const std::string& name);
+    std::shared_ptr<ShapeSource> makeShapeSource(const std::string& id, const std::string& name,
+                                                 const ShapeConfig& config);
+    std::shared_ptr<TextSource> makeTextSource(const std::string& id, const std::string& name,
+                                               const TextConfig& config);
+    std::shared_ptr<Text3DSource> makeText3DSource(const std::string& id, const std::string& name,
+                                                   const Text3DConfig& config);
+    void shapeConfigChanged(const ShapeSource& shape);
+    void textConfigChanged(const TextSource& text);
+    void text3DConfigChanged(const Text3DSource& text);
+    void setMediaName(const std::string& id, const std::string& name);
+    void updateWebOverlayPageSizes();
+    bool restoreGeneratedSource(const SavedSource& saved);
+    bool restoreRTSPSource(const SavedSource& saved);
+    bool restoreOverlaySource(const SavedSource& saved);
+    void forgetSourceSecrets(const std::string& id);
     void clipTrimChanged(const std::string& id, double start, std::optional<double> end);
 
     void sfxPlayingChanged(bool playing);
@@ -451,6 +486,7 @@ class AppModel : public QObject {
     bool verticalScratchPinned_ = false;
     bool verticalTakePending_ = false;
     std::unique_ptr<SourcesStore> sourcesStore_;
+    std::unique_ptr<OverlayStore> overlayStore_;
     std::unique_ptr<SessionStore> sessionStore_;
     std::unique_ptr<SFXStore> sfxStore_;
     std::unique_ptr<VideoEffectPresetStore> videoEffectPresets_;
@@ -491,6 +527,7 @@ class AppModel : public QObject {
     std::unique_ptr<Debouncer> verticalSessionSave_;
     std::unique_ptr<Debouncer> mainLayoutAutosave_;
     std::unique_ptr<Debouncer> verticalLayoutAutosave_;
+    std::unique_ptr<Debouncer> overlayPageSizes_;
     ChangeFilter<std::optional<Uuid>> activeDeckID_;
     ChangeFilter<bool> verticalStudioMode_;
     ChangeFilter<bool> mainStudioMode_;

@@ -6,6 +6,7 @@
 #include "control/deck/DeckStore.h"
 #include "render/CompositorEngine.h"
 #include "scene/BaseSource.h"
+#include "sources/WebOverlaySource.h"
 #include "switcher/SwitcherEngine.h"
 
 // Keeping the saved layouts in step with the canvases, the show switch, the layout thumbnails
@@ -136,9 +137,16 @@ void AppModel::refreshLiveSources() {
     const auto live = liveSourceIDs();
     const double now = env_.wallClock.now();
     for (const auto& source : sources_) {
-        if (!live.count(source->id())) continue;
-        lastLiveAt_[source->id()] = now;
-        wakeSource(source);
+        const bool isLive = live.count(source->id());
+        if (isLive) {
+            lastLiveAt_[source->id()] = now;
+            wakeSource(source);
+        }
+        // On air an overlay renders at its live rate, off air twice a second.
+        auto* overlay = dynamic_cast<WebOverlaySource*>(source.get());
+        if (!overlay || overlay->active() == isLive) continue;
+        overlay->setActive(isLive);
+        if (overlay->hasPage()) overlay->restartTimer();
     }
 }
 

@@ -104,8 +104,12 @@ bool AppModel::restoreSavedSource(const SavedSource& saved) {
             registerSource(clip);
             return true;
         }
+        case SavedSource::Kind::overlay:
+            return restoreOverlaySource(saved);
+        case SavedSource::Kind::rtsp:
+            return restoreRTSPSource(saved);
         default:
-            return false;
+            return restoreGeneratedSource(saved);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "app/DisplayNames.h"
 #include "scene/BaseSource.h"
 #include "scene/SourcesStore.h"
 
@@ -22,14 +23,6 @@ bool isLiveInput(SourceKind kind) {
 
 bool isMediaLibraryItem(SourceKind kind) {
     return kind == SourceKind::still || kind == SourceKind::clip || kind == SourceKind::overlay;
-}
-
-// Spaces and tabs only: a line break is part of the name.
-std::string trimSpacesAndTabs(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 }  // namespace
 

@@ -18,6 +18,7 @@ namespace {
 constexpr std::string_view kStudioModeKey = "Quillmarrow.studioMode";
 constexpr std::string_view kVerticalStudioModeKey = "Quillmarrow.verticalStudioMode";
 constexpr double kSessionDebounce = 0.5;
+constexpr double kOverlayPageSizeDebounce = 0.25;
 }  // namespace
 
 std::filesystem::path AppModel::verticalSessionFileURL() {
@@ -100,6 +101,16 @@ void AppModel::installSessionPipelines() {
     connect(studioSwitcher_.get(), &SwitcherEngine::previewSceneChanged, this, refreshLater);
     // Each of the five merged publishers delivers its current value at once.
     for (int i = 0; i < 5; ++i) refreshLater();
+
+    overlayPageSizes_ = std::make_unique<Debouncer>(env_.mainQueue, kOverlayPageSizeDebounce,
+                                                    [this] { updateWebOverlayPageSizes(); });
+    for (auto* switcher : {switcher_.get(), verticalSwitcher_.get()}) {
+        connect(switcher, &SwitcherEngine::programSceneChanged, this,
+                [this] { overlayPageSizes_->trigger(); });
+        connect(switcher, &SwitcherEngine::previewSceneChanged, this,
+                [this] { overlayPageSizes_->trigger(); });
+    }
+    overlayPageSizes_->trigger();
 }
 
 // Step E6.

@@ -178,6 +178,7 @@ void AppModel::removeSource(const std::shared_ptr<BaseSource>& source) {
     std::erase_if(sources_, [&](const auto& other) { return other->id() == id; });
     emit sourcesChanged();
     sourcesStore_->remove(id);
+    forgetSourceSecrets(id);
     if (const auto channel = ndiAudioChannelIDs_.find(id); channel != ndiAudioChannelIDs_.end()) {
         audioMixer_->removeChannel(channel->second);
         ndiAudioChannelIDs_.erase(channel);

@@ -20,6 +20,13 @@ std::string firstCharacters(std::string_view text, int count) {
         .toStdString();
 }
 
+std::string trimSpacesAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
 std::string trimmedText(std::string_view text) { return fromUtf8(text).trimmed().toStdString(); }
 
 std::string generatedMediaDisplayName(std::string_view prompt) {

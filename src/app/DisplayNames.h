@@ -10,6 +10,9 @@ namespace qm {
 // The first `count` characters (code points) of UTF-8 `text`.
 std::string firstCharacters(std::string_view text, int count);
 
+// `text` without spaces and tabs at either end: a line break stays part of it.
+std::string trimSpacesAndTabs(std::string_view text);
+
 // `text` without white space and line breaks at either end.
 std::string trimmedText(std::string_view text);
 

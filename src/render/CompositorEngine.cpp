@@ -42,7 +42,8 @@ CompositorEngine::CompositorEngine(GpuContext& context, const HostClock& clock,
     : context_(context),
       clock_(clock),
       compositor_(std::make_unique<GpuCompositor>(context, kProgramWidth, kProgramHeight)),
-      verticalCompositor_(std::make_unique<GpuCompositor>(context, kProgramHeight, kProgramWidth)),
+      verticalCompositor_(
+          std::make_unique<GpuCompositor>(context, kVerticalCanvasWidth, kVerticalCanvasHeight)),
       segmenterFactory_(segmenters ? std::move(segmenters)
                                    : [] { return std::make_unique<SegmentationProcessor>(); }),
       hooks_(std::make_shared<Hooks>()),

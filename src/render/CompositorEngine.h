@@ -49,6 +49,8 @@ class CompositorEngine {
 
     static constexpr double kMinRenderInterval = 1.0 / 61;
     static constexpr int kThumbnailEvery = 6;
+    static constexpr int kVerticalCanvasWidth = 1080;
+    static constexpr int kVerticalCanvasHeight = 1920;
     static constexpr int kVirtualCameraWidth = 1920;
     static constexpr int kVirtualCameraHeight = 1080;
 

@@ -29,4 +29,12 @@ void NDIVideoSource::stop() {
     setRunning(false);
 }
 
+void NDIVideoSource::park() {
+    if (isRunning()) stop();
+}
+
+void NDIVideoSource::unpark() {
+    if (!isRunning()) start();
+}
+
 }  // namespace qm

@@ -4,12 +4,13 @@
 
 #include "scene/BaseSource.h"
 #include "sources/NDIReceiver.h"
+#include "sources/ParkableSource.h"
 
 namespace qm {
 
 // An NDI input as a live source: each received picture is published at time zero. start and
 // stop run on the main thread; stop waits for the receive thread (about a second at most).
-class NDIVideoSource final : public BaseSource {
+class NDIVideoSource final : public BaseSource, public ParkableSource {
   public:
     NDIVideoSource(std::string id, std::string displayName, std::shared_ptr<NDIReceiver> receiver);
     ~NDIVideoSource() override;
@@ -18,6 +19,9 @@ class NDIVideoSource final : public BaseSource {
 
     tl::expected<void, SourceError> start() override;
     void stop() override;
+    // Off air the receive loop ends; back on air it starts again.
+    void park() override;
+    void unpark() override;
 
   private:
     std::shared_ptr<NDIReceiver> receiver_;

@@ -70,6 +70,10 @@ void WebOverlaySource::loadPage() {
     restartTimer();
 }
 
+void WebOverlaySource::unpark() {
+    if (isRunning() && !pageLoaded_) loadPage();
+}
+
 void WebOverlaySource::teardown() {
     timer_.stop();
     pageLoaded_ = false;

@@ -13,6 +13,7 @@
 #include "platform/web/PageHostClient.h"
 #include "scene/BaseSource.h"
 #include "sources/OverlayItem.h"
+#include "sources/ParkableSource.h"
 #include "switcher/TransitionSource.h"
 
 namespace qm {
@@ -26,7 +27,7 @@ namespace qm {
 // A page host that dies, stops answering for 5 s or passes the memory cap is ended; the last frame
 // stays, one log line names the overlay, and a new host starts at a later tick, at most every 2 s.
 // Main thread only, except the conversion.
-class WebOverlaySource final : public BaseSource, public TransitionSource {
+class WebOverlaySource final : public BaseSource, public ParkableSource, public TransitionSource {
   public:
     static constexpr double kLiveFPS = 15;
     static constexpr double kIdleInterval = 0.5;
@@ -60,6 +61,10 @@ class WebOverlaySource final : public BaseSource, public TransitionSource {
     void stop() override;
     void loadPage();
     void teardown();
+    // Off air the page host goes (the source stays running and keeps its last frame); back on
+    // air a running overlay loads its page again.
+    void park() override { teardown(); }
+    void unpark() override;
     void restartTimer();
     void resizePage(double width, double height);
     void pushConfig();

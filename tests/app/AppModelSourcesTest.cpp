@@ -86,6 +86,25 @@ TEST_F(ModelSources, SourcesStartOnceAndOnlyRegistrationReportsAFailure) {
     EXPECT_EQ(model.log().back(), "Restarting “Broken”…");
 }
 
+TEST_F(ModelSources, TheLiveRefreshRunsFiveTimesAtStart) {
+    {
+        auto& model = build();
+        model.switcher().addLayer(LayerState("clip:live"));
+        model.take(model.switcher(), TransitionKind::cut);
+        f.queue.runDue();
+        model.saveSession();
+        f.model.reset();
+        f.queue.runDue();
+    }
+    auto& model = build();
+    ASSERT_EQ(model.switcher().programScene().layers.size(), 1u);
+    auto live = std::make_shared<ParkingSource>("clip:live");
+    model.registerSource(live);  // the registration's own refresh
+    EXPECT_EQ(live->unparks, 1);
+    settleStarts();  // then the five of the start
+    EXPECT_EQ(live->unparks, 6);
+}
+
 TEST_F(ModelSources, OffAirSourcesParkAfterSixSecondsButNeverWhileStarting) {
     auto& model = build();
     auto parking = std::make_shared<ParkingSource>("clip:a");

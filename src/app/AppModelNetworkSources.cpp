@@ -1,0 +1,94 @@
+#include <QString>
+
+#include "app/AppModel.h"
+#include "app/DisplayNames.h"
+#include "app/MediaFolders.h"
+#include "app/RTSPCredentials.h"
+#include "platform/keychain/Keychain.h"
+#include "scene/SourcesStore.h"
+#include "sources/OverlayStore.h"
+#include "sources/RTSPSource.h"
+#include "sources/WebOverlaySource.h"
+
+// RTSP cameras and HTML overlays entering the show.
+
+namespace qm {
+
+namespace {
+constexpr std::string_view kRTSPPrefix = "rtsp:";
+}  // namespace
+
+std::optional<std::string> AppModel::addRTSPSource(const std::string& url,
+                                                   const std::string& name) {
+    const auto trimmed = trimmedText(url);
+    if (!QString::fromStdString(trimmed).startsWith(u"rtsp://", Qt::CaseInsensitive)) {
+        appendLog("RTSP: the URL must start with rtsp://");
+        return std::nullopt;
+    }
+    const auto credentials = splitRTSPPassword(trimmed);
+    const std::string id = std::string(kRTSPPrefix) + credentials.storedURL;
+    if (sourceWithID(id)) return id;
+    auto shownName = trimSpacesAndTabs(name);
+    if (shownName.empty()) shownName = urlHost(trimmed);
+    if (shownName.empty()) shownName = "RTSP Camera";
+    if (!credentials.password.empty()) {
+        if (const auto saved = env_.keychain.save(kRTSPPasswordService, id, credentials.password);
+            !saved)
+            appendLog("RTSP: the password of “" + shownName +
+                      "” could not be kept in the keychain: " + saved.error().message);
+    }
+    registerSource(
+        std::make_shared<RTSPSource>(id, shownName, trimmed, env_.mainQueue, env_.hostClock));
+    SavedSource saved;
+    saved.id = id;
+    saved.kind = SavedSource::Kind::rtsp;
+    saved.name = shownName;
+    saved.rtspURL = credentials.storedURL;
+    sourcesStore_->upsert(saved);
+    appendLog("Added RTSP source “" + shownName +
+              "” — it connects (and reconnects) automatically.");
+    return id;
+}
+
+bool AppModel::restoreRTSPSource(const SavedSource& saved) {
+    if (!saved.rtspURL) return false;
+    const auto password = env_.keychain.read(kRTSPPasswordService, saved.id);
+    const auto url =
+        withRTSPPassword(*saved.rtspURL, password && *password ? **password : std::string());
+    registerSource(
+        std::make_shared<RTSPSource>(saved.id, saved.name, url, env_.mainQueue, env_.hostClock));
+    return true;
+}
+
+void AppModel::forgetSourceSecrets(const std::string& id) {
+    if (id.starts_with(kRTSPPrefix)) env_.keychain.remove(kRTSPPasswordService, id);
+}
+
+void AppModel::addOverlaySource(const OverlayItem& item) {
+    const std::string id = "overlay:" + item.id.toString();
+    if (sourceWithID(id)) return;
+    const auto page = overlayStore_->pageURL(item);
+    if (!page) return;
+    auto overlay = std::make_shared<WebOverlaySource>(
+        id, item.name, *page, std::map<std::string, std::string>{}, env_.mainQueue, env_.hostClock);
+    registerSource(overlay);
+    SavedSource saved;
+    saved.id = id;
+    saved.kind = SavedSource::Kind::overlay;
+    saved.name = item.name;
+    saved.filePath = page->string();
+    saved.overlayConfig = overlay->config();
+    sourcesStore_->upsert(saved);
+    appendLog("Added overlay “" + item.name + "” to the show.");
+}
+
+bool AppModel::restoreOverlaySource(const SavedSource& saved) {
+    if (!saved.filePath || !isRegularFile(*saved.filePath)) return false;
+    registerSource(std::make_shared<WebOverlaySource>(
+        saved.id, saved.name, *saved.filePath,
+        saved.overlayConfig.value_or(std::map<std::string, std::string>{}), env_.mainQueue,
+        env_.hostClock));
+    return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include "AppModelFixture.h"
+#include "WaitUntil.h"
+#include "app/RTSPCredentials.h"
+#include "platform/ndi/LoopbackNdiRuntime.h"
+#include "render/CompositorEngine.h"
+#include "scene/SourcesStore.h"
+#include "sources/NDIManager.h"
+#include "sources/NDIReceiver.h"
+#include "sources/NDIVideoSource.h"
+#include "sources/RTSPSource.h"
+#include "sources/ShapeSource.h"
+#include "sources/Text3DSource.h"
+#include "sources/TextSource.h"
+
+namespace qm {
+namespace {
+
+using test::AppModelFixture;
+
+// Nothing listens on port 1 of the loopback address: RTSP sources here never reach a camera.
+constexpr char kClosedCamera[] = "127.0.0.1:1/cam";
+
+// Text is laid out with the application's fonts.
+void ensureGuiApplication() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) static QGuiApplication app(argc, argv);
+}
+
+class GeneratedSources : public testing::Test {
+  protected:
+    void SetUp() override { ensureGuiApplication(); }
+    AppModel& build() { return f.build(); }
+    const SavedSource* saved(const std::string& id) {
+        for (const auto& record : f.model->sourcesStore().saved())
+            if (record.id == id) return &record;
+        return nullptr;
+    }
+    std::size_t logLinesWith(const std::string& text) {
+        const auto& log = f.model->log();
+        return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    }
+    void settleStarts() {
+        ASSERT_TRUE(test::waitUntil([&] {
+            f.queue.runDue();
+            return f.model->startingIDs().empty();
+        }));
+    }
+    AppModelFixture f;
+};
+
+TEST(RTSPCredentials, ThePasswordIsSplitOffAndPutBack) {
+    struct Case {
+        std::string url, stored, password;
+    };
+    const std::vector<Case> cases{
+        {"rtsp://127.0.0.1/cam", "rtsp://127.0.0.1/cam", ""},
+        {"RTSP://Viewer@Cam.local/A", "RTSP://Viewer@Cam.local/A", ""},
+        {"rtsp://u:secret@127.0.0.1:8554/cam", "rtsp://u@127.0.0.1:8554/cam", "secret"},
+        {"rtsp://u:p:q%40@h/x?y=1", "rtsp://u@h/x?y=1", "p:q%40"},
+        {"rtsp://:pw@h", "rtsp://@h", "pw"},
+        {"rtsp://h/a@b:c", "rtsp://h/a@b:c", ""},
+        {"rtsp://u:a@b@h/", "rtsp://u@h/", "a@b"},
+        {"not a url", "not a url", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto split = splitRTSPPassword(c.url);
+        EXPECT_EQ(split.storedURL, c.stored);
+        EXPECT_EQ(split.password, c.password);
+        EXPECT_EQ(withRTSPPassword(split.storedURL, split.password), c.url);
+    }
+}
+
+TEST_F(GeneratedSources, RTSPAddsTable) {
+    auto& model = build();
+    const std::string camera = std::string("127.0.0.1:1/cam");
+    struct Case {
+        std::string url, name;
+        std::optional<std::string> id;
+        std::string shownName;
+    };
+    const std::vector<Case> cases{
+        {"  RTSP://" + camera + "\n", "", "rtsp:RTSP://" + camera, "127.0.0.1"},
+        {"rtsp://viewer:secret@" + camera, "  Door ", "rtsp:rtsp://viewer@" + camera, "Door"},
+        {"rtsp://127.0.0.1\x01:1/cam", " \t", "rtsp:rtsp://127.0.0.1\x01:1/cam", "RTSP Camera"},
+        {"http://" + camera, "Web", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto id = model.addRTSPSource(c.url, c.name);
+        EXPECT_EQ(id, c.id);
+        if (!id) continue;
+        const auto source = std::dynamic_pointer_cast<RTSPSource>(model.sourceWithID(*id));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->displayName(), c.shownName);
+        ASSERT_TRUE(saved(*id));
+        EXPECT_EQ(saved(*id)->kind, SavedSource::Kind::rtsp);
+        EXPECT_EQ(saved(*id)->name, c.shownName);
+        EXPECT_EQ(saved(*id)->rtspURL, id->substr(5));
+        EXPECT_EQ(logLinesWith("Added RTSP source “" + c.shownName + "”"), 1u);
+    }
+    EXPECT_EQ(model.log().back(), "RTSP: the URL must start with rtsp://");
+
+    // The password is in the keychain and in the running source only.
+    const std::string secretID = "rtsp:rtsp://viewer@" + camera;
+    EXPECT_EQ(model.sourceWithID(secretID)->displayName(), "Door");
+    EXPECT_EQ(std::dynamic_pointer_cast<RTSPSource>(model.sourceWithID(secretID))->urlString(),
+              "rtsp://viewer:secret@" + camera);
+    EXPECT_EQ(*f.keychain.read(kRTSPPasswordService, secretID), "secret");
+    for (const auto& line : model.log()) EXPECT_EQ(line.find("secret"), std::string::npos);
+
+    // Added twice: one source, no second line.
+    const auto sources = model.sources().size();
+    const auto lines = model.log().size();
+    EXPECT_EQ(model.addRTSPSource("rtsp://viewer:secret@" + camera, "Other"), secretID);
+    EXPECT_EQ(model.sources().size(), sources);
+    EXPECT_EQ(model.log().size(), lines);
+
+    // Removing the camera forgets its password.
+    settleStarts();
+    model.removeSource(model.sourceWithID(secretID));
+    EXPECT_FALSE(*f.keychain.read(kRTSPPasswordService, secretID));
+}
+
+TEST_F(GeneratedSources, ShapesAreNamedAfterTheirKindAndSavedOnEveryChange) {
+    auto& model = build();
+    const auto id = model.addShapeSource(ShapeType::star);
+    EXPECT_TRUE(id.starts_with("shape:"));
+    EXPECT_TRUE(Uuid::parse(id.substr(6)));
+    const auto shape = model.shapeSourceWithID(id);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->displayName(), "Star");
+    EXPECT_TRUE(shape->latestFrame());
+    ASSERT_TRUE(saved(id));
+    EXPECT_EQ(saved(id)->name, "Star");
+    EXPECT_EQ(saved(id)->shapeConfig->get<ShapeConfig>(), shape->config());
+    EXPECT_FALSE(model.textSourceWithID(id));
+
+    auto heart = shape->config();
+    heart.shape = ShapeType::heart;
+    shape->setConfig(heart);
+    EXPECT_EQ(saved(id)->name, "Heart");
+    EXPECT_EQ(saved(id)->shapeConfig->get<ShapeConfig>().shape, ShapeType::heart);
+    settleStarts();
+}
+
+TEST_F(GeneratedSources, TextNamesFollowTheText) {
+    auto& model = build();
+    const auto id = model.addTextSource();
+    EXPECT_TRUE(id.starts_with("text:"));
+    const auto text = model.textSourceWithID(id);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->displayName(), "Text");
+    EXPECT_EQ(saved(id)->name, "Text");
+    EXPECT_EQ(saved(id)->textConfig->get<TextConfig>(), TextConfig{});
+    EXPECT_FALSE(model.mediaNames().count(id));
+
+    struct Case {
+        std::string text, mediaName, savedName;
+    };
+    const std::string fifty = std::string(40, 'x') + "0123456789";
+    const std::vector<Case> cases{
+        {"   \n ", "Text", ""},
+        {"", "Text", "Text"},
+        {fifty, std::string(40, 'x'), fifty},
+        {"  Breaking\nnews ", "Breaking\nnews", "Breaking\nnews"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto config = text->config();
+        config.text = c.text;
+        text->setConfig(config);
+        EXPECT_EQ(model.mediaNames().at(id), c.mediaName);
+        EXPECT_EQ(model.displayNameForSource(id), c.mediaName);
+        EXPECT_EQ(saved(id)->name, c.savedName);
+        EXPECT_EQ(saved(id)->textConfig->get<TextConfig>().text, c.text);
+    }
+
+    const auto text3DID = model.addText3DSource();
+    EXPECT_TRUE(text3DID.starts_with("text3d:"));
+    const auto text3D = model.text3DSourceWithID(text3DID);
+    ASSERT_TRUE(text3D);
+    EXPECT_EQ(saved(text3DID)->name, "3D TEXT");
+    auto config = text3D->config();
+    config.text = " ";
+    text3D->setConfig(config);
+    EXPECT_EQ(model.mediaNames().at(text3DID), "3D Text");
+    EXPECT_EQ(saved(text3DID)->name, "");
+    config.text = "";
+    text3D->setConfig(config);
+    EXPECT_EQ(saved(text3DID)->name, "3D Text");
+    settleStarts();
+}
+
+TEST_F(GeneratedSources, SavedGeneratedSourcesComeBackWithTheirSettings) {
+    std::string shapeID, textID, rtspID;
+    {
+        auto& model = build();
+        shapeID = model.addShapeSource(ShapeType::circle);
+        textID = model.addTextSource();
+        auto config = model.textSourceWithID(textID)->config();
+        config.text = std::string(50, 'y');
+        model.textSourceWithID(textID)->setConfig(config);
+        rtspID = *model.addRTSPSource(std::string("rtsp://u:pw@") + kClosedCamera, "");
+        settleStarts();
+        f.model.reset();
+    }
+    auto& model = build();
+    for (const auto& record : model.sourcesStore().saved()) {
+        SCOPED_TRACE(record.id);
+        EXPECT_TRUE(model.restoreSavedSource(record));
+    }
+    EXPECT_EQ(model.shapeSourceWithID(shapeID)->config().shape, ShapeType::circle);
+    EXPECT_EQ(model.textSourceWithID(textID)->config().text, std::string(50, 'y'));
+    EXPECT_EQ(model.mediaNames().at(textID), std::string(40, 'y'));
+    EXPECT_EQ(std::dynamic_pointer_cast<RTSPSource>(model.sourceWithID(rtspID))->urlString(),
+              std::string("rtsp://u:pw@") + kClosedCamera);
+
+    SavedSource damaged;
+    damaged.id = "text:damaged";
+    damaged.kind = SavedSource::Kind::text;
+    damaged.textConfig = Json::array({1});
+    SavedSource blank = damaged;
+    blank.id = "text:blank";
+    TextConfig blankText;
+    blankText.text = "  ";
+    blank.textConfig = Json(blankText);
+    SavedSource noURL;
+    noURL.id = "rtsp:none";
+    noURL.kind = SavedSource::Kind::rtsp;
+    SavedSource camera;
+    camera.id = "camera:x";
+    camera.kind = SavedSource::Kind::camera;
+    EXPECT_FALSE(model.restoreSavedSource(damaged));
+    EXPECT_TRUE(model.restoreSavedSource(blank));
+    EXPECT_FALSE(model.mediaNames().count("text:blank"));
+    EXPECT_FALSE(model.restoreSavedSource(noURL));
+    EXPECT_FALSE(model.restoreSavedSource(camera));
+    settleStarts();
+}
+
+// What parking does per class, through the model: network sources close off air and open on
+// their next wake; generated stills do nothing and are never shown parked.
+TEST_F(GeneratedSources, NetworkSourcesParkByClosingAndWakeByOpeningAgain) {
+    auto& model = build();
+    auto ndiRuntime = std::make_shared<ndi::LoopbackNdiRuntime>();
+    NDIManager ndi(ndiRuntime);
+    auto ndiSource = std::make_shared<NDIVideoSource>(
+        "ndi:HOST (Cam)", "Cam",
+        std::shared_ptr<NDIReceiver>(NDIReceiver::create(ndi, "HOST (Cam)")));
+    model.registerSource(ndiSource);
+    const auto rtsp =
+        model.sourceWithID(*model.addRTSPSource(std::string("rtsp://") + kClosedCamera, ""));
+    const auto shape = model.sourceWithID(model.addShapeSource(ShapeType::square));
+    settleStarts();
+
+    for (const auto& source : {std::shared_ptr<BaseSource>(ndiSource), rtsp}) {
+        SCOPED_TRACE(source->id());
+        ASSERT_TRUE(source->isRunning());
+        EXPECT_TRUE(model.isSourceParked(source->id()));  // not on air
+        model.parkSource(*source);
+        EXPECT_FALSE(source->isRunning());
+        model.wakeSource(source);
+        settleStarts();
+        EXPECT_TRUE(source->isRunning());
+    }
+    model.parkSource(*shape);
+    EXPECT_TRUE(shape->latestFrame());
+    EXPECT_FALSE(model.isSourceParked(shape->id()));
+    model.removeSource(ndiSource);
+}
+
+}  // namespace
+}  // namespace qm
