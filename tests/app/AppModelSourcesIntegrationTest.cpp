@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QThread>
+#include <fstream>
+
+#include "AppModelFixture.h"
+#include "RtspTestCamera.h"
+#include "WaitUntil.h"
+#include "scene/SourcesStore.h"
+#include "sources/OverlayStore.h"
+#include "sources/WebOverlaySource.h"
+#include "switcher/SwitcherEngine.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AppModelFixture;
+
+void ensureGuiApplication() {
+    static int argc = 1;
+    static char name[] = "app_sources_integration_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) static QGuiApplication app(argc, argv);
+}
+
+// Runs the manual main queue and the Qt event loop until `done`, at most 30 s.
+bool pumpUntil(AppModelFixture& f, const std::function<bool()>& done) {
+    return test::waitUntil(
+        [&] {
+            f.queue.runDue();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return done();
+        },
+        std::chrono::seconds(30));
+}
+
+// Every file below `folder` whose bytes hold `text`.
+std::vector<fs::path> filesHolding(const fs::path& folder, const std::string& text) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        if (bytes.find(text) != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+}
+
+TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfterARestart) {
+    if (!test::RtspTestCamera::available())
+        GTEST_SKIP() << "the test camera's GStreamer elements are not installed";
+    ensureGuiApplication();
+    test::RtspTestCamera camera({"--auth", "digest", "--user", "u", "--password", "secret"});
+    ASSERT_TRUE(camera.start());
+    AppModelFixture f;
+    std::string id;
+    {
+        auto& model = f.build();
+        id = model.addRTSPSource(camera.url("u:secret@"), "").value_or("");
+        ASSERT_EQ(id, "rtsp:" + camera.url("u@"));
+        model.switcher().addLayer(LayerState(id));
+        model.take(model.switcher(), TransitionKind::cut);
+        model.saveCanvasAsLayout("Door camera", model.switcher());
+        const auto source = model.sourceWithID(id);
+        ASSERT_TRUE(pumpUntil(f, [&] { return source->latestFrame().has_value(); }));
+        model.saveSession();
+        f.model.reset();
+        f.queue.runDue();
+    }
+    EXPECT_EQ(filesHolding(f.data.path(), "secret"), std::vector<fs::path>{});
+    EXPECT_FALSE(filesHolding(f.data.path(), "rtsp://u@127.0.0.1").empty());
+
+    auto& model = f.build();
+    for (const auto& saved : model.sourcesStore().saved()) model.restoreSavedSource(saved);
+    const auto source = model.sourceWithID(id);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(pumpUntil(f, [&] { return source->latestFrame().has_value(); }));
+    ASSERT_TRUE(pumpUntil(f, [&] { return model.startingIDs().empty(); }));
+}
+
+const char kOverlayPage[] = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8">
+<script id="qm-params" type="application/json">
+[{"key":"title","label":"Title","type":"text","default":"Hello"}]
+</script></head><body style="background:transparent"></body></html>
+)";
+
+LayerState layerOf(const std::string& source, double width, double height) {
+    LayerState layer(source);
+    layer.size = {width, height};
+    return layer;
+}
+
+class ModelOverlaysIntegration : public testing::Test {
+  protected:
+    void SetUp() override {
+        ensureGuiApplication();
+        auto& model = f.build();
+        item = *model.overlayStore().add("Lower third", kOverlayPage);
+        model.addOverlaySource(item);
+        model.addOverlaySource(item);
+        overlay = std::dynamic_pointer_cast<WebOverlaySource>(
+            model.sourceWithID("overlay:" + item.id.toString()));
+        ASSERT_TRUE(overlay);
+        ASSERT_TRUE(
+            pumpUntil(f, [&] { return overlay->hasPage() && f.model->startingIDs().empty(); }));
+    }
+    void TearDown() override {
+        if (overlay) f.model->removeSource(overlay);
+        overlay.reset();
+        f.queue.runDue();
+    }
+    // Shows the overlay on the main preview and the vertical preview with these layers, and
+    // lets the page-size pause pass.
+    QSizeF pageSizeFor(std::vector<LayerState> main, std::vector<LayerState> vertical = {}) {
+        MixerScene mainScene, verticalScene;
+        mainScene.layers = std::move(main);
+        verticalScene.layers = std::move(vertical);
+        f.model->switcher().loadSceneToPreview(mainScene);
+        f.model->verticalSwitcher().loadSceneToPreview(verticalScene);
+        f.queue.advance(0.3);
+        return overlay->pageSize();
+    }
+    // Whether the overlay's snapshot timer is due `interval` after now.
+    bool snapshotDueIn(double interval) {
+        const double due = f.clock.now() + interval;
+        const auto times = f.queue.dueTimes();
+        return std::any_of(times.begin(), times.end(),
+                           [&](double t) { return std::abs(t - due) < 1e-6; });
+    }
+
+    AppModelFixture f;
+    OverlayItem item;
+    std::shared_ptr<WebOverlaySource> overlay;
+};
+
+TEST_F(ModelOverlaysIntegration, AnOverlayIsAddedOnceAndSaved) {
+    auto& model = *f.model;
+    const auto& log = model.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Added overlay “Lower third” to the show."), 1);
+    EXPECT_EQ(std::count_if(model.sources().begin(), model.sources().end(),
+                            [&](const auto& s) { return s->id() == overlay->id(); }),
+              1);
+    ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
+    const auto& saved = model.sourcesStore().saved()[0];
+    EXPECT_EQ(saved.kind, SavedSource::Kind::overlay);
+    EXPECT_EQ(saved.name, "Lower third");
+    EXPECT_EQ(saved.filePath, model.overlayStore().pageURL(item)->string());
+    EXPECT_EQ(saved.overlayConfig, overlay->config());
+    EXPECT_TRUE(model.isSourceParked(overlay->id()));
+
+    // Parked off air: the page host goes, the last frame stays; on air it comes back.
+    model.parkSource(*overlay);
+    EXPECT_FALSE(overlay->hasPage());
+    EXPECT_FALSE(overlay->pageHost());
+    model.switcher().addLayer(LayerState(overlay->id()));
+    f.queue.runDue();
+    EXPECT_TRUE(overlay->hasPage());
+}
+
+TEST_F(ModelOverlaysIntegration, OffAirAnOverlayRendersTwiceASecondAndOnAirAtItsLiveRate) {
+    EXPECT_FALSE(overlay->active());
+    f.model->switcher().addLayer(LayerState(overlay->id()));
+    f.queue.runDue();
+    EXPECT_TRUE(overlay->active());
+    EXPECT_TRUE(snapshotDueIn(1.0 / overlay->liveFPS()));
+    f.model->switcher().loadSceneToPreview(MixerScene{});
+    f.queue.runDue();
+    EXPECT_FALSE(overlay->active());
+    EXPECT_TRUE(snapshotDueIn(WebOverlaySource::kIdleInterval));
+}
+
+TEST_F(ModelOverlaysIntegration, PagesTakeTheLargestSizeTheyAreShownAt) {
+    const auto& id = overlay->id();
+    struct Case {
+        const char* what;
+        std::vector<LayerState> main, vertical;
+        QSizeF page;
+    };
+    const std::vector<Case> cases{
+        {"a quarter", {layerOf(id, 0.25, 0.25)}, {}, {480, 270}},
+        {"a quarter and a half", {layerOf(id, 0.25, 0.25), layerOf(id, 0.5, 0.5)}, {}, {960, 540}},
+        {"back to a quarter", {layerOf(id, 0.25, 0.25)}, {}, {480, 270}},
+        {"within a pixel", {layerOf(id, 480.4 / 1920, 270.6 / 1080)}, {}, {480, 270}},
+        {"tiny", {layerOf(id, 0.01, 0.01)}, {}, {64, 64}},
+        {"larger on the 9:16 canvas",
+         {layerOf(id, 0.01, 0.01)},
+         {layerOf(id, 0.5, 0.25)},
+         {540, 480}},
+        {"not shown", {}, {}, {540, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pageSizeFor(c.main, c.vertical), c.page);
+    }
+}
+
+}  // namespace
+}  // namespace qm
