@@ -5,10 +5,16 @@
 #include <fstream>
 
 #include "AppModelFixture.h"
+#include "ChildProcess.h"
 #include "RtspTestCamera.h"
 #include "WaitUntil.h"
+#include "XvfbServer.h"
+#include "platform/capture/X11ScreenCaptureBackend.h"
 #include "scene/SourcesStore.h"
+#include "sources/AudioInputLister.h"
+#include "sources/CaptureDeviceDiscovery.h"
 #include "sources/OverlayStore.h"
+#include "sources/ScreenCaptureSource.h"
 #include "sources/WebOverlaySource.h"
 #include "switcher/SwitcherEngine.h"
 
@@ -78,6 +84,52 @@ TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfte
     ASSERT_TRUE(source);
     EXPECT_TRUE(pumpUntil(f, [&] { return source->latestFrame().has_value(); }));
     ASSERT_TRUE(pumpUntil(f, [&] { return model.startingIDs().empty(); }));
+}
+
+class NoAudioInputs final : public AudioInputLister {
+  public:
+    tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
+        return std::vector<AudioInputSource>{};
+    }
+};
+
+// The model over a real X11 screen: an off-air display capture stops its stream at the liveness
+// pass and starts a new one when it comes back on air.
+TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir) {
+    if (!test::isInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    ensureGuiApplication();
+    test::XvfbServer xvfb;
+    ASSERT_TRUE(xvfb.isRunning());
+    X11ScreenCaptureBackend x11(xvfb.display());
+    AppModelFixture f;
+    auto env = f.environment();
+    f.model = std::make_unique<AppModel>(AppEnvironment{
+        env.hostClock, env.mainQueue, env.wallClock, env.settings, env.gpu,
+        std::move(env.frameClock), env.audioSystem, std::move(env.mixClock), env.mixerOptions,
+        env.cameras, x11, env.keychain, env.keyGrabber, env.makeTransport, env.ports});
+    auto& model = *f.model;
+
+    NoAudioInputs audio;
+    CaptureDeviceDiscovery discovery(audio, f.cameras, x11);
+    const auto targets = discovery.fetchScreenTargets();
+    ASSERT_TRUE(targets && !targets->displays.empty());
+    const auto id = model.addScreenCaptureSource(DisplayCaptureTarget{targets->displays[0]});
+    const auto screen = std::dynamic_pointer_cast<ScreenCaptureSource>(model.sourceWithID(id));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(pumpUntil(f, [&] { return screen->isRunning() && screen->latestFrame(); }));
+
+    f.wall.advance(7);
+    model.updateSourceLiveness();
+    EXPECT_FALSE(screen->isRunning());
+    EXPECT_TRUE(model.isSourceParked(id));
+    const double parkedAt = screen->lastFrameAt();
+
+    model.switcher().addLayer(LayerState(id));
+    ASSERT_TRUE(
+        pumpUntil(f, [&] { return screen->isRunning() && screen->lastFrameAt() > parkedAt; }));
+    EXPECT_FALSE(model.isSourceParked(id));
+    model.removeSource(screen);
+    f.queue.runDue();
 }
 
 const char kOverlayPage[] = R"(<!DOCTYPE html>
