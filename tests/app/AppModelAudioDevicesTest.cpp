@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
+#include "../audio/AudioTestSignals.h"
 #include "AppModelFixture.h"
+#include "ChildProcess.h"
 #include "PulseAudioServer.h"
 #include "WaitUntil.h"
+#include "audio/SystemAudioChannel.h"
 #include "platform/audio/PulseAudioSystem.h"
 
 namespace qm {
@@ -173,6 +180,87 @@ TEST_F(ModelOnSoundServer, TheDeviceListenerRefreshesTheListsAndBringsASavedInpu
 
     server.unloadModule(std::stoi(sine));
     EXPECT_TRUE(pumpUntil([&] { return model.audioMixer().offlineChannels().count("qm_sine"); }));
+}
+
+// Two copies of pacat under their own names play a tone each, naming themselves alike otherwise.
+TEST_F(ModelOnSoundServer, ApplicationAudioHearsOnlyItsApplicationAndSystemAudioTheOthers) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    struct Player {
+        std::string name;
+        double frequency;
+        std::unique_ptr<test::ChildProgram> process;
+    };
+    std::vector<Player> players(2);
+    players[0].name = "qm-tone-a";
+    players[0].frequency = 440;
+    players[1].name = "qm-tone-b";
+    players[1].frequency = 1000;
+    for (auto& player : players) {
+        const auto program = dir / player.name;
+        fs::copy_file("/usr/bin/pacat", program);
+        fs::permissions(program, fs::perms::owner_all);
+        const auto tone = dir / (player.name + ".raw");
+        std::ofstream out(tone, std::ios::binary);
+        for (int i = 0; i < 48000 * 30; ++i) {
+            const float sample =
+                float(0.3 * std::sin(2 * std::numbers::pi * player.frequency * i / 48000));
+            out.write(reinterpret_cast<const char*>(&sample), sizeof sample);
+        }
+        out.close();
+        player.process = std::make_unique<test::ChildProgram>(
+            std::vector<std::string>{program.string(), "--playback", "--device=qm_test_sink",
+                                     "--rate=48000", "--channels=1", "--format=float32le",
+                                     "--property=application.id=com.example.tone", tone.string()},
+            std::vector<std::string>{"PULSE_SERVER=" + server.server()});
+        ASSERT_TRUE(player.process->started());
+    }
+    f.settings.setStringArray("Quillmarrow.audioInputIDs", {"sysaudio", "appaudio:qm-tone-a"});
+    f.settings.setStringArray("Quillmarrow.sysAudioExcludedApps", {"qm-tone-a"});
+    f.settings.setString("Quillmarrow.programOutputUID", "qm_test_sink");
+    f.screens.content.displays = {CaptureDisplay{1, 0, 0, 1920, 1080}};
+    for (const auto& player : players)
+        f.screens.content.applications.push_back(
+            CaptureApplication{player.name, player.name, player.process->pid()});
+    auto& model = f.build();
+    model.refreshDevices();
+    ASSERT_TRUE(model.audioMixer().programOutput());  // our own program plays there too
+    auto* system = dynamic_cast<SystemAudioChannel*>(model.audioMixer().channel("sysaudio"));
+    auto* app = dynamic_cast<SystemAudioChannel*>(model.audioMixer().channel("appaudio:qm-tone-a"));
+    ASSERT_TRUE(system && app);
+    ASSERT_TRUE(pumpUntil([&] {
+        return system->monitoredStreamCount() == 1 && app->monitoredStreamCount() == 1;
+    })) << server.pactl("list sink-inputs");
+
+    std::mutex heardLock;
+    std::map<std::string, std::vector<float>> heard;  // guarded by heardLock
+    for (auto* channel : {system, app}) {
+        channel->setRecordTap([&, id = channel->id()](const PcmBuffer& block, double) {
+            std::lock_guard guard(heardLock);
+            auto& samples = heard[id];
+            samples.insert(samples.end(), block.floatChannel(0),
+                           block.floatChannel(0) + block.frameLength());
+        });
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            std::lock_guard guard(heardLock);
+            return heard["sysaudio"].size() > 96000 && heard["appaudio:qm-tone-a"].size() > 96000;
+        },
+        10s));
+    for (auto* channel : {system, app}) channel->setRecordTap({});
+    std::lock_guard guard(heardLock);
+    // Skip the first half second, in which the monitor streams settle.
+    auto settled = [&](const std::string& id) {
+        const auto& samples = heard[id];
+        return std::vector<float>(samples.begin() + 24000, samples.end());
+    };
+    const auto appHeard = settled("appaudio:qm-tone-a");
+    EXPECT_GT(test::toneAmplitude(appHeard, 440), 0.2);
+    EXPECT_LT(test::toneAmplitude(appHeard, 1000), 0.02);
+    const auto systemHeard = settled("sysaudio");
+    EXPECT_GT(test::toneAmplitude(systemHeard, 1000), 0.2);
+    EXPECT_LT(test::toneAmplitude(systemHeard, 440), 0.02);
 }
 
 }  // namespace

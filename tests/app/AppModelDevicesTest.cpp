@@ -7,6 +7,7 @@
 #include "app/LayoutStore.h"
 #include "audio/AudioMixerEngine.h"
 #include "audio/SystemAudioChannel.h"
+#include "platform/virtualcam/FakeVirtualCameraBackend.h"
 #include "scene/SourcesStore.h"
 #include "sources/CameraSource.h"
 #include "sources/LoopingVideoSource.h"
@@ -304,6 +305,33 @@ TEST_F(ModelDevices, NDISourcesAreAddedOnceWithTheirChannel) {
     EXPECT_EQ(model.log().back(), "Couldn't connect to NDI source “Other”.");
     EXPECT_EQ(model.sources().size(), 1u);
     EXPECT_FALSE(model.audioMixer().channel("ndiaudio:Other"));
+}
+
+TEST(ModelExtensionStatus, ARefreshMarksAPresentCameraActivatedOnlyFromUnknownOrFailed) {
+    using Kind = SystemExtensionManager::Status::Kind;
+    struct Case {
+        Kind before;
+        bool present;
+        Kind after;
+    };
+    const Case cases[] = {{Kind::unknown, true, Kind::activated},
+                          {Kind::failed, true, Kind::activated},
+                          {Kind::activating, true, Kind::activating},
+                          {Kind::needsUserApproval, true, Kind::needsUserApproval},
+                          {Kind::unknown, false, Kind::unknown},
+                          {Kind::failed, false, Kind::failed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.before) * 2 + c.present);
+        AppModelFixture f;
+        auto camera = std::make_shared<FakeVirtualCameraState>();
+        if (c.present) camera->names = {"Quillmarrow"};
+        f.ports.virtualCameraBackend = std::make_shared<FakeVirtualCameraBackend>(camera);
+        auto& model = f.build();
+        model.extensionManager()->onStatusChange({c.before, ""});
+        f.queue.runDue();
+        model.refreshDevices();
+        EXPECT_EQ(model.extensionStatus().kind, c.after);
+    }
 }
 
 TEST(NDIDisplayName, IsTheTextInTheFirstParenthesis) {

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <atomic>
@@ -12,6 +9,7 @@
 #include <thread>
 
 #include "AudioTestSignals.h"
+#include "ChildProcess.h"
 #include "LockedManualMainQueue.h"
 #include "LogCapture.h"
 #include "PulseAudioServer.h"
@@ -21,8 +19,6 @@
 #include "base/Settings.h"
 #include "platform/audio/PulseAudioSystem.h"
 #include "platform/audio/PulseCaptureStream.h"
-
-extern char** environ;
 
 namespace qm {
 namespace {
@@ -84,43 +80,6 @@ class ToneFeeder {
   private:
     std::atomic<bool> running_{true};
     std::thread thread_;
-};
-
-// The amplitude of the `frequency` component of 48 kHz `samples`.
-double toneAmplitude(const std::vector<float>& samples, double frequency) {
-    double re = 0, im = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double phase = 2 * std::numbers::pi * frequency * double(i) / 48000;
-        re += samples[i] * std::cos(phase);
-        im += samples[i] * std::sin(phase);
-    }
-    return samples.empty() ? 0 : 2 * std::hypot(re, im) / double(samples.size());
-}
-
-// A child process (paplay) on the test's server, killed at the end.
-class ChildProcess {
-  public:
-    ChildProcess(const std::vector<std::string>& arguments, const std::string& pulseServer) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-        environment.push_back("PULSE_SERVER=" + pulseServer);
-        std::vector<char*> argv, envp;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-    }
-    ~ChildProcess() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    bool started() const { return pid_ > 0; }
-
-  private:
-    pid_t pid_ = -1;
 };
 
 // A mono 16-bit WAV file of `f(frameIndex)`.
@@ -409,7 +368,7 @@ TEST_F(AudioMixerEngineIntegrationTest, MonitorBusesPlayTheMonitorMixOnTheirOwnD
         recorder.clear();
         letRun(600ms);
         const auto samples = recorder.samples();
-        return Heard{toneAmplitude(samples, 500), toneAmplitude(samples, 2000)};
+        return Heard{test::toneAmplitude(samples, 500), test::toneAmplitude(samples, 2000)};
     };
     auto expectHeard = [&](MonitorRecorder& recorder, double lowLevel, double highLevel) {
         const Heard h = heard(recorder);
@@ -497,8 +456,8 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
     EXPECT_LT(system.meterLevel(), 1e-6f);
 
     // paplay is pacat under another name: its executable identifies it.
-    auto& app = dynamic_cast<SystemAudioChannel&>(
-        engine_->addSystemAudioChannel("appaudio:pacat", "paplay", SystemAudioFilter{{}, AudioApplication{"pacat", 0}}));
+    auto& app = dynamic_cast<SystemAudioChannel&>(engine_->addSystemAudioChannel(
+        "appaudio:pacat", "paplay", SystemAudioFilter{{}, AudioApplication{"pacat", 0}}));
     std::mutex heardLock;
     std::vector<float> heard;  // guarded by heardLock
     app.setRecordTap([&](const PcmBuffer& block, double) {
@@ -509,12 +468,12 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
     // Two copies of the application play a steady 0.25 with different periods.
     test::TempDir dir;
     writeWav(dir / "steady.wav", 48000, 30, [](std::uint32_t) { return 0.25; });
-    std::vector<std::unique_ptr<ChildProcess>> players;
+    std::vector<std::unique_ptr<test::ChildProgram>> players;
     for (const char* latency : {"--latency-msec=60", "--latency-msec=200"}) {
-        players.push_back(std::make_unique<ChildProcess>(
+        players.push_back(std::make_unique<test::ChildProgram>(
             std::vector<std::string>{"paplay", "--device=qm_test_sink", latency,
                                      (dir / "steady.wav").string()},
-            server_.server()));
+            std::vector<std::string>{"PULSE_SERVER=" + server_.server()}));
         ASSERT_TRUE(players.back()->started());
     }
     ASSERT_TRUE(waitFor([&] { return app.monitoredStreamCount() == 2; }))

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "base/PcmBuffer.h"
 
@@ -48,5 +49,16 @@ class WhiteNoise {
     std::uniform_real_distribution<float> dist_;
     std::mt19937 rng_;
 };
+
+// The amplitude of the `frequency` component of 48 kHz `samples`.
+inline double toneAmplitude(const std::vector<float>& samples, double frequency) {
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double phase = 2 * std::numbers::pi * frequency * double(i) / 48000;
+        re += samples[i] * std::cos(phase);
+        im += samples[i] * std::sin(phase);
+    }
+    return samples.empty() ? 0 : 2 * std::hypot(re, im) / double(samples.size());
+}
 
 }  // namespace qm::test
