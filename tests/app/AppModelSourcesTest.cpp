@@ -218,6 +218,47 @@ TEST_F(ModelSources, CamerasAreAddedOnceWithTheirStoredQuality) {
     EXPECT_EQ(camera->quality(), CaptureQuality::hd720);
 }
 
+TEST_F(ModelSources, AWindowAddedAgainKeepsItsFirstRecord) {
+    auto& model = build();
+    CaptureWindow window;
+    window.windowID = 7;
+    window.title = "Slides";
+    window.width = window.height = 400;
+    window.owningApplication = CaptureApplication{"impress", "Impress", 42};
+    const auto id = model.addScreenCaptureSource(WindowCaptureTarget{window});
+    window.title = "Slides — edited";
+    window.owningApplication->bundleIdentifier = "other";
+    EXPECT_EQ(model.addScreenCaptureSource(WindowCaptureTarget{window}), id);
+    settleStarts();
+    EXPECT_EQ(model.sources().size(), 1u);
+    ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
+    EXPECT_EQ(model.sourcesStore().saved()[0].kind, SavedSource::Kind::window);
+    EXPECT_EQ(model.sourcesStore().saved()[0].windowTitle, "Slides");
+    EXPECT_EQ(model.sourcesStore().saved()[0].windowOwnerBundleID, "impress");
+}
+
+TEST_F(ModelSources, RemovingAnNDISourceTakesItsChannelAndACameraLeavesTheMixerAlone) {
+    test::TestNdiNetwork network;
+    f.ports.ndi = &network.manager;
+    f.cameras.addCamera("usb-1", "Desk Camera", {});
+    auto& model = build();
+    const auto ndiID = model.addNDISource("HOST (Cam)");
+    ASSERT_TRUE(ndiID);
+    const auto cameraID = model.addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
+    settleStarts();
+    const auto channels = model.audioMixer().channels().size();
+    ASSERT_TRUE(model.audioMixer().channel("ndiaudio:HOST (Cam)"));
+
+    model.removeSource(model.sourceWithID(cameraID));
+    EXPECT_EQ(model.audioMixer().channels().size(), channels);
+    model.removeSource(model.sourceWithID(*ndiID));
+    EXPECT_FALSE(model.audioMixer().channel("ndiaudio:HOST (Cam)"));
+    EXPECT_EQ(model.audioMixer().channels().size(), channels - 1);
+    EXPECT_TRUE(model.sources().empty());
+    EXPECT_TRUE(model.sourcesStore().saved().empty());
+    f.model.reset();  // before the network it uses
+}
+
 TEST_F(ModelSources, TheBlackStillIsAddedOnceAndBecomesTheMuteSourceOnlyWhenNoneIsSet) {
     auto& model = build();
     model.addBlackStill();
