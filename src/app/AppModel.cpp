@@ -166,6 +166,12 @@ void AppModel::runKeychainMigration() {}
 
 void AppModel::decideOnboarding() { showOnboarding_ = !prefs_.onboardingDone; }
 
+void AppModel::setShowOnboarding(bool show) {
+    if (showOnboarding_ == show) return;
+    showOnboarding_ = show;
+    emit showOnboardingChanged();
+}
+
 // C. Wiring. The presenter's pointer monitors and panels and the remote control are not part of
 // the studio yet: their steps stay in place, empty.
 

@@ -189,6 +189,8 @@ class AppModel : public QObject {
 
     // Settings read at start and written at once on every change.
     bool showOnboarding() const { return showOnboarding_; }
+    // The first-run guide writes false back when it closes.
+    void setShowOnboarding(bool show);
     EditCanvas editCanvas() const { return prefs_.editCanvas; }
     void setEditCanvas(EditCanvas canvas);
     bool layoutSyncHorizontal() const { return prefs_.layoutSyncHorizontal; }
@@ -335,6 +337,7 @@ class AppModel : public QObject {
 
   signals:
     void logChanged();
+    void showOnboardingChanged();
     void extensionStatusChanged();
     void sourcesChanged();
     void mediaNamesChanged();

@@ -92,7 +92,7 @@ void QuillmarrowApp::makeMainWindow(const HostClock& clock) {
     mainWindow_->setMinimumSize(kMainMinWidth, kMainMinHeight);
     mainWindow_->setCentralWidget(new MainView(MainWindowContext{
         *model_, *viewSettings_, clock, [this](const QString& id) { openWindow(id); },
-        slots_.layoutsGridView, slots_.workspaceColumn}));
+        slots_.layoutsGridView, slots_.workspaceColumn, slots_.onboardingView}));
     addApplicationMenu();
     new WindowFrameAutosave(*mainWindow_, settings_, "Quillmarrow.main", {1280, 800});
     auto* deleteKey = new DeleteKeyFilter(

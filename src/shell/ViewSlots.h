@@ -21,6 +21,7 @@ struct ViewSlots {
     std::function<QWidget*(AppModel&)> settingsView;
     SceneListFactory layoutsGridView;
     std::function<QWidget*(WorkspaceTab tab)> workspaceColumn;
+    std::function<QWidget*(AppModel&)> onboardingView;
 };
 
 ViewSlots placeholderSlots();

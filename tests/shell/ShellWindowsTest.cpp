@@ -29,9 +29,12 @@ struct RecordingSlots {
                 return static_cast<QWidget*>(view);
             };
         };
-        return ViewSlots{record("MediaStudioView"), record("ChatDockView"), record("SettingsView"),
+        return ViewSlots{record("MediaStudioView"),
+                         record("ChatDockView"),
+                         record("SettingsView"),
                          [](const SceneListConfig&) { return new QWidget; },
-                         [](WorkspaceTab) { return new QWidget; }};
+                         [](WorkspaceTab) { return new QWidget; },
+                         [](AppModel&) { return new QWidget; }};
     }
     std::vector<AppModel*> models;
 };

@@ -41,6 +41,8 @@ TEST(StudioSmoke, TheStudioStartsTakesThroughTheKeyboardAndQuits) {
     test::PulseAudioServer pulse;
     ASSERT_TRUE(pulse.isRunning());
     test::TempDir data;
+    // The first-run guide is a window-modal sheet that would take the key; it has been seen.
+    std::ofstream(data.path() / "preferences.json") << R"({"Quillmarrow.onboardingDone": true})";
 
     std::vector<std::string> arguments = {"env",
                                           "DISPLAY=" + x.display(),

@@ -9,6 +9,7 @@
 #include "ui/editing/SidebarPanel.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
+#include "ui/main/MainWindowSheets.h"
 #include "ui/main/MixerArea.h"
 #include "ui/main/StatusStrip.h"
 
@@ -68,6 +69,16 @@ MainView::MainView(const MainWindowContext& context, QWidget* parent)
     column->addWidget(splitter_, 1);
     connect(&context_.model, &AppModel::settingsChanged, this, &MainView::rebuildSidebarIfNeeded);
     rebuildSidebarIfNeeded();
+}
+
+void MainView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (sheets_) {
+        return;
+    }
+    // Once per view, when it first comes on screen inside its window, so that its sheets are
+    // modal to that window.
+    sheets_ = new MainWindowSheets(context_.model, *this, context_.makeOnboardingView);
 }
 
 void MainView::rebuildSidebarIfNeeded() {

@@ -9,6 +9,7 @@ class QToolBar;
 
 namespace qm {
 
+class MainWindowSheets;
 class MixerArea;
 class SidebarPanel;
 
@@ -25,6 +26,11 @@ class MainView : public QWidget {
     QToolBar& toolBar() const { return *toolBar_; }
     MixerArea& mixerArea() const { return *mixerArea_; }
     SidebarPanel& sidebar() const { return *sidebar_; }
+    // Made when the view first comes on screen.
+    MainWindowSheets* sheets() const { return sheets_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     void rebuildSidebarIfNeeded();
@@ -35,6 +41,7 @@ class MainView : public QWidget {
     MixerArea* mixerArea_;
     SidebarPanel* sidebar_ = nullptr;
     SwitcherEngine* sidebarSwitcher_ = nullptr;
+    MainWindowSheets* sheets_ = nullptr;
 };
 
 }  // namespace qm

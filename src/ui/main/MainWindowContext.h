@@ -24,6 +24,7 @@ struct MainWindowContext {
     std::function<void(const QString& windowID)> openWindow;
     SceneListFactory makeSceneList;
     std::function<QWidget*(WorkspaceTab tab)> makeWorkspaceColumn;
+    std::function<QWidget*(AppModel&)> makeOnboardingView;
 };
 
 }  // namespace qm

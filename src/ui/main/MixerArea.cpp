@@ -6,7 +6,6 @@
 #include "app/AppModel.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/CanvasTabBar.h"
-#include "ui/main/EditorSheets.h"
 #include "ui/main/MonitorSizing.h"
 #include "ui/main/MonitorsRow.h"
 #include "ui/main/ResizeHandle.h"
@@ -19,8 +18,7 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
       monitors_(new MonitorsRow(context.model, context.viewSettings, context.clock)),
-      bottomRow_(new QHBoxLayout),
-      sheets_(new EditorSheets(context.model, *this)) {
+      bottomRow_(new QHBoxLayout) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 18, 12);
     column->setSpacing(12);

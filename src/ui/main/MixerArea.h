@@ -13,7 +13,6 @@ class QVBoxLayout;
 namespace qm {
 
 class CanvasTabBar;
-class EditorSheets;
 class MonitorsRow;
 
 // The working side of the main window: the canvas tab bar, the monitors, the handle that sets
@@ -28,7 +27,6 @@ class MixerArea : public QWidget {
     MonitorsRow& monitors() const { return *monitors_; }
     TransitionControls* transitionControls() const { return transitionControls_; }
     WorkspaceTab tab() const { return tab_; }
-    EditorSheets& sheets() const { return *sheets_; }
 
   private:
     SwitcherEngine& editingSwitcher() const;
@@ -44,7 +42,6 @@ class MixerArea : public QWidget {
     QPointer<TransitionControls> transitionControls_;
     SwitcherEngine* railSwitcher_ = nullptr;
     std::optional<double> dragStart_;
-    EditorSheets* sheets_;
 };
 
 }  // namespace qm

@@ -14,7 +14,11 @@ namespace qm::test {
 // The real model on manual clocks, the view settings over its settings file, and a context
 // that records the windows it is asked to open.
 struct MainWindowFixture {
-    MainWindowFixture() { kitApplication(); }
+    // The first-run guide is done unless a test says otherwise.
+    MainWindowFixture() {
+        kitApplication();
+        f.settings.setBool("Quillmarrow.onboardingDone", true);
+    }
 
     MainWindowContext context() {
         return MainWindowContext{*f.model,
@@ -28,7 +32,8 @@ struct MainWindowFixture {
                                  [this](WorkspaceTab tab) {
                                      workspaceTabs.push_back(tab);
                                      return makeSlotPlaceholder("WorkspaceColumn");
-                                 }};
+                                 },
+                                 [](AppModel&) { return makeSlotPlaceholder("OnboardingView"); }};
     }
 
     AppModelFixture f;

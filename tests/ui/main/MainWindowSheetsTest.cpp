@@ -6,17 +6,19 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
-#include "ui/main/EditorSheets.h"
 #include "ui/main/MainView.h"
+#include "ui/main/MainWindowSheets.h"
 #include "ui/main/MixerArea.h"
 #include "ui/panels/StreamDestinationEditor.h"
 
 namespace qm {
 namespace {
 
-class EditorSheetsTest : public testing::Test {
+class MainWindowSheetsTest : public testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { showView(); }
+
+    void showView() {
         model = &fixture.f.build();
         view = std::make_unique<MainView>(fixture.context());
         view->resize(1280, 800);
@@ -24,7 +26,7 @@ class EditorSheetsTest : public testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
-    QDialog* sheet() const { return view->mixerArea().sheets().streamEditorSheet(); }
+    QDialog* sheet() const { return view->sheets()->streamEditorSheet(); }
     StreamDestinationEditor* editor() const {
         return sheet() ? sheet()->findChild<StreamDestinationEditor*>() : nullptr;
     }
@@ -34,7 +36,7 @@ class EditorSheetsTest : public testing::Test {
     std::unique_ptr<MainView> view;
 };
 
-TEST_F(EditorSheetsTest, EachStreamEditorRequestOpensAFreshEditorAndClosingClearsIt) {
+TEST_F(MainWindowSheetsTest, EachStreamEditorRequestOpensAFreshEditorAndClosingClearsIt) {
     EXPECT_EQ(sheet(), nullptr);
     StreamDestination studio;
     studio.name = "Studio Feed";
@@ -66,6 +68,36 @@ TEST_F(EditorSheetsTest, EachStreamEditorRequestOpensAFreshEditorAndClosingClear
     ASSERT_TRUE(sheet());
     sheet()->reject();
     EXPECT_EQ(model->streamEditorRequest(), std::nullopt);
+}
+
+TEST_F(MainWindowSheetsTest, TheFirstRunGuideIsOpenExactlyWhileTheModelShowsIt) {
+    EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
+    model->setShowOnboarding(true);
+    QDialog* guide = view->sheets()->onboardingSheet();
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_EQ(guide->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(guide->findChild<QWidget*>("OnboardingView"));
+    guide->reject();
+    EXPECT_FALSE(model->showOnboarding());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
+
+    // The model closing the guide closes the sheet.
+    model->setShowOnboarding(true);
+    ASSERT_TRUE(view->sheets()->onboardingSheet());
+    model->setShowOnboarding(false);
+    EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
+}
+
+TEST_F(MainWindowSheetsTest, AFirstStartOpensTheGuideWithTheWindow) {
+    view.reset();
+    fixture.f.model.reset();
+    fixture.f.settings.setBool("Quillmarrow.onboardingDone", false);
+    showView();
+    EXPECT_TRUE(model->showOnboarding());
+    ASSERT_TRUE(view->sheets()->onboardingSheet());
+    EXPECT_TRUE(view->sheets()->onboardingSheet()->isVisible());
 }
 
 }  // namespace
