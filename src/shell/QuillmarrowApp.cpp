@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QTimer>
 
 #include "app/AppModel.h"
 #include "shell/DeleteKeyFilter.h"
@@ -101,8 +100,6 @@ void QuillmarrowApp::makeMainWindow(const HostClock& clock) {
     deleteKey->setParent(mainWindow_);
     qApp->installEventFilter(deleteKey);
     mainWindow_->show();
-    // The saved sources come back once the window is on screen.
-    QTimer::singleShot(0, this, [this] { model_->refreshDevices(); });
 }
 
 void QuillmarrowApp::addApplicationMenu() {

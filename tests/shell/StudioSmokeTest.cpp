@@ -81,6 +81,24 @@ TEST(StudioSmoke, TheStudioStartsTakesThroughTheKeyboardAndQuits) {
     EXPECT_GE(value("WIDTH"), 900);
     EXPECT_GE(value("HEIGHT"), 600);
 
+    // The private sound server has no companion devices: the start-up task offers them in a
+    // window-modal alert, which takes the keys until it is answered ("Later" by Escape).
+    std::string alert;
+    const bool offered = test::waitUntil(
+        [&] {
+            alert = test::runCommandOutput(
+                xdotool + "search --onlyvisible --name '^Install Quillmarrow audio devices'", 5);
+            if (!alert.empty()) return true;
+            std::this_thread::sleep_for(200ms);
+            return false;
+        },
+        30s);
+    EXPECT_TRUE(offered) << "the audio devices were not offered";
+    if (offered) {
+        alert = alert.substr(0, alert.find('\n'));
+        test::runCommandOutput(xdotool + "windowfocus --sync " + alert + " key Escape", 10);
+    }
+
     test::runCommandOutput(xdotool + "windowfocus --sync " + window + " key space", 10);
     const auto session = data.path() / "session.json";
     const bool taken = test::waitUntil(

@@ -1,5 +1,7 @@
 #include "ui/editing/AddSourceMenu.h"
 
+#include <QTimer>
+
 #include "app/AppModel.h"
 #include "scene/BaseSource.h"
 #include "switcher/SwitcherEngine.h"
@@ -42,9 +44,69 @@ void AddSourceMenu::rebuild() {
         },
         [this](const auto& source) { switcher_.addSourceLayer(source->id(), true); });
     addSeparator();
+    addDeviceMenus();
+    addSeparator();
     // No media picker yet to choose the file from.
     addAction(symbolIcon("photo"), "Image…")->setEnabled(false);
     addAction(symbolIcon("film"), "Video clip…")->setEnabled(false);
+    addSeparator();
+    addAction(symbolIcon("arrow.clockwise"), "Refresh devices", this, [this] {
+        // The menu closes first; the scan runs from the event loop.
+        QTimer::singleShot(0, &model_, [&model = model_] { model.refreshDevices(); });
+    });
+}
+
+void AddSourceMenu::addDeviceMenus() {
+    AppModel& model = model_;
+    SwitcherEngine& switcher = switcher_;
+    addListMenu(
+        *this, "Video", model.availableCameras(), "No cameras",
+        [](const VideoDeviceInfo& device) { return QString::fromStdString(device.localizedName); },
+        [&model, &switcher](const VideoDeviceInfo& device) {
+            addSourceAsLayer(model, switcher, &AppModel::addCameraSource, device);
+        });
+    const ScreenTargets& targets = model.screenTargets();
+    const bool permitted = model.hasScreenRecordingPermission();
+    const auto unlessPermitted = [permitted](const char* none) {
+        return QString(permitted ? none : "Grant Screen Recording first");
+    };
+    const auto capture = [&model, &switcher](const ScreenCaptureTarget& target) {
+        addScreenCaptureLayer(model, switcher, target);
+    };
+    addListMenu(
+        *this, "Display", targets.displays, unlessPermitted("No displays"),
+        [](const CaptureDisplay& display) {
+            return QString("Display %1 (%2×%3)")
+                .arg(display.displayID)
+                .arg(display.width)
+                .arg(display.height);
+        },
+        [capture](const CaptureDisplay& display) { capture(DisplayCaptureTarget{display}); });
+    addListMenu(
+        *this, "Window", targets.windows, unlessPermitted("No windows"),
+        [](const CaptureWindow& window) {
+            return window.title && !window.title->empty()
+                       ? QString::fromStdString(*window.title)
+                       : QString("Window %1").arg(window.windowID);
+        },
+        [capture](const CaptureWindow& window) { capture(WindowCaptureTarget{window}); });
+    if (!targets.displays.empty()) {
+        const CaptureDisplay firstDisplay = targets.displays.front();
+        addListMenu(
+            *this, "Applications", targets.applications, unlessPermitted("No applications"),
+            [](const CaptureApplication& app) {
+                return QString::fromStdString(app.applicationName);
+            },
+            [capture, firstDisplay](const CaptureApplication& app) {
+                capture(ApplicationCaptureTarget{app, firstDisplay});
+            });
+    }
+    addListMenu(
+        *this, "NDI sources", model.ndiSourceNames(), "No NDI sources found on the network",
+        [](const std::string& name) { return QString::fromStdString(name); },
+        [&model, &switcher](const std::string& name) {
+            addSourceAsLayer(model, switcher, &AppModel::addNDISource, name);
+        });
 }
 
 }  // namespace qm

@@ -20,6 +20,8 @@ class AddSourceMenu : public QMenu {
     void rebuild();
 
   private:
+    void addDeviceMenus();
+
     AppModel& model_;
     SwitcherEngine& switcher_;
 };

@@ -1,6 +1,9 @@
 #include "ui/main/MainView.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,8 +80,35 @@ void MainView::showEvent(QShowEvent* event) {
         return;
     }
     // Once per view, when it first comes on screen inside its window, so that its sheets are
-    // modal to that window.
+    // modal to that window; mini mode hides and shows the window without running it again.
     sheets_ = new MainWindowSheets(context_.model, *this, context_.makeOnboardingView);
+    QTimer::singleShot(0, this, &MainView::runStartupTask);
+}
+
+void MainView::runStartupTask() {
+    AppModel& model = context_.model;
+    model.refreshDevices();
+    model.checkAudioDriversInstalled();
+    if (!model.audioDriverInstalled() && !model.showOnboarding()) {
+        offerDriverInstall();
+    }
+}
+
+void MainView::offerDriverInstall() {
+    auto* alert = new QMessageBox(this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setWindowTitle("Install Quillmarrow audio devices?");
+    alert->setText("Install Quillmarrow audio devices?");
+    alert->setInformativeText(
+        "Quillmarrow adds two virtual audio devices — “Quillmarrow Mic” (sends your show into "
+        "Teams/Zoom/Meet) and “Quillmarrow Speaker” (pulls the call’s audio back into the "
+        "mixer).");
+    QPushButton* install = alert->addButton("Install", QMessageBox::AcceptRole);
+    alert->addButton("Later", QMessageBox::RejectRole);
+    connect(install, &QPushButton::clicked, this, [this] { context_.model.installAudioDrivers(); });
+    installAlert_ = alert;
+    alert->open();
 }
 
 void MainView::rebuildSidebarIfNeeded() {

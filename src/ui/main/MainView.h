@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include "ui/main/MainWindowContext.h"
@@ -28,12 +30,16 @@ class MainView : public QWidget {
     SidebarPanel& sidebar() const { return *sidebar_; }
     // Made when the view first comes on screen.
     MainWindowSheets* sheets() const { return sheets_; }
+    // The offer to install the companion audio devices, while it is shown.
+    QMessageBox* installAlert() const { return installAlert_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     void rebuildSidebarIfNeeded();
+    void runStartupTask();
+    void offerDriverInstall();
 
     MainWindowContext context_;
     QToolBar* toolBar_;
@@ -42,6 +48,7 @@ class MainView : public QWidget {
     SidebarPanel* sidebar_ = nullptr;
     SwitcherEngine* sidebarSwitcher_ = nullptr;
     MainWindowSheets* sheets_ = nullptr;
+    QPointer<QMessageBox> installAlert_;
 };
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include "ui/main/CanvasTabBar.h"
 #include "ui/main/MonitorSizing.h"
 #include "ui/main/MonitorsRow.h"
+#include "ui/main/PermissionWarningBox.h"
 #include "ui/main/ResizeHandle.h"
 #include "ui/main/TransitionControls.h"
 #include "ui/main/WorkspaceTabBar.h"
@@ -22,6 +23,8 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 18, 12);
     column->setSpacing(12);
+    warnings_ = new PermissionWarningBox(context_.model);
+    column->addWidget(warnings_);
     column->addWidget(new CanvasTabBar(context_.model));
     column->addWidget(monitors_);
 

@@ -14,6 +14,7 @@ namespace qm {
 
 class CanvasTabBar;
 class MonitorsRow;
+class PermissionWarningBox;
 
 // The working side of the main window: the canvas tab bar, the monitors, the handle that sets
 // their height, and below them the workspace column beside the control rail.
@@ -25,6 +26,7 @@ class MixerArea : public QWidget {
     explicit MixerArea(const MainWindowContext& context, QWidget* parent = nullptr);
 
     MonitorsRow& monitors() const { return *monitors_; }
+    PermissionWarningBox& warnings() const { return *warnings_; }
     TransitionControls* transitionControls() const { return transitionControls_; }
     WorkspaceTab tab() const { return tab_; }
 
@@ -35,6 +37,7 @@ class MixerArea : public QWidget {
 
     MainWindowContext context_;
     MonitorsRow* monitors_;
+    PermissionWarningBox* warnings_ = nullptr;
     QHBoxLayout* bottomRow_;
     QVBoxLayout* workspace_;
     QPointer<QWidget> workspaceColumn_;

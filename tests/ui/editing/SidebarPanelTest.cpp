@@ -275,6 +275,69 @@ TEST_F(Sidebar, TheLibraryEntriesAddALayerOfAnExistingSourceToTheSidebarsSwitche
     EXPECT_EQ(model->sources().size(), 2u);
 }
 
+TEST_F(Sidebar, DeviceEntriesAddTheirSourceAndALayerOrSayWhyThereIsNone) {
+    f.cameras.addCamera("usb-1", "Desk Cam", {});
+    f.screens.content.displays = {CaptureDisplay{77, 0, 0, 1920, 1080}};
+    f.screens.content.windows = {test::listedWindow(9, "Notes & Plans", 800, 600)};
+    f.screens.content.applications = {CaptureApplication{"editor", "Editor", 42}};
+    model->refreshDevices();
+    show(model->switcher());
+    AddSourceMenu& menu = panel->addMenu();
+    menu.rebuild();
+    EXPECT_EQ(titles(menu),
+              (QStringList{"From library", "-", "Video", "Display", "Window", "Applications",
+                           "NDI sources", "-", "Image…", "Video clip…", "-", "Refresh devices"}));
+    EXPECT_EQ(titles(*entry(menu, "Video")->menu()), QStringList{"Desk Cam"});
+    EXPECT_EQ(titles(*entry(menu, "Display")->menu()), QStringList{"Display 77 (1920×1080)"});
+    QMenu* windows = entry(menu, "Window")->menu();
+    ASSERT_EQ(windows->actions().size(), 1);
+    EXPECT_EQ(windows->actions()[0]->iconText(), "Notes & Plans");
+    EXPECT_EQ(titles(*entry(menu, "Applications")->menu()), QStringList{"Editor"});
+    EXPECT_EQ(titles(*entry(menu, "NDI sources")->menu()),
+              QStringList{"No NDI sources found on the network"});
+
+    struct Pick {
+        const char* submenu;
+        int index;
+        SourceKind kind;
+    };
+    const Pick picks[] = {{"Video", 0, SourceKind::camera},
+                          {"Display", 0, SourceKind::display},
+                          {"Window", 0, SourceKind::window},
+                          {"Applications", 0, SourceKind::application}};
+    for (const Pick& pick : picks) {
+        SCOPED_TRACE(pick.submenu);
+        entry(menu, pick.submenu)->menu()->actions()[pick.index]->trigger();
+        const auto& layers = model->switcher().previewScene().layers;
+        ASSERT_FALSE(layers.empty());
+        const auto source = model->sourceWithID(layers.back().sourceID);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->kind(), pick.kind);
+        EXPECT_EQ(model->switcher().selectedLayerID(), layers.back().id);
+    }
+    EXPECT_EQ(model->switcher().previewScene().layers.size(), 4u);
+}
+
+TEST_F(Sidebar, WithoutScreenAccessTheCaptureMenusSaySoAndApplicationsNeedADisplay) {
+    f.screens.accessible = false;
+    model->refreshDevices();
+    AddSourceMenu& menu = show(model->switcher()).addMenu();
+    EXPECT_EQ(titles(*entry(menu, "Video")->menu()), QStringList{"No cameras"});
+    for (const char* submenu : {"Display", "Window"}) {
+        SCOPED_TRACE(submenu);
+        EXPECT_EQ(titles(*entry(menu, submenu)->menu()),
+                  QStringList{"Grant Screen Recording first"});
+        EXPECT_FALSE(entry(menu, submenu)->menu()->actions()[0]->isEnabled());
+    }
+    EXPECT_EQ(entry(menu, "Applications"), nullptr);
+
+    f.screens.accessible = true;
+    model->refreshDevices();
+    menu.rebuild();
+    EXPECT_EQ(titles(*entry(menu, "Display")->menu()), QStringList{"No displays"});
+    EXPECT_EQ(titles(*entry(menu, "Window")->menu()), QStringList{"No windows"});
+}
+
 TEST_F(Sidebar, TheImageAndClipEntriesWaitForTheMediaPicker) {
     AddSourceMenu& menu = show(model->switcher()).addMenu();
     for (const char* text : {"Image…", "Video clip…"}) {
