@@ -11,6 +11,8 @@
 #include "scene/SourcesStore.h"
 #include "scene/StaticSource.h"
 #include "sources/LoopingVideoSource.h"
+#include "sources/ShapeConfig.h"
+#include "sources/TextSource.h"
 #include "switcher/SwitcherEngine.h"
 
 namespace qm {
@@ -186,6 +188,42 @@ TEST_F(FileSources, SavedFileSourcesComeBackUnderTheirIds) {
     noPath.filePath.reset();
     for (const auto& record : {missing, noPath}) EXPECT_FALSE(model.restoreSavedSource(record));
     EXPECT_EQ(sourceCount(), 3u);
+}
+
+// Sources the device refresh rebuilds from their records come back on air with the session.
+TEST_F(FileSources, ClipsTextsAndShapesOnAirComeBackWithTheSessionAtTheDeviceRefresh) {
+    test::ensureGuiApplication();
+    const auto movie = f.data.path() / "outside" / "loop.mp4";
+    fs::create_directories(movie.parent_path());
+    ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 30}));
+    std::vector<std::string> ids;
+    {
+        auto& model = build();
+        ids.push_back(model.addClipSource(movie));
+        ids.push_back(model.addTextSource());
+        ids.push_back(model.addShapeSource(ShapeType::circle));
+        auto text = model.textSourceWithID(ids[1])->config();
+        text.text = "Lower third";
+        model.textSourceWithID(ids[1])->setConfig(text);
+        for (const auto& id : ids) model.switcher().addLayer(LayerState(id));
+        model.take(model.switcher(), TransitionKind::cut);
+        ASSERT_TRUE(settleStarts());
+        model.saveSession();
+        f.model.reset();
+        f.queue.runDue();
+    }
+    auto& model = build();
+    ASSERT_EQ(model.switcher().programScene().layers.size(), 3u);
+    model.refreshDevices();
+    EXPECT_EQ(sourceCount(), 3u);
+    EXPECT_EQ(model.displayNameForSource(ids[1]), "Lower third");
+    EXPECT_TRUE(test::waitUntil([&] {
+        f.queue.advance(1.0 / 30);
+        return std::all_of(ids.begin(), ids.end(), [&](const auto& id) {
+            return model.engine().latestFrame(id) != nullptr;
+        });
+    }));
+    ASSERT_TRUE(settleStarts());
 }
 
 }  // namespace

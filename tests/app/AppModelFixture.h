@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGuiApplication>
 #include <memory>
 
 #include "../audio/FakeAudioSystem.h"
@@ -18,6 +19,14 @@
 #include "render/FrameClock.h"
 
 namespace qm::test {
+
+// The Qt application of a model test that draws text (text sources lay out with its fonts).
+inline void ensureGuiApplication() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) static QGuiApplication app(argc, argv);
+}
 
 // A model over the real engines on manual clocks, a private data folder and fakes for what is
 // outside the process. Build with `build()` after adjusting the settings or the ports.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include "AppModelFixture.h"
 #include "WaitUntil.h"
 #include "app/RTSPCredentials.h"
@@ -24,17 +22,9 @@ using test::AppModelFixture;
 // Nothing listens on port 1 of the loopback address: RTSP sources here never reach a camera.
 constexpr char kClosedCamera[] = "127.0.0.1:1/cam";
 
-// Text is laid out with the application's fonts.
-void ensureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) static QGuiApplication app(argc, argv);
-}
-
 class GeneratedSources : public testing::Test {
   protected:
-    void SetUp() override { ensureGuiApplication(); }
+    void SetUp() override { test::ensureGuiApplication(); }
     AppModel& build() { return f.build(); }
     const SavedSource* saved(const std::string& id) {
         for (const auto& record : f.model->sourcesStore().saved())

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QThread>
 #include <fstream>
 
@@ -23,13 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::AppModelFixture;
-
-void ensureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "app_sources_integration_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) static QGuiApplication app(argc, argv);
-}
 
 // Runs the manual main queue and the Qt event loop until `done`, at most 30 s.
 bool pumpUntil(AppModelFixture& f, const std::function<bool()>& done) {
@@ -57,7 +49,7 @@ std::vector<fs::path> filesHolding(const fs::path& folder, const std::string& te
 TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfterARestart) {
     if (!test::RtspTestCamera::available())
         GTEST_SKIP() << "the test camera's GStreamer elements are not installed";
-    ensureGuiApplication();
+    test::ensureGuiApplication();
     test::RtspTestCamera camera({"--auth", "digest", "--user", "u", "--password", "secret"});
     ASSERT_TRUE(camera.start());
     AppModelFixture f;
@@ -97,7 +89,7 @@ class NoAudioInputs final : public AudioInputLister {
 // pass and starts a new one when it comes back on air.
 TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir) {
     if (!test::isInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ensureGuiApplication();
+    test::ensureGuiApplication();
     test::XvfbServer xvfb;
     ASSERT_TRUE(xvfb.isRunning());
     X11ScreenCaptureBackend x11(xvfb.display());
@@ -148,7 +140,7 @@ LayerState layerOf(const std::string& source, double width, double height) {
 class ModelOverlaysIntegration : public testing::Test {
   protected:
     void SetUp() override {
-        ensureGuiApplication();
+        test::ensureGuiApplication();
         auto& model = f.build();
         item = *model.overlayStore().add("Lower third", kOverlayPage);
         model.addOverlaySource(item);
