@@ -10,9 +10,14 @@
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
 #include "PulseAudioServer.h"
+#include "QtEvents.h"
 #include "WaitUntil.h"
 #include "audio/SystemAudioChannel.h"
+#include "base/MainQueue.h"
+#include "base/WallClock.h"
 #include "platform/audio/PulseAudioSystem.h"
+#include "platform/capture/FakeVideoCaptureBackend.h"
+#include "platform/keychain/InMemoryKeychain.h"
 
 namespace qm {
 namespace {
@@ -180,6 +185,46 @@ TEST_F(ModelOnSoundServer, TheDeviceListenerRefreshesTheListsAndBringsASavedInpu
 
     server.unloadModule(std::stoi(sine));
     EXPECT_TRUE(pumpUntil([&] { return model.audioMixer().offlineChannels().count("qm_sine"); }));
+}
+
+// As in the studio: the server's events reach the model through the Qt main queue on the real
+// clock, and the refreshes after an install run 2 s and 4 s later.
+TEST(ModelOnSoundServerRealClock, TheListenerAndTheDelayedRefreshesRunOnTheQtMainQueue) {
+    test::ensureCoreApplication();
+    test::PulseAudioServer server;
+    ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
+    test::ScopedDataDir data;
+    SteadyHostClock clock;
+    QtMainQueue queue;
+    SystemWallClock wall;
+    Settings settings(data.path() / "preferences.json");
+    settings.setStringArray("Quillmarrow.audioInputIDs", {"qm_sine"});
+    auto system = PulseAudioSystem::connect(server.server(), clock);
+    ASSERT_TRUE(system) << system.error().message();
+    FakeVideoCaptureBackend cameras;
+    test::FakeScreenCaptureBackend screens;
+    InMemoryKeychain keychain;
+    test::FakeKeyGrabber keys;
+    AppPorts ports;
+    ports.diskSpace = std::make_shared<test::FakeDiskSpace>();
+    auto model = std::make_unique<AppModel>(AppEnvironment{
+        clock, queue, wall, settings, GpuContext::shared(), std::make_unique<ManualFrameClock>(),
+        **system, std::make_unique<SteadyMixClock>(), AudioMixerEngine::Options{}, cameras, screens,
+        keychain, keys, [] { return nullptr; }, ports});
+
+    ASSERT_FALSE(server.pactl("load-module module-sine-source source_name=qm_sine").empty());
+    EXPECT_TRUE(
+        test::processEventsUntil([&] { return model->audioMixer().channel("qm_sine"); }, 10));
+
+    model->installAudioDrivers();
+    const auto refreshes = [&] {
+        const auto& log = model->log();
+        return std::count_if(log.begin(), log.end(),
+                             [](const auto& line) { return line.starts_with("Screen targets: "); });
+    };
+    EXPECT_TRUE(test::processEventsUntil([&] { return refreshes() == 2; }, 15));
+    EXPECT_TRUE(model->audioDriverInstalled());
+    model.reset();
 }
 
 // Two copies of pacat under their own names play a tone each, naming themselves alike otherwise.

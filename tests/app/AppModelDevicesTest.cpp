@@ -97,14 +97,15 @@ TEST_F(ModelDevices, WithoutAnXServerCamerasAndNetworkSourcesComeBackAndScreenSo
     auto clip = record("clip:intro", SavedSource::Kind::clip, "Intro");
     clip.filePath = (dir / "intro.mov").string();
     clip.trimEnd = 4.5;
+    auto shape = record("shape:plain", SavedSource::Kind::shape, "Rectangle");  // default shape
     for (const auto& saved :
-         {camera, display, app, ndi, unnamedNdi, camera, absentCamera, black, clip})
+         {camera, display, app, ndi, unnamedNdi, camera, absentCamera, black, clip, shape})
         model.sourcesStore().upsert(saved);
 
     model.refreshDevices();
     settleStarts();
     EXPECT_EQ(sourceIDs(), (std::vector<std::string>{"camera:usb-1", "ndi:HOST (Cam)",
-                                                     "still:black", "clip:intro"}));
+                                                     "still:black", "clip:intro", "shape:plain"}));
     EXPECT_EQ(model.muteSourceID(), "still:black");
     const auto* restoredClip = dynamic_cast<LoopingVideoSource*>(model.sources()[3].get());
     ASSERT_TRUE(restoredClip);
@@ -115,14 +116,14 @@ TEST_F(ModelDevices, WithoutAnXServerCamerasAndNetworkSourcesComeBackAndScreenSo
     EXPECT_EQ(logCount(kNoPermission), 1u);
     ASSERT_EQ(model.availableCameras().size(), 1u);
     // Skipped records stay as they were.
-    EXPECT_EQ(savedIDs(),
-              (std::vector<std::string>{"camera:usb-1", "display:1", "app:editor", "ndi:HOST (Cam)",
-                                        "ndi:", "camera:gone", "still:black", "clip:intro"}));
+    EXPECT_EQ(savedIDs(), (std::vector<std::string>{"camera:usb-1", "display:1", "app:editor",
+                                                    "ndi:HOST (Cam)", "ndi:", "camera:gone",
+                                                    "still:black", "clip:intro", "shape:plain"}));
 
     const auto logged = model.log().size();
     model.refreshDevices();
     settleStarts();
-    EXPECT_EQ(model.sources().size(), 4u);
+    EXPECT_EQ(model.sources().size(), 5u);
     EXPECT_EQ(logCount(kNoPermission), 2u);
     EXPECT_EQ(model.log().size(), logged + 1);  // the permission line only: nothing new added
 }
