@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,8 @@ struct AppPorts {
     // Where the Twitch account signs in and calls Helix, and how it opens the browser.
     TwitchEndpoints twitchEndpoints;
     TwitchAccount::BrowserOpener openBrowser;
+    // Shows a finished recording in the desktop's file manager.
+    std::function<void(const std::filesystem::path&)> revealInFileManager;
 };
 
 // Everything the model is built on. The referenced objects outlive the model.

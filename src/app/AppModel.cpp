@@ -148,15 +148,13 @@ void AppModel::runStep(const char* name, void (AppModel::*step)()) {
     (this->*step)();
 }
 
-void AppModel::postGuarded(double delay, std::function<void(AppModel&)> work) {
+MainQueue::Token AppModel::postGuarded(double delay, std::function<void(AppModel&)> work) {
     std::weak_ptr<int> alive = alive_;
     auto guarded = [this, alive, work = std::move(work)] {
         if (alive.lock()) work(*this);
     };
-    if (delay > 0)
-        env_.mainQueue.postAfter(delay, std::move(guarded));
-    else
-        env_.mainQueue.post(std::move(guarded));
+    if (delay > 0) return env_.mainQueue.postAfter(delay, std::move(guarded));
+    return env_.mainQueue.post(std::move(guarded));
 }
 
 // B. Start-up.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <atomic>
 #include <filesystem>
@@ -17,10 +18,13 @@
 #include "app/ModelSettings.h"
 #include "app/StatusStats.h"
 #include "audio/SystemAudioFilter.h"
+#include "base/MainQueue.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
+#include "media/FireGraphic.h"
 #include "outputs/StreamEditorRequest.h"
 #include "outputs/SystemExtensionManager.h"
+#include "outputs/TrimmedMovieExport.h"
 #include "platform/audio/AudioInputSource.h"
 #include "platform/audio/AudioOutputDevice.h"
 #include "platform/audio/PulseError.h"
@@ -47,6 +51,7 @@ class HotkeyManager;
 class PresenterEngine;
 class JsonFile;
 class LayoutStore;
+class WebOverlaySource;
 class LoopingVideoSource;
 class OverlayStore;
 class ShapeSource;
@@ -235,8 +240,51 @@ class AppModel : public QObject {
     // NDI sources seen on the network, sorted.
     const std::vector<std::string>& ndiSourceNames() const { return ndiSourceNames_; }
 
-    // Recording figures kept by the record operation and its pause.
+    // Recording Program with isolated tracks, its pause, and loop capture.
     bool isRecording() const { return isRecording_; }
+    // A stop was asked for and the files are still being finished.
+    bool isFinalizingRecording() const { return isFinalizingRecording_; }
+    bool recordingPaused() const { return recordingPaused_; }
+    bool isCapturingLoop() const { return isCapturingLoop_; }
+    double recordPausedTotal() const { return recordPausedTotal_; }
+    void toggleRecording();
+    void togglePause();
+    void captureLoop(double seconds);
+    bool hasIsolatedTracksArmed() const;
+    void setRecordingsFolderPath(std::string path);
+
+    // Replays.
+    void saveReplay();
+
+    // Graphic cues over Program. `activeFireIDs` are on air and not leaving; `fireLayers` hold
+    // every fired cue's layer until it is removed.
+    const std::set<Uuid>& activeFireIDs() const { return activeFireIDs_; }
+    const std::map<Uuid, LayerState>& fireLayers() const { return fireLayers_; }
+    const std::optional<FireGraphic>& pendingFireGraphicEdit() const {
+        return pendingFireGraphicEdit_;
+    }
+    void setPendingFireGraphicEdit(std::optional<FireGraphic> cue);
+    const std::optional<Uuid>& editingFireGraphicID() const { return editingFireGraphicID_; }
+    void fireGraphic(const Uuid& id);
+    void dismissFireGraphic(const Uuid& id);
+    void removeFiredGraphic(const Uuid& id);
+    // Dismisses a cue on air, fires any other.
+    void toggleFireGraphic(const Uuid& id);
+    void saveLayerAsFireGraphic(const Uuid& layerID);
+    Uuid makeDeckCueFromMedia(const std::string& sourceID, bool addToDeck, bool openEditor);
+    std::string fireGraphicIcon(const FireGraphic& cue) const;
+    void addFireGraphicToShow(const Uuid& id);
+    void editFireGraphicOnCanvas(const Uuid& id);
+
+    // Clip tools.
+    std::shared_ptr<LoopingVideoSource> selectedClipSource();
+    std::optional<std::string> duplicateClip(const std::string& sourceID);
+    void exportTrimmedClip(LoopingVideoSource& clip);
+
+    // Snapshots (a still of the show) and screenshots (a PNG only) of the last rendered frame.
+    enum class Monitor { program, preview };
+    void snapshot(Monitor monitor);
+    void screenshot();
 
     // Sources in the show. `registerSource` is the one step by which every source enters it.
     void registerSource(std::shared_ptr<BaseSource> source);
@@ -351,6 +399,10 @@ class AppModel : public QObject {
     // The pending take, the scratch pin or the fired transitions changed.
     void layoutStateChanged();
     void streamEditorRequestChanged();
+    // Recording, finalizing, paused or loop capture changed.
+    void recordingStateChanged();
+    // Fired cues, their layers or the cue waiting for the editor changed.
+    void fireStateChanged();
 
   private:
     // Construction steps, in order.
@@ -450,12 +502,45 @@ class AppModel : public QObject {
     void forgetSourceSecrets(const std::string& id);
     void clipTrimChanged(const std::string& id, double start, std::optional<double> end);
 
+    // On air: recording, replays.
+    QDateTime localNow() const;
+    std::vector<std::pair<std::string, std::string>> isolatedVideoTracks() const;
+    void startRecording();
+    void stopRecording();
+    void finishRecording(const std::optional<std::filesystem::path>& programFile,
+                         const std::optional<std::filesystem::path>& folder);
+    void endLoopCapture();
+    void finishLoopCapture(const std::optional<std::filesystem::path>& file);
+    // Registers a clip of `file` under `id` and keeps its record, its trim followed.
+    std::shared_ptr<LoopingVideoSource> registerClip(const std::string& id, const std::string& name,
+                                                     const std::filesystem::path& file);
+    // Cues.
+    const OverlayItem* storedOverlay(const Uuid& id) const;
+    WebOverlaySource* showOverlaySource(const std::string& id) const;
+    std::optional<std::map<std::string, std::string>> overlayConfigOf(
+        const std::string& sourceID) const;
+    const LayerState* previewLayer(const Uuid& layerID) const;
+    // The id of the fired cue's source, made ready; none (logged) when its media is missing.
+    std::optional<std::string> prepareFireSource(const FireGraphic& cue);
+    void publishFireLayers();
+    void cancelFireDismissal(const Uuid& id);
+    bool putFireGraphicOnCanvas(const FireGraphic& cue, bool forEditing);
+    void trimExportFinished(const std::filesystem::path& file,
+                            const tl::expected<void, TrimExportError>& exported);
+    // Writes `picture` as PNG on the still queue; `done` runs on the main queue (a file that
+    // could not be written is removed first).
+    void writeStillInBackground(
+        PixelBufferRef picture, std::filesystem::path file,
+        std::function<void(AppModel&, tl::expected<void, std::string>)> done);
+    void replaySaveFinished(const std::optional<std::filesystem::path>& file,
+                            const std::filesystem::path& reserved);
+
     void sfxPlayingChanged(bool playing);
     void startSoundEffect(const SFXItem& item, float gain, double fadeIn, double fadeOut);
     void applyCanvasSize();
     void saveCaptureQualities();
     // Posts `work` to the main queue, dropped if the model is gone by then.
-    void postGuarded(double delay, std::function<void(AppModel&)> work);
+    MainQueue::Token postGuarded(double delay, std::function<void(AppModel&)> work);
 
     AppEnvironment env_;
     std::vector<std::string> trace_;
@@ -482,6 +567,10 @@ class AppModel : public QObject {
     std::shared_ptr<MultiTrackAudioRecorder> isoAudioRecorder_;
     std::shared_ptr<MultiTrackVideoRecorder> isoVideoRecorder_;
     bool isRecording_ = false;
+    bool isFinalizingRecording_ = false;
+    bool recordingPaused_ = false;
+    bool isCapturingLoop_ = false;
+    std::optional<std::filesystem::path> currentRecordingFolder_;
     std::set<std::string> recordVideoIDs_;
     RecordingQuality recordQuality_ = RecordingQuality::hevcHigh;
     std::unique_ptr<LayoutStore> layoutStore_;
@@ -522,6 +611,12 @@ class AppModel : public QObject {
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
     std::unique_ptr<FireGraphicStore> fireStore_;
+    std::set<Uuid> activeFireIDs_;
+    std::map<Uuid, LayerState> fireLayers_;
+    std::map<Uuid, std::shared_ptr<WebOverlaySource>> fireSources_;
+    std::map<Uuid, MainQueue::Token> fireDismissals_;
+    std::optional<FireGraphic> pendingFireGraphicEdit_;
+    std::optional<Uuid> editingFireGraphicID_;
     std::optional<Uuid> nowPlayingSFXID_;
     std::optional<Uuid> loopingSFXID_;
 
@@ -557,6 +652,8 @@ class AppModel : public QObject {
     // Last: drained before the rest goes; their work holds only what it captured and the token.
     SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};
     SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart"};
+    SerialQueue stillWriteQueue_{"Quillmarrow.StillWrite"};
+    SerialQueue trimExportQueue_{"Quillmarrow.TrimExport"};
     SerialQueue imageDecodeQueue_{"Quillmarrow.ImageDecode"};
 };
 

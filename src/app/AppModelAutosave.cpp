@@ -129,6 +129,7 @@ std::set<std::string> AppModel::liveSourceIDs() const {
         ids.insert(tracks.begin(), tracks.end());
     }
     if (isRecording_) ids.insert(recordVideoIDs_.begin(), recordVideoIDs_.end());
+    for (const auto& [cue, layer] : fireLayers_) ids.insert(layer.sourceID);
     return ids;
 }
 

@@ -5,18 +5,26 @@
 
 namespace qm {
 
-std::string recordingFolderName(const QDateTime& localTime) {
-    return "Quillmarrow-" + localTime.toString("yyyy-MM-dd-HHmmss").toStdString();
+std::string fileTimestamp(const QDateTime& localTime) {
+    return localTime.toString("yyyy-MM-dd-HHmmss").toStdString();
 }
 
-std::string replayFileStem(const QDateTime& localTime) {
+std::string recordingFolderName(const QDateTime& localTime) {
+    return "Quillmarrow-" + fileTimestamp(localTime);
+}
+
+std::string fileTimeOfDay(const QDateTime& localTime) {
     // The locale's long time format with its time zone removed is the medium style.
     const QLocale locale = QLocale::system();
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     QString time = locale.toString(localTime.time(), format.trimmed());
     time.replace(QLatin1Char(':'), QLatin1Char('.'));
-    return "Replay " + time.toStdString();
+    return time.toStdString();
+}
+
+std::string replayFileStem(const QDateTime& localTime) {
+    return "Replay " + fileTimeOfDay(localTime);
 }
 
 std::string cleanedTrackName(const std::string& displayName, const std::string& fallback) {

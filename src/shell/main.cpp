@@ -17,6 +17,7 @@
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/power/LogindSleepWakeMonitor.h"
 #include "platform/virtualcam/V4l2VirtualCameraBackend.h"
+#include "shell/FileManagerReveal.h"
 #include "shell/QuillmarrowApp.h"
 #include "sources/NDIManager.h"
 #include "ui/kit/TextStyles.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         std::make_shared<qm::VirtualCameraSinkClient>(ports.virtualCameraBackend, hostClock);
     ports.ndi = &qm::NDIManager::shared();
     ports.sleepWake = std::make_shared<qm::LogindSleepWakeMonitor>();
+    ports.revealInFileManager = qm::revealInFileManager;
 
     qm::QuillmarrowApp studio(
         qm::AppEnvironment{hostClock,

@@ -9,9 +9,25 @@
 #include "app/ports/MixerPort.h"
 #include "outputs/VirtualCameraFrameSink.h"
 #include "platform/hotkeys/GlobalKeyGrabber.h"
+#include "scene/BaseSource.h"
 #include "sources/NDIManager.h"
 
 namespace qm::test {
+
+// A source that shows one red picture as soon as it starts.
+class PictureSource final : public BaseSource {
+  public:
+    PictureSource(std::string id, std::string name, SourceKind kind = SourceKind::still)
+        : BaseSource(std::move(id), std::move(name), kind) {}
+    tl::expected<void, SourceError> start() override {
+        setRunning(true);
+        auto picture = PixelBuffer::create(64, 36);
+        picture->fill(0, 0, 255, 255);
+        publish({picture, 0});
+        return {};
+    }
+    void stop() override { setRunning(false); }
+};
 
 // Records every frame the virtual camera is handed (frame-clock thread).
 class RecordingVirtualCamera final : public VirtualCameraFrameSink {

@@ -1,0 +1,88 @@
+#include <cmath>
+
+#include "app/AppModel.h"
+#include "outputs/RecordingNames.h"
+#include "outputs/TrimmedMovieExport.h"
+#include "outputs/UniquePath.h"
+#include "sources/LoopingVideoSource.h"
+#include "switcher/SwitcherEngine.h"
+
+// The clip tools: the clip behind the selected layer, independent duplicates of one file, and
+// the export of a clip's trimmed range as a new clip.
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr double kShortestExport = 0.05;
+}  // namespace
+
+std::shared_ptr<LoopingVideoSource> AppModel::selectedClipSource() {
+    auto& switcher = editingSwitcher();
+    const auto& selected = switcher.selectedLayerID();
+    if (!selected) return nullptr;
+    const auto& layers = switcher.previewScene().layers;
+    const auto layer = std::find_if(layers.begin(), layers.end(),
+                                    [&](const LayerState& l) { return l.id == *selected; });
+    if (layer == layers.end()) return nullptr;
+    return std::dynamic_pointer_cast<LoopingVideoSource>(sourceWithID(layer->sourceID));
+}
+
+std::optional<std::string> AppModel::duplicateClip(const std::string& sourceID) {
+    const auto clip = std::dynamic_pointer_cast<LoopingVideoSource>(sourceWithID(sourceID));
+    if (!clip) return std::nullopt;
+    const std::string id =
+        "clip:" + clip->fileURL().string() + "#" + Uuid::generate().toString().substr(0, 8);
+    const std::string name = displayNameForSource(sourceID) + " copy";
+    const auto duplicate = registerClip(id, name, clip->fileURL());
+    // Reported through the trim callback, so the saved record takes it too.
+    duplicate->setTrim(clip->trimStart(), clip->trimEnd());
+    appendLog("Duplicated as “" + name + "” — an independent cut of the same file.");
+    return id;
+}
+
+void AppModel::exportTrimmedClip(LoopingVideoSource& clip) {
+    const double start = clip.trimStart();
+    double end = 0;
+    if (const auto trimEnd = clip.trimEnd()) {
+        end = *trimEnd;
+    } else if (clip.player().hasItem() && std::isfinite(clip.player().duration())) {
+        end = clip.player().duration();
+    }
+    if (!(start + kShortestExport < end)) {
+        appendLog("Trim export: the range is empty.");
+        return;
+    }
+    // The display name is the operator's text: cleaned, and reserved so no file is replaced.
+    const auto file = reserveUniqueFile(
+        clipsFolderURL(),
+        cleanedTrackName(clip.displayName(), "clip") + " trim " + fileTimeOfDay(localNow()),
+        ".mov");
+    if (!file) {
+        appendLog("Trim export failed: " + file.error());
+        return;
+    }
+    appendLog("Exporting trimmed clip…");
+    trimExportQueue_.async([source = clip.fileURL(), file = *file, start, end, this,
+                            alive = std::weak_ptr<int>(alive_), &mainQueue = env_.mainQueue] {
+        auto exported = exportTrimmedMovie(source, file, start, end);
+        mainQueue.post([this, alive, file, exported] {
+            if (alive.lock()) trimExportFinished(file, exported);
+        });
+    });
+}
+
+void AppModel::trimExportFinished(const fs::path& file,
+                                  const tl::expected<void, TrimExportError>& exported) {
+    if (!exported) {
+        appendLog(exported.error().code == TrimExportError::Code::cannotRead
+                      ? std::string("Trim export failed: can't read the clip.")
+                      : "Trim export failed: " + exported.error().reason);
+        return;
+    }
+    addClipSource(file);
+    appendLog("Trimmed clip saved to the media library: " + file.filename().string());
+}
+
+}  // namespace qm

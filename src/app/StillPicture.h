@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <tl/expected.hpp>
+
+#include "base/PixelBuffer.h"
+
+namespace qm {
+
+// A copy of a rendered picture in plain CPU memory, row by row, so the compositor may go on
+// rendering into its own buffer; null when no copy can be made.
+PixelBufferRef copyPicture(const PixelBuffer& picture);
+
+// Encodes the picture as PNG into `file` (replacing an empty reserved file); the reason when it
+// cannot.
+tl::expected<void, std::string> writePNG(const PixelBuffer& picture,
+                                         const std::filesystem::path& file);
+
+}  // namespace qm

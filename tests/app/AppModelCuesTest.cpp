@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include "AppModelFixture.h"
+#include "WaitUntil.h"
+#include "control/deck/DeckStore.h"
+#include "media/FireGraphicStore.h"
+#include "sources/OverlayStore.h"
+#include "switcher/SwitcherEngine.h"
+
+namespace qm {
+namespace {
+
+using Move = LayerAnimation::Move;
+using test::AppModelFixture;
+using test::PictureSource;
+
+class Cues : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        f.build();
+        model().registerSource(std::make_shared<PictureSource>("still:logo", "Logo"));
+        ASSERT_TRUE(test::waitUntil([&] {
+            f.queue.runDue();
+            return model().startingIDs().empty();
+        }));
+    }
+    AppModel& model() { return *f.model; }
+    FireGraphic storedCue(Move exit, double duration = 0) {
+        FireGraphic cue;
+        cue.name = "Logo bug";
+        cue.sourceID = "still:logo";
+        cue.center = {0.2, 0.8};
+        cue.size = {0.1, 0.1};
+        cue.enterMove = Move::pop;
+        cue.exitMove = exit;
+        cue.exitDuration = 0.3;
+        cue.durationSeconds = duration;
+        model().fireStore().upsert(cue);
+        return cue;
+    }
+    bool onAir(const Uuid& id) { return model().activeFireIDs().count(id) > 0; }
+    bool hasLayer(const Uuid& id) { return model().fireLayers().count(id) > 0; }
+    const LayerState& layerOf(const Uuid& id) { return model().fireLayers().at(id); }
+    const std::string& lastLog() { return model().log().back(); }
+
+    AppModelFixture f;
+};
+
+TEST_F(Cues, FiringPutsTheLayerOverProgramWithItsEnterMove) {
+    const auto cue = storedCue(Move::fade);
+    model().fireGraphic(cue.id);
+    ASSERT_TRUE(onAir(cue.id));
+    const auto& layer = layerOf(cue.id);
+    EXPECT_EQ(layer.sourceID, "still:logo");
+    EXPECT_EQ(layer.zOrder, 10000);
+    EXPECT_EQ(layer.center, cue.center);
+    EXPECT_EQ(layer.size, cue.size);
+    EXPECT_EQ(layer.animation.enter, Move::pop);
+    EXPECT_EQ(layer.animation.enterAt, f.clock.now());
+    EXPECT_FALSE(layer.animation.exitAt);
+    EXPECT_TRUE(model().liveSourceIDs().count("still:logo"));
+    // No duration: it stays.
+    f.queue.advance(600);
+    EXPECT_TRUE(onAir(cue.id));
+}
+
+TEST_F(Cues, DismissPlaysTheExitAndRemovesTheCueJustAfterIt) {
+    const auto cue = storedCue(Move::fade);
+    model().fireGraphic(cue.id);
+    model().dismissFireGraphic(cue.id);
+    EXPECT_FALSE(onAir(cue.id));  // the tile shows off while the exit plays
+    ASSERT_TRUE(hasLayer(cue.id));
+    EXPECT_EQ(layerOf(cue.id).animation.exit, Move::fade);
+    EXPECT_EQ(layerOf(cue.id).animation.exitAt, f.clock.now());
+    f.queue.advance(0.34);
+    EXPECT_TRUE(hasLayer(cue.id));
+    f.queue.advance(0.02);
+    EXPECT_FALSE(hasLayer(cue.id));
+}
+
+TEST_F(Cues, StateTable) {
+    struct Case {
+        const char* name;
+        Move exit;
+        double duration;
+        std::function<void(AppModel&, const Uuid&, test::LockedManualMainQueue&)> steps;
+        bool onAir, hasLayer;
+    };
+    const std::vector<Case> cases{
+        {"dismiss without an exit move removes at once", Move::none, 0,
+         [](AppModel& m, const Uuid& id, auto&) { m.dismissFireGraphic(id); }, false, false},
+        {"a second dismiss cuts the exit short", Move::fade, 0,
+         [](AppModel& m, const Uuid& id, auto&) {
+             m.dismissFireGraphic(id);
+             m.dismissFireGraphic(id);
+         },
+         false, false},
+        {"firing while exiting fires afresh and the old removal never comes", Move::fade, 0,
+         [](AppModel& m, const Uuid& id, auto& queue) {
+             m.dismissFireGraphic(id);
+             m.toggleFireGraphic(id);
+             queue.advance(1);
+         },
+         true, true},
+        {"toggling an on-air cue dismisses it", Move::none, 0,
+         [](AppModel& m, const Uuid& id, auto&) { m.toggleFireGraphic(id); }, false, false},
+        {"auto-hide after 5 s starts the exit", Move::fade, 5,
+         [](AppModel&, const Uuid&, auto& queue) { queue.advance(5); }, false, true},
+        {"and the exit ends 0.35 s later", Move::fade, 5,
+         [](AppModel&, const Uuid&, auto& queue) {
+             queue.advance(5);
+             queue.advance(0.35);
+         },
+         false, false},
+        {"auto-hide without an exit move removes at once", Move::none, 5,
+         [](AppModel&, const Uuid&, auto& queue) { queue.advance(5); }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cue = storedCue(c.exit, c.duration);
+        model().fireGraphic(cue.id);
+        c.steps(model(), cue.id, f.queue);
+        EXPECT_EQ(onAir(cue.id), c.onAir);
+        EXPECT_EQ(hasLayer(cue.id), c.hasLayer);
+        if (c.hasLayer && c.onAir) {
+            EXPECT_FALSE(layerOf(cue.id).animation.exitAt);
+        }
+        model().removeFiredGraphic(cue.id);
+    }
+}
+
+TEST_F(Cues, MissingMediaIsReportedAndChangesNothing) {
+    FireGraphic overlayCue;
+    overlayCue.overlayID = Uuid::generate();
+    FireGraphic libraryCue;
+    libraryCue.sourceID = "image:/gone.png";
+    FireGraphic bareCue;
+    for (const auto* cue : {&overlayCue, &libraryCue, &bareCue}) model().fireStore().upsert(*cue);
+
+    model().fireGraphic(overlayCue.id);
+    EXPECT_EQ(lastLog(), "Cue's overlay is missing — edit it in Create.");
+    model().fireGraphic(libraryCue.id);
+    EXPECT_EQ(lastLog(), "Cue's media is missing from the library — edit or delete it.");
+    const auto lines = model().log().size();
+    model().fireGraphic(bareCue.id);
+    EXPECT_EQ(model().log().size(), lines + 1);
+    model().fireGraphic(Uuid::generate());  // no such cue: nothing at all
+    EXPECT_EQ(model().log().size(), lines + 1);
+    EXPECT_TRUE(model().fireLayers().empty());
+    EXPECT_TRUE(model().activeFireIDs().empty());
+
+    model().addFireGraphicToShow(libraryCue.id);
+    EXPECT_EQ(lastLog(), "Cue's media is missing from the library.");
+    model().editFireGraphicOnCanvas(overlayCue.id);
+    EXPECT_EQ(lastLog(), "Cue's overlay is missing — it can't be edited.");
+    model().editFireGraphicOnCanvas(libraryCue.id);
+    EXPECT_EQ(lastLog(), "Cue's media is missing from the library — it can't be edited.");
+}
+
+TEST_F(Cues, ASavedLookIsKeptWithTheCuesPlaceAndStacking) {
+    auto cue = storedCue(Move::none);
+    LayerState look("still:other");
+    look.opacity = 0.5;
+    look.center = {0.9, 0.9};
+    look.zOrder = 3;
+    look.animation.exitAt = 12;
+    cue.state = look;
+    model().fireStore().upsert(cue);
+    model().fireGraphic(cue.id);
+    const auto& layer = layerOf(cue.id);
+    EXPECT_NE(layer.id, look.id);
+    EXPECT_EQ(layer.sourceID, "still:logo");
+    EXPECT_FLOAT_EQ(layer.opacity, 0.5f);
+    EXPECT_EQ(layer.center, cue.center);
+    EXPECT_EQ(layer.zOrder, 10000);
+    EXPECT_FALSE(layer.animation.exitAt);
+}
+
+TEST_F(Cues, ALayerIsSavedAsANewCueOrUpdatesTheCueBeingEdited) {
+    LayerState layer("still:logo");
+    layer.center = {0.3, 0.3};
+    model().switcher().addLayer(layer);
+    const auto layerID = *model().switcher().selectedLayerID();
+    model().saveLayerAsFireGraphic(layerID);
+    ASSERT_EQ(model().fireStore().graphics().size(), 1u);
+    const auto saved = model().fireStore().graphics().front();
+    EXPECT_EQ(saved.name, "Logo");
+    EXPECT_EQ(saved.sourceID, "still:logo");
+    EXPECT_FALSE(saved.overlayID);
+    EXPECT_EQ(saved.center, (Point{0.3, 0.3}));
+    EXPECT_EQ(saved.enterMove, Move::none);
+    ASSERT_TRUE(saved.state);
+    EXPECT_EQ(model().pendingFireGraphicEdit(), saved);
+    EXPECT_EQ(lastLog(),
+              "Saved “Logo” as a cue — set animation/duration/sound, then add it to the "
+              "deck (palette → Graphics).");
+
+    model().editFireGraphicOnCanvas(saved.id);
+    EXPECT_EQ(model().editingFireGraphicID(), saved.id);
+    const auto onCanvas = *model().switcher().selectedLayerID();
+    auto moved = model().switcher().previewScene().layers.back();
+    ASSERT_EQ(moved.id, onCanvas);
+    moved.center = {0.6, 0.4};
+    model().switcher().updateLayer(moved);
+    model().saveLayerAsFireGraphic(onCanvas);
+    ASSERT_EQ(model().fireStore().graphics().size(), 1u);
+    EXPECT_EQ(model().fireStore().graphics().front().center, (Point{0.6, 0.4}));
+    EXPECT_FALSE(model().editingFireGraphicID());
+    EXPECT_EQ(lastLog(), "Updated cue “Logo” from the canvas.");
+
+    model().saveLayerAsFireGraphic(Uuid::generate());  // no such layer
+    EXPECT_EQ(model().fireStore().graphics().size(), 1u);
+}
+
+TEST_F(Cues, LibraryItemsBecomeDeckCuesAndIconsFollowTheirMedia) {
+    const auto deckTiles = [&] {
+        std::size_t tiles = 0;
+        for (const auto& deck : model().deckStore().decks())
+            if (deck.id == model().deckStore().activeDeckID()) tiles = deck.tiles.size();
+        return tiles;
+    };
+    const auto before = deckTiles();
+    const auto notUuid = model().makeDeckCueFromMedia("overlay:not-a-uuid", true, false);
+    const auto* cue = model().fireStore().find(notUuid);
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->sourceID, "overlay:not-a-uuid");
+    EXPECT_FALSE(cue->overlayID);
+    EXPECT_EQ(cue->enterMove, Move::pop);
+    EXPECT_EQ(cue->exitMove, Move::fade);
+    EXPECT_EQ(cue->size, (Size{0.45, 0.45}));
+    EXPECT_FALSE(model().pendingFireGraphicEdit());
+    ASSERT_TRUE(model().deckStore().activeDeckID());
+    EXPECT_EQ(deckTiles(), before + 1);
+
+    const auto overlayID = Uuid::generate();
+    const auto overlay =
+        model().makeDeckCueFromMedia("overlay:" + overlayID.toString(), true, true);
+    EXPECT_EQ(model().fireStore().find(overlay)->overlayID, overlayID);
+    EXPECT_EQ(model().pendingFireGraphicEdit()->id, overlay);
+    EXPECT_EQ(lastLog(), "“overlay:" + overlayID.toString() +
+                             "” is now a deck cue — position it via Edit on canvas, set "
+                             "duration/sound, and fire away.");
+
+    const auto logo = model().makeDeckCueFromMedia("still:logo", true, false);
+    EXPECT_EQ(model().fireGraphicIcon(*model().fireStore().find(overlay)), "globe");
+    EXPECT_EQ(model().fireGraphicIcon(*model().fireStore().find(logo)),
+              std::string(symbol(SourceKind::still)));
+    EXPECT_EQ(model().fireGraphicIcon(*model().fireStore().find(notUuid)),
+              "questionmark.square.dashed");
+}
+
+TEST_F(Cues, AStoredOverlayCueFiresItsOwnSourceAndLeavesNoneBehind) {
+    const auto item = model().overlayStore().add("Lower third", "<html><body>Hi</body></html>");
+    ASSERT_TRUE(item);
+    FireGraphic cue;
+    cue.name = "Lower third";
+    cue.overlayID = item->id;
+    cue.config = {{"title", "Guest"}};
+    model().fireStore().upsert(cue);
+    model().fireGraphic(cue.id);
+    const std::string fireID = "fire:" + cue.id.toString();
+    ASSERT_TRUE(onAir(cue.id));
+    EXPECT_EQ(layerOf(cue.id).sourceID, fireID);
+    model().removeFiredGraphic(cue.id);
+    EXPECT_FALSE(hasLayer(cue.id));
+
+    model().addFireGraphicToShow(cue.id);
+    EXPECT_TRUE(model().sourceWithID("overlay:" + item->id.toString()));
+    EXPECT_EQ(lastLog(), "Added cue “Lower third” as a layer.");
+    EXPECT_EQ(model().switcher().previewScene().layers.back().sourceID,
+              "overlay:" + item->id.toString());
+}
+
+}  // namespace
+}  // namespace qm
