@@ -4,12 +4,18 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QWindow>
+#include <algorithm>
+#include <array>
 
 #include "app/AppModel.h"
 #include "shell/DeleteKeyFilter.h"
 #include "shell/DialogUpdatePresenter.h"
 #include "shell/FreshPerOpen.h"
+#include "shell/MenuBarControls.h"
 #include "shell/WindowRegistry.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TopLevelWindows.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/kit/WindowFrameAutosave.h"
 #include "ui/main/MainView.h"
@@ -18,16 +24,19 @@ namespace qm {
 
 namespace {
 
-// Without a tray to come back from, closing the main window ends the program.
+// Without a tray to come back from, closing the main window ends the program; with one it
+// only hides.
 class MainWindow : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override {
         QMainWindow::closeEvent(event);
-        if (event->isAccepted()) {
+        if (event->isAccepted() && !QSystemTrayIcon::isSystemTrayAvailable()) {
             QCoreApplication::quit();
         }
     }
 };
+
+constexpr std::array<const char*, 3> kWindowIDs{"qm-studio", "qm-chat", "settings"};
 
 }  // namespace
 
@@ -63,11 +72,36 @@ QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
 
 QuillmarrowApp::~QuillmarrowApp() {
     // Every window goes before the model it shows.
+    delete tray_;
+    menuBar_.reset();
     delete mainWindow_;
     windows_.reset();
 }
 
 void QuillmarrowApp::openWindow(const QString& id) { windows_->openWindow(id); }
+
+void QuillmarrowApp::openQuillmarrow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (isPanelWindow(*window)) continue;
+        QWidget* widget = widgetOf(window);
+        const bool identified =
+            widget && std::any_of(kWindowIDs.begin(), kWindowIDs.end(),
+                                  [&](const char* id) { return windows_->window(id) == widget; });
+        if (window->title().contains("Quillmarrow") || !identified) {
+            bringForward(window);
+            return;
+        }
+    }
+}
+
+void QuillmarrowApp::installTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    menuBar_ = std::make_unique<MenuBarControls>(*model_, [this] { openQuillmarrow(); });
+    tray_ = new QSystemTrayIcon(symbolIcon("video.fill"));
+    tray_->setToolTip("Quillmarrow");
+    tray_->setContextMenu(&menuBar_->menu());
+    tray_->show();
+}
 
 void QuillmarrowApp::configureUpdates(std::unique_ptr<UpdatePresenter> presenter,
                                       UpdateFeedLimits limits) {
@@ -93,6 +127,7 @@ void QuillmarrowApp::makeMainWindow(const HostClock& clock) {
         *model_, *viewSettings_, clock, [this](const QString& id) { openWindow(id); },
         slots_.layoutsGridView, slots_.workspaceColumn, slots_.onboardingView}));
     addApplicationMenu();
+    installTray();
     new WindowFrameAutosave(*mainWindow_, settings_, "Quillmarrow.main", {1280, 800});
     auto* deleteKey = new DeleteKeyFilter(
         [this](const DeleteKeyPress& press) { return model_->handleDeleteKey(press); },

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <memory>
 
 #include "app/AppEnvironment.h"
@@ -12,6 +13,7 @@
 namespace qm {
 
 class AppModel;
+class MenuBarControls;
 class ViewSettings;
 class WindowRegistry;
 
@@ -34,6 +36,12 @@ class QuillmarrowApp : public QObject {
     // Opens a window by identifier; the shell's one way in for the windows' controls.
     void openWindow(const QString& id);
 
+    // The tray's "Open Quillmarrow": the first window that is the main one or none of the
+    // identified ones is shown, raised and activated.
+    void openQuillmarrow();
+    // The tray menu; null when the desktop has no system tray.
+    MenuBarControls* menuBarControls() const { return menuBar_.get(); }
+
     // "Check for Updates…": the first one makes the updater manager.
     void checkForUpdates();
     UpdaterManager* updaterManager() const { return updater_.get(); }
@@ -44,6 +52,7 @@ class QuillmarrowApp : public QObject {
   private:
     void makeMainWindow(const HostClock& clock);
     void addApplicationMenu();
+    void installTray();
 
     Settings& settings_;
     ViewSlots slots_;
@@ -54,6 +63,8 @@ class QuillmarrowApp : public QObject {
     std::unique_ptr<UpdatePresenter> updatePresenter_;
     UpdateFeedLimits updateLimits_;
     std::unique_ptr<UpdaterManager> updater_;
+    std::unique_ptr<MenuBarControls> menuBar_;
+    QSystemTrayIcon* tray_ = nullptr;
 };
 
 }  // namespace qm

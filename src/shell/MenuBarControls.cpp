@@ -1,0 +1,99 @@
+#include "shell/MenuBarControls.h"
+
+#include "app/AppModel.h"
+#include "outputs/StreamDestinationStore.h"
+#include "outputs/StreamingEngine.h"
+
+namespace qm {
+namespace {
+
+// Streams from the menu, mini mode and the presenter tools wait for the model's control-surface
+// operations; until then their items are shown but cannot be chosen.
+bool hasOperation(MenuBarItem::Command command) {
+    using Command = MenuBarItem::Command;
+    return command != Command::toggleStream && command != Command::miniMode &&
+           command != Command::presenterTools;
+}
+
+}  // namespace
+
+MenuBarControls::MenuBarControls(AppModel& model, std::function<void()> openQuillmarrow)
+    : model_(model), openQuillmarrow_(std::move(openQuillmarrow)) {
+    connect(&menu_, &QMenu::aboutToShow, this, &MenuBarControls::rebuild);
+    for (auto signal : {&AppModel::recordingStateChanged, &AppModel::settingsChanged,
+                        &AppModel::ndiSendingChanged})
+        connect(&model_, signal, this, &MenuBarControls::rebuild);
+    connect(&model_.streaming(), &StreamingEngine::statesChanged, this, &MenuBarControls::rebuild);
+    connect(&model_.streamStore(), &StreamDestinationStore::destinationsChanged, this,
+            &MenuBarControls::rebuild);
+    rebuild();
+}
+
+MenuBarState MenuBarControls::readState() const {
+    MenuBarState state;
+    state.isRecording = model_.isRecording();
+    state.recordingPaused = model_.recordingPaused();
+    state.isolatedTracksArmed = model_.hasIsolatedTracksArmed();
+    state.replayEnabled = model_.replayEnabled();
+    state.virtualCameraEnabled = model_.virtualCameraEnabled();
+    state.ndiSending = model_.ndiSending();
+    const auto& states = model_.streaming().states();
+    for (const auto& destination : model_.streamStore().destinations()) {
+        const auto found = states.find(destination.id);
+        state.destinations.push_back(
+            {destination.id, destination.name,
+             found == states.end() ? StreamState::Kind::idle : found->second.kind});
+    }
+    return state;
+}
+
+void MenuBarControls::rebuild() {
+    menu_.clear();
+    for (const auto& item : menuBarItems(readState())) {
+        if (item.command == MenuBarItem::Command::separator) {
+            menu_.addSeparator();
+            continue;
+        }
+        QString text = item.text;
+        QAction* action = menu_.addAction(text.replace('&', "&&"));
+        action->setEnabled(item.enabled && hasOperation(item.command));
+        action->setShortcut(item.shortcut);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(*item.checked);
+        }
+        // The menu is rebuilt after the command, never inside the action's own signal, so a
+        // switch shows the model's value even when the command changed nothing.
+        connect(action, &QAction::triggered, this, [this, item](bool checked) {
+            run(item, checked);
+            QMetaObject::invokeMethod(this, &MenuBarControls::rebuild, Qt::QueuedConnection);
+        });
+    }
+}
+
+void MenuBarControls::run(const MenuBarItem& item, bool checked) {
+    using Command = MenuBarItem::Command;
+    switch (item.command) {
+        case Command::separator:
+            return;
+        case Command::toggleRecording:
+            return model_.toggleRecording();
+        case Command::toggleRecordingPause:
+            return model_.togglePause();
+        case Command::saveReplay:
+            return model_.saveReplay();
+        case Command::toggleStream:
+        case Command::virtualCamera:
+            return model_.setVirtualCameraEnabled(checked);
+        case Command::ndiOutput:
+            // One toggle whatever the switch showed; the rebuilt menu shows the outcome.
+            return model_.toggleNDIOutput();
+        case Command::miniMode:
+        case Command::presenterTools:
+            return;
+        case Command::openQuillmarrow:
+            return openQuillmarrow_();
+    }
+}
+
+}  // namespace qm
