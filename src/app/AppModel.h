@@ -152,6 +152,8 @@ class AppModel : public QObject {
     std::unique_ptr<StreamPanelModel> makeStreamPanelModel(std::function<void()> dismiss);
     std::unique_ptr<StreamDestinationEditorModel> makeStreamDestinationEditorModel(
         std::optional<StreamDestination> existing, std::function<void()> dismiss);
+    // The clock live streams are timed by.
+    const WallClock& wallClock() const { return env_.wallClock; }
 
     // Message log and source names.
     const std::vector<std::string>& log() const { return log_; }

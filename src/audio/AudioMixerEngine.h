@@ -176,6 +176,9 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void rebuildAll();
     void scheduleRebuild();
     void handleConfigurationChange();
+    // Configuration changes before this media-clock time schedule no rebuild.
+    double suppressConfigChangesUntil() const { return suppressConfigChangesUntil_; }
+    void setSuppressConfigChangesUntil(double time) { suppressConfigChangesUntil_ = time; }
     bool isPlayingOnDevice() const { return playingOnDevice_; }
     bool isRunningOnInternalClock() const { return internalClock_->isRunning(); }
     int rebuildCount() const { return rebuildCount_; }

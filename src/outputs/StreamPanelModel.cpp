@@ -11,26 +11,6 @@
 
 namespace qm {
 
-namespace {
-
-StreamDotColor dotColor(StreamState::Kind kind) {
-    switch (kind) {
-        case StreamState::Kind::idle:
-            return StreamDotColor::idle;
-        case StreamState::Kind::error:
-            return StreamDotColor::orange;
-        case StreamState::Kind::connecting:
-            return StreamDotColor::yellow;
-        case StreamState::Kind::reconnecting:
-            return StreamDotColor::orange;
-        case StreamState::Kind::live:
-            return StreamDotColor::red;
-    }
-    return StreamDotColor::idle;
-}
-
-}  // namespace
-
 StreamPanelModel::StreamPanelModel(StreamDestinationStore& store, StreamingEngine& engine,
                                    Keychain& keychain, TwitchAccount& twitch,
                                    const WallClock& wallClock, MainQueue& mainQueue,
@@ -83,7 +63,7 @@ StreamRowView StreamPanelModel::row(const StreamDestination& destination) const 
     StreamRowView view;
     view.destination = destination;
     view.group = streamStateGroup(state);
-    view.dot = dotColor(state.kind);
+    view.dot = streamDotColor(state);
     view.glow = state.kind == StreamState::Kind::live;
     view.symbol = platformSymbol(destination.platform);
     view.name = QString::fromStdString(destination.name);

@@ -20,9 +20,6 @@ class StreamingEngine;
 class TwitchAccount;
 class WallClock;
 
-// The colour of a destination's status dot; `idle` is the secondary colour at 35 %.
-enum class StreamDotColor { idle, orange, yellow, red };
-
 // What one destination row shows.
 struct StreamRowView {
     StreamDestination destination;

@@ -52,4 +52,20 @@ StreamStateGroup streamStateGroup(const StreamState& state) {
     return StreamStateGroup::stopped;
 }
 
+StreamDotColor streamDotColor(const StreamState& state) {
+    switch (state.kind) {
+        case StreamState::Kind::idle:
+            return StreamDotColor::idle;
+        case StreamState::Kind::error:
+            return StreamDotColor::orange;
+        case StreamState::Kind::connecting:
+            return StreamDotColor::yellow;
+        case StreamState::Kind::reconnecting:
+            return StreamDotColor::orange;
+        case StreamState::Kind::live:
+            return StreamDotColor::red;
+    }
+    return StreamDotColor::idle;
+}
+
 }  // namespace qm

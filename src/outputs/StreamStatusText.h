@@ -22,4 +22,8 @@ bool streamHealthIsWarning(const StreamHealth& health);
 enum class StreamStateGroup { stopped, active };
 StreamStateGroup streamStateGroup(const StreamState& state);
 
+// The colour of a destination's status dot; `idle` is the secondary colour at 35 %.
+enum class StreamDotColor { idle, orange, yellow, red };
+StreamDotColor streamDotColor(const StreamState& state);
+
 }  // namespace qm

@@ -8,32 +8,16 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/PlainText.h"
+#include "ui/kit/StatusDot.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 #include "ui/panels/HealthLine.h"
-#include "ui/panels/StatusDot.h"
+#include "ui/panels/StreamColors.h"
 
 namespace qm {
 
 namespace {
-
-QColor dotColor(StreamDotColor dot) {
-    switch (dot) {
-        case StreamDotColor::idle: {
-            QColor faint = foregroundColor(Foreground::secondary);
-            faint.setAlphaF(faint.alphaF() * 0.35);
-            return faint;
-        }
-        case StreamDotColor::orange:
-            return themeColor(ThemeColor::orange);
-        case StreamDotColor::yellow:
-            return themeColor(ThemeColor::yellow);
-        case StreamDotColor::red:
-            return themeColor(ThemeColor::red);
-    }
-    return {};
-}
 
 QLabel* testBadge() {
     auto* badge = new QLabel(QStringLiteral("TEST"));
@@ -68,7 +52,7 @@ StreamDestinationRow::StreamDestinationRow(const StreamRowView& view, StreamPane
     row->setSpacing(8);
 
     dot_ = new StatusDot(9, 3);
-    dot_->setColor(dotColor(view.dot), view.glow);
+    dot_->setColor(streamDotQColor(view.dot), view.glow);
     row->addWidget(dot_);
 
     auto* symbol = new QLabel;

@@ -1,4 +1,4 @@
-#include "ui/panels/StatusDot.h"
+#include "ui/kit/StatusDot.h"
 
 #include <QPainter>
 

@@ -1,0 +1,32 @@
+#include "ui/main/StatusRowView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "ui/kit/PlainText.h"
+#include "ui/kit/StatusDot.h"
+#include "ui/kit/TextStyles.h"
+#include "ui/kit/Theme.h"
+
+namespace qm {
+
+StatusRowView::StatusRowView(const QColor& dot, const QString& label, const QString& value,
+                             QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    dot_ = new StatusDot(8, 0);
+    dot_->setColor(dot, false);
+    row->addWidget(dot_);
+    label_ = makePlainLabel(label);
+    label_->setFont(Font::bodyText());
+    row->addWidget(label_);
+    row->addStretch(1);
+    value_ = makePlainLabel(value);
+    value_->setFont(Font::bodyText());
+    setForeground(*value_, Foreground::secondary);
+    row->addWidget(value_);
+}
+
+}  // namespace qm

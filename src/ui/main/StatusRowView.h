@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QLabel;
+
+namespace qm {
+
+class StatusDot;
+
+// A status page line: an 8-point dot, a label, and a value at the far end.
+class StatusRowView : public QWidget {
+    Q_OBJECT
+  public:
+    StatusRowView(const QColor& dot, const QString& label, const QString& value,
+                  QWidget* parent = nullptr);
+    StatusDot* dot() const { return dot_; }
+    QLabel* label() const { return label_; }
+    QLabel* value() const { return value_; }
+
+  private:
+    StatusDot* dot_;
+    QLabel* label_;
+    QLabel* value_;
+};
+
+}  // namespace qm
