@@ -7,6 +7,7 @@
 
 #include "audio/AudioMixerEngine.h"
 #include "outputs/StreamingEngine.h"
+#include "outputs/SystemExtensionManager.h"
 #include "outputs/TwitchAccount.h"
 #include "render/FrameClock.h"
 
@@ -34,6 +35,8 @@ struct AppPorts {
     std::shared_ptr<VirtualCameraFrameSink> virtualCamera;
     // Where the camera extension manager installs and finds the virtual camera.
     std::shared_ptr<VirtualCameraBackend> virtualCameraBackend;
+    // The administrator prompt and module loader the extension manager runs.
+    ExtensionPrograms extensionPrograms;
     NDIManager* ndi = nullptr;  // NDI unavailable when absent
     std::shared_ptr<SleepWakeMonitor> sleepWake;
     std::shared_ptr<DiskSpace> diskSpace;  // the home volume when absent

@@ -39,7 +39,8 @@ std::unique_ptr<SystemExtensionManager> makeExtensionManager(const AppPorts& por
     if (!ports.virtualCameraBackend) return nullptr;
     // The studio's client closes its node before the module is unloaded.
     auto* client = dynamic_cast<VirtualCameraSinkClient*>(ports.virtualCamera.get());
-    return std::make_unique<SystemExtensionManager>(ports.virtualCameraBackend, client, mainQueue);
+    return std::make_unique<SystemExtensionManager>(ports.virtualCameraBackend, client, mainQueue,
+                                                    ports.extensionPrograms);
 }
 
 std::shared_ptr<MixerPort> makeMixerPort(const AppPorts& ports, AudioMixerEngine& mixer) {

@@ -12,7 +12,8 @@ using Account = test::StreamPanelFixture::Account;
 
 class StreamDestinationEditorModelTest : public testing::Test {
   protected:
-    QCoreApplication& app = test::coreApplication();
+    // Before the fixture: its server and account need the application.
+    const bool app = (test::ensureCoreApplication(), true);
     test::StreamPanelFixture f;
 };
 
@@ -264,14 +265,14 @@ TEST_F(StreamDestinationEditorModelTest, AFetchedKeyFillsTheFieldUnlessTheEditor
     auto editor = f.makeEditor();
     editor->applyPlatformDefaults(StreamPlatform::kick);  // applied whatever the platform
     editor->fillKeyFromTwitch();
-    ASSERT_TRUE(test::processEventsUntil([&] { return !editor->streamKey().isEmpty(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !editor->streamKey().isEmpty(); }, 10));
     EXPECT_EQ(editor->streamKey(), "live_9");
 
     editor->fillKeyFromTwitch();
     const auto asked = f.server.requestsTo("/helix/streams/key").size();
     editor.reset();
     ASSERT_TRUE(test::processEventsUntil(
-        [&] { return f.server.requestsTo("/helix/streams/key").size() > asked; }));
+        [&] { return f.server.requestsTo("/helix/streams/key").size() > asked; }, 10));
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(f.store.destinations().empty());
     EXPECT_EQ(f.dismissals, 0);
@@ -283,7 +284,7 @@ TEST_F(StreamDestinationEditorModelTest, AFailedFetchLeavesTheKey) {
     auto editor = f.makeEditor();
     editor->setStreamKey("mine");
     editor->fillKeyFromTwitch();
-    ASSERT_TRUE(test::processEventsUntil([&] { return f.twitch->lastError().has_value(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return f.twitch->lastError().has_value(); }, 10));
     EXPECT_EQ(editor->streamKey(), "mine");
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "FakeStreamTransport.h"
 #include "FakeTwitchServer.h"
+#include "QtEvents.h"
 #include "TempDir.h"
 #include "base/MainQueue.h"
 #include "base/ReferenceDate.h"
@@ -20,27 +20,6 @@
 #include "platform/keychain/InMemoryKeychain.h"
 
 namespace qm::test {
-
-// The Qt application of a headless test binary, made once; a widget test makes its own first.
-inline QCoreApplication& coreApplication() {
-    static int argc = 1;
-    static char name[] = "stream_panel_tests";
-    static char* argv[] = {name, nullptr};
-    if (auto* app = QCoreApplication::instance()) return *app;
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until `done` or ten seconds (network replies of the fake Twitch server).
-template <class Predicate>
-bool processEventsUntil(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The streaming panel's and editor's real parts: the destination store in a private data
 // folder, the engine on the fake transport with its sessions' work run by hand, the in-memory
@@ -70,9 +49,9 @@ struct StreamPanelFixture {
                                                  [](const QUrl&) { return true; });
         queue.runDue();
         if (account == Account::tokenOnly)
-            processEventsUntil([&] { return twitch->lastError().has_value(); });
+            processEventsUntil([&] { return twitch->lastError().has_value(); }, 10);
         if (account == Account::signedIn)
-            processEventsUntil([&] { return twitch->broadcasterID() && !twitch->busy(); });
+            processEventsUntil([&] { return twitch->broadcasterID() && !twitch->busy(); }, 10);
     }
 
     std::unique_ptr<StreamPanelModel> makePanel() {

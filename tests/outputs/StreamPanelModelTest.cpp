@@ -13,7 +13,8 @@ using Account = test::StreamPanelFixture::Account;
 
 class StreamPanelModelTest : public testing::Test {
   protected:
-    QCoreApplication& app = test::coreApplication();
+    // Before the fixture: its server and account need the application.
+    const bool app = (test::ensureCoreApplication(), true);
     test::StreamPanelFixture f;
 };
 
@@ -257,7 +258,7 @@ TEST_F(StreamPanelModelTest, AddAndEditDismissFirstThenPublishAFreshRequest) {
 
 // The redraw timer on the real clock and the Qt main queue.
 TEST(StreamPanelModelIntegrationTest, TicksOnTheQtMainQueueWhileLive) {
-    test::coreApplication();
+    test::ensureCoreApplication();
     test::ScopedDataDir data;
     test::TempDir dir;
     Settings settings{dir / "preferences.json"};
@@ -270,7 +271,7 @@ TEST(StreamPanelModelIntegrationTest, TicksOnTheQtMainQueueWhileLive) {
     StreamPanelModel panel{store, engine, keychain, twitch, wall, queue, [](auto) {}, [] {}};
     const Uuid id = Uuid::generate();
     engine.setState(id, StreamState::live(std::chrono::system_clock::now()));
-    EXPECT_TRUE(test::processEventsUntil([&] { return panel.tick() >= 2; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return panel.tick() >= 2; }, 10));
 }
 
 }  // namespace
