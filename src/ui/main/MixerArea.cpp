@@ -11,6 +11,7 @@
 #include "ui/main/PermissionWarningBox.h"
 #include "ui/main/ResizeHandle.h"
 #include "ui/main/TransitionControls.h"
+#include "ui/main/WorkspacePage.h"
 #include "ui/main/WorkspaceTabBar.h"
 
 namespace qm {
@@ -55,7 +56,7 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
 void MixerArea::showWorkspace(WorkspaceTab tab) {
     tab_ = tab;
     delete workspaceColumn_;
-    workspaceColumn_ = context_.makeWorkspaceColumn(tab);
+    workspaceColumn_ = makeWorkspacePage(tab, context_);
     workspace_->addWidget(workspaceColumn_, 1);
 }
 

@@ -68,6 +68,8 @@ StatusTab::StatusTab(AppModel& model, const HostClock& clock, QWidget* aiUsagePa
     refresh->watch(&model_, &AppModel::extensionStatusChanged);
     refresh->watch(&model_, &AppModel::sourcesChanged);
     refresh->watch(&model_, &AppModel::ndiSourceNamesChanged);
+    refresh->watch(&model_, &AppModel::ndiSendingChanged);
+    refresh->watch(&model_, &AppModel::audioDriverInstalledChanged);
     refresh->watch(&model_, &AppModel::settingsChanged);
     refresh->watch(&model_.stats(), &StatusStats::changed);
     rebuildRows();
@@ -84,6 +86,8 @@ std::vector<StatusRowView*> StatusTab::rows() const {
 void StatusTab::rebuildRows() {
     StatusFacts facts;
     facts.extensionStatus = model_.extensionStatus();
+    facts.audioDriverInstalled = model_.audioDriverInstalled();
+    facts.ndiSending = model_.ndiSending();
     facts.ndiSourceCount = model_.ndiSourceNames().size();
     facts.sourceCount = model_.sources().size();
     facts.isRecording = model_.isRecording();

@@ -1,0 +1,52 @@
+#include "ui/main/WorkspacePage.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "ui/kit/SlotPlaceholder.h"
+#include "ui/main/StatusTab.h"
+#include "ui/panels/PanelDivider.h"
+
+namespace qm {
+
+namespace {
+
+QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
+    switch (tab) {
+        case WorkspaceTab::deck:
+        case WorkspaceTab::show:
+            return context.makeWorkspaceColumn(tab);
+        case WorkspaceTab::audio: {
+            auto* page = new QWidget;
+            auto* column = new QVBoxLayout(page);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(14);
+            column->addWidget(context.makeWorkspaceColumn(tab));
+            column->addWidget(makePanelDivider());
+            column->addWidget(makeSlotPlaceholder("SoundboardTab"));
+            return page;
+        }
+        case WorkspaceTab::status:
+            return new StatusTab(context.model, context.clock, makeSlotPlaceholder("AIUsagePanel"));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QWidget* makeWorkspacePage(WorkspaceTab tab, const MainWindowContext& context) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("WorkspacePage"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->addWidget(pageContent(tab, context));
+    column->addStretch(1);
+    scroll->setWidget(holder);
+    return scroll;
+}
+
+}  // namespace qm

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+#include "MainWindowFixture.h"
+#include "base/Settings.h"
+#include "switcher/SwitcherEngine.h"
+#include "ui/kit/ViewSettings.h"
+#include "ui/main/InspectorColumn.h"
+#include "ui/main/StatusTab.h"
+#include "ui/main/WorkspacePage.h"
+
+namespace qm {
+namespace {
+
+class WorkspacePageTest : public testing::Test {
+  protected:
+    void SetUp() override { model = &fixture.f.build(); }
+    test::MainWindowFixture fixture;
+    AppModel* model = nullptr;
+};
+
+TEST_F(WorkspacePageTest, EachTabGetsItsPageInAScrollArea) {
+    const auto context = fixture.context();
+    struct Case {
+        WorkspaceTab tab;
+        bool slot;
+        const char* own;
+    };
+    const Case cases[] = {{WorkspaceTab::deck, true, nullptr},
+                          {WorkspaceTab::show, true, nullptr},
+                          {WorkspaceTab::audio, true, "SoundboardTab"},
+                          {WorkspaceTab::status, false, "AIUsagePanel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.tab));
+        fixture.workspaceTabs.clear();
+        std::unique_ptr<QWidget> page(makeWorkspacePage(c.tab, context));
+        auto* scroll = qobject_cast<QScrollArea*>(page.get());
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_EQ(fixture.workspaceTabs.size(), c.slot ? 1u : 0u);
+        if (c.slot) {
+            EXPECT_EQ(fixture.workspaceTabs.back(), c.tab);
+        }
+        if (c.own) {
+            EXPECT_TRUE(page->findChild<QWidget*>(c.own));
+        }
+        EXPECT_EQ(page->findChild<StatusTab*>() != nullptr, c.tab == WorkspaceTab::status);
+    }
+}
+
+TEST_F(WorkspacePageTest, TheInspectorColumnFollowsTheSelectionsAndThePin) {
+    std::vector<SwitcherEngine*> inspected;
+    QWidget window;
+    auto& column = *new InspectorColumn(model->switcher(), model->verticalSwitcher(),
+                                        fixture.viewSettings, [&](SwitcherEngine& switcher) {
+                                            inspected.push_back(&switcher);
+                                            return new QLabel("LayerInspector");
+                                        });
+    column.setParent(&window);
+    window.show();
+    EXPECT_FALSE(column.isVisible());
+    EXPECT_EQ(column.pinButton()->toolTip(), "Pin the panel open even with nothing selected");
+
+    QTest::mouseClick(column.pinButton(), Qt::LeftButton);
+    EXPECT_TRUE(column.isVisible());
+    ASSERT_TRUE(column.hint());
+    EXPECT_EQ(column.hint()->text(), InspectorColumn::kHint);
+    EXPECT_EQ(column.pinButton()->toolTip(),
+              "Unpin — the panel collapses when nothing is selected");
+    EXPECT_EQ(fixture.f.settings.boolValue("qmInspectorPinned"), true);
+
+    QTest::mouseClick(column.pinButton(), Qt::LeftButton);
+    EXPECT_FALSE(column.isVisible());
+    EXPECT_TRUE(inspected.empty());
+
+    model->verticalSwitcher().setSelectedLayerID(Uuid::generate());
+    EXPECT_TRUE(column.isVisible());
+    ASSERT_EQ(inspected.size(), 1u);
+    EXPECT_EQ(inspected[0], &model->verticalSwitcher());
+    EXPECT_EQ(column.target().switcher, InspectedSwitcher::vertical);
+    model->verticalSwitcher().setSelectedLayerID(std::nullopt);
+    EXPECT_FALSE(column.isVisible());
+    EXPECT_EQ(column.minimumWidth(), InspectorColumn::kMinimumWidth);
+    EXPECT_EQ(column.maximumWidth(), InspectorColumn::kMaximumWidth);
+}
+
+}  // namespace
+}  // namespace qm
