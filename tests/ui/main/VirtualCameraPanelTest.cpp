@@ -90,18 +90,19 @@ TEST_F(VirtualCameraPanelTest, InstallLogsAsksOnceEachTimeAndTheReminderStays) {
                                 std::string("Requesting system extension activation…"));
     EXPECT_EQ(requested, 2);
 
-    QTest::mouseClick(panel->uninstallButton(), Qt::LeftButton);
-    waitForRequests(3);
-    EXPECT_NE(requestLines()[2].find("-r"), std::string::npos);
-    EXPECT_TRUE(std::find(model->log().begin(), model->log().end(),
-                          "Requesting system extension deactivation…") != model->log().end());
-    EXPECT_TRUE(panel->reminder()->isVisible());
     fixture.f.queue.runDue();  // the manager's reports reach the model on the main queue
     QCoreApplication::processEvents();
     // Activating, or waiting for approval once the prompt has answered.
     EXPECT_TRUE(panel->statusText()->text() == "Activating…" ||
                 panel->statusText()->text() == "Approve in System Settings");
     EXPECT_EQ(panel->statusDot()->color(), themeColor(ThemeColor::orange));
+
+    QTest::mouseClick(panel->uninstallButton(), Qt::LeftButton);
+    waitForRequests(3);
+    EXPECT_NE(requestLines()[2].find("-r"), std::string::npos);
+    EXPECT_TRUE(std::find(model->log().begin(), model->log().end(),
+                          "Requesting system extension deactivation…") != model->log().end());
+    EXPECT_TRUE(panel->reminder()->isVisible());
 }
 
 TEST_F(VirtualCameraPanelTest, TheLogBoxShowsTheModelsLinesInOrder) {
