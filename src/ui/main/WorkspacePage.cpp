@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/SlotPlaceholder.h"
+#include "ui/main/ShowTab.h"
 #include "ui/main/StatusTab.h"
 #include "ui/panels/PanelDivider.h"
 
@@ -14,8 +15,11 @@ namespace {
 QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
     switch (tab) {
         case WorkspaceTab::deck:
-        case WorkspaceTab::show:
             return context.makeWorkspaceColumn(tab);
+        case WorkspaceTab::show:
+            return new ShowTab(
+                context.model, context.clock, context.openWindow,
+                [](const auto&, const auto&) { return makeSlotPlaceholder("MediaGridView"); });
         case WorkspaceTab::audio: {
             auto* page = new QWidget;
             auto* column = new QVBoxLayout(page);

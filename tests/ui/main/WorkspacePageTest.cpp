@@ -10,6 +10,7 @@
 #include "switcher/SwitcherEngine.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/InspectorColumn.h"
+#include "ui/main/ShowTab.h"
 #include "ui/main/StatusTab.h"
 #include "ui/main/WorkspacePage.h"
 
@@ -31,7 +32,7 @@ TEST_F(WorkspacePageTest, EachTabGetsItsPageInAScrollArea) {
         const char* own;
     };
     const Case cases[] = {{WorkspaceTab::deck, true, nullptr},
-                          {WorkspaceTab::show, true, nullptr},
+                          {WorkspaceTab::show, false, nullptr},
                           {WorkspaceTab::audio, true, "SoundboardTab"},
                           {WorkspaceTab::status, false, "AIUsagePanel"}};
     for (const auto& c : cases) {
@@ -49,6 +50,7 @@ TEST_F(WorkspacePageTest, EachTabGetsItsPageInAScrollArea) {
             EXPECT_TRUE(page->findChild<QWidget*>(c.own));
         }
         EXPECT_EQ(page->findChild<StatusTab*>() != nullptr, c.tab == WorkspaceTab::status);
+        EXPECT_EQ(page->findChild<ShowTab*>() != nullptr, c.tab == WorkspaceTab::show);
     }
 }
 

@@ -1,0 +1,148 @@
+#include "ui/main/ShowTab.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/AppModel.h"
+#include "scene/BaseSource.h"
+#include "switcher/SwitcherEngine.h"
+#include "ui/editing/SourceGridView.h"
+#include "ui/kit/CoalescedRefresh.h"
+#include "ui/kit/PlainText.h"
+#include "ui/kit/RoundedPanel.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextStyles.h"
+#include "ui/kit/Theme.h"
+#include "ui/main/ShowTabRules.h"
+
+namespace qm {
+
+namespace {
+
+QHBoxLayout* sectionHeader(const QString& title) {
+    auto* header = new QHBoxLayout;
+    auto* label = new QLabel(title);
+    label->setFont(Font::sectionTitle());
+    header->addWidget(label);
+    header->addStretch(1);
+    return header;
+}
+
+void clearLayout(QVBoxLayout& layout) {
+    while (auto* item = layout.takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+}  // namespace
+
+ShowTab::ShowTab(AppModel& model, const HostClock& clock,
+                 std::function<void(const QString&)> openWindow, MediaGridFactory makeMediaGrid,
+                 QWidget* parent)
+    : QWidget(parent), model_(model), clock_(clock), makeMediaGrid_(std::move(makeMediaGrid)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto* sources = sectionHeader(QStringLiteral("Sources"));
+    studio_ = new QPushButton(symbolIcon("photo.stack"), QStringLiteral("Studio"));
+    studio_->setToolTip(QStringLiteral(
+        "Browse, audition and prep every asset — search, trim, cue animations, add to deck"));
+    connect(studio_, &QPushButton::clicked, this,
+            [openWindow = std::move(openWindow)] { openWindow(QStringLiteral("qm-studio")); });
+    sources->addWidget(studio_);
+    column->addLayout(sources);
+    gridHolder_ = new QVBoxLayout;
+    column->addLayout(gridHolder_);
+
+    mediaSection_ = new QWidget;
+    auto* media = new QVBoxLayout(mediaSection_);
+    media->setContentsMargins(0, 0, 0, 0);
+    media->setSpacing(16);
+    auto* mediaHeader = sectionHeader(QStringLiteral("Media"));
+    auto* filterBox = new RoundedPanel(RoundedPanel::blackAt(20), 12);
+    auto* filterRow = new QHBoxLayout(filterBox);
+    filterRow->setContentsMargins(8, 4, 8, 4);
+    filterRow->setSpacing(4);
+    auto* glass = new QLabel;
+    glass->setPixmap(symbolPixmap("magnifyingglass", 13, foregroundColor(Foreground::secondary),
+                                  devicePixelRatioF()));
+    filterRow->addWidget(glass);
+    filter_ = new QLineEdit;
+    filter_->setPlaceholderText(QStringLiteral("Filter media"));
+    filter_->setFrame(false);
+    filter_->setFixedWidth(160);
+    filterRow->addWidget(filter_);
+    clear_ = new QToolButton;
+    clear_->setAutoRaise(true);
+    clear_->setIcon(symbolIcon("xmark.circle.fill", foregroundColor(Foreground::secondary)));
+    filterRow->addWidget(clear_);
+    mediaHeader->addWidget(filterBox);
+    media->addLayout(mediaHeader);
+    mediaHolder_ = new QVBoxLayout;
+    media->addLayout(mediaHolder_);
+    column->addWidget(mediaSection_);
+    connect(filter_, &QLineEdit::textChanged, this, &ShowTab::rebuildMedia);
+    connect(clear_, &QToolButton::clicked, filter_, &QLineEdit::clear);
+
+    auto* refresh = new CoalescedRefresh(this, [this] {
+        rebuildSources();
+        rebuildMedia();
+    });
+    refresh->watch(&model_, &AppModel::sourcesChanged);
+    refresh->watch(&model_, &AppModel::mediaNamesChanged);
+    refresh->watch(&model_, &AppModel::settingsChanged);
+    refresh->watch(&model_.switcher(), &SwitcherEngine::previewSceneChanged);
+    rebuildSources();
+    rebuildMedia();
+}
+
+void ShowTab::rebuildSources() {
+    clearLayout(*gridHolder_);
+    AppModel& model = model_;
+    SourceGridView::Actions actions;
+    actions.onSelect = [&model](const std::shared_ptr<BaseSource>& source) {
+        model.switcher().addSourceLayer(source->id(), true);
+    };
+    actions.selectedID = previewHighlight(model_.switcher().previewScene());
+    actions.captureQuality = [&model](const std::string& id) {
+        return captureQualityFor(model.captureQualities(), id);
+    };
+    actions.onSetQuality = [&model](const std::string& id, CaptureQuality quality) {
+        model.setCaptureQuality(quality, id);
+    };
+    actions.onRestart = [&model](const std::string& id) { model.restartSource(id); };
+    actions.isParked = [&model](const std::string& id) { return model.isSourceParked(id); };
+    grid_ = new SourceGridView(model_.liveInputSources(), model_.engine(), clock_, actions);
+    gridHolder_->addWidget(grid_);
+    grid_->show();
+}
+
+void ShowTab::rebuildMedia() {
+    const auto library = model_.mediaLibrarySources();
+    mediaSection_->setVisible(!library.empty());
+    clear_->setVisible(!filter_->text().isEmpty());
+    clearLayout(*mediaHolder_);
+    noMatch_ = nullptr;
+    mediaGrid_ = nullptr;
+    if (library.empty()) return;
+    const auto media = filteredMedia(library, model_.mediaNames(), filter_->text());
+    if (media.empty()) {
+        noMatch_ = makePlainLabel(noMediaMatchText(filter_->text()));
+        noMatch_->setFont(Font::bodyText());
+        setForeground(*noMatch_, Foreground::secondary);
+        mediaHolder_->addWidget(noMatch_);
+        noMatch_->show();
+        return;
+    }
+    mediaGrid_ = makeMediaGrid_(media, previewHighlight(model_.switcher().previewScene()));
+    mediaHolder_->addWidget(mediaGrid_);
+    mediaGrid_->show();
+}
+
+}  // namespace qm

@@ -1,0 +1,37 @@
+#include "ui/main/ShowTabRules.h"
+
+#include "outputs/TwitchAccount.h"
+#include "scene/BaseSource.h"
+
+namespace qm {
+
+std::vector<std::shared_ptr<BaseSource>> filteredMedia(
+    const std::vector<std::shared_ptr<BaseSource>>& media,
+    const std::map<std::string, std::string>& mediaNames, const QString& search) {
+    const QString query = trimSpacesAndTabs(search).toLower();
+    if (query.isEmpty()) return media;
+    std::vector<std::shared_ptr<BaseSource>> kept;
+    for (const auto& source : media) {
+        const auto named = mediaNames.find(source->id());
+        const std::string& name = named != mediaNames.end() ? named->second : source->displayName();
+        if (QString::fromStdString(name).toLower().contains(query)) kept.push_back(source);
+    }
+    return kept;
+}
+
+std::optional<std::string> previewHighlight(const MixerScene& preview) {
+    if (preview.layers.empty()) return std::nullopt;
+    return preview.layers.front().sourceID;
+}
+
+CaptureQuality captureQualityFor(const std::map<std::string, CaptureQuality>& qualities,
+                                 const std::string& sourceID) {
+    const auto it = qualities.find(sourceID);
+    return it != qualities.end() ? it->second : CaptureQuality::hd1080;
+}
+
+QString noMediaMatchText(const QString& search) {
+    return QStringLiteral("No media matches “") + search + QStringLiteral("”.");
+}
+
+}  // namespace qm

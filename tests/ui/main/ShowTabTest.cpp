@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "MainWindowFixture.h"
+#include "platform/capture/FakeVideoCaptureBackend.h"
+#include "scene/BaseSource.h"
+#include "switcher/SwitcherEngine.h"
+#include "ui/editing/SourceGridView.h"
+#include "ui/editing/SourceThumbnail.h"
+#include "ui/main/ShowTab.h"
+
+namespace qm {
+namespace {
+
+class ShowTabTest : public testing::Test {
+  protected:
+    void SetUp() override { model = &fixture.f.build(); }
+
+    std::unique_ptr<ShowTab> makeTab() {
+        auto tab = std::make_unique<ShowTab>(
+            *model, fixture.f.clock, [this](const QString& id) { fixture.opened.push_back(id); },
+            [this](const std::vector<std::shared_ptr<BaseSource>>& media,
+                   std::optional<std::string> selected) {
+                mediaShown.push_back(media.size());
+                mediaSelected = selected;
+                return new QLabel("MediaGridView");
+            });
+        tab->resize(900, 600);
+        tab->show();
+        QCoreApplication::processEvents();
+        return tab;
+    }
+
+    test::MainWindowFixture fixture;
+    AppModel* model = nullptr;
+    std::vector<std::size_t> mediaShown;
+    std::optional<std::string> mediaSelected;
+};
+
+TEST_F(ShowTabTest, WithoutMediaOnlyTheSourcesAndStudioOpensTheStudio) {
+    auto tab = makeTab();
+    EXPECT_FALSE(tab->mediaSection()->isVisible());
+    EXPECT_TRUE(tab->sourceGrid()->isVisible());
+    EXPECT_TRUE(mediaShown.empty());
+    QTest::mouseClick(tab->studioButton(), Qt::LeftButton);
+    EXPECT_EQ(fixture.opened, std::vector<QString>{"qm-studio"});
+}
+
+TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEdited) {
+    fixture.f.cameras.addCamera("usb-1", "Desk Camera", {});
+    const std::string id = model->addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
+    model->setEditCanvas(EditCanvas::vertical);
+    auto tab = makeTab();
+    ASSERT_EQ(tab->sourceGrid()->tiles().size(), 1u);
+    auto* tile = tab->sourceGrid()->tiles()[0];
+    EXPECT_FALSE(tile->isSelected());
+    const auto verticalLayers = model->verticalSwitcher().previewScene().layers.size();
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_FALSE(model->switcher().previewScene().layers.empty());
+    EXPECT_EQ(model->switcher().previewScene().layers.back().sourceID, id);
+    EXPECT_EQ(model->verticalSwitcher().previewScene().layers.size(), verticalLayers);
+    QCoreApplication::processEvents();
+    const bool highlighted = model->switcher().previewScene().layers.front().sourceID == id;
+    EXPECT_EQ(tab->sourceGrid()->tiles()[0]->isSelected(), highlighted);
+
+    // The tile menu: quality at 1080p by default, then what it reaches.
+    auto menu = tab->sourceGrid()->makeMenu(model->sourceWithID(id));
+    QStringList entries;
+    for (QAction* action : menu->actions()) entries << action->text();
+    EXPECT_EQ(entries, (QStringList{"Quality", "Restart"}));
+    QMenu* quality = menu->actions()[0]->menu();
+    QStringList checked;
+    for (QAction* action : quality->actions())
+        if (action->isChecked()) checked << action->text();
+    EXPECT_EQ(checked, QStringList{"1080p"});
+    quality->actions()[3]->trigger();
+    EXPECT_EQ(model->captureQualities().at(id), CaptureQuality::hd720);
+}
+
+}  // namespace
+}  // namespace qm
