@@ -17,6 +17,7 @@ namespace qm::test {
 class LockedManualMainQueue final : public MainQueue {
   public:
     explicit LockedManualMainQueue(ManualHostClock& clock) : clock_(clock) {}
+    ~LockedManualMainQueue() override;
 
     Token post(std::function<void()> work) override { return postAfter(0, std::move(work)); }
     Token postAfter(double seconds, std::function<void()> work) override;
@@ -51,9 +52,26 @@ inline MainQueue::Token LockedManualMainQueue::postAfter(double seconds,
     return token;
 }
 
+// Dropped work is destroyed outside the lock: what it holds may cancel other work as it goes.
 inline void LockedManualMainQueue::cancel(Token token) {
+    std::function<void()> dropped;
     std::lock_guard guard(lock_);
-    std::erase_if(pending_, [token](const auto& entry) { return entry.first.second == token; });
+    const auto entry = std::find_if(pending_.begin(), pending_.end(),
+                                    [token](const auto& e) { return e.first.second == token; });
+    if (entry == pending_.end()) return;
+    dropped = std::move(entry->second);
+    pending_.erase(entry);
+}
+
+inline LockedManualMainQueue::~LockedManualMainQueue() {
+    for (;;) {
+        std::map<Key, std::function<void()>> dropped;
+        {
+            std::lock_guard guard(lock_);
+            dropped.swap(pending_);
+        }
+        if (dropped.empty()) return;
+    }
 }
 
 inline std::function<void()> LockedManualMainQueue::takeDue(double until) {

@@ -4,7 +4,9 @@
 
 #include "app/AppModel.h"
 #include "scene/BaseSource.h"
+#include "sources/ShapeConfig.h"
 #include "switcher/SwitcherEngine.h"
+#include "ui/editing/RTSPAddSheet.h"
 #include "ui/editing/SidebarActions.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/SymbolIcon.h"
@@ -49,11 +51,47 @@ void AddSourceMenu::rebuild() {
     // No media picker yet to choose the file from.
     addAction(symbolIcon("photo"), "Image…")->setEnabled(false);
     addAction(symbolIcon("film"), "Video clip…")->setEnabled(false);
+    addAction(symbolIcon("video.badge.waveform"), "IP camera (RTSP)…", this,
+              &AddSourceMenu::openRTSPSheet);
+    addSeparator();
+    addGeneratorEntries();
     addSeparator();
     addAction(symbolIcon("arrow.clockwise"), "Refresh devices", this, [this] {
         // The menu closes first; the scan runs from the event loop.
         QTimer::singleShot(0, &model_, [&model = model_] { model.refreshDevices(); });
     });
+}
+
+void AddSourceMenu::addGeneratorEntries() {
+    AppModel& model = model_;
+    SwitcherEngine& switcher = switcher_;
+    addAction(symbolIcon("textformat"), "Text", this, [&model, &switcher] {
+        addSourceAsLayerNoArgument(model, switcher, &AppModel::addTextSource);
+    });
+    addAction(symbolIcon("cube"), "3D Text", this, [&model, &switcher] {
+        addSourceAsLayerNoArgument(model, switcher, &AppModel::addText3DSource);
+    });
+    QMenu* shapes = addMenu("Shape");
+    for (const auto& [shape, rawValue] : kShapeTypes) {
+        shapes->addAction(symbolIcon(rawValue), QString::fromStdString(shapeDisplayName(shape)),
+                          this, [&model, &switcher, shape = shape] {
+                              addSourceAsLayer(model, switcher, &AppModel::addShapeSource, shape);
+                          });
+    }
+}
+
+void AddSourceMenu::openRTSPSheet() {
+    AppModel& model = model_;
+    SwitcherEngine& switcher = switcher_;
+    auto* sheet = new RTSPAddSheet(
+        {}, {},
+        [&model, &switcher](const QString& url, const QString& name) {
+            addAsLayer(switcher, model.addRTSPSource(url.toStdString(), name.toStdString()));
+        },
+        parentWidget() ? parentWidget()->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    rtspSheet_ = sheet;
+    sheet->open();
 }
 
 void AddSourceMenu::addDeviceMenus() {

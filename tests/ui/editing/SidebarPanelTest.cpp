@@ -286,7 +286,8 @@ TEST_F(Sidebar, DeviceEntriesAddTheirSourceAndALayerOrSayWhyThereIsNone) {
     menu.rebuild();
     EXPECT_EQ(titles(menu),
               (QStringList{"From library", "-", "Video", "Display", "Window", "Applications",
-                           "NDI sources", "-", "Image…", "Video clip…", "-", "Refresh devices"}));
+                           "NDI sources", "-", "Image…", "Video clip…", "IP camera (RTSP)…", "-",
+                           "Text", "3D Text", "Shape", "-", "Refresh devices"}));
     EXPECT_EQ(titles(*entry(menu, "Video")->menu()), QStringList{"Desk Cam"});
     EXPECT_EQ(titles(*entry(menu, "Display")->menu()), QStringList{"Display 77 (1920×1080)"});
     QMenu* windows = entry(menu, "Window")->menu();
@@ -336,6 +337,50 @@ TEST_F(Sidebar, WithoutScreenAccessTheCaptureMenusSaySoAndApplicationsNeedADispl
     menu.rebuild();
     EXPECT_EQ(titles(*entry(menu, "Display")->menu()), QStringList{"No displays"});
     EXPECT_EQ(titles(*entry(menu, "Window")->menu()), QStringList{"No windows"});
+}
+
+TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
+    model->setEditCanvas(EditCanvas::vertical);
+    SwitcherEngine& vertical = model->verticalSwitcher();
+    AddSourceMenu& menu = show(vertical).addMenu();
+    QMenu* shapes = entry(menu, "Shape")->menu();
+    EXPECT_EQ(titles(*shapes), (QStringList{"Rectangle", "Square", "Circle", "Hexagon", "Octagon",
+                                            "Star", "Heart"}));
+    for (const QAction* shape : shapes->actions()) EXPECT_FALSE(shape->icon().isNull());
+    struct Case {
+        const char* text;
+        const char* submenu;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Text", nullptr, "Text"},
+        {"3D Text", nullptr, "3D TEXT"},
+        {"Star", "Shape", "Star"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QMenu& from = c.submenu ? *entry(menu, c.submenu)->menu() : menu;
+        const auto before = model->sources().size();
+        entry(from, c.text)->trigger();
+        ASSERT_EQ(model->sources().size(), before + 1);
+        const auto& layers = vertical.previewScene().layers;
+        ASSERT_FALSE(layers.empty());
+        EXPECT_EQ(layers.back().sourceID, model->sources().back()->id());
+        EXPECT_EQ(model->displayNameForSource(layers.back().sourceID), c.name);
+    }
+    EXPECT_TRUE(model->switcher().previewScene().layers.empty());
+
+    entry(menu, "IP camera (RTSP)…")->trigger();
+    RTSPAddSheet* sheet = menu.rtspSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->urlField().text().isEmpty());
+    sheet->urlField().setText(" rtsp://127.0.0.1:9/door ");
+    sheet->nameField().setText("Door");
+    sheet->addButton().click();
+    const auto& layers = vertical.previewScene().layers;
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_EQ(model->sourceWithID(layers.back().sourceID)->kind(), SourceKind::rtsp);
+    EXPECT_EQ(model->displayNameForSource(layers.back().sourceID), "Door");
 }
 
 TEST_F(Sidebar, TheImageAndClipEntriesWaitForTheMediaPicker) {
