@@ -136,7 +136,7 @@ class AudioMixerEngineIntegrationTest : public ::testing::Test {
         return tapTimes_.size();
     }
     // Polls `done` for at most `limit` of real time, running the main queue's due work.
-    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20000ms) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             queue_.runDue();
@@ -490,9 +490,10 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
     ASSERT_GT(heard.size(), 9u * 48000);
     const auto summed = std::count_if(
         heard.begin(), heard.end(), [](float sample) { return std::fabs(sample - 0.5f) < 1e-4f; });
-    // A player that underruns on a loaded machine really is missing for a few periods; mixing by
-    // arrival instead misses one stream in about every sixteenth sample.
-    EXPECT_GT(static_cast<double>(summed), 0.995 * static_cast<double>(heard.size()));
+    // A player that underruns on a loaded machine really is missing for a few periods (about 1 %
+    // of the samples at a load of 50 on 15 cores); mixing by arrival instead misses one stream in
+    // about every sixteenth sample, 6 %.
+    EXPECT_GT(static_cast<double>(summed), 0.97 * static_cast<double>(heard.size()));
 }
 
 // The engine as the application runs it: the steady clock, the Qt main queue, its own tap

@@ -90,7 +90,7 @@ TEST_F(HotkeyManagerX11Test, APressRunsItsActionOnceAndAReleaseOrAHeldKeyNothing
     manager_.registerHotkey(kMKey, kControlOptionCommand, counter(fired));
 
     xdotool("keydown ctrl+alt+super+m");
-    EXPECT_TRUE(test::processEventsUntil([&] { return fired == 1; }, 5));
+    EXPECT_TRUE(test::processEventsUntil([&] { return fired == 1; }, 20));
     xdotool("keyup ctrl+alt+super+m");
     test::processEventsFor(0.3);
     EXPECT_EQ(fired, 1);
@@ -111,7 +111,7 @@ TEST_F(HotkeyManagerX11Test, TheCombinationStillFiresWithCapsLockOn) {
     manager_.registerHotkey(kPKey, kControlOptionCommand, counter(fired));
     xdotool("key Caps_Lock");
     xdotool("key ctrl+alt+super+p");
-    EXPECT_TRUE(test::processEventsUntil([&] { return fired == 1; }, 5));
+    EXPECT_TRUE(test::processEventsUntil([&] { return fired == 1; }, 20));
     xdotool("key Caps_Lock");
 }
 
@@ -138,7 +138,7 @@ TEST_F(HotkeyManagerX11Test, OfTwoTilesWithOneBindingTheEarlierFires) {
     manager_.registerHotkey(kAKey, 4096 | 512, counter(second));
     EXPECT_EQ(manager_.refs().size(), 1u);
     xdotool("key ctrl+shift+a");
-    EXPECT_TRUE(test::processEventsUntil([&] { return first == 1; }, 5));
+    EXPECT_TRUE(test::processEventsUntil([&] { return first == 1; }, 20));
     test::processEventsFor(0.2);
     EXPECT_EQ(second, 0);
 }
@@ -147,7 +147,7 @@ TEST_F(HotkeyManagerX11Test, AfterUnregisteringAPressDoesNothing) {
     int fired = 0;
     manager_.registerHotkey(kF5Key, 0, counter(fired));
     xdotool("key F5");
-    ASSERT_TRUE(test::processEventsUntil([&] { return fired == 1; }, 5));
+    ASSERT_TRUE(test::processEventsUntil([&] { return fired == 1; }, 20));
 
     manager_.unregisterAllHotkeys();
     xdotool("key F5");

@@ -254,10 +254,11 @@ TEST(AnnotationSourceOnTheRealClock, RendersFromTheQtMainQueue) {
     AnnotationSource source(clock, queue);
     source.setBufferSize(320, 180);
     source.startRenderTimer();
-    ASSERT_TRUE(test::processEventsUntil([&] { return source.latestPixelBuffer() != nullptr; }, 5));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return source.latestPixelBuffer() != nullptr; }, 20));
     const auto blank = source.latestPixelBuffer();
     source.store()->beginStroke(committedLine(clock.now()));
-    EXPECT_TRUE(test::processEventsUntil([&] { return source.latestPixelBuffer() != blank; }, 5));
+    EXPECT_TRUE(test::processEventsUntil([&] { return source.latestPixelBuffer() != blank; }, 20));
     source.stop();
 }
 

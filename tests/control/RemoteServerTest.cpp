@@ -39,14 +39,14 @@ class Client {
     }
     bool open(quint16 port) {
         socket_.open(QUrl("ws://127.0.0.1:" + QString::number(port)));
-        return test::processEventsUntil([&] { return opened || closed; }, 5) && opened;
+        return test::processEventsUntil([&] { return opened || closed; }, 20) && opened;
     }
     void send(const QString& text) { socket_.sendTextMessage(text); }
     bool waitClosed() {
-        return test::processEventsUntil([&] { return closed; }, 5);
+        return test::processEventsUntil([&] { return closed; }, 20);
     }
     bool waitMessages(std::size_t count) {
-        return test::processEventsUntil([&] { return received.size() >= count; }, 5);
+        return test::processEventsUntil([&] { return received.size() >= count; }, 20);
     }
     QWebSocket& socket() { return socket_; }
 
@@ -93,7 +93,7 @@ class RemoteServerTest : public ::testing::Test {
                        std::chrono::milliseconds gap = std::chrono::milliseconds(0)) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server_.httpPort());
-        EXPECT_TRUE(socket.waitForConnected(5000));
+        EXPECT_TRUE(socket.waitForConnected(20000));
         for (const auto& piece : pieces) {
             socket.write(piece);
             socket.waitForBytesWritten(5000);
@@ -103,7 +103,7 @@ class RemoteServerTest : public ::testing::Test {
     }
     static HttpAnswer readToClose(QTcpSocket& socket) {
         HttpAnswer answer;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (socket.state() == QAbstractSocket::ConnectedState &&
                std::chrono::steady_clock::now() < deadline) {
             socket.waitForReadyRead(100);
@@ -187,7 +187,7 @@ TEST_F(RemoteServerTest, ARequestIsReadUpToTheEndOfItsHeaderWithinLimits) {
     ASSERT_TRUE(test::waitUntil([&] { return timers_.pendingCount() == 1; }));
     QTcpSocket slow;
     slow.connectToHost(QHostAddress::LocalHost, server_.httpPort());
-    ASSERT_TRUE(slow.waitForConnected(5000));
+    ASSERT_TRUE(slow.waitForConnected(20000));
     slow.write("GET /?k=");
     slow.waitForBytesWritten(5000);
     ASSERT_TRUE(timers_.waitForPending(2));  // the push timer and this request's limit
@@ -221,7 +221,7 @@ TEST_F(RemoteServerTest, StateGoesAtOnceOnAuthAndEveryTickToAuthorisedClientsOnl
     // With only an unauthorised client the state is built every tick and sent to nobody.
     for (int tick = 1; tick <= 2; ++tick) {
         timers_.advance(1);
-        ASSERT_TRUE(test::processEventsUntil([&] { return builds_ == tick; }, 5));
+        ASSERT_TRUE(test::processEventsUntil([&] { return builds_ == tick; }, 20));
     }
 
     Client member;
@@ -250,7 +250,7 @@ TEST_F(RemoteServerTest, FireAndSetReachTheClosuresAndBadMessagesAreIgnored) {
     }
     member.send(R"({"type":"fire","id":"A"})");
     member.send(R"({"type":"set","id":"B","value":0.25})");
-    ASSERT_TRUE(test::processEventsUntil([&] { return set_.size() == 1; }, 5));
+    ASSERT_TRUE(test::processEventsUntil([&] { return set_.size() == 1; }, 20));
     EXPECT_EQ(fired_, std::vector<std::string>{"A"});
     EXPECT_EQ(set_[0], (std::pair<std::string, double>{"B", 0.25}));
     EXPECT_FALSE(member.closed);

@@ -262,7 +262,7 @@ TEST_F(ProgramRecorderTest, AFinishedRecordingReleasesItsEncoderThreads) {
     EXPECT_GT(threadCount(), before);
     ASSERT_TRUE(stopAndWait());
     // The writer goes right after its completion, not at the next start or stop.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (threadCount() > before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(threadCount(), before);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "QtEvents.h"
+#include "WaitUntil.h"
 #include "base/HostClock.h"
 #include "outputs/CameraExtension.h"
 #include "outputs/VirtualCameraSinkClient.h"
@@ -45,14 +46,18 @@ TEST(VirtualCameraDevice, ConsumersSeeYuyvAt1080pAndThirtyFps) {
         }
     }
     std::atomic<bool> feeding = true;
+    std::atomic<int> sent = 0;
+    // Feeds until the probe is done, however long a busy machine makes it take.
     std::thread feeder([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (feeding && std::chrono::steady_clock::now() < end) {
             client.send(card, clock.now());
+            ++sent;
             std::this_thread::sleep_for(std::chrono::milliseconds(33));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The device takes its format from the first frames; the probe opens it after them.
+    EXPECT_TRUE(test::waitUntil([&] { return sent.load() >= 10; }));
     QProcess probe;
     probe.start(ffprobe, {"-v", "error", "-f", "v4l2", "-show_entries",
                           "stream=pix_fmt,width,height,r_frame_rate", "-of", "default=nw=1",

@@ -243,7 +243,7 @@ TEST_F(VideoFilterRendererTest, OutOfRangeValuesFromAFileAreHeldToTheirRange) {
         auto stored = filter(c.kind, c.stored);
         const auto start = std::chrono::steady_clock::now();
         auto out = render(frame, {stored});
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         auto expected = render(frame, {filter(c.kind, c.clamped)});
         ASSERT_TRUE(out && expected);
         EXPECT_EQ(maxDifference(*out, *expected), 0);

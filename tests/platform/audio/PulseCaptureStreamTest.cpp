@@ -26,10 +26,10 @@ TEST(PulseCaptureStreamTest, AVanishedSourceReportsOnceAndTheStreamOpensAgainWhe
         bytes += count;
     };
     ASSERT_TRUE(stream.start(CaptureTarget::source("qm_sine"), deliver));
-    ASSERT_TRUE(test::waitUntil([&] { return bytes.load() > 0; }, 5s));
+    ASSERT_TRUE(test::waitUntil([&] { return bytes.load() > 0; }, 20s));
 
     server.unloadModule(module);
-    ASSERT_TRUE(test::waitUntil([&] { return failures.load() > 0; }, 5s));
+    ASSERT_TRUE(test::waitUntil([&] { return failures.load() > 0; }, 20s));
     EXPECT_FALSE(stream.isRunning());
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(failures.load(), 1);
@@ -40,7 +40,7 @@ TEST(PulseCaptureStreamTest, AVanishedSourceReportsOnceAndTheStreamOpensAgainWhe
     module = std::stoi(server.pactl(load));
     ASSERT_TRUE(stream.start(CaptureTarget::source("qm_sine"), deliver));
     bytes = 0;
-    EXPECT_TRUE(test::waitUntil([&] { return bytes.load() > 0; }, 5s));
+    EXPECT_TRUE(test::waitUntil([&] { return bytes.load() > 0; }, 20s));
     EXPECT_TRUE(stream.isRunning());
     stream.stop();
     EXPECT_EQ(failures.load(), 1);  // a stop is not a failure

@@ -65,7 +65,7 @@ TEST_F(PulseDeviceBackendTest, ReportsDeviceChanges) {
         backend_->addChangeHandler([&changes](AudioDeviceBackend::Change) { ++changes; });
     const int module = server_.loadNullSink("qm_events");
     ASSERT_GE(module, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (changes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -78,7 +78,7 @@ TEST_F(PulseDeviceBackendTest, AServerThatRestartsIsReachedAgainWithItsEvents) {
     const int handler =
         backend_->addChangeHandler([&changes](AudioDeviceBackend::Change) { ++changes; });
     server_.kill();
-    ASSERT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(20)));
     auto lost = backend_->outputDevices();
     ASSERT_FALSE(lost);
     EXPECT_FALSE(lost.error().message().empty());
@@ -89,7 +89,7 @@ TEST_F(PulseDeviceBackendTest, AServerThatRestartsIsReachedAgainWithItsEvents) {
     EXPECT_EQ(outputs->size(), 1u);
     changes = 0;
     ASSERT_GE(server_.loadNullSink("qm_after"), 0);
-    EXPECT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(20)));
     backend_->removeChangeHandler(handler);
 }
 
