@@ -4,6 +4,7 @@
 #include <QObject>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "app/StatusStats.h"
 #include "audio/SystemAudioFilter.h"
 #include "base/MainQueue.h"
+#include "base/MainQueueTimer.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
 #include "media/FireGraphic.h"
@@ -446,6 +448,8 @@ class AppModel : public QObject {
     void observeQuit();
 
     // Watchers.
+    // A timer whose first tick comes one interval from now.
+    std::unique_ptr<MainQueueTimer> startTimer(double interval, std::function<void()> tick);
     void startStatsTimer();
     void listenForAudioDevices();
     void startWatchdogs();
@@ -564,7 +568,7 @@ class AppModel : public QObject {
     std::vector<std::string> ndiSourceNames_;
     std::map<std::string, std::string> ndiAudioChannelIDs_;
     std::shared_ptr<NDIFinder> ndiFinder_;
-    std::unique_ptr<RepeatingTimer> ndiFindTimer_;
+    std::unique_ptr<MainQueueTimer> ndiFindTimer_;
     std::shared_ptr<ProgramRecorder> recorder_;
     std::shared_ptr<MultiTrackAudioRecorder> isoAudioRecorder_;
     std::shared_ptr<MultiTrackVideoRecorder> isoVideoRecorder_;
@@ -599,7 +603,7 @@ class AppModel : public QObject {
     PixelBufferRef blackFrame_;
     StatusStats stats_;
     double recordStart_ = 0;
-    std::unique_ptr<RepeatingTimer> statsTimer_;
+    std::unique_ptr<MainQueueTimer> statsTimer_;
     int statsTick_ = 0;
     double recordPausedTotal_ = 0;
     std::optional<double> recordPauseBegan_;
@@ -632,8 +636,8 @@ class AppModel : public QObject {
     ChangeFilter<bool> verticalStudioMode_;
     ChangeFilter<bool> mainStudioMode_;
     ChangeFilter<std::set<Uuid>> firedTransitions_;
-    std::unique_ptr<RepeatingTimer> stalledWatchdog_;
-    std::unique_ptr<RepeatingTimer> livenessTimer_;
+    std::unique_ptr<MainQueueTimer> stalledWatchdog_;
+    std::unique_ptr<MainQueueTimer> livenessTimer_;
     ChangeFilter<std::optional<Uuid>> mainSelection_;
     ChangeFilter<std::optional<Uuid>> verticalSelection_;
     ChangeFilter<std::vector<std::string>> audioInputIDs_;

@@ -14,11 +14,15 @@
 
 namespace qm {
 
+std::unique_ptr<MainQueueTimer> AppModel::startTimer(double interval, std::function<void()> tick) {
+    auto timer = std::make_unique<MainQueueTimer>(env_.mainQueue, env_.hostClock);
+    timer->start(interval, std::move(tick), MainQueueTimer::FirstTick::afterInterval);
+    return timer;
+}
+
 void AppModel::startStatsTimer() {
     updateDiskFree();
-    statsTimer_ = std::make_unique<RepeatingTimer>(env_.mainQueue, kStatsInterval,
-                                                   [this] { updateStatusStats(); });
-    statsTimer_->start();
+    statsTimer_ = startTimer(kStatsInterval, [this] { updateStatusStats(); });
 }
 
 void AppModel::startWatchdogs() {
@@ -27,12 +31,8 @@ void AppModel::startWatchdogs() {
             if (alive.lock()) restartCaptureAfterWake();
         });
     }
-    stalledWatchdog_ = std::make_unique<RepeatingTimer>(env_.mainQueue, kStalledWatchdogInterval,
-                                                        [this] { restartStalledSources(); });
-    livenessTimer_ = std::make_unique<RepeatingTimer>(env_.mainQueue, kLivenessInterval,
-                                                      [this] { updateSourceLiveness(); });
-    stalledWatchdog_->start();
-    livenessTimer_->start();
+    stalledWatchdog_ = startTimer(kStalledWatchdogInterval, [this] { restartStalledSources(); });
+    livenessTimer_ = startTimer(kLivenessInterval, [this] { updateSourceLiveness(); });
 }
 
 // The key filter is installed by the shell with the Delete-key handling of the sources work.
@@ -41,9 +41,7 @@ void AppModel::installDeleteKeyMonitor() {}
 void AppModel::startNDIDiscovery() {
     if (env_.ports.ndi) ndiFinder_ = NDIFinder::create(*env_.ports.ndi);
     if (!ndiFinder_) return;
-    ndiFindTimer_ = std::make_unique<RepeatingTimer>(env_.mainQueue, kNDIDiscoveryInterval,
-                                                     [this] { pollNDISources(); });
-    ndiFindTimer_->start();
+    ndiFindTimer_ = startTimer(kNDIDiscoveryInterval, [this] { pollNDISources(); });
 }
 
 void AppModel::pollNDISources() {

@@ -7,27 +7,6 @@
 
 namespace qm {
 
-// Runs `work` every `interval` seconds on the main queue from `start` until it is destroyed.
-// Main thread only; destroying it cancels the next firing.
-class RepeatingTimer {
-  public:
-    RepeatingTimer(MainQueue& mainQueue, double interval, std::function<void()> work);
-    ~RepeatingTimer();
-    RepeatingTimer(const RepeatingTimer&) = delete;
-    RepeatingTimer& operator=(const RepeatingTimer&) = delete;
-
-    void start();
-    double interval() const { return interval_; }
-
-  private:
-    void schedule();
-
-    MainQueue& mainQueue_;
-    const double interval_;
-    std::function<void()> work_;
-    std::optional<MainQueue::Token> pending_;
-};
-
 // Runs `work` once, `delay` seconds after the last of a burst of `trigger` calls. Main thread
 // only; destroying it cancels the pending run.
 class Debouncer {

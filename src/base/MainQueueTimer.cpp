@@ -1,12 +1,22 @@
 #include "base/MainQueueTimer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qm {
 
+namespace {
+// The first time on the schedule after `now`: a tick that was late keeps the later ones in phase.
+double nextDue(double due, double interval, double now) {
+    due += interval;
+    if (due <= now && interval > 0) due += (std::floor((now - due) / interval) + 1) * interval;
+    return std::max(due, now);
+}
+}  // namespace
+
 MainQueueTimer::~MainQueueTimer() { stop(); }
 
-void MainQueueTimer::start(double interval, std::function<void()> tick) {
+void MainQueueTimer::start(double interval, std::function<void()> tick, FirstTick first) {
     std::uint64_t generation = 0;
     {
         std::lock_guard guard(state_->lock);
@@ -14,7 +24,7 @@ void MainQueueTimer::start(double interval, std::function<void()> tick) {
         state_->active = true;
         generation = ++state_->generation;
         state_->interval = interval;
-        state_->due = clock_.now();
+        state_->due = clock_.now() + (first == FirstTick::afterInterval ? interval : 0.0);
         state_->tick = std::move(tick);
     }
     schedule(queue_, clock_, state_, generation);
@@ -45,7 +55,7 @@ void MainQueueTimer::schedule(MainQueue& queue, const HostClock& clock,
             std::lock_guard guard(state->lock);
             if (!state->active || state->generation != generation) return;
             tick = state->tick;
-            state->due = std::max(state->due + state->interval, clock.now());
+            state->due = nextDue(state->due, state->interval, clock.now());
         }
         schedule(queue, clock, state, generation);
         tick();

@@ -10,20 +10,22 @@
 
 namespace qm {
 
-// A repeating timer on the injected main queue: the first tick comes at once, then one every
-// `interval` seconds of the injected clock, on a fixed schedule (a late tick does not shift the
-// later ones; ticks missed altogether are skipped). start and stop may be called from any thread;
-// ticks run on the main thread. Destroying the timer stops it; the owner is destroyed on the main
-// thread, so no tick runs after that.
+// A repeating timer on the injected main queue: one tick every `interval` seconds of the injected
+// clock, the first at once or one interval after start, on a fixed schedule (a late tick does not
+// shift the later ones; ticks missed altogether are skipped). start and stop may be called from any
+// thread; ticks run on the main thread. Destroying the timer stops it; the owner is destroyed on
+// the main thread, so no tick runs after that.
 class MainQueueTimer {
   public:
+    enum class FirstTick { now, afterInterval };
+
     MainQueueTimer(MainQueue& queue, const HostClock& clock) : queue_(queue), clock_(clock) {}
     ~MainQueueTimer();
     MainQueueTimer(const MainQueueTimer&) = delete;
     MainQueueTimer& operator=(const MainQueueTimer&) = delete;
 
     // Replaces a running schedule.
-    void start(double interval, std::function<void()> tick);
+    void start(double interval, std::function<void()> tick, FirstTick first = FirstTick::now);
     void stop();
     bool isActive() const;
 

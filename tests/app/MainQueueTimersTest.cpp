@@ -5,23 +5,6 @@
 namespace qm {
 namespace {
 
-TEST(MainQueueTimers, RepeatingTimerFiresEveryIntervalUntilDestroyed) {
-    ManualHostClock clock;
-    ManualMainQueue queue(clock);
-    int fired = 0;
-    auto timer = std::make_unique<RepeatingTimer>(queue, 5, [&] { ++fired; });
-    timer->start();
-    timer->start();
-    queue.advance(4.9);
-    EXPECT_EQ(fired, 0);
-    queue.advance(10.1);
-    EXPECT_EQ(fired, 3);
-    timer.reset();
-    queue.advance(20);
-    EXPECT_EQ(fired, 3);
-    EXPECT_EQ(queue.pendingCount(), 0u);
-}
-
 TEST(MainQueueTimers, DebouncerRunsOnceAfterTheLastTriggerAndFlushRunsAtOnce) {
     ManualHostClock clock;
     ManualMainQueue queue(clock);

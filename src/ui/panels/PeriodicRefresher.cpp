@@ -1,13 +1,14 @@
 #include "ui/panels/PeriodicRefresher.h"
 
-#include "app/MainQueueTimers.h"
+#include "base/MainQueueTimer.h"
 
 namespace qm {
 
-PeriodicRefresher::PeriodicRefresher(MainQueue& mainQueue, double interval, QObject* parent)
-    : QObject(parent),
-      timer_(std::make_unique<RepeatingTimer>(mainQueue, interval, [this] { emit fired(); })) {
-    timer_->start();
+PeriodicRefresher::PeriodicRefresher(MainQueue& mainQueue, const HostClock& clock, double interval,
+                                     QObject* parent)
+    : QObject(parent), timer_(std::make_unique<MainQueueTimer>(mainQueue, clock)) {
+    timer_->start(
+        interval, [this] { emit fired(); }, MainQueueTimer::FirstTick::afterInterval);
 }
 
 PeriodicRefresher::~PeriodicRefresher() = default;

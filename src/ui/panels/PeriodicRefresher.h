@@ -5,22 +5,24 @@
 
 namespace qm {
 
+class HostClock;
 class MainQueue;
-class RepeatingTimer;
+class MainQueueTimer;
 
 // Announces `fired` every `interval` seconds through the main queue, for views that show values
 // nobody publishes. Stops when it goes. Main thread only.
 class PeriodicRefresher : public QObject {
     Q_OBJECT
   public:
-    PeriodicRefresher(MainQueue& mainQueue, double interval, QObject* parent = nullptr);
+    PeriodicRefresher(MainQueue& mainQueue, const HostClock& clock, double interval,
+                      QObject* parent = nullptr);
     ~PeriodicRefresher() override;
 
   signals:
     void fired();
 
   private:
-    std::unique_ptr<RepeatingTimer> timer_;
+    std::unique_ptr<MainQueueTimer> timer_;
 };
 
 }  // namespace qm

@@ -10,8 +10,9 @@
 
 namespace qm {
 
-PresenterBarController::PresenterBarController(Settings& settings, MainQueue& mainQueue)
-    : settings_(settings), mainQueue_(mainQueue) {}
+PresenterBarController::PresenterBarController(Settings& settings, MainQueue& mainQueue,
+                                               const HostClock& clock)
+    : settings_(settings), mainQueue_(mainQueue), clock_(clock) {}
 
 PresenterBarController::~PresenterBarController() {
     // The autosave watches the panel: it goes first.
@@ -31,7 +32,7 @@ void PresenterBarController::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new PresenterBarView(*actions_);
     layout->addWidget(view_);
-    refresher_ = new PeriodicRefresher(mainQueue_, kRefreshInterval, panel_.get());
+    refresher_ = new PeriodicRefresher(mainQueue_, clock_, kRefreshInterval, panel_.get());
     connect(refresher_, &PeriodicRefresher::fired, view_, &PresenterBarView::refresh);
     connect(view_, &PresenterBarView::layoutChanged, panel_.get(), [this] { fit(); });
     panel_->move(200, 160);

@@ -8,6 +8,7 @@
 namespace qm {
 
 class FloatingPanel;
+class HostClock;
 class MainQueue;
 class PeriodicRefresher;
 class PresenterBarActions;
@@ -25,7 +26,7 @@ class PresenterBarController : public QObject, public PresenterBarPort {
     static constexpr int kMinimumWidth = 380;
     static constexpr int kMinimumHeight = 52;
 
-    PresenterBarController(Settings& settings, MainQueue& mainQueue);
+    PresenterBarController(Settings& settings, MainQueue& mainQueue, const HostClock& clock);
     ~PresenterBarController() override;
 
     // What the bar's controls act on; set once the model exists, before the first show.
@@ -47,6 +48,7 @@ class PresenterBarController : public QObject, public PresenterBarPort {
 
     Settings& settings_;
     MainQueue& mainQueue_;
+    const HostClock& clock_;
     std::unique_ptr<PresenterBarActions> actions_;
     std::unique_ptr<FloatingPanel> panel_;
     PresenterBarView* view_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/MainQueueTimers.h"
+#include "base/MainQueueTimer.h"
 #include "platform/capture/ScreenCaptureBackend.h"
 #include "platform/x11/X11WindowStacking.h"
 #include "ui/panels/OverlayContentView.h"
@@ -52,9 +52,10 @@ void PresenterOverlayController::show(std::uint32_t displayID,
     panel_->setGeometry(display->x, display->y, display->width, display->height);
     panel_->content().bind(engine);
     panel_->show();
-    redraw_ = std::make_unique<RepeatingTimer>(mainQueue_, kRedrawInterval,
-                                               [view = &panel_->content()] { view->update(); });
-    redraw_->start();
+    redraw_ = std::make_unique<MainQueueTimer>(mainQueue_, clock_);
+    redraw_->start(
+        kRedrawInterval, [view = &panel_->content()] { view->update(); },
+        MainQueueTimer::FirstTick::afterInterval);
     emit cameToFront();
 }
 

@@ -10,7 +10,7 @@ namespace qm {
 class HostClock;
 class MainQueue;
 class OverlayPanel;
-class RepeatingTimer;
+class MainQueueTimer;
 class ScreenCaptureBackend;
 
 // Owns the one overlay panel, made on the first show and moved to whichever display it is shown
@@ -44,7 +44,7 @@ class PresenterOverlayController : public QObject, public PresenterOverlayPort {
     MainQueue& mainQueue_;
     const HostClock& clock_;
     std::unique_ptr<OverlayPanel> panel_;
-    std::unique_ptr<RepeatingTimer> redraw_;
+    std::unique_ptr<MainQueueTimer> redraw_;
     bool compositingReported_ = false;
 };
 

@@ -252,7 +252,7 @@ TEST_F(OverlayPanelX11Test, TheBarStaysAboveAnInteractiveOverlayAndTakesItsClick
     ownCompositingSelection();
     test::TempDir dir;
     Settings settings{dir / "preferences.json"};
-    PresenterBarController bar(settings, p.queue);
+    PresenterBarController bar(settings, p.queue, p.clock);
     auto recording = std::make_unique<test::RecordingBarActions>(p);
     auto* actions = recording.get();
     bar.setActions(std::move(recording));

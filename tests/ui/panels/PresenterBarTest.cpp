@@ -29,7 +29,7 @@ class PresenterBarTest : public ::testing::Test {
     PresenterBarTest() { bar = makeBar(); }
 
     std::unique_ptr<PresenterBarController> makeBar() {
-        auto made = std::make_unique<PresenterBarController>(settings, p.queue);
+        auto made = std::make_unique<PresenterBarController>(settings, p.queue, p.clock);
         auto recording = std::make_unique<RecordingBarActions>(p);
         actions = recording.get();
         made->setActions(std::move(recording));
