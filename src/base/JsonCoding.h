@@ -66,13 +66,19 @@ void readLenient(const Json& j, std::string_view key, std::optional<T>& out) {
     out = std::move(value);
 }
 
-// Required field: missing or null fails the record, as does a malformed value.
-template <class T>
-void readRequired(const Json& j, std::string_view key, T& out) {
+// The member under `key`; a missing or null member fails the record.
+inline const Json& requiredMember(const Json& j, std::string_view key) {
     auto found = j.find(key);
     if (found == j.end() || found->is_null()) {
         throw JsonDecodeError("Missing required key '" + std::string(key) + "'.");
     }
+    return *found;
+}
+
+// Required field: missing or null fails the record, as does a malformed value.
+template <class T>
+void readRequired(const Json& j, std::string_view key, T& out) {
+    requiredMember(j, key);
     readLenient(j, key, out);
 }
 
@@ -115,11 +121,7 @@ void readInteger(const Json& j, std::string_view key, std::optional<T>& out) {
 
 template <class T>
 T requiredInteger(const Json& j, std::string_view key) {
-    auto found = j.find(key);
-    if (found == j.end() || found->is_null()) {
-        throw JsonDecodeError("Missing required key '" + std::string(key) + "'.");
-    }
-    return integerFromJson<T>(*found, key);
+    return integerFromJson<T>(requiredMember(j, key), key);
 }
 
 // String-valued enumerations: a table of (value, raw string) pairs.
@@ -157,11 +159,7 @@ E enumFromJson(const EnumTable<E, N>& table, const Json& j, std::string_view typ
 template <class E, std::size_t N>
 E requiredEnum(const Json& j, std::string_view key, const EnumTable<E, N>& table,
                std::string_view typeName) {
-    auto found = j.find(key);
-    if (found == j.end() || found->is_null()) {
-        throw JsonDecodeError("Missing required key '" + std::string(key) + "'.");
-    }
-    return enumFromJson(table, *found, typeName);
+    return enumFromJson(table, requiredMember(j, key), typeName);
 }
 
 }  // namespace qm

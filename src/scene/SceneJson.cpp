@@ -36,9 +36,8 @@ const Json* findNumber(const Json& j, std::string_view key) {
 }
 
 const Json& requiredNumber(const Json& j, std::string_view key) {
-    const Json* number = findNumber(j, key);
-    if (!number) throw JsonDecodeError("Missing required key '" + std::string(key) + "'.");
-    return *number;
+    requiredMember(j, key);
+    return *findNumber(j, key);
 }
 }  // namespace
 

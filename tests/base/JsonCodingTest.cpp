@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/Geometry.h"
 #include "base/JsonCoding.h"
 #include "base/Uuid.h"
@@ -55,9 +57,23 @@ TEST(JsonCoding, LenientFieldsTakeDefaultsForMissingAndNullButFailWhenMalformed)
 
 TEST(JsonCoding, RequiredFieldsFailWhenMissingOrNull) {
     EXPECT_EQ(required<int>(Json::parse(R"({"a": 4})"), "a"), 4);
-    EXPECT_THROW(required<int>(Json::parse(R"({})"), "a"), JsonDecodeError);
-    EXPECT_THROW(required<int>(Json::parse(R"({"a": null})"), "a"), JsonDecodeError);
     EXPECT_THROW(required<int>(Json::parse(R"({"a": []})"), "a"), JsonDecodeError);
+    const std::function<void(const Json&)> readers[] = {
+        [](const Json& j) { required<int>(j, "a"); },
+        [](const Json& j) { requiredInteger<int>(j, "a"); },
+        [](const Json& j) { requiredMember(j, "a"); },
+    };
+    for (const char* text : {R"({})", R"({"a": null})"}) {
+        SCOPED_TRACE(text);
+        for (const auto& read : readers) {
+            try {
+                read(Json::parse(text));
+                ADD_FAILURE() << "no error";
+            } catch (const JsonDecodeError& e) {
+                EXPECT_STREQ(e.what(), "Missing required key 'a'.");
+            }
+        }
+    }
 }
 
 TEST(JsonCoding, KeyedEnumerationsNeedExactlyOneKey) {
@@ -188,6 +204,8 @@ TEST(JsonCoding, StringEnumerationsRejectUnknownValues) {
     EXPECT_EQ(enumToString(kFruits, Fruit::apple), "apple");
     EXPECT_THROW(enumFromJson(kFruits, Json("plum"), "Fruit"), JsonDecodeError);
     EXPECT_THROW(enumFromJson(kFruits, Json(1), "Fruit"), JsonDecodeError);
+    EXPECT_EQ(requiredEnum(Json{{"f", "apple"}}, "f", kFruits, "Fruit"), Fruit::apple);
+    EXPECT_THROW(requiredEnum(Json::object(), "f", kFruits, "Fruit"), JsonDecodeError);
 }
 
 }  // namespace
