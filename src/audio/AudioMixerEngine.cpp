@@ -39,7 +39,8 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, Main
             });
         });
     startProgramEngine();
-    scheduleMeterTick();
+    meterTimer_.start(
+        meterInterval, [this] { meterTick(); }, MainQueueTimer::FirstTick::afterInterval);
 }
 
 AudioMixerEngine::~AudioMixerEngine() {
@@ -128,12 +129,20 @@ void AudioMixerEngine::stopRendering() {
 void AudioMixerEngine::startProgramEngine() {
     stopRendering();
     std::vector<std::shared_ptr<AudioLiveFeed>> feeds;
+    std::vector<std::shared_ptr<ClipPlayer>> players;
     for (const auto& [id, processor] : processors_) {
+        if (processor->isClipChannel()) {
+            players.push_back(processor->programPlayer());
+            continue;
+        }
         const auto& feed = processor->programFeedHandle();
         feed->ring().reset();  // nothing reads it now
         feeds.push_back(feed);
     }
+    // The program always renders, on its device or on the internal clock.
+    for (const auto& player : players) player->setAttached(true);
     mix_.setFeeds(std::move(feeds));
+    mix_.setPlayers(std::move(players));
     applyMaster();
     tap_.anchor(clock_.now());
 

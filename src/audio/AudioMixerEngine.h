@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "audio/dsp/AudioFilterConfig.h"
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
+#include "base/MainQueueTimer.h"
 #include "platform/audio/AudioSystem.h"
 #include "switcher/ProgramAudioMixer.h"
 
@@ -153,6 +155,12 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void setRecordTaps(const std::vector<std::string>& ids, RecordCallback callback);
     void clearRecordTaps();
 
+    // Sound effects on the clip channel "__sfx": the whole file is decoded on the main thread;
+    // a new sound cuts the one playing. A file that cannot be read plays nothing.
+    void playSoundEffect(const std::filesystem::path& file, float gain, double fadeIn,
+                         double fadeOut);
+    bool sfxPlaying() const { return sfxPlaying_; }
+
     // Program sinks (any thread).
     ProgramAudioSinks& sinks() { return sinks_; }
     // Tests without a tap thread: delivers every complete program block now.
@@ -193,6 +201,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void channelFiltersChanged();
     void recordSelectionChanged();
     void audioHealthChanged();
+    void sfxPlayingChanged();
 
   private:
     // What a new channel's row starts from when no routing is saved for it.
@@ -213,7 +222,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void watchCapture(AudioTrackProcessor& channel);
     void onCaptureEnded(const std::string& id);
 
-    void scheduleMeterTick();
+    void updateSoundEffectMeter();
+    void setSfxPlaying(bool playing);
     void loadFilters();
     AudioFilterConfig* findFilter(const Uuid& filterID, const std::string& id);
     // After any change of a channel's list: apply, save, publish.
@@ -272,6 +282,9 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     std::map<std::string, std::vector<AudioFilterConfig>> channelFilters_;
     bool recordAllAudio_ = false;
     std::set<std::string> recordAudioIDs_;
+    std::shared_ptr<const PcmBuffer> sfxBuffer_;  // the sound now playing, for its meter
+    double sfxStartTime_ = 0;
+    bool sfxPlaying_ = false;
     float programMasterGain_ = 1.0f;
     bool programMuted_ = false;
     std::optional<AudioOutputDevice> programOutput_;
@@ -287,6 +300,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     std::set<std::uint32_t> pinAttempted_;
     int deviceHandler_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    MainQueueTimer meterTimer_{mainQueue_, clock_};
 };
 
 }  // namespace qm

@@ -17,16 +17,8 @@ float decayed(const std::map<std::string, float>& previous, const std::string& i
 }
 }  // namespace
 
-void AudioMixerEngine::scheduleMeterTick() {
-    postGuarded(
-        [this] {
-            meterTick();
-            scheduleMeterTick();
-        },
-        meterInterval);
-}
-
 void AudioMixerEngine::meterTick() {
+    updateSoundEffectMeter();
     AudioMeters next;
     for (const auto& [id, processor] : processors_) {
         const float level = processor->meterLevel() * processor->level;

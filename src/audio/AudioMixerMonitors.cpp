@@ -79,13 +79,21 @@ MonitorBus* AudioMixerEngine::monitorBus(const std::string& id) const {
 void AudioMixerEngine::startMonitorBus(MonitorBus& bus) {
     if (bus.playback) bus.playback->stop();
     std::vector<std::shared_ptr<AudioLiveFeed>> feeds;
+    std::vector<std::shared_ptr<ClipPlayer>> players;
     for (const auto& [id, processor] : processors_) {
+        if (processor->isClipChannel()) {
+            auto player = processor->monitorPlayer(bus.id);
+            player->setAttached(false);
+            players.push_back(std::move(player));
+            continue;
+        }
         auto feed = processor->monitorFeed(bus.id);
         feed->ring().reset();  // nothing reads it now
         feeds.push_back(std::move(feed));
     }
     if (bus.device) bindOutputDevice(*bus.device);
     bus.mix.setFeeds(std::move(feeds));
+    bus.mix.setPlayers(players);
     bus.mix.setVolume(bus.volume());
     if (!bus.device || processors_.empty()) return;
     if (!bus.playback) {
@@ -105,6 +113,7 @@ void AudioMixerEngine::startMonitorBus(MonitorBus& bus) {
                                       "\u2019 engine start failed: " + started.error().message());
         return;
     }
+    for (const auto& player : players) player->setAttached(true);
     applyAllGains();
 }
 
@@ -136,7 +145,10 @@ void AudioMixerEngine::removeMonitorOutput(const std::string& id) {
                               [&id](const auto& bus) { return bus->id == id; });
     if (monitorBuses_.size() < 2 || found == monitorBuses_.end()) return;
     if ((*found)->playback) (*found)->playback->stop();
-    for (const auto& [channelID, processor] : processors_) processor->removeMonitorFeed(id);
+    for (const auto& [channelID, processor] : processors_) {
+        processor->removeMonitorFeed(id);
+        processor->removeMonitorPlayer(id);
+    }
     monitorBuses_.erase(found);
     publishMonitors();
     saveMonitorOutputs();

@@ -95,6 +95,12 @@ void AudioTrackProcessor::process(PcmBuffer& block) {
 void AudioTrackProcessor::applyGains(bool anyCued) {
     const float programGain = air ? level : 0.0f;
     const float monitorGain = (anyCued ? cue : monitor) ? level : 0.0f;
+    if (clipChannel_) {
+        programPlayer_->setVolume(programGain);
+        std::lock_guard guard(feedsLock_);
+        for (const auto& [bus, player] : monitorPlayers_) player->setVolume(monitorGain);
+        return;
+    }
     programFeed_->setGain(programGain);
     std::map<std::string, std::shared_ptr<AudioLiveFeed>> monitors;
     {
@@ -131,6 +137,43 @@ std::vector<std::shared_ptr<AudioLiveFeed>> AudioTrackProcessor::monitorFeeds() 
 void AudioTrackProcessor::setRecordTap(RecordTap tap) {
     std::lock_guard guard(tapLock_);
     recordTap_ = std::move(tap);
+}
+
+std::shared_ptr<ClipPlayer> AudioTrackProcessor::monitorPlayer(const std::string& busId) {
+    std::lock_guard guard(feedsLock_);
+    auto& player = monitorPlayers_[busId];
+    if (!player) player = std::make_shared<ClipPlayer>();
+    return player;
+}
+
+void AudioTrackProcessor::removeMonitorPlayer(const std::string& busId) {
+    std::lock_guard guard(feedsLock_);
+    monitorPlayers_.erase(busId);
+}
+
+std::vector<std::shared_ptr<ClipPlayer>> AudioTrackProcessor::attachedPlayers() {
+    std::vector<std::shared_ptr<ClipPlayer>> players;
+    if (programPlayer_->isAttached()) players.push_back(programPlayer_);
+    std::lock_guard guard(feedsLock_);
+    for (const auto& [bus, player] : monitorPlayers_) {
+        if (player->isAttached()) players.push_back(player);
+    }
+    return players;
+}
+
+void AudioTrackProcessor::playBuffer(std::shared_ptr<const PcmBuffer> buffer) {
+    const auto players = attachedPlayers();
+    for (const auto& player : players) player->stop();
+    if (!(buffer->format() == AudioFormat::common())) {
+        auto converted = PcmConverter::convertWhole(*buffer, AudioFormat::common());
+        if (!converted) return;
+        buffer = std::make_shared<const PcmBuffer>(std::move(*converted));
+    }
+    for (const auto& player : players) player->play(buffer);
+}
+
+void AudioTrackProcessor::stopPlayback() {
+    for (const auto& player : attachedPlayers()) player->stop();
 }
 
 }  // namespace qm

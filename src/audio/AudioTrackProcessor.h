@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/AudioLiveFeed.h"
+#include "audio/ClipPlayer.h"
 #include "audio/PcmConverter.h"
 #include "audio/dsp/FilterChain.h"
 #include "base/HostClock.h"
@@ -17,13 +18,16 @@
 
 namespace qm {
 
-// One live channel of the mixer. Its producer thread (a capture stream's, or the thread of a
-// source that pushes audio) converts each block to the common format, filters it, hands it to
-// the isolated-recording tap, meters it and writes it into the program ring and every monitor
-// bus's ring; the render threads apply the gains that the main thread sets here.
+// One channel of the mixer. A live channel's producer thread (a capture stream's, or the thread
+// of a source that pushes audio) converts each block to the common format, filters it, hands it
+// to the isolated-recording tap, meters it and writes it into the program ring and every monitor
+// bus's ring; the render threads apply the gains that the main thread sets here. A clip channel
+// plays whole buffers on its players instead, one in the program mix and one per monitor bus,
+// past its filters, tap and meter.
 //
-// Threads: ingest and process on the one producer thread; routing, gains and feed lookup on the
-// main thread. `feedsLock_` guards the monitor-feed map, `tapLock_` the record tap.
+// Threads: ingest and process on the one producer thread; routing, gains, players and feed
+// lookup on the main thread. `feedsLock_` guards the monitor-feed and monitor-player maps,
+// `tapLock_` the record tap.
 class AudioTrackProcessor {
   public:
     using RecordTap = std::function<void(const PcmBuffer& block, double hostTime)>;
@@ -68,15 +72,26 @@ class AudioTrackProcessor {
     std::size_t monitorFeedCount();
     std::vector<std::shared_ptr<AudioLiveFeed>> monitorFeeds();
     void setRecordTap(RecordTap tap);
+
+    // Clip channel, main thread. `playBuffer` cuts what plays and starts `buffer` (converted to
+    // the common format) on every attached player; `stopPlayback` silences them.
+    const std::shared_ptr<ClipPlayer>& programPlayer() const { return programPlayer_; }
+    std::shared_ptr<ClipPlayer> monitorPlayer(const std::string& busId);
+    void removeMonitorPlayer(const std::string& busId);
+    void playBuffer(std::shared_ptr<const PcmBuffer> buffer);
+    void stopPlayback();
     float meterLevel() const { return meterLevel_.load(std::memory_order_relaxed); }
     // Main thread: halves the raw level, so that a channel gone quiet decays without new blocks.
     void decayMeter() { meterLevel_.store(meterLevel() * 0.5f, std::memory_order_relaxed); }
+    // Main thread: a clip channel's level, which the meter tick measures itself.
+    void setMeterLevel(float level) { meterLevel_.store(level, std::memory_order_relaxed); }
 
   protected:
     // Producer thread: filter, tap, meter and feed one block of the common format.
     void process(PcmBuffer& block);
 
   private:
+    std::vector<std::shared_ptr<ClipPlayer>> attachedPlayers();
     void convertAndProcess(const PcmBuffer& block);
     void diagnose(const AudioFormat& format, std::uint32_t frames, double presentationTime);
 
@@ -88,6 +103,8 @@ class AudioTrackProcessor {
     std::shared_ptr<AudioLiveFeed> programFeed_ = std::make_shared<AudioLiveFeed>();
     std::mutex feedsLock_;
     std::map<std::string, std::shared_ptr<AudioLiveFeed>> monitorFeeds_;  // guarded by feedsLock_
+    std::shared_ptr<ClipPlayer> programPlayer_ = std::make_shared<ClipPlayer>();
+    std::map<std::string, std::shared_ptr<ClipPlayer>> monitorPlayers_;  // guarded by feedsLock_
     std::mutex tapLock_;
     RecordTap recordTap_;  // guarded by tapLock_
     std::atomic<float> meterLevel_{0};

@@ -14,6 +14,7 @@ void FeedSum::sum(std::uint32_t frames) {
             right_[i] += feedRight_[i];
         }
     }
+    for (const auto& player : players_) player->mixInto(left_.data(), right_.data(), frames);
 }
 
 void FeedSum::writeInterleaved(float* interleaved, std::uint32_t frames, float gain) {

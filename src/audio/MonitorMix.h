@@ -18,6 +18,9 @@ class MonitorMix {
     void setFeeds(std::vector<std::shared_ptr<AudioLiveFeed>> feeds) {
         sum_.setFeeds(std::move(feeds));
     }
+    void setPlayers(std::vector<std::shared_ptr<ClipPlayer>> players) {
+        sum_.setPlayers(std::move(players));
+    }
     // Any thread; ramped over the next render cycle.
     void setVolume(float volume) { volume_.store(volume, std::memory_order_relaxed); }
     // The level of the last whole block played, after the volume.

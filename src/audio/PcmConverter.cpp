@@ -1,5 +1,7 @@
 #include "audio/PcmConverter.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 extern "C" {
@@ -60,6 +62,39 @@ std::unique_ptr<PcmConverter> PcmConverter::make(const AudioFormat& from, const 
     if (swr_set_matrix(context.get(), matrix.data(), from.channelCount) < 0) return nullptr;
     if (swr_init(context.get()) < 0) return nullptr;
     return std::unique_ptr<PcmConverter>(new PcmConverter(from, to, std::move(context)));
+}
+
+std::optional<PcmBuffer> PcmConverter::convertWhole(const PcmBuffer& sound, const AudioFormat& to) {
+    auto converter = make(sound.format(), to);
+    if (!converter) return std::nullopt;
+    const double frames =
+        std::ceil(to.sampleRate / sound.format().sampleRate * sound.frameLength()) + 1024;
+    // libswresample counts frames in ints.
+    constexpr double limit = std::numeric_limits<int>::max();
+    if (frames > limit || sound.frameLength() > limit) return std::nullopt;
+    const auto capacity = static_cast<std::uint32_t>(frames);
+    PcmBuffer output(to, capacity);
+    const auto bytesPerFrame = static_cast<std::size_t>(to.bytesPerSample()) *
+                               static_cast<std::size_t>(to.interleaved ? to.channelCount : 1);
+    // Converts into the output from frame `done` on; the input, when there is one, in one go.
+    auto convertInto = [&](std::uint32_t done, const PcmBuffer* input) {
+        std::vector<std::uint8_t*> outPlanes;
+        for (int i = 0; i < output.planeCount(); ++i)
+            outPlanes.push_back(output.plane(i) + done * bytesPerFrame);
+        std::vector<const std::uint8_t*> inPlanes;
+        if (input) {
+            for (int i = 0; i < input->planeCount(); ++i) inPlanes.push_back(input->plane(i));
+        }
+        return swr_convert(converter->context_.get(), outPlanes.data(),
+                           static_cast<int>(capacity - done), input ? inPlanes.data() : nullptr,
+                           input ? static_cast<int>(input->frameLength()) : 0);
+    };
+    const int produced = convertInto(0, &sound);
+    if (produced < 0) return std::nullopt;
+    const int flushed = convertInto(static_cast<std::uint32_t>(produced), nullptr);
+    if (flushed < 0) return std::nullopt;
+    output.setFrameLength(static_cast<std::uint32_t>(produced + flushed));
+    return output;
 }
 
 std::optional<PcmBuffer> PcmConverter::convert(const PcmBuffer& block) {

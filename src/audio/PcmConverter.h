@@ -21,6 +21,9 @@ class PcmConverter {
     // One block; the result may be shorter than the input's duration while the resampler fills
     // its history. None on a conversion error or a block in another format.
     std::optional<PcmBuffer> convert(const PcmBuffer& block);
+    // A whole sound in one go, the resampler's history flushed at its end. None when the formats
+    // cannot be converted or either side has more than 2^31 − 1 frames.
+    static std::optional<PcmBuffer> convertWhole(const PcmBuffer& sound, const AudioFormat& to);
 
   private:
     PcmConverter(AudioFormat from, AudioFormat to, ffmpeg::SwrPtr context);

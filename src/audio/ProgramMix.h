@@ -25,6 +25,9 @@ class ProgramMix {
     void setFeeds(std::vector<std::shared_ptr<AudioLiveFeed>> feeds) {
         sum_.setFeeds(std::move(feeds));
     }
+    void setPlayers(std::vector<std::shared_ptr<ClipPlayer>> players) {
+        sum_.setPlayers(std::move(players));
+    }
     // Any thread; ramped over the next render cycle.
     void setMasterGain(float gain) { masterGain_.store(gain, std::memory_order_relaxed); }
 

@@ -211,6 +211,40 @@ TEST_F(AudioMixerEngineIntegrationTest, PushedToneMeasuresFaderTimesMasterAndMut
     EXPECT_NEAR(tapLevel_, 0.5 * 0.5 / std::sqrt(2.0), 0.01);
 }
 
+TEST_F(AudioMixerEngineIntegrationTest, ASoundEffectIsHeardOnTheProgramDeviceOnABusAndInTheTap) {
+    ASSERT_GE(server_.loadNullSink("qm_fx_bus", "FxBus"), 0);
+    MonitorRecorder program(server_.server(), hostClock_);
+    MonitorRecorder bus(server_.server(), hostClock_);
+    ASSERT_TRUE(program.start("qm_test_sink.monitor"));
+    ASSERT_TRUE(bus.start("qm_fx_bus.monitor"));
+    engine_->setProgramOutput(engine_->deviceWithUID("qm_test_sink"));
+    engine_->setMonitorDevice(engine_->monitors().at(0).id, engine_->deviceWithUID("qm_fx_bus"));
+    engine_->setLevel(AudioMixerEngine::sfxID, 1.0f);
+    ASSERT_TRUE(engine_->isPlayingOnDevice());
+    // An idle null sink sleeps up to two seconds before it takes a new stream's latency.
+    letRun(2500ms);
+
+    test::TempDir dir;
+    writeWav(dir / "beep.wav", 44100, 4, [](std::uint32_t i) {
+        return 0.5 * std::sin(2 * std::numbers::pi * 1000 * i / 44100);
+    });
+    engine_->playSoundEffect(dir / "beep.wav", 1.0f, 0, 0);
+    ASSERT_TRUE(engine_->sfxPlaying());
+    // The last 0.2 s each recorder heard: the 1 kHz tone at its level.
+    auto hearsTheTone = [](MonitorRecorder& recorder) {
+        const auto samples = recorder.samples();
+        if (samples.size() < 9600) return false;
+        const std::vector<float> last(samples.end() - 9600, samples.end());
+        return std::fabs(test::toneAmplitude(last, 1000) - 0.5) < 0.05;
+    };
+    EXPECT_TRUE(waitFor([&] { return hearsTheTone(program); }));
+    EXPECT_TRUE(waitFor([&] { return hearsTheTone(bus); }));
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard guard(tapLock_);
+        return std::fabs(tapLevel_ - 0.5 / std::sqrt(2.0)) < 0.02;
+    }));
+}
+
 TEST_F(AudioMixerEngineIntegrationTest, UnloadedSinkGoesOfflineAndReturnsWhenLoadedAgain) {
     int module = server_.loadNullSink("qm_hot", "Hot");
     ASSERT_GE(module, 0);

@@ -1,5 +1,7 @@
 #include "app/ports/MixerPort.h"
 
+#include <algorithm>
+
 #include "audio/AudioMixerEngine.h"
 #include "audio/DeviceAudioChannel.h"
 #include "audio/SystemAudioChannel.h"
@@ -10,9 +12,30 @@ EngineMixerPort::EngineMixerPort(AudioMixerEngine& engine) : engine_(engine) {
     channelsConnection_ = QObject::connect(&engine_, &AudioMixerEngine::channelsChanged, [this] {
         if (onChannelsChanged) onChannelsChanged();
     });
+    sfxConnection_ = QObject::connect(&engine_, &AudioMixerEngine::sfxPlayingChanged, [this] {
+        if (onSfxPlayingChanged) onSfxPlayingChanged(engine_.sfxPlaying());
+    });
 }
 
-EngineMixerPort::~EngineMixerPort() { QObject::disconnect(channelsConnection_); }
+EngineMixerPort::~EngineMixerPort() {
+    QObject::disconnect(channelsConnection_);
+    QObject::disconnect(sfxConnection_);
+}
+
+bool EngineMixerPort::sfxPlaying() const { return engine_.sfxPlaying(); }
+
+void EngineMixerPort::playSoundEffect(const std::filesystem::path& file, float gain, double fadeIn,
+                                      double fadeOut) {
+    engine_.playSoundEffect(file, gain, fadeIn, fadeOut);
+}
+
+bool EngineMixerPort::anyMonitorOutput() const {
+    const auto& buses = engine_.monitors();
+    return std::any_of(buses.begin(), buses.end(), [this](const MonitorInfo& bus) {
+        const auto* running = engine_.monitorBus(bus.id);
+        return running != nullptr && running->device.has_value();
+    });
+}
 
 void EngineMixerPort::applyAudioFollowsVideo(const std::set<std::string>& programSourceIDs) {
     engine_.applyAudioFollowsVideo(programSourceIDs);

@@ -32,8 +32,7 @@ class MixerPort : public ProgramAudioMixer {
     std::function<void(bool playing)> onSfxPlayingChanged;
 };
 
-// The mixer port over the audio engine. The engine has no sound effects or monitor buses yet: it
-// plays no sound and has no monitor output.
+// The mixer port over the audio engine.
 class EngineMixerPort final : public MixerPort {
   public:
     explicit EngineMixerPort(AudioMixerEngine& engine);
@@ -46,13 +45,15 @@ class EngineMixerPort final : public MixerPort {
 
     std::vector<std::string> removableChannelIDs() const override;
     std::optional<std::string> programOutputUID() const override;
-    bool sfxPlaying() const override { return false; }
-    void playSoundEffect(const std::filesystem::path&, float, double, double) override {}
-    bool anyMonitorOutput() const override { return false; }
+    bool sfxPlaying() const override;
+    void playSoundEffect(const std::filesystem::path& file, float gain, double fadeIn,
+                         double fadeOut) override;
+    bool anyMonitorOutput() const override;
 
   private:
     AudioMixerEngine& engine_;
     QMetaObject::Connection channelsConnection_;
+    QMetaObject::Connection sfxConnection_;
 };
 
 }  // namespace qm
