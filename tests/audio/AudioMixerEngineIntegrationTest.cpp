@@ -64,7 +64,9 @@ class ToneFeeder {
         : thread_([this, &channel, amplitude, frequency] {
               std::uint64_t frame = 0;
               while (running_.load()) {
-                  while (channel.programFeed().ring().fill() < 6144) {
+                  // A quarter of a second ahead: a feeder thread starved on a loaded machine
+                  // must not leave the ring empty (the trim starts at 16384 frames).
+                  while (channel.programFeed().ring().fill() < 12288) {
                       channel.ingestPCMBuffer(
                           test::makeBlock(1024, test::sine(frequency, amplitude), frame));
                       frame += 1024;

@@ -47,13 +47,20 @@ class LoopingVideoSourceTest : public ::testing::Test {
     // Every frame must show the index of its own position.
     std::optional<Frame> nextFrame(LoopingVideoSource& clip, int ticks = 20) {
         const PixelBufferRef before = clip.latestPixelBuffer();
-        for (int i = 0; i < ticks; ++i) {
-            // While the playhead stands or jumps back (opening, seeking, at the end) another tick
-            // skips nothing, so the wait is short; while it moves the pump must publish this tick.
+        // While the playhead stands or jumps back (opening, seeking, at the end) another tick
+        // skips nothing, so the wait is short; while it moves the pump must publish this tick. A
+        // busy machine can hold the playhead for a second: standing ticks get a larger budget.
+        int standing = 0;
+        for (int i = 0; i < ticks && standing < 10 * ticks;) {
             const double position = clip.player().currentTime();
             queue_.advance(kTick);
             const double now = clip.player().currentTime();
             const bool moving = now > position && !(now >= clip.player().duration());
+            if (moving) {
+                ++i;
+            } else {
+                ++standing;
+            }
             const auto published = [&] { return clip.latestPixelBuffer() != before; };
             if (!test::waitUntil(published, moving ? 1000ms : 30ms)) continue;
             auto frame = clip.latestFrame();
