@@ -10,3 +10,6 @@ qm_add_bench(audio_round_trip_bench
 qm_add_bench(audio_monitor_bus_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio/MonitorBusBench.cpp
   DEPS qm_audio)
+qm_add_bench(audio_meter_tick_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio/MeterTickBench.cpp
+  DEPS qm_audio qm_test_support)
