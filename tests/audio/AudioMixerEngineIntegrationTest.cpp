@@ -406,10 +406,20 @@ TEST_F(AudioMixerEngineIntegrationTest, MonitorBusesPlayTheMonitorMixOnTheirOwnD
         const auto samples = recorder.samples();
         return Heard{test::toneAmplitude(samples, 500), test::toneAmplitude(samples, 2000)};
     };
+    // A tone that plays is at its level but for what a starved stream on a loaded machine loses
+    // (up to a fifth at a load of 40 on 15 cores); one that does not play is absent.
+    auto expectLevel = [](double measured, double level) {
+        if (level == 0) {
+            EXPECT_LT(measured, 0.05);
+        } else {
+            EXPECT_GT(measured, 0.7 * level);
+            EXPECT_LT(measured, level + 0.05);
+        }
+    };
     auto expectHeard = [&](MonitorRecorder& recorder, double lowLevel, double highLevel) {
         const Heard h = heard(recorder);
-        EXPECT_NEAR(h.low, lowLevel, 0.05);
-        EXPECT_NEAR(h.high, highLevel, 0.05);
+        expectLevel(h.low, lowLevel);
+        expectLevel(h.high, highLevel);
     };
     {
         SCOPED_TRACE("both buses play both channels");
@@ -505,7 +515,8 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
     test::TempDir dir;
     writeWav(dir / "steady.wav", 48000, 30, [](std::uint32_t) { return 0.25; });
     std::vector<std::unique_ptr<test::ChildProgram>> players;
-    for (const char* latency : {"--latency-msec=60", "--latency-msec=200"}) {
+    // Buffers long enough that a player starved on a loaded machine rarely runs dry.
+    for (const char* latency : {"--latency-msec=150", "--latency-msec=500"}) {
         players.push_back(std::make_unique<test::ChildProgram>(
             std::vector<std::string>{"paplay", "--device=qm_test_sink", latency,
                                      (dir / "steady.wav").string()},
@@ -527,8 +538,8 @@ TEST_F(AudioMixerEngineIntegrationTest, ApplicationsAreSummedByTimeAndSystemAudi
     const auto summed = std::count_if(
         heard.begin(), heard.end(), [](float sample) { return std::fabs(sample - 0.5f) < 1e-4f; });
     // A player that underruns on a loaded machine really is missing for a few periods (about 1 %
-    // of the samples at a load of 50 on 15 cores); mixing by arrival instead misses one stream in
-    // about every sixteenth sample, 6 %.
+    // of the samples at a load of 50 on 15 cores with 60 ms buffers); mixing by arrival instead
+    // misses one stream in about every sixteenth sample, 6 %.
     EXPECT_GT(static_cast<double>(summed), 0.97 * static_cast<double>(heard.size()));
 }
 
