@@ -406,13 +406,14 @@ TEST_F(AudioMixerEngineIntegrationTest, MonitorBusesPlayTheMonitorMixOnTheirOwnD
         const auto samples = recorder.samples();
         return Heard{test::toneAmplitude(samples, 500), test::toneAmplitude(samples, 2000)};
     };
-    // A tone that plays is at its level but for what a starved stream on a loaded machine loses
-    // (up to a fifth at a load of 40 on 15 cores); one that does not play is absent.
+    // Which tones each bus plays. A tone that plays is heard at most at its level, less what a
+    // bus stream starved on a loaded machine drops (30 ms buffers: over half at a load of 40 on
+    // 15 cores); one that does not play is absent. The levels themselves are the unit tests'.
     auto expectLevel = [](double measured, double level) {
         if (level == 0) {
             EXPECT_LT(measured, 0.05);
         } else {
-            EXPECT_GT(measured, 0.7 * level);
+            EXPECT_GT(measured, 0.2 * level);
             EXPECT_LT(measured, level + 0.05);
         }
     };
