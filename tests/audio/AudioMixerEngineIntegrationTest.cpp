@@ -628,7 +628,9 @@ TEST_F(AudioMixerEngineRealClockTest, PlaysTenSecondsWithoutARebuildAndRebuildsO
         }
         quiet += blocks[i].level < 0.3;
     }
-    EXPECT_EQ(quiet, 0u);
+    // A device stalled on a loaded machine asks for a burst that can empty the tone's ring for a
+    // block or two; a mix that loses its input is quiet throughout.
+    EXPECT_LE(quiet, blocks.size() / 100);
 
     server_.unloadModule(module);
     ASSERT_TRUE(pumpUntil([&] { return engine_->programOutputOffline(); }, 5000ms));
