@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/AudioMixerEngine.h"
+#include "control/remote/RemoteServer.h"
 #include "outputs/StreamingEngine.h"
 #include "outputs/SystemExtensionManager.h"
 #include "outputs/TwitchAccount.h"
@@ -19,8 +20,13 @@ class GpuContext;
 class HostClock;
 class Keychain;
 class MainQueue;
+class MiniModePort;
 class MixerPort;
 class NDIManager;
+class NetworkInterfaces;
+class PointerMonitor;
+class PresenterBarPort;
+class PresenterOverlayPort;
 class ScreenCaptureBackend;
 class Settings;
 class SleepWakeMonitor;
@@ -49,6 +55,16 @@ struct AppPorts {
     TwitchAccount::BrowserOpener openBrowser;
     // Shows a finished recording in the desktop's file manager.
     std::function<void(const std::filesystem::path&)> revealInFileManager;
+
+    // The control surfaces' windows and what they watch, supplied by the shell.
+    std::shared_ptr<PresenterBarPort> presenterBar;
+    std::shared_ptr<PresenterOverlayPort> presenterOverlay;
+    std::shared_ptr<MiniModePort> miniMode;
+    std::shared_ptr<PointerMonitor> pointer;
+    // The interfaces the remote control's address comes from; the machine's when absent.
+    std::shared_ptr<NetworkInterfaces> networkInterfaces;
+    // The listen address is the one the remote's URL shows; tests pick free ports.
+    RemoteServerOptions remoteServer;
 };
 
 // Everything the model is built on. The referenced objects outlive the model.

@@ -10,6 +10,7 @@
 #include "control/presenter/AnnotationSource.h"
 #include "control/presenter/InkStore.h"
 #include "control/presenter/PresenterEngine.h"
+#include "control/remote/RemoteHost.h"
 #include "media/FireGraphicStore.h"
 #include "media/SFXStore.h"
 #include "outputs/MultiTrackAudioRecorder.h"
@@ -86,6 +87,11 @@ AppModel::AppModel(AppEnvironment environment)
       twitch_(std::make_unique<TwitchAccount>(env_.settings, env_.keychain, env_.mainQueue,
                                               env_.ports.twitchEndpoints, env_.ports.openBrowser)),
       vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
+      networkInterfaces_(env_.ports.networkInterfaces
+                             ? env_.ports.networkInterfaces
+                             : std::make_shared<SystemNetworkInterfaces>()),
+      remote_(std::make_unique<RemoteServer>(env_.mainQueue, env_.mainQueue, env_.hostClock,
+                                             env_.ports.remoteServer)),
       presenter_(std::make_shared<PresenterEngine>()),
       presenterInk_(std::make_shared<AnnotationSource>(env_.hostClock, env_.mainQueue)),
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
@@ -147,6 +153,12 @@ AppModel::~AppModel() {
 void AppModel::runStep(const char* name, void (AppModel::*step)()) {
     trace_.push_back(name);
     (this->*step)();
+}
+
+std::function<void()> AppModel::weakly(std::function<void(AppModel&)> work) {
+    return [this, alive = std::weak_ptr<int>(alive_), work = std::move(work)] {
+        if (alive.lock()) work(*this);
+    };
 }
 
 MainQueue::Token AppModel::postGuarded(double delay, std::function<void(AppModel&)> work) {
@@ -215,8 +227,6 @@ void AppModel::applyInkFade() {
 void AppModel::enterInkSource() { engine_->addSource(presenterInk_); }
 
 void AppModel::startInkTimer() { presenterInk_->startRenderTimer(); }
-void AppModel::installPresenterMouseMonitors() {}
-void AppModel::wirePresenterPanels() {}
 
 void AppModel::attachVerticalAndStudioSwitchers() {
     for (auto* switcher : {verticalSwitcher_.get(), studioSwitcher_.get()}) {
@@ -308,8 +318,6 @@ void AppModel::subscribeDeckChanges() {
 }
 
 // What the deck's hot keys and the remote control do comes with their wiring in the model.
-void AppModel::registerHotkeys() {}
-void AppModel::applyRemoteEnabled() {}
 
 void AppModel::wireOutputSinks() {
     // Delivered on the main queue, so a loop restarts after the mixer's report has returned.

@@ -18,13 +18,19 @@
 #include "app/MainQueueTimers.h"
 #include "app/ModelSettings.h"
 #include "app/StatusStats.h"
+#include "app/TileLook.h"
 #include "audio/SystemAudioFilter.h"
 #include "base/MainQueue.h"
 #include "base/MainQueueTimer.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
 #include "media/FireGraphic.h"
+#include "control/deck/DeckTile.h"
+#include "control/deck/TilePlacement.h"
+#include "control/presenter/PresenterEngine.h"
+#include "control/remote/RemoteServer.h"
 #include "outputs/StreamEditorRequest.h"
+#include "outputs/StreamState.h"
 #include "outputs/SystemExtensionManager.h"
 #include "outputs/TrimmedMovieExport.h"
 #include "platform/audio/AudioInputSource.h"
@@ -50,7 +56,8 @@ class SFXStore;
 struct SFXItem;
 class AnnotationSource;
 class HotkeyManager;
-class PresenterEngine;
+class NetworkInterfaces;
+struct ChannelInfo;
 class JsonFile;
 class LayoutStore;
 class WebOverlaySource;
@@ -340,6 +347,38 @@ class AppModel : public QObject {
     // 3D text) under its saved id; false when the record is of another kind or cannot be used.
     bool restoreSavedSource(const SavedSource& saved);
 
+    // Control surfaces: deck tiles (fired from the deck, the mini panel, hot keys and the remote),
+    // the sound tiles' player, tile looks, the remote control, presenter mode and mini mode.
+    static constexpr std::string_view kBlackStillID = "still:black";
+    void performDeckTile(const DeckTile& tile);
+    void performDeckAction(const DeckAction& action);
+    void playSoundTile(const Uuid& itemID, SoundTileMode mode);
+    void stopSounds();
+    TileLook tileLook(const DeckTile& tile) const;
+    TileLook defaultTileLook(const DeckTile& tile) const;
+    RemoteTileLook remoteTileLook(const DeckAction& action) const;
+    Json remoteTileState(const PlacedTile& placed) const;
+    RemoteDeckState remoteState() const;
+    void setRemoteEnabled(bool enabled);
+    const std::string& remoteToken();
+    std::string remoteURL();
+    RemoteServer& remote() { return *remote_; }
+    void fireTileByID(const std::string& tileID);
+    void setTileValueByID(const std::string& tileID, double value);
+    void registerHotkeys();
+    void togglePresenterBar();
+    void endPresenterTool();
+    void refreshPresenterTarget();
+    void setPresenterMode(PresenterEngine::Mode mode);
+    void togglePresenterZoom();
+    void resetPresenterZoom();
+    void updateCaptureExclusions();
+    void presenterFollowPointer();
+    void setPresenterInkFadeMinutes(int minutes);
+    void applyPresenterInkFade();
+    void toggleMiniMode();
+    bool miniMode() const;
+
     // Watchers' handlers.
     void updateStatusStats();
     void updateDiskFree();
@@ -459,7 +498,6 @@ class AppModel : public QObject {
     void publishNDISourceNames(std::vector<std::string> names);
 
     // Operations that later work fills in place.
-    void registerHotkeys();
     void applyRemoteEnabled();
 
     // Devices and restore.
@@ -475,6 +513,23 @@ class AppModel : public QObject {
     void finishAudioDriverChange(const tl::expected<void, PulseError>& result,
                                  const std::string& action);
     bool hasSystemAudioChannel(const std::string& id) const;
+
+    // Control surfaces.
+    void punchBlack();
+    void punchBRB();
+    void toggleStream(const Uuid& destinationID);
+    void toggleChannelRoute(const std::string& channelID, ChannelRoute route);
+    const MixerScene* layoutFor(const DeckAction& action) const;
+    const ChannelInfo* channelFor(const DeckAction& action) const;
+    StreamState::Kind streamStateOf(const Uuid& destinationID) const;
+    std::optional<std::string> deckTargetName(const DeckAction& action) const;
+    bool deckActionIsOn(const DeckAction& action) const;
+    std::string remoteHost() const;
+    const DeckTile* activeDeckTile(const std::string& tileID) const;
+    void showPresenterTools();
+    void hidePresenterTools();
+    void showOverlay(std::uint32_t displayID);
+    void setOverlayInteractive(bool interactive);
 
     void bindLayoutsToActiveDeck();
     void updateLayoutThumbnails();
@@ -547,6 +602,8 @@ class AppModel : public QObject {
     void saveCaptureQualities();
     // Posts `work` to the main queue, dropped if the model is gone by then.
     MainQueue::Token postGuarded(double delay, std::function<void(AppModel&)> work);
+    // A callback that runs `work` while the model exists and does nothing after.
+    std::function<void()> weakly(std::function<void(AppModel&)> work);
 
     AppEnvironment env_;
     std::vector<std::string> trace_;
@@ -612,7 +669,11 @@ class AppModel : public QObject {
     std::set<std::string> studioWakeIDs_;
     std::optional<std::string> muteSourceID_;
     std::map<std::string, double> lastLiveAt_;
+    std::shared_ptr<NetworkInterfaces> networkInterfaces_;
+    std::unique_ptr<RemoteServer> remote_;
+    std::optional<std::string> remoteToken_;
     std::shared_ptr<PresenterEngine> presenter_;
+    bool pointerMonitorStarted_ = false;
     std::shared_ptr<AnnotationSource> presenterInk_;
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;

@@ -18,7 +18,6 @@
 namespace qm {
 
 namespace {
-constexpr std::string_view kBlackStillID = "still:black";
 
 bool hasLayerOf(const std::vector<LayerState>& layers, const std::string& id) {
     return std::any_of(layers.begin(), layers.end(),

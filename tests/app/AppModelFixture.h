@@ -35,6 +35,12 @@ class AppModelFixture {
     AppModelFixture() {
         ports.virtualCamera = vcam;
         ports.diskSpace = disk;
+        ports.presenterBar = bar;
+        ports.presenterOverlay = overlay;
+        ports.miniMode = mini;
+        ports.pointer = pointer;
+        ports.networkInterfaces = network;
+        ports.remoteServer = {QHostAddress(QHostAddress::LocalHost), 0, 0};
     }
     ~AppModelFixture() { model.reset(); }
 
@@ -62,7 +68,7 @@ class AppModelFixture {
                               screens,
                               keychain,
                               keys,
-                              [] { return nullptr; },
+                              transports,
                               ports};
     }
 
@@ -91,7 +97,13 @@ class AppModelFixture {
     std::shared_ptr<RecordingVirtualCamera> vcam = std::make_shared<RecordingVirtualCamera>();
     std::shared_ptr<FakeMixerPort> mixerPort = std::make_shared<FakeMixerPort>();
     std::shared_ptr<FakeDiskSpace> disk = std::make_shared<FakeDiskSpace>();
+    std::shared_ptr<FakePresenterBar> bar = std::make_shared<FakePresenterBar>();
+    std::shared_ptr<FakePresenterOverlay> overlay = std::make_shared<FakePresenterOverlay>();
+    std::shared_ptr<FakeMiniMode> mini = std::make_shared<FakeMiniMode>();
+    std::shared_ptr<FakePointer> pointer = std::make_shared<FakePointer>();
+    std::shared_ptr<FakeNetworkInterfaces> network = std::make_shared<FakeNetworkInterfaces>();
     AppPorts ports;
+    StreamingEngine::TransportFactory transports = [] { return nullptr; };
     ManualFrameClock* frames = nullptr;
     ManualMixClock* mix = nullptr;
     std::unique_ptr<AppModel> model;

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "../sources/ndi/RecordingNdiRuntime.h"
 #include "app/ports/DiskSpace.h"
 #include "app/ports/MixerPort.h"
+#include "app/ports/PointerMonitor.h"
+#include "app/ports/PresenterPanels.h"
+#include "control/remote/RemoteHost.h"
 #include "outputs/VirtualCameraFrameSink.h"
 #include "platform/hotkeys/GlobalKeyGrabber.h"
 #include "scene/BaseSource.h"
@@ -56,8 +61,8 @@ class FakeMixerPort final : public MixerPort {
     };
 
     void applyAudioFollowsVideo(const std::set<std::string>&) override {}
-    bool programMuted() const override { return false; }
-    void setProgramMuted(bool) override {}
+    bool programMuted() const override { return muted; }
+    void setProgramMuted(bool m) override { muted = m; }
     void applyMaster() override {}
 
     std::vector<std::string> removableChannelIDs() const override { return removable; }
@@ -68,6 +73,10 @@ class FakeMixerPort final : public MixerPort {
         played.push_back({file, gain, fadeIn, fadeOut});
         playing = true;
         if (onSfxPlayingChanged) onSfxPlayingChanged(true);
+    }
+    void stopSoundEffect() override {
+        ++stops;
+        if (playing) finishSound();
     }
     bool anyMonitorOutput() const override { return monitorOutput; }
 
@@ -88,13 +97,16 @@ class FakeMixerPort final : public MixerPort {
     std::optional<std::string> outputUID;
     bool playing = false;
     bool monitorOutput = false;
+    bool muted = false;
     std::vector<Played> played;
+    int stops = 0;
 };
 
-// Grants every combination and remembers the press handler.
+// Grants every combination but the refused ones and remembers the press handler.
 class FakeKeyGrabber final : public GlobalKeyGrabber {
   public:
     bool grab(KeyCombination combination) override {
+        if (refused.count(combination)) return false;
         grabbed.push_back(combination);
         return true;
     }
@@ -103,6 +115,7 @@ class FakeKeyGrabber final : public GlobalKeyGrabber {
         press = std::move(handler);
     }
     std::vector<KeyCombination> grabbed;
+    std::set<KeyCombination> refused;
     std::function<void(KeyCombination)> press;
 };
 
@@ -131,6 +144,75 @@ struct TestNdiNetwork {
     std::shared_ptr<RecordingNdiRuntime> runtime;
     NDIManager manager;
     std::vector<ndi::SenderInstance> senders;
+};
+
+// The presenter's windows as the shell would supply them; window ids appear at the first show.
+class FakePresenterBar final : public PresenterBarPort {
+  public:
+    void show() override {
+        ++shows;
+        visible = true;
+    }
+    void hide() override { visible = false; }
+    bool isVisible() const override { return visible; }
+    std::uint32_t windowID() const override { return shows > 0 ? 101 : 0; }
+    // The operator's close button.
+    void close() {
+        visible = false;
+        if (onClosed) onClosed();
+    }
+    bool visible = false;
+    int shows = 0;
+};
+
+class FakePresenterOverlay final : public PresenterOverlayPort {
+  public:
+    void show(std::uint32_t displayID, const std::shared_ptr<PresenterEngine>&) override {
+        display = displayID;
+        visible = true;
+        everShown = true;
+    }
+    void hide() override { visible = false; }
+    void setInteractive(bool on) override { interactive = on; }
+    std::uint32_t windowID() const override { return everShown ? 202 : 0; }
+    std::optional<std::uint32_t> display;
+    bool visible = false;
+    bool interactive = false;
+    bool everShown = false;
+};
+
+class FakeMiniMode final : public MiniModePort {
+  public:
+    void enter() override { active = true; }
+    void exit() override { active = false; }
+    bool isActive() const override { return active; }
+    bool active = false;
+};
+
+class FakePointer final : public PointerMonitor {
+  public:
+    void start(std::function<void()> onMoved) override { moved = std::move(onMoved); }
+    std::optional<Point> pointerPosition() const override { return position; }
+    std::optional<Rect> displayFrame(std::uint32_t displayID) const override {
+        const auto found = frames.find(displayID);
+        if (found == frames.end()) return std::nullopt;
+        return found->second;
+    }
+    void moveTo(Point p) {
+        position = p;
+        if (moved) moved();
+    }
+    std::function<void()> moved;
+    std::optional<Point> position;
+    std::map<std::uint32_t, Rect> frames;
+};
+
+class FakeNetworkInterfaces final : public NetworkInterfaces {
+  public:
+    std::vector<NetworkInterfaceInfo> list() const override { return interfaces; }
+    std::optional<std::string> defaultRouteInterface() const override { return defaultRoute; }
+    std::vector<NetworkInterfaceInfo> interfaces;
+    std::optional<std::string> defaultRoute;
 };
 
 }  // namespace qm::test

@@ -24,6 +24,8 @@ class MixerPort : public ProgramAudioMixer {
     virtual bool sfxPlaying() const = 0;
     virtual void playSoundEffect(const std::filesystem::path& file, float gain, double fadeIn,
                                  double fadeOut) = 0;
+    // Silences the sound-effect channel: its player, buffer and meter; `sfxPlaying` false.
+    virtual void stopSoundEffect() = 0;
     // Whether any monitor bus plays on an output device.
     virtual bool anyMonitorOutput() const = 0;
 
@@ -48,6 +50,8 @@ class EngineMixerPort final : public MixerPort {
     bool sfxPlaying() const override;
     void playSoundEffect(const std::filesystem::path& file, float gain, double fadeIn,
                          double fadeOut) override;
+    // The engine cannot cut its sound-effect channel yet: the sound plays to its end.
+    void stopSoundEffect() override {}
     bool anyMonitorOutput() const override;
 
   private:

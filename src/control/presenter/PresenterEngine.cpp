@@ -11,7 +11,6 @@ namespace {
 
 constexpr double kMinFactor = 1.0;
 constexpr double kMaxFactor = 8.0;
-constexpr double kZoomedAbove = 1.001;
 
 double clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
 
@@ -173,6 +172,20 @@ void PresenterEngine::resetZoom() {
         targetCenter_ = {0.5, 0.5};
     }
     emit changed();
+}
+
+void PresenterEngine::zoomToDoubleIfFull() {
+    {
+        std::lock_guard guard(lock_);
+        if (targetFactor_ > kZoomedAbove) return;
+        targetFactor_ = 2.0;
+    }
+    emit changed();
+}
+
+bool PresenterEngine::isZoomed() const {
+    std::lock_guard guard(lock_);
+    return targetFactor_ > kZoomedAbove;
 }
 
 void PresenterEngine::pan(double dx, double dy) {

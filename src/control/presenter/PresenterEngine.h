@@ -29,6 +29,8 @@ class PresenterEngine : public QObject {
     static constexpr std::string_view kFollowKey = "Quillmarrow.presenterFollow";
     static constexpr double kStepOut = 0.7046880897187134;  // e^-0.35
     static constexpr double kStepIn = 1.4190675485932571;   // e^0.35
+    // Target factors up to this count as the full frame.
+    static constexpr double kZoomedAbove = 1.001;
 
     PresenterEngine() = default;
 
@@ -68,6 +70,9 @@ class PresenterEngine : public QObject {
     void zoom(std::optional<Point> anchor, double logStep);
     void stepZoom(double multiplier);
     void resetZoom();
+    // Zooms to 2× around the current centre unless already zoomed; announces only a change.
+    void zoomToDoubleIfFull();
+    bool isZoomed() const;
     void pan(double dx, double dy);
     void punchIn(Point point);
     void follow(Point pointer);
