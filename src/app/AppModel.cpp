@@ -183,8 +183,7 @@ void AppModel::setShowOnboarding(bool show) {
     emit showOnboardingChanged();
 }
 
-// C. Wiring. The presenter's pointer monitors and panels and the remote control are not part of
-// the studio yet: their steps stay in place, empty.
+// C. Wiring.
 
 // The manager may call from any thread; its reports reach the model on the main queue.
 void AppModel::wireExtensionStatus() {

@@ -52,6 +52,9 @@ void AppModel::wirePresenterPanels() {
         overlay->onExitInteractive = weakly([](AppModel& model) {
             model.postGuarded(0, [](AppModel& m) { m.endPresenterTool(); });
         });
+        overlay->onCompositingMissing = weakly([](AppModel& model) {
+            model.appendLog("Presenter drawing needs a compositing window manager.");
+        });
     }
     if (auto& bar = env_.ports.presenterBar) {
         bar->onClosed = weakly([](AppModel& model) {

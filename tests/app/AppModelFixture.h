@@ -67,7 +67,7 @@ class AppModelFixture {
                               cameras,
                               screens,
                               keychain,
-                              keys,
+                              grabber ? *grabber : keys,
                               transports,
                               ports};
     }
@@ -94,6 +94,7 @@ class AppModelFixture {
     FakeScreenCaptureBackend screens;
     InMemoryKeychain keychain;
     FakeKeyGrabber keys;
+    GlobalKeyGrabber* grabber = nullptr;  // `keys` when not set
     std::shared_ptr<RecordingVirtualCamera> vcam = std::make_shared<RecordingVirtualCamera>();
     std::shared_ptr<FakeMixerPort> mixerPort = std::make_shared<FakeMixerPort>();
     std::shared_ptr<FakeDiskSpace> disk = std::make_shared<FakeDiskSpace>();
