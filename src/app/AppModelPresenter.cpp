@@ -1,7 +1,7 @@
 #include <charconv>
 
 #include "app/AppModel.h"
-#include "app/ports/PointerMonitor.h"
+#include "platform/capture/PointerMonitor.h"
 #include "app/ports/PresenterPanels.h"
 #include "base/Settings.h"
 #include "control/presenter/AnnotationSource.h"

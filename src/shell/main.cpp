@@ -11,6 +11,7 @@
 #include "outputs/VirtualCameraSinkClient.h"
 #include "platform/audio/PulseAudioSystem.h"
 #include "platform/capture/V4l2CaptureBackend.h"
+#include "platform/capture/X11PointerMonitor.h"
 #include "platform/capture/X11ScreenCaptureBackend.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/hotkeys/X11KeyGrabber.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     ports.ndi = &qm::NDIManager::shared();
     ports.sleepWake = std::make_shared<qm::LogindSleepWakeMonitor>();
     ports.revealInFileManager = qm::revealInFileManager;
+    ports.pointer = std::make_shared<qm::X11PointerMonitor>("", mainQueue, hostClock);
 
     qm::QuillmarrowApp studio(
         qm::AppEnvironment{hostClock,

@@ -9,7 +9,7 @@
 #include "../sources/ndi/RecordingNdiRuntime.h"
 #include "app/ports/DiskSpace.h"
 #include "app/ports/MixerPort.h"
-#include "app/ports/PointerMonitor.h"
+#include "platform/capture/PointerMonitor.h"
 #include "app/ports/PresenterPanels.h"
 #include "control/remote/RemoteHost.h"
 #include "outputs/VirtualCameraFrameSink.h"
