@@ -520,7 +520,7 @@ class AppModel : public QObject {
     void toggleStream(const Uuid& destinationID);
     void toggleChannelRoute(const std::string& channelID, ChannelRoute route);
     const MixerScene* layoutFor(const DeckAction& action) const;
-    const ChannelInfo* channelFor(const DeckAction& action) const;
+    const ChannelInfo* channelWithID(const std::string& channelID) const;
     StreamState::Kind streamStateOf(const Uuid& destinationID) const;
     std::optional<std::string> deckTargetName(const DeckAction& action) const;
     bool deckActionIsOn(const DeckAction& action) const;

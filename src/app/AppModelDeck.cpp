@@ -63,7 +63,7 @@ void AppModel::performDeckAction(const DeckAction& action) {
             toggleStream(action.uuid);
             break;
         case Case::toggleChannelAir:
-            if (const auto* channel = channelFor(action))
+            if (const auto* channel = channelWithID(action.text))
                 audioMixer_->setAir(!channel->air, action.text);
             break;
         case Case::toggleChannelRoute:
@@ -112,7 +112,7 @@ void AppModel::performDeckAction(const DeckAction& action) {
 }
 
 void AppModel::toggleChannelRoute(const std::string& channelID, ChannelRoute route) {
-    const auto* channel = channelFor(DeckAction::withText(Case::toggleChannelRoute, channelID));
+    const auto* channel = channelWithID(channelID);
     if (!channel) return;
     switch (route) {
         case ChannelRoute::air:

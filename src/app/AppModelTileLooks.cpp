@@ -75,8 +75,8 @@ const MixerScene* AppModel::layoutFor(const DeckAction& action) const {
     return findByID(layoutStore_->layouts(), action.uuid);
 }
 
-const ChannelInfo* AppModel::channelFor(const DeckAction& action) const {
-    return findByID(audioMixer_->channels(), action.text);
+const ChannelInfo* AppModel::channelWithID(const std::string& channelID) const {
+    return findByID(audioMixer_->channels(), channelID);
 }
 
 StreamState::Kind AppModel::streamStateOf(const Uuid& id) const {
@@ -101,7 +101,7 @@ std::optional<std::string> AppModel::deckTargetName(const DeckAction& action) co
         case Case::toggleChannelRoute:
         case Case::channelFader:
         case Case::channelStrip:
-            return nameOf(channelFor(action));
+            return nameOf(channelWithID(action.text));
         case Case::playSound:
             return nameOf(sfxStore_->find(action.uuid));
         case Case::fireGraphic:
@@ -134,10 +134,11 @@ bool AppModel::deckActionIsOn(const DeckAction& action) const {
                    state == StreamState::Kind::reconnecting;
         }
         case Case::toggleChannelAir:
-            if (const auto* channel = channelFor(action)) return channel->air;
+            if (const auto* channel = channelWithID(action.text)) return channel->air;
             return false;
         case Case::toggleChannelRoute:
-            if (const auto* channel = channelFor(action)) return routeFlag(*channel, action.route);
+            if (const auto* channel = channelWithID(action.text))
+                return routeFlag(*channel, action.route);
             return false;
         case Case::playSound:
             return nowPlayingSFXID_ == action.uuid && mixerPort_->sfxPlaying() &&
@@ -385,7 +386,7 @@ Json AppModel::remoteTileState(const PlacedTile& placed) const {
                    {"h", cells.height}};
     if (isFaderAction(tile.action)) {
         record["kind"] = "fader";
-        const auto* channel = channelFor(tile.action);
+        const auto* channel = channelWithID(tile.action.text);
         record["value"] = channel ? std::min(double(channel->level) * 0.5, 1.0) : 0.5;
     }
     return record;
