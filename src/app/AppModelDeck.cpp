@@ -87,6 +87,9 @@ void AppModel::performDeckAction(const DeckAction& action) {
         case Case::toggleVirtualCamera:
             setVirtualCameraEnabled(!prefs_.virtualCameraEnabled);
             break;
+        case Case::toggleNDI:
+            toggleNDIOutput();
+            break;
         case Case::presenterBar:
             togglePresenterBar();
             break;
@@ -101,12 +104,11 @@ void AppModel::performDeckAction(const DeckAction& action) {
         case Case::channelStrip:
         case Case::masterStrip:
             break;
-        // Their operations belong to the on-air and output controls, which the model lacks yet.
+        // Their operations belong to the on-air controls, which the model lacks yet.
         case Case::toggleRecord:
         case Case::saveReplay:
         case Case::fireGraphic:
         case Case::programScreenshot:
-        case Case::toggleNDI:
             break;
     }
 }

@@ -157,6 +157,8 @@ bool AppModel::deckActionIsOn(const DeckAction& action) const {
             return false;
         case Case::toggleVirtualCamera:
             return prefs_.virtualCameraEnabled;
+        case Case::toggleNDI:
+            return ndiSending_;
         case Case::presenterBar:
             return presenter_->barVisible();
         case Case::presenterZoomReset:

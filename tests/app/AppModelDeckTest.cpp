@@ -120,6 +120,12 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
          [&] { return model.switcher().firedTransitionIDs().count(wipe.id) == 1; }},
         {"toggleVirtualCamera", DeckAction::plain(Case::toggleVirtualCamera),
          [&] { return !model.virtualCameraEnabled(); }},
+        {"toggleNDI without an NDI runtime", DeckAction::plain(Case::toggleNDI),
+         [&] {
+             const auto& log = model.log();
+             return std::find(log.begin(), log.end(), "NDI is unavailable on this machine.") !=
+                    log.end();
+         }},
         {"presenterBar", DeckAction::plain(Case::presenterBar),
          [&] { return model.presenter().barVisible(); }},
         {"presenterZoomReset", DeckAction::plain(Case::presenterZoomReset),
