@@ -3,6 +3,7 @@
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
 #include "QtEvents.h"
+#include "QtGuiApp.h"
 #include "XvfbServer.h"
 #include "control/presenter/PresenterEngine.h"
 #include "platform/hotkeys/X11KeyGrabber.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The model's fixed hot keys through a real X server, typed as a user would.
 TEST(AppModelHotkeysX11, CtrlAltSuperPTogglesThePresenter) {
-    test::ensureCoreApplication();
+    test::ensureGuiApplication();
     test::XvfbServer xvfb;
     ASSERT_TRUE(xvfb.isRunning()) << "Xvfb did not start";
     X11KeyGrabber grabber(xvfb.display());

@@ -6,6 +6,7 @@
 
 #include "AppModelFixture.h"
 #include "QtEvents.h"
+#include "QtGuiApp.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/deck/DeckStore.h"
 #include "control/remote/RemoteServer.h"
@@ -154,7 +155,7 @@ TEST_F(RemoteCalls, SetMovesOnlyFaderTilesClampedAndDoubled) {
 }
 
 TEST_F(RemoteCalls, TheServerRunsWhileEnabledAndRestartsWithTheSameToken) {
-    test::ensureCoreApplication();
+    test::ensureGuiApplication();
     auto& model = build();
     EXPECT_EQ(model.remote().httpPort(), 0);
     model.setRemoteEnabled(true);
@@ -176,7 +177,7 @@ TEST_F(RemoteCalls, TheServerRunsWhileEnabledAndRestartsWithTheSameToken) {
 }
 
 TEST_F(RemoteCalls, ABrowserSeesTheDeckAndFiresATile) {
-    test::ensureCoreApplication();
+    test::ensureGuiApplication();
     auto& model = build();
     const Uuid vcam = addTile(DeckAction::plain(Case::toggleVirtualCamera));
     model.setRemoteEnabled(true);

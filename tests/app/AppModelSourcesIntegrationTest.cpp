@@ -5,6 +5,7 @@
 
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
+#include "QtGuiApp.h"
 #include "RtspTestCamera.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
