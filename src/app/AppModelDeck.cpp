@@ -104,11 +104,17 @@ void AppModel::performDeckAction(const DeckAction& action) {
         case Case::channelStrip:
         case Case::masterStrip:
             break;
-        // Their operations belong to the on-air controls, which the model lacks yet.
         case Case::toggleRecord:
+            toggleRecording();
+            break;
         case Case::saveReplay:
+            saveReplay();
+            break;
         case Case::fireGraphic:
+            toggleFireGraphic(action.uuid);
+            break;
         case Case::programScreenshot:
+            screenshot();
             break;
     }
 }

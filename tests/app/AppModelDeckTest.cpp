@@ -98,6 +98,10 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
     CustomTransition wipe;
     wipe.name = "Wipe";
     model.transitionStore().setTransitions({wipe});
+    auto logged = [&](const std::string& line) {
+        const auto& log = model.log();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    };
     struct Row {
         const char* name;
         DeckAction action;
@@ -121,11 +125,13 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
         {"toggleVirtualCamera", DeckAction::plain(Case::toggleVirtualCamera),
          [&] { return !model.virtualCameraEnabled(); }},
         {"toggleNDI without an NDI runtime", DeckAction::plain(Case::toggleNDI),
+         [&] { return logged("NDI is unavailable on this machine."); }},
+        {"saveReplay with the buffer off", DeckAction::plain(Case::saveReplay),
          [&] {
-             const auto& log = model.log();
-             return std::find(log.begin(), log.end(), "NDI is unavailable on this machine.") !=
-                    log.end();
+             return logged("Replay buffer is off \u2014 enable it in Settings \u2192 General.");
          }},
+        {"programScreenshot before a frame", DeckAction::plain(Case::programScreenshot),
+         [&] { return logged("Nothing to screenshot \u2014 the Program is empty."); }},
         {"presenterBar", DeckAction::plain(Case::presenterBar),
          [&] { return model.presenter().barVisible(); }},
         {"presenterZoomReset", DeckAction::plain(Case::presenterZoomReset),
@@ -138,6 +144,7 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
              return layers.size() == 1 && layers[0].sourceID == "still:black";
          }},
     };
+    model.setReplayEnabled(false);
     model.presenter().zoom(Point{0.2, 0.2}, 1.0);
     InkStroke stroke;
     stroke.points = {{0.1, 0.1, 1}, {0.2, 0.2, 1}};
@@ -159,6 +166,7 @@ TEST_F(DeckDispatch, AnActionWhoseTargetIsGoneOrThatIsMovedNotFiredDoesNothing) 
         DeckAction::channelRoute("gone", ChannelRoute::afv),
         DeckAction::withID(Case::playSound, Uuid::generate()),
         DeckAction::withID(Case::fireTransition, Uuid::generate()),
+        DeckAction::withID(Case::fireGraphic, Uuid::generate()),
         DeckAction::withText(Case::channelFader, "mic"),
         DeckAction::withText(Case::channelStrip, "mic"),
         DeckAction::withText(Case::masterStrip, "program"),
