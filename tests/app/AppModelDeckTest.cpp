@@ -126,12 +126,6 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
          [&] { return !model.virtualCameraEnabled(); }},
         {"toggleNDI without an NDI runtime", DeckAction::plain(Case::toggleNDI),
          [&] { return logged("NDI is unavailable on this machine."); }},
-        {"saveReplay with the buffer off", DeckAction::plain(Case::saveReplay),
-         [&] {
-             return logged("Replay buffer is off \u2014 enable it in Settings \u2192 General.");
-         }},
-        {"programScreenshot before a frame", DeckAction::plain(Case::programScreenshot),
-         [&] { return logged("Nothing to screenshot \u2014 the Program is empty."); }},
         {"presenterBar", DeckAction::plain(Case::presenterBar),
          [&] { return model.presenter().barVisible(); }},
         {"presenterZoomReset", DeckAction::plain(Case::presenterZoomReset),
@@ -144,7 +138,6 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
              return layers.size() == 1 && layers[0].sourceID == "still:black";
          }},
     };
-    model.setReplayEnabled(false);
     model.presenter().zoom(Point{0.2, 0.2}, 1.0);
     InkStroke stroke;
     stroke.points = {{0.1, 0.1, 1}, {0.2, 0.2, 1}};

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "AppModelFixture.h"
-#include "QtGuiApp.h"
 #include "WaitUntil.h"
 #include "app/RTSPCredentials.h"
 #include "platform/ndi/LoopbackNdiRuntime.h"

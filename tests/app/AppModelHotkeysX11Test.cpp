@@ -3,7 +3,6 @@
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
 #include "QtEvents.h"
-#include "QtGuiApp.h"
 #include "XvfbServer.h"
 #include "control/presenter/PresenterEngine.h"
 #include "platform/hotkeys/X11KeyGrabber.h"

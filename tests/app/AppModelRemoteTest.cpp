@@ -6,7 +6,6 @@
 
 #include "AppModelFixture.h"
 #include "QtEvents.h"
-#include "QtGuiApp.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/deck/DeckStore.h"
 #include "control/remote/RemoteServer.h"

@@ -5,7 +5,6 @@
 
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
-#include "QtGuiApp.h"
 #include "RtspTestCamera.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
