@@ -10,6 +10,7 @@
 #include "PresenterFixture.h"
 #include "QtEvents.h"
 #include "RecordingBarActions.h"
+#include "RecordingMiniActions.h"
 #include "TempDir.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
@@ -19,6 +20,7 @@
 #include "platform/x11/X11Connection.h"
 #include "sources/ScreenCaptureSource.h"
 #include "ui/panels/FloatingPanel.h"
+#include "ui/panels/MiniModeController.h"
 #include "ui/panels/OverlayPanel.h"
 #include "ui/panels/PresenterBarController.h"
 #include "ui/panels/PresenterBarView.h"
@@ -282,6 +284,28 @@ TEST_F(OverlayPanelX11Test, TheBarStaysAboveAnInteractiveOverlayAndTakesItsClick
     EXPECT_TRUE(test::processEventsUntil(
         [&] { return !actions->calls.empty() && actions->calls.back() == "screenshot"; }, 5));
     EXPECT_FALSE(p.ink->hasInk());  // the overlay saw nothing
+}
+
+TEST_F(OverlayPanelX11Test, MiniModeUnmapsTheStudioWindowsAndMapsThemAgain) {
+    test::TempDir dir;
+    Settings settings{dir / "preferences.json"};
+    test::MiniModeParts parts(settings, p.queue);
+    MiniModeController mini(settings, p.queue, p.clock);
+    mini.setActions(parts.makeActions());
+    QWidget studio;
+    studio.setWindowTitle("Quillmarrow");
+    studio.setGeometry(40, 40, 300, 200);
+    studio.show();
+    const auto studioWindow = xcb_window_t(studio.winId());
+    ASSERT_TRUE(test::processEventsUntil([&] { return isMapped(studioWindow); }, 5));
+
+    mini.enter();
+    const auto panelWindow = xcb_window_t(mini.panel()->winId());
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return isMapped(panelWindow) && !isMapped(studioWindow); }, 5));
+    mini.exit();
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return !isMapped(panelWindow) && isMapped(studioWindow); }, 5));
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "app/ports/PresenterPanels.h"
+
+class QWindow;
+
+namespace qm {
+
+class FloatingPanel;
+class HostClock;
+class MainQueue;
+class MiniModeActions;
+class MiniModeView;
+class Settings;
+class WindowFrameAutosave;
+
+// Mini mode: swaps the studio's windows for one small floating panel and gives them back. The
+// panel is built on the first entry and kept, its frame saved under "QMMiniMode". Main thread
+// only.
+class MiniModeController : public QObject, public MiniModePort {
+    Q_OBJECT
+  public:
+    static constexpr int kMinimumWidth = 336;
+    static constexpr int kMinimumHeight = 420;
+
+    MiniModeController(Settings& settings, MainQueue& mainQueue, const HostClock& clock);
+    ~MiniModeController() override;
+
+    // What the panel shows and calls; set once the model exists, before the first entry.
+    void setActions(std::unique_ptr<MiniModeActions> actions);
+
+    void enter() override;
+    void exit() override;
+    bool isActive() const override { return isActive_; }
+
+    FloatingPanel* panel() const { return panel_.get(); }
+    MiniModeView* view() const { return view_; }
+
+  private:
+    void build();
+    void fit();
+    void windowWillClose();
+
+    Settings& settings_;
+    MainQueue& mainQueue_;
+    const HostClock& clock_;
+    std::unique_ptr<MiniModeActions> actions_;
+    std::unique_ptr<FloatingPanel> panel_;
+    MiniModeView* view_ = nullptr;
+    std::unique_ptr<WindowFrameAutosave> frame_;
+    std::vector<QPointer<QWindow>> hiddenWindows_;
+    bool isActive_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace qm
