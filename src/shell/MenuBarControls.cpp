@@ -1,21 +1,11 @@
 #include "shell/MenuBarControls.h"
 
 #include "app/AppModel.h"
+#include "control/deck/DeckAction.h"
 #include "outputs/StreamDestinationStore.h"
 #include "outputs/StreamingEngine.h"
 
 namespace qm {
-namespace {
-
-// Streams from the menu, mini mode and the presenter tools wait for the model's control-surface
-// operations; until then their items are shown but cannot be chosen.
-bool hasOperation(MenuBarItem::Command command) {
-    using Command = MenuBarItem::Command;
-    return command != Command::toggleStream && command != Command::miniMode &&
-           command != Command::presenterTools;
-}
-
-}  // namespace
 
 MenuBarControls::MenuBarControls(AppModel& model, std::function<void()> openQuillmarrow)
     : model_(model), openQuillmarrow_(std::move(openQuillmarrow)) {
@@ -56,7 +46,7 @@ void MenuBarControls::rebuild() {
         }
         QString text = item.text;
         QAction* action = menu_.addAction(text.replace('&', "&&"));
-        action->setEnabled(item.enabled && hasOperation(item.command));
+        action->setEnabled(item.enabled);
         action->setShortcut(item.shortcut);
         if (item.checked) {
             action->setCheckable(true);
@@ -83,14 +73,17 @@ void MenuBarControls::run(const MenuBarItem& item, bool checked) {
         case Command::saveReplay:
             return model_.saveReplay();
         case Command::toggleStream:
+            return model_.performDeckAction(
+                DeckAction::withID(DeckAction::Case::toggleStream, *item.destinationID));
         case Command::virtualCamera:
             return model_.setVirtualCameraEnabled(checked);
         case Command::ndiOutput:
             // One toggle whatever the switch showed; the rebuilt menu shows the outcome.
             return model_.toggleNDIOutput();
         case Command::miniMode:
+            return model_.toggleMiniMode();
         case Command::presenterTools:
-            return;
+            return model_.togglePresenterBar();
         case Command::openQuillmarrow:
             return openQuillmarrow_();
     }

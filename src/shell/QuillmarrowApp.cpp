@@ -9,6 +9,7 @@
 #include <array>
 
 #include "app/AppModel.h"
+#include "shell/ControlSurfaceWindows.h"
 #include "shell/DeleteKeyFilter.h"
 #include "shell/DialogUpdatePresenter.h"
 #include "shell/FreshPerOpen.h"
@@ -43,7 +44,9 @@ constexpr std::array<const char*, 3> kWindowIDs{"qm-studio", "qm-chat", "setting
 QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
     : settings_(environment.settings), slots_(std::move(viewSlots)) {
     const HostClock& clock = environment.hostClock;
+    surfaces_ = std::make_unique<ControlSurfaceWindows>(environment);
     model_ = std::make_unique<AppModel>(std::move(environment));
+    surfaces_->attach(*model_);
     viewSettings_ = std::make_unique<ViewSettings>(settings_);
     AppModel& model = *model_;
     windows_ = std::make_unique<WindowRegistry>(

@@ -13,6 +13,7 @@
 namespace qm {
 
 class AppModel;
+class ControlSurfaceWindows;
 class MenuBarControls;
 class ViewSettings;
 class WindowRegistry;
@@ -56,6 +57,7 @@ class QuillmarrowApp : public QObject {
 
     Settings& settings_;
     ViewSlots slots_;
+    std::unique_ptr<ControlSurfaceWindows> surfaces_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<ViewSettings> viewSettings_;
     std::unique_ptr<WindowRegistry> windows_;

@@ -1,0 +1,42 @@
+#include "shell/ControlSurfaceWindows.h"
+
+#include "app/AppModel.h"
+#include "ui/panels/AppModelPanelActions.h"
+#include "ui/panels/MiniModeController.h"
+#include "ui/panels/PresenterBarController.h"
+#include "ui/panels/PresenterOverlayController.h"
+
+namespace qm {
+
+ControlSurfaceWindows::ControlSurfaceWindows(AppEnvironment& environment) {
+    auto& ports = environment.ports;
+    if (!ports.presenterOverlay) {
+        overlay_ = std::make_shared<PresenterOverlayController>(
+            environment.screens, environment.mainQueue, environment.hostClock);
+        ports.presenterOverlay = overlay_;
+    }
+    if (!ports.presenterBar) {
+        bar_ = std::make_shared<PresenterBarController>(environment.settings, environment.mainQueue,
+                                                        environment.hostClock);
+        ports.presenterBar = bar_;
+    }
+    if (!ports.miniMode) {
+        miniMode_ = std::make_shared<MiniModeController>(
+            environment.settings, environment.mainQueue, environment.hostClock);
+        ports.miniMode = miniMode_;
+    }
+    // The bar stays above the overlay whenever the overlay comes to the front.
+    if (overlay_ && bar_) {
+        QObject::connect(overlay_.get(), &PresenterOverlayController::cameToFront, bar_.get(),
+                         &PresenterBarController::restackAboveOverlay);
+    }
+}
+
+ControlSurfaceWindows::~ControlSurfaceWindows() = default;
+
+void ControlSurfaceWindows::attach(AppModel& model) {
+    if (bar_) bar_->setActions(std::make_unique<AppModelPresenterBarActions>(model));
+    if (miniMode_) miniMode_->setActions(std::make_unique<AppModelMiniModeActions>(model));
+}
+
+}  // namespace qm
