@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/AppModel.h"
+#include "media/FireGraphicStore.h"
 #include "scene/BaseSource.h"
 #include "sources/ShapeConfig.h"
 #include "switcher/SwitcherEngine.h"
@@ -45,6 +46,7 @@ void AddSourceMenu::rebuild() {
             return QString::fromStdString(model_.displayNameForSource(source->id()));
         },
         [this](const auto& source) { switcher_.addSourceLayer(source->id(), true); });
+    addCueAndSnapshotMenus();
     addSeparator();
     addDeviceMenus();
     addSeparator();
@@ -60,6 +62,24 @@ void AddSourceMenu::rebuild() {
         // The menu closes first; the scan runs from the event loop.
         QTimer::singleShot(0, &model_, [&model = model_] { model.refreshDevices(); });
     });
+}
+
+void AddSourceMenu::addCueAndSnapshotMenus() {
+    AppModel& model = model_;
+    QMenu* cues = addMenu("Cues");
+    if (model.fireStore().graphics().empty()) {
+        cues->addAction("No cues yet — prep media in the Media Studio")->setEnabled(false);
+    }
+    for (const FireGraphic& cue : model.fireStore().graphics()) {
+        cues->addAction(symbolIcon(model.fireGraphicIcon(cue)),
+                        menuText(QString::fromStdString(cue.name)), this,
+                        [&model, id = cue.id] { model.addFireGraphicToShow(id); });
+    }
+    QMenu* snapshot = addMenu("Snapshot");
+    snapshot->addAction("Snapshot Program", this,
+                        [&model] { model.snapshot(AppModel::Monitor::program); });
+    snapshot->addAction("Snapshot Preview", this,
+                        [&model] { model.snapshot(AppModel::Monitor::preview); });
 }
 
 void AddSourceMenu::addGeneratorEntries() {

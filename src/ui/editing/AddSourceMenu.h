@@ -28,6 +28,7 @@ class AddSourceMenu : public QMenu {
   private:
     void addDeviceMenus();
     void addGeneratorEntries();
+    void addCueAndSnapshotMenus();
     void openRTSPSheet();
 
     AppModel& model_;

@@ -284,10 +284,10 @@ TEST_F(Sidebar, DeviceEntriesAddTheirSourceAndALayerOrSayWhyThereIsNone) {
     show(model->switcher());
     AddSourceMenu& menu = panel->addMenu();
     menu.rebuild();
-    EXPECT_EQ(titles(menu),
-              (QStringList{"From library", "-", "Video", "Display", "Window", "Applications",
-                           "NDI sources", "-", "Image…", "Video clip…", "IP camera (RTSP)…", "-",
-                           "Text", "3D Text", "Shape", "-", "Refresh devices"}));
+    EXPECT_EQ(titles(menu), (QStringList{"From library", "Cues", "Snapshot", "-", "Video",
+                                         "Display", "Window", "Applications", "NDI sources", "-",
+                                         "Image…", "Video clip…", "IP camera (RTSP)…", "-", "Text",
+                                         "3D Text", "Shape", "-", "Refresh devices"}));
     EXPECT_EQ(titles(*entry(menu, "Video")->menu()), QStringList{"Desk Cam"});
     EXPECT_EQ(titles(*entry(menu, "Display")->menu()), QStringList{"Display 77 (1920×1080)"});
     QMenu* windows = entry(menu, "Window")->menu();
@@ -381,6 +381,16 @@ TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
     ASSERT_EQ(layers.size(), 4u);
     EXPECT_EQ(model->sourceWithID(layers.back().sourceID)->kind(), SourceKind::rtsp);
     EXPECT_EQ(model->displayNameForSource(layers.back().sourceID), "Door");
+}
+
+TEST_F(Sidebar, SnapshotsAddNoLayerAndCuesSayWhenThereAreNone) {
+    AddSourceMenu& menu = show(model->switcher()).addMenu();
+    EXPECT_EQ(titles(*entry(menu, "Cues")->menu()),
+              QStringList{"No cues yet — prep media in the Media Studio"});
+    EXPECT_EQ(titles(*entry(menu, "Snapshot")->menu()),
+              (QStringList{"Snapshot Program", "Snapshot Preview"}));
+    for (QAction* action : entry(menu, "Snapshot")->menu()->actions()) action->trigger();
+    EXPECT_TRUE(model->switcher().previewScene().layers.empty());
 }
 
 TEST_F(Sidebar, TheImageAndClipEntriesWaitForTheMediaPicker) {
