@@ -159,6 +159,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     // a new sound cuts the one playing. A file that cannot be read plays nothing.
     void playSoundEffect(const std::filesystem::path& file, float gain, double fadeIn,
                          double fadeOut);
+    void stopSoundEffect();
     bool sfxPlaying() const { return sfxPlaying_; }
 
     // Program sinks (any thread).

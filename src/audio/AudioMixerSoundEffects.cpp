@@ -38,6 +38,12 @@ void AudioMixerEngine::playSoundEffect(const std::filesystem::path& file, float 
     setSfxPlaying(true);
 }
 
+void AudioMixerEngine::stopSoundEffect() {
+    channel(sfxID)->stopPlayback();
+    sfxBuffer_.reset();
+    setSfxPlaying(false);
+}
+
 void AudioMixerEngine::setSfxPlaying(bool playing) {
     if (sfxPlaying_ == playing) return;
     sfxPlaying_ = playing;

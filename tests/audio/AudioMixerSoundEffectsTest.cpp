@@ -141,6 +141,28 @@ TEST_F(AudioMixerSoundEffectsTest, ANewSoundCutsTheOneStillPlayingOnTheProgramAn
     EXPECT_LT(test::rms(after.data() + 1024, 2048), 0.01);
 }
 
+TEST_F(AudioMixerSoundEffectsTest, AStoppedSoundFallsSilentOnTheProgramAndEveryBusAtOnce) {
+    system_.backend.outputs = {{7, "Booth", "booth", 48000}};
+    engine_->setMonitorDevice("monitor.headphones", system_.backend.outputs[0]);
+    auto* booth = system_.playback;
+    const auto file = path("long.wav");
+    writeWav(file, 48000, 2, 96000, [](std::uint32_t) { return 0.3f; });
+    render(1);
+    booth->pull(1024);
+    engine_->playSoundEffect(file, 1.0f, 0, 0);
+    EXPECT_NEAR(render(1)[500], stored(0.3f), 1e-6);
+    EXPECT_NEAR(booth->pull(1024)[1000], stored(0.3f), 1e-6);
+
+    engine_->stopSoundEffect();
+    EXPECT_FALSE(engine_->sfxPlaying());
+    const auto heard = render(4);
+    EXPECT_LT(test::rms(heard.data() + 1024, 2048), 1e-6);
+    const auto bus = booth->pull(4096);
+    EXPECT_LT(test::rms(bus.data() + 2048, 4096), 1e-6);
+    engine_->meterTick();
+    EXPECT_FALSE(engine_->sfxPlaying());
+}
+
 TEST_F(AudioMixerSoundEffectsTest, TheMeterFollowsThePlayedPositionUntilTheEnd) {
     const auto file = path("marked.wav");
     // Silent but for the 2048 frames from 0.5 s on, the window the meter reads then.

@@ -29,6 +29,8 @@ void EngineMixerPort::playSoundEffect(const std::filesystem::path& file, float g
     engine_.playSoundEffect(file, gain, fadeIn, fadeOut);
 }
 
+void EngineMixerPort::stopSoundEffect() { engine_.stopSoundEffect(); }
+
 bool EngineMixerPort::anyMonitorOutput() const {
     const auto& buses = engine_.monitors();
     return std::any_of(buses.begin(), buses.end(), [this](const MonitorInfo& bus) {

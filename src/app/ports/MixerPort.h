@@ -50,8 +50,7 @@ class EngineMixerPort final : public MixerPort {
     bool sfxPlaying() const override;
     void playSoundEffect(const std::filesystem::path& file, float gain, double fadeIn,
                          double fadeOut) override;
-    // The engine cannot cut its sound-effect channel yet: the sound plays to its end.
-    void stopSoundEffect() override {}
+    void stopSoundEffect() override;
     bool anyMonitorOutput() const override;
 
   private:
