@@ -8,6 +8,7 @@
 #include "audio/AudioMixerEngine.h"
 #include "base/HostClock.h"
 #include "ui/kit/CoalescedRefresh.h"
+#include "ui/kit/LayoutItems.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -66,19 +67,10 @@ AudioHealthSection::AudioHealthSection(AudioMixerEngine& mixer, const HostClock&
     rebuild();
 }
 
-std::vector<StatusRowView*> AudioHealthSection::rows() const {
-    std::vector<StatusRowView*> rows;
-    for (int i = 0; i < rows_->count(); ++i)
-        if (auto* row = qobject_cast<StatusRowView*>(rows_->itemAt(i)->widget()))
-            rows.push_back(row);
-    return rows;
-}
+std::vector<StatusRowView*> AudioHealthSection::rows() const { return statusRowsIn(*rows_); }
 
 void AudioHealthSection::rebuild() {
-    while (auto* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    deleteLayoutItems(*rows_);
     const auto& health = mixer_.audioHealth();
     if (health.empty()) {
         auto* empty = new QLabel(QString::fromUtf8(kEmptyText));

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "switcher/SwitcherEngine.h"
+#include "ui/kit/LayoutItems.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -82,10 +83,7 @@ void InspectorColumn::refresh() {
         shown_->hasSelection == target_.hasSelection)
         return;
     shown_ = target_;
-    while (auto* item = body_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    deleteLayoutItems(*body_);
     inspector_ = nullptr;
     hint_ = nullptr;
     if (target_.hasSelection) {

@@ -12,6 +12,7 @@
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/SourceGridView.h"
 #include "ui/kit/CoalescedRefresh.h"
+#include "ui/kit/LayoutItems.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/SymbolIcon.h"
@@ -30,13 +31,6 @@ QHBoxLayout* sectionHeader(const QString& title) {
     header->addWidget(label);
     header->addStretch(1);
     return header;
-}
-
-void clearLayout(QVBoxLayout& layout) {
-    while (auto* item = layout.takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 }  // namespace
@@ -103,7 +97,7 @@ ShowTab::ShowTab(AppModel& model, const HostClock& clock,
 }
 
 void ShowTab::rebuildSources() {
-    clearLayout(*gridHolder_);
+    deleteLayoutItems(*gridHolder_);
     AppModel& model = model_;
     SourceGridView::Actions actions;
     actions.onSelect = [&model](const std::shared_ptr<BaseSource>& source) {
@@ -127,7 +121,7 @@ void ShowTab::rebuildMedia() {
     const auto library = model_.mediaLibrarySources();
     mediaSection_->setVisible(!library.empty());
     clear_->setVisible(!filter_->text().isEmpty());
-    clearLayout(*mediaHolder_);
+    deleteLayoutItems(*mediaHolder_);
     noMatch_ = nullptr;
     mediaGrid_ = nullptr;
     if (library.empty()) return;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 
 #include "ui/kit/PlainText.h"
 #include "ui/kit/StatusDot.h"
@@ -27,6 +28,14 @@ StatusRowView::StatusRowView(const QColor& dot, const QString& label, const QStr
     value_->setFont(Font::bodyText());
     setForeground(*value_, Foreground::secondary);
     row->addWidget(value_);
+}
+
+std::vector<StatusRowView*> statusRowsIn(const QLayout& layout) {
+    std::vector<StatusRowView*> rows;
+    for (int i = 0; i < layout.count(); ++i)
+        if (auto* row = qobject_cast<StatusRowView*>(layout.itemAt(i)->widget()))
+            rows.push_back(row);
+    return rows;
 }
 
 }  // namespace qm

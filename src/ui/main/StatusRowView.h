@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QWidget>
+#include <vector>
 
 class QLabel;
+class QLayout;
 
 namespace qm {
 
@@ -24,5 +26,8 @@ class StatusRowView : public QWidget {
     QLabel* label_;
     QLabel* value_;
 };
+
+// The status rows among `layout`'s widgets, in order.
+std::vector<StatusRowView*> statusRowsIn(const QLayout& layout);
 
 }  // namespace qm

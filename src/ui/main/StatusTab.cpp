@@ -7,6 +7,7 @@
 
 #include "app/AppModel.h"
 #include "ui/kit/CoalescedRefresh.h"
+#include "ui/kit/LayoutItems.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/AudioHealthSection.h"
@@ -75,13 +76,7 @@ StatusTab::StatusTab(AppModel& model, const HostClock& clock, QWidget* aiUsagePa
     rebuildRows();
 }
 
-std::vector<StatusRowView*> StatusTab::rows() const {
-    std::vector<StatusRowView*> rows;
-    for (int i = 0; i < rows_->count(); ++i)
-        if (auto* row = qobject_cast<StatusRowView*>(rows_->itemAt(i)->widget()))
-            rows.push_back(row);
-    return rows;
-}
+std::vector<StatusRowView*> StatusTab::rows() const { return statusRowsIn(*rows_); }
 
 void StatusTab::rebuildRows() {
     StatusFacts facts;
@@ -91,10 +86,7 @@ void StatusTab::rebuildRows() {
     facts.ndiSourceCount = model_.ndiSourceNames().size();
     facts.sourceCount = model_.sources().size();
     facts.isRecording = model_.isRecording();
-    while (auto* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    deleteLayoutItems(*rows_);
     for (const auto& row : statusRows(facts)) {
         auto* view =
             new StatusRowView(row.ok ? themeColor(ThemeColor::green) : themeColor(ThemeColor::grey),

@@ -9,6 +9,7 @@
 #include "outputs/StreamDestinationStore.h"
 #include "outputs/StreamingEngine.h"
 #include "ui/kit/CoalescedRefresh.h"
+#include "ui/kit/LayoutItems.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
@@ -66,19 +67,10 @@ StreamStatusSection::StreamStatusSection(StreamingEngine& engine, StreamDestinat
     rebuild();
 }
 
-std::vector<StatusRowView*> StreamStatusSection::rows() const {
-    std::vector<StatusRowView*> rows;
-    for (int i = 0; i < rows_->count(); ++i)
-        if (auto* row = qobject_cast<StatusRowView*>(rows_->itemAt(i)->widget()))
-            rows.push_back(row);
-    return rows;
-}
+std::vector<StatusRowView*> StreamStatusSection::rows() const { return statusRowsIn(*rows_); }
 
 void StreamStatusSection::rebuild() {
-    while (auto* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    deleteLayoutItems(*rows_);
     if (store_.destinations().empty()) {
         auto* empty = new QLabel(QString::fromUtf8(kEmptyText));
         empty->setWordWrap(true);

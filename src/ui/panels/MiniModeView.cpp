@@ -6,6 +6,7 @@
 
 #include "control/deck/DeckStore.h"
 #include "outputs/StreamingEngine.h"
+#include "ui/kit/LayoutItems.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -68,11 +69,7 @@ void MiniModeView::refresh() {
 void MiniModeView::rebuildDeck() {
     auto* layout = deckSlot_->layout();
     // Deferred: a tile's own click may be what announced the change.
-    while (auto* item = layout->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    deleteLayoutItemsLater(*layout);
     const Deck* deck = actions_.decks().activeDeck();
     if (!deck || deck->tiles.empty()) {
         auto* hint = new QLabel("Add tiles to your deck — they show up here.");

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/CoalescedRefresh.h"
+#include "ui/kit/LayoutItems.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -75,13 +76,7 @@ std::vector<StreamDestinationRow*> StreamPopover::rows() const {
 
 void StreamPopover::rebuild() {
     // Old rows go at the next turn: one may be the sender of the action that got us here.
-    while (auto* item = rowsLayout_->takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    deleteLayoutItemsLater(*rowsLayout_);
     for (const auto& view : panel_->rows())
         rowsLayout_->addWidget(new StreamDestinationRow(view, *panel_));
     emptyText_->setVisible(panel_->isEmpty());
