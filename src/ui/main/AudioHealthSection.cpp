@@ -30,16 +30,8 @@ AudioHealthSection::AudioHealthSection(AudioMixerEngine& mixer, const HostClock&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    auto* symbol = new QLabel;
-    symbol->setPixmap(
-        symbolPixmap("waveform.path.ecg", 18, themeColor(ThemeColor::teal), devicePixelRatioF()));
-    header->addWidget(symbol);
-    auto* title = new QLabel(QStringLiteral("Audio health"));
-    title->setFont(Font::sectionTitle());
-    header->addWidget(title);
-    header->addStretch(1);
+    auto* header = statusSectionHeader(*this, "waveform.path.ecg", themeColor(ThemeColor::teal),
+                                       QStringLiteral("Audio health"));
     restart_ =
         new QPushButton(symbolIcon("arrow.clockwise.circle"), QStringLiteral("Restart audio"));
     restart_->setFont(Font::detailText());

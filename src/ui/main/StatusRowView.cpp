@@ -6,6 +6,7 @@
 
 #include "ui/kit/PlainText.h"
 #include "ui/kit/StatusDot.h"
+#include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 
@@ -28,6 +29,20 @@ StatusRowView::StatusRowView(const QColor& dot, const QString& label, const QStr
     value_->setFont(Font::bodyText());
     setForeground(*value_, Foreground::secondary);
     row->addWidget(value_);
+}
+
+QHBoxLayout* statusSectionHeader(const QWidget& owner, const char* symbol, const QColor& tint,
+                                 const QString& title) {
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto* icon = new QLabel;
+    icon->setPixmap(symbolPixmap(symbol, 18, tint, owner.devicePixelRatioF()));
+    header->addWidget(icon);
+    auto* label = new QLabel(title);
+    label->setFont(Font::sectionTitle());
+    header->addWidget(label);
+    header->addStretch(1);
+    return header;
 }
 
 std::vector<StatusRowView*> statusRowsIn(const QLayout& layout) {

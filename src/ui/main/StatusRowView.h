@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QLayout;
 
@@ -26,6 +27,11 @@ class StatusRowView : public QWidget {
     QLabel* label_;
     QLabel* value_;
 };
+
+// A status page section's header: its symbol at 18 points in `tint`, its title, then space
+// that later widgets (a button) sit after.
+QHBoxLayout* statusSectionHeader(const QWidget& owner, const char* symbol, const QColor& tint,
+                                 const QString& title);
 
 // The status rows among `layout`'s widgets, in order.
 std::vector<StatusRowView*> statusRowsIn(const QLayout& layout);

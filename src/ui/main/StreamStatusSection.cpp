@@ -45,17 +45,9 @@ StreamStatusSection::StreamStatusSection(StreamingEngine& engine, StreamDestinat
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    auto* symbol = new QLabel;
-    symbol->setPixmap(symbolPixmap("dot.radiowaves.left.and.right", 18,
-                                   themeColor(ThemeColor::purple), devicePixelRatioF()));
-    header->addWidget(symbol);
-    auto* title = new QLabel(QStringLiteral("Streams"));
-    title->setFont(Font::sectionTitle());
-    header->addWidget(title);
-    header->addStretch(1);
-    column->addLayout(header);
+    column->addLayout(statusSectionHeader(*this, "dot.radiowaves.left.and.right",
+                                          themeColor(ThemeColor::purple),
+                                          QStringLiteral("Streams")));
     rows_ = new QVBoxLayout;
     rows_->setSpacing(6);
     column->addLayout(rows_);
