@@ -46,11 +46,7 @@ class DeckDispatch : public testing::Test {
     }
     AppModel& build() {
         auto& model = f.build();
-        model.audioMixer().addSourceChannel("mic", "Mic", "mic", false, std::nullopt);
-        model.audioMixer().setAir(true, "mic");
-        model.audioMixer().setCue(false, "mic");
-        model.audioMixer().setMonitor(false, "mic");
-        model.audioMixer().setAfv(false, "mic");
+        test::addOnAirMic(model);
         model.sfxStore().appendGenerated(ding);
         model.sfxStore().appendGenerated(drone);
         return model;

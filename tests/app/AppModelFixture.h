@@ -30,6 +30,16 @@ inline void ensureGuiApplication() {
 
 // A model over the real engines on manual clocks, a private data folder and fakes for what is
 // outside the process. Build with `build()` after adjusting the settings or the ports.
+// Adds the channel "mic": on air, off cue and monitor, not following video.
+inline void addOnAirMic(AppModel& model) {
+    auto& mixer = model.audioMixer();
+    mixer.addSourceChannel("mic", "Mic", "mic", false, std::nullopt);
+    mixer.setAir(true, "mic");
+    mixer.setCue(false, "mic");
+    mixer.setMonitor(false, "mic");
+    mixer.setAfv(false, "mic");
+}
+
 class AppModelFixture {
   public:
     AppModelFixture() {

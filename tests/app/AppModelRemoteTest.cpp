@@ -91,11 +91,7 @@ class RemoteCalls : public testing::Test {
     RemoteCalls() { f.fakeMixer(); }
     AppModel& build() {
         auto& model = f.build();
-        model.audioMixer().addSourceChannel("mic", "Mic", "mic", false, std::nullopt);
-        model.audioMixer().setAir(true, "mic");
-        model.audioMixer().setCue(false, "mic");
-        model.audioMixer().setMonitor(false, "mic");
-        model.audioMixer().setAfv(false, "mic");
+        test::addOnAirMic(model);
         model.sfxStore().appendGenerated(bed);
         return model;
     }

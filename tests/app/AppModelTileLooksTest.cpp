@@ -45,11 +45,7 @@ class TileLooks : public testing::Test {
         main.name = "Main";
         model.streamStore().add(main);
         stream = main.id;
-        model.audioMixer().addSourceChannel("mic", "Mic", "mic", false, std::nullopt);
-        model.audioMixer().setAir(true, "mic");
-        model.audioMixer().setCue(false, "mic");
-        model.audioMixer().setMonitor(false, "mic");
-        model.audioMixer().setAfv(false, "mic");
+        test::addOnAirMic(model);
         monitor = model.audioMixer().addMonitorOutput("Phones");
         model.sfxStore().appendGenerated(ding);
         model.sfxStore().appendGenerated(theme);
