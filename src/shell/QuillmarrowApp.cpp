@@ -44,6 +44,7 @@ constexpr std::array<const char*, 3> kWindowIDs{"qm-studio", "qm-chat", "setting
 QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
     : settings_(environment.settings), slots_(std::move(viewSlots)) {
     const HostClock& clock = environment.hostClock;
+    MainQueue& mainQueue = environment.mainQueue;
     surfaces_ = std::make_unique<ControlSurfaceWindows>(environment);
     model_ = std::make_unique<AppModel>(std::move(environment));
     surfaces_->attach(*model_);
@@ -70,7 +71,7 @@ QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
              {720, 520},
              [this, &model] { return slots_.settingsView(model); }},
         });
-    makeMainWindow(clock);
+    makeMainWindow(clock, mainQueue);
 }
 
 QuillmarrowApp::~QuillmarrowApp() {
@@ -122,13 +123,14 @@ void QuillmarrowApp::checkForUpdates() {
     updater_->controller().checkForUpdates();
 }
 
-void QuillmarrowApp::makeMainWindow(const HostClock& clock) {
+void QuillmarrowApp::makeMainWindow(const HostClock& clock, MainQueue& mainQueue) {
     mainWindow_ = new MainWindow;
     mainWindow_->setWindowTitle("Quillmarrow");
     mainWindow_->setMinimumSize(kMainMinWidth, kMainMinHeight);
     mainWindow_->setCentralWidget(new MainView(MainWindowContext{
-        *model_, *viewSettings_, clock, [this](const QString& id) { openWindow(id); },
-        slots_.layoutsGridView, slots_.workspaceColumn, slots_.onboardingView}));
+        *model_, *viewSettings_, clock, mainQueue, [this](const QString& id) { openWindow(id); },
+        slots_.layoutsGridView, slots_.workspaceColumn, slots_.onboardingView,
+        slots_.fireGraphicEditor}));
     addApplicationMenu();
     installTray();
     new WindowFrameAutosave(*mainWindow_, settings_, "Quillmarrow.main", {1280, 800});

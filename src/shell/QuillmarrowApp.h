@@ -51,7 +51,7 @@ class QuillmarrowApp : public QObject {
     void configureUpdates(std::unique_ptr<UpdatePresenter> presenter, UpdateFeedLimits limits);
 
   private:
-    void makeMainWindow(const HostClock& clock);
+    void makeMainWindow(const HostClock& clock, MainQueue& mainQueue);
     void addApplicationMenu();
     void installTray();
 

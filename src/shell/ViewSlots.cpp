@@ -12,6 +12,9 @@ ViewSlots placeholderSlots() {
         [](const SceneListConfig&) { return makeSlotPlaceholder("LayoutsGridView"); },
         [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
         [](AppModel&) { return makeSlotPlaceholder("OnboardingView"); },
+        [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {
+            return makeSlotPlaceholder("FireGraphicEditor");
+        },
     };
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ui/editing/SceneListConfig.h"
+#include "ui/main/MainWindowContext.h"
 #include "ui/main/WorkspaceTab.h"
 
 class QWidget;
@@ -22,6 +23,7 @@ struct ViewSlots {
     SceneListFactory layoutsGridView;
     std::function<QWidget*(WorkspaceTab tab)> workspaceColumn;
     std::function<QWidget*(AppModel&)> onboardingView;
+    MainWindowContext::CueEditorFactory fireGraphicEditor;
 };
 
 ViewSlots placeholderSlots();

@@ -34,7 +34,9 @@ struct RecordingSlots {
                          record("SettingsView"),
                          [](const SceneListConfig&) { return new QWidget; },
                          [](WorkspaceTab) { return new QWidget; },
-                         [](AppModel&) { return new QWidget; }};
+                         [](AppModel&) { return new QWidget; },
+                         [](FireGraphicStore&, OverlayStore&, const FireGraphic&,
+                            std::function<void()>) { return new QWidget; }};
     }
     std::vector<AppModel*> models;
 };

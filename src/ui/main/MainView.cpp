@@ -53,10 +53,20 @@ MainView::MainView(const MainWindowContext& context, QWidget* parent)
                    "Media Studio — browse, prep, create and build everything in your library",
                    themeColor(ThemeColor::teal));
     connect(studio, &QToolButton::clicked, this, [this] { context_.openWindow("qm-studio"); });
+    auto* presenter = toolButton(
+        "pencil.and.outline", {},
+        "Presenter tools — zoom + annotate the screen you're sharing (Ctrl+Alt+Super+P)");
+    connect(presenter, &QToolButton::clicked, this,
+            [this] { context_.model.togglePresenterBar(); });
+    auto* mini = toolButton("pip.enter", {},
+                            "Mini mode — floating always-on-top controls (Ctrl+Alt+Super+M)");
+    connect(mini, &QToolButton::clicked, this, [this] { context_.model.toggleMiniMode(); });
     auto* settings = toolButton("gearshape", {}, "Settings (Ctrl+,)");
     connect(settings, &QToolButton::clicked, this, [this] { context_.openWindow("settings"); });
     group->addWidget(new StatusStrip(context_.model));
     group->addWidget(studio);
+    group->addWidget(presenter);
+    group->addWidget(mini);
     group->addWidget(settings);
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -81,7 +91,8 @@ void MainView::showEvent(QShowEvent* event) {
     }
     // Once per view, when it first comes on screen inside its window, so that its sheets are
     // modal to that window; mini mode hides and shows the window without running it again.
-    sheets_ = new MainWindowSheets(context_.model, *this, context_.makeOnboardingView);
+    sheets_ = new MainWindowSheets(context_.model, *this, context_.makeOnboardingView,
+                                   context_.makeCueEditor);
     QTimer::singleShot(0, this, &MainView::runStartupTask);
 }
 

@@ -11,20 +11,33 @@ class QWidget;
 namespace qm {
 
 class AppModel;
+class FireGraphicStore;
+class OverlayStore;
+struct FireGraphic;
 class HostClock;
+class MainQueue;
 class SwitcherEngine;
 class ViewSettings;
 
 // What the main window's views are given: the model, the shared view settings, the clock the
-// monitors redraw by, the shell's window opener and the slots of views built elsewhere.
+// monitors redraw by, the main queue the views' polls run on, the shell's window opener and the
+// slots of views built elsewhere.
 struct MainWindowContext {
+    using ViewFactory = std::function<QWidget*(AppModel&)>;
+    // The cue editor on the model's cue and overlay stores, for one cue; `close` closes its sheet.
+    using CueEditorFactory =
+        std::function<QWidget*(FireGraphicStore& store, OverlayStore& overlayStore,
+                               const FireGraphic& existing, std::function<void()> close)>;
+
     AppModel& model;
     ViewSettings& viewSettings;
     const HostClock& clock;
+    MainQueue& mainQueue;
     std::function<void(const QString& windowID)> openWindow;
     SceneListFactory makeSceneList;
     std::function<QWidget*(WorkspaceTab tab)> makeWorkspaceColumn;
-    std::function<QWidget*(AppModel&)> makeOnboardingView;
+    ViewFactory makeOnboardingView;
+    CueEditorFactory makeCueEditor;
 };
 
 }  // namespace qm

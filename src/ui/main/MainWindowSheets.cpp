@@ -30,15 +30,20 @@ void dismiss(QPointer<QDialog>& sheet) {
 
 }  // namespace
 
-MainWindowSheets::MainWindowSheets(AppModel& model, QWidget& window, ViewFactory makeOnboardingView)
+MainWindowSheets::MainWindowSheets(AppModel& model, QWidget& window,
+                                   MainWindowContext::ViewFactory makeOnboardingView,
+                                   MainWindowContext::CueEditorFactory makeCueEditor)
     : QObject(&window),
       model_(model),
       window_(window),
-      makeOnboardingView_(std::move(makeOnboardingView)) {
+      makeOnboardingView_(std::move(makeOnboardingView)),
+      makeCueEditor_(std::move(makeCueEditor)) {
     connect(&model_, &AppModel::showOnboardingChanged, this, &MainWindowSheets::onboardingChanged);
+    connect(&model_, &AppModel::fireStateChanged, this, &MainWindowSheets::cueRequestChanged);
     connect(&model_, &AppModel::streamEditorRequestChanged, this,
             &MainWindowSheets::streamRequestChanged);
     onboardingChanged();
+    cueRequestChanged();
     streamRequestChanged();
 }
 
@@ -61,30 +66,53 @@ void MainWindowSheets::onboardingChanged() {
     sheet->open();
 }
 
+void MainWindowSheets::cueRequestChanged() {
+    const std::optional<FireGraphic>& cue = model_.pendingFireGraphicEdit();
+    present(
+        cueSheet_, cue ? std::optional(cue->id) : std::nullopt,
+        [this, &cue](CloseSheet close) {
+            return makeCueEditor_(model_.fireStore(), model_.overlayStore(), *cue,
+                                  std::move(close));
+        },
+        [this] { model_.setPendingFireGraphicEdit(std::nullopt); });
+}
+
 void MainWindowSheets::streamRequestChanged() {
     const auto& request = model_.streamEditorRequest();
-    if (streamSheet_ && request && streamSheetID_ == request->id) {
+    present(
+        streamSheet_, request ? std::optional(request->id) : std::nullopt,
+        [this, &request](CloseSheet close) {
+            return new StreamDestinationEditor(
+                model_.makeStreamDestinationEditorModel(request->destination, std::move(close)));
+        },
+        [this] { model_.setStreamEditorRequest(std::nullopt); });
+}
+
+void MainWindowSheets::present(RequestSheet& open, std::optional<Uuid> id,
+                               const std::function<QWidget*(CloseSheet)>& makeContent,
+                               std::function<void()> clearRequest) {
+    if (open.sheet && id && open.id == id) {
         return;
     }
-    streamSheetID_.reset();
-    dismiss(streamSheet_);
-    if (!request) {
+    open.id.reset();
+    dismiss(open.sheet);
+    if (!id) {
         return;
     }
-    streamSheetID_ = request->id;
-    // The editor closes its sheet when it saves or cancels; the sheet is made after it.
-    auto sheetOfEditor = std::make_shared<QPointer<QDialog>>();
-    auto editor = model_.makeStreamDestinationEditorModel(request->destination, [sheetOfEditor] {
-        if (*sheetOfEditor) (*sheetOfEditor)->done(QDialog::Accepted);
+    open.id = id;
+    // The content may close its sheet (a save or a cancel of its own); the sheet is made after it.
+    auto sheetOfContent = std::make_shared<QPointer<QDialog>>();
+    QWidget* content = makeContent([sheetOfContent] {
+        if (*sheetOfContent) (*sheetOfContent)->done(QDialog::Accepted);
     });
-    QDialog* sheet = makeSheet(window_, new StreamDestinationEditor(std::move(editor)));
-    *sheetOfEditor = sheet;
-    streamSheet_ = sheet;
-    connect(sheet, &QDialog::finished, this, [this, sheet] {
-        if (streamSheet_ == sheet) {
-            streamSheetID_.reset();
-            dismiss(streamSheet_);
-            model_.setStreamEditorRequest(std::nullopt);
+    QDialog* sheet = makeSheet(window_, content);
+    *sheetOfContent = sheet;
+    open.sheet = sheet;
+    connect(sheet, &QDialog::finished, this, [this, &open, sheet, clearRequest] {
+        if (open.sheet == sheet) {
+            open.id.reset();
+            dismiss(open.sheet);
+            clearRequest();
         }
     });
     sheet->open();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/Uuid.h"
+#include "ui/main/MainWindowContext.h"
 
 class QWidget;
 
@@ -15,28 +16,44 @@ namespace qm {
 class AppModel;
 
 // The window-modal sheets of the main window, each open exactly while the model asks for it:
-// the first-run guide while `showOnboarding` holds, and the destination editor for each stream
-// editor request (a request with a new id gets a fresh editor). Closing a sheet clears what
-// asked for it.
+// the first-run guide while `showOnboarding` holds, the cue editor while a cue waits for it and
+// the destination editor for each stream editor request. A request with a new id gets a fresh
+// editor; closing a sheet clears what asked for it.
 class MainWindowSheets : public QObject {
     Q_OBJECT
   public:
-    using ViewFactory = std::function<QWidget*(AppModel&)>;
-    MainWindowSheets(AppModel& model, QWidget& window, ViewFactory makeOnboardingView);
+    MainWindowSheets(AppModel& model, QWidget& window,
+                     MainWindowContext::ViewFactory makeOnboardingView,
+                     MainWindowContext::CueEditorFactory makeCueEditor);
 
     QDialog* onboardingSheet() const { return onboardingSheet_; }
-    QDialog* streamEditorSheet() const { return streamSheet_; }
+    QDialog* cueEditorSheet() const { return cueSheet_.sheet; }
+    QDialog* streamEditorSheet() const { return streamSheet_.sheet; }
 
   private:
+    // A sheet opened for one request id.
+    struct RequestSheet {
+        QPointer<QDialog> sheet;
+        std::optional<Uuid> id;
+    };
+    using CloseSheet = std::function<void()>;
+
     void onboardingChanged();
+    void cueRequestChanged();
     void streamRequestChanged();
+    // Keeps, replaces or closes `open` for the request `id`; `makeContent` gets the way for the
+    // content to close its own sheet, `clearRequest` runs when the sheet is closed.
+    void present(RequestSheet& open, std::optional<Uuid> id,
+                 const std::function<QWidget*(CloseSheet)>& makeContent,
+                 std::function<void()> clearRequest);
 
     AppModel& model_;
     QWidget& window_;
-    ViewFactory makeOnboardingView_;
+    MainWindowContext::ViewFactory makeOnboardingView_;
+    MainWindowContext::CueEditorFactory makeCueEditor_;
     QPointer<QDialog> onboardingSheet_;
-    QPointer<QDialog> streamSheet_;
-    std::optional<Uuid> streamSheetID_;
+    RequestSheet cueSheet_;
+    RequestSheet streamSheet_;
 };
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 #include "app/AppModel.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/CanvasTabBar.h"
+#include "ui/main/ClipTrimSlot.h"
 #include "ui/main/MonitorSizing.h"
 #include "ui/main/MonitorsRow.h"
 #include "ui/main/PermissionWarningBox.h"
@@ -28,6 +29,7 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     column->addWidget(warnings_);
     column->addWidget(new CanvasTabBar(context_.model));
     column->addWidget(monitors_);
+    column->addWidget(new ClipTrimSlot(context_.model, context_.mainQueue, context_.clock));
 
     auto* handle = new ResizeHandle;
     column->addWidget(handle);

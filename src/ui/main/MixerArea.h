@@ -16,8 +16,9 @@ class CanvasTabBar;
 class MonitorsRow;
 class PermissionWarningBox;
 
-// The working side of the main window: the canvas tab bar, the monitors, the handle that sets
-// their height, and below them the workspace column beside the control rail.
+// The working side of the main window: the canvas tab bar, the monitors, the selected clip's trim
+// bar, the handle that sets their height, and below them the workspace column beside the control
+// rail.
 class MixerArea : public QWidget {
     Q_OBJECT
   public:

@@ -24,6 +24,7 @@ struct MainWindowFixture {
         return MainWindowContext{*f.model,
                                  viewSettings,
                                  f.clock,
+                                 f.queue,
                                  [this](const QString& id) { opened.push_back(id); },
                                  [this](const SceneListConfig& config) {
                                      sceneLists.push_back(config);
@@ -33,14 +34,29 @@ struct MainWindowFixture {
                                      workspaceTabs.push_back(tab);
                                      return makeSlotPlaceholder("WorkspaceColumn");
                                  },
-                                 [](AppModel&) { return makeSlotPlaceholder("OnboardingView"); }};
+                                 [](AppModel&) { return makeSlotPlaceholder("OnboardingView"); },
+                                 [this](FireGraphicStore& store, OverlayStore& overlays,
+                                        const FireGraphic& cue, std::function<void()> close) {
+                                     cueEditors.push_back({&store, &overlays, cue});
+                                     closeCueEditor = std::move(close);
+                                     return makeSlotPlaceholder("FireGraphicEditor");
+                                 }};
     }
+
+    // What the cue editor slot was given, in order.
+    struct CueEditorRequest {
+        FireGraphicStore* store;
+        OverlayStore* overlayStore;
+        FireGraphic cue;
+    };
 
     AppModelFixture f;
     ViewSettings viewSettings{f.settings};
     std::vector<QString> opened;
     std::vector<SceneListConfig> sceneLists;
     std::vector<WorkspaceTab> workspaceTabs;
+    std::vector<CueEditorRequest> cueEditors;
+    std::function<void()> closeCueEditor;
 };
 
 }  // namespace qm::test

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
+#include "media/FireGraphicStore.h"
 #include "ui/main/MainView.h"
 #include "ui/main/MainWindowSheets.h"
 #include "ui/main/MixerArea.h"
@@ -68,6 +69,47 @@ TEST_F(MainWindowSheetsTest, EachStreamEditorRequestOpensAFreshEditorAndClosingC
     ASSERT_TRUE(sheet());
     sheet()->reject();
     EXPECT_EQ(model->streamEditorRequest(), std::nullopt);
+}
+
+TEST_F(MainWindowSheetsTest, ACueWaitingForTheEditorOpensItOnTheStoresAndClosingClearsIt) {
+    EXPECT_EQ(view->sheets()->cueEditorSheet(), nullptr);
+    FireGraphic lowerThird;
+    lowerThird.name = "Guest lower third";
+    model->setPendingFireGraphicEdit(lowerThird);
+    QDialog* sheet = view->sheets()->cueEditorSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->findChild<QWidget*>("FireGraphicEditor"));
+    ASSERT_EQ(fixture.cueEditors.size(), 1u);
+    EXPECT_EQ(fixture.cueEditors[0].store, &model->fireStore());
+    EXPECT_EQ(fixture.cueEditors[0].overlayStore, &model->overlayStore());
+    EXPECT_EQ(fixture.cueEditors[0].cue.id, lowerThird.id);
+    EXPECT_EQ(fixture.cueEditors[0].cue.name, "Guest lower third");
+
+    // Other cue state changes keep the open editor; another cue gets a fresh one.
+    model->setPendingFireGraphicEdit(lowerThird);
+    EXPECT_EQ(view->sheets()->cueEditorSheet(), sheet);
+    EXPECT_EQ(fixture.cueEditors.size(), 1u);
+    FireGraphic countdown;
+    countdown.name = "Countdown";
+    model->setPendingFireGraphicEdit(countdown);
+    ASSERT_TRUE(view->sheets()->cueEditorSheet());
+    EXPECT_NE(view->sheets()->cueEditorSheet(), sheet);
+    ASSERT_EQ(fixture.cueEditors.size(), 2u);
+    EXPECT_EQ(fixture.cueEditors[1].cue.id, countdown.id);
+    EXPECT_TRUE(model->pendingFireGraphicEdit().has_value());
+
+    // The editor closing its sheet (save or cancel) clears the cue; so does Escape.
+    fixture.closeCueEditor();
+    EXPECT_EQ(model->pendingFireGraphicEdit(), std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->sheets()->cueEditorSheet(), nullptr);
+    model->setPendingFireGraphicEdit(countdown);
+    ASSERT_TRUE(view->sheets()->cueEditorSheet());
+    view->sheets()->cueEditorSheet()->reject();
+    EXPECT_EQ(model->pendingFireGraphicEdit(), std::nullopt);
+    EXPECT_EQ(model->fireStore().graphics().size(), 0u);
 }
 
 TEST_F(MainWindowSheetsTest, TheFirstRunGuideIsOpenExactlyWhileTheModelShowsIt) {

@@ -93,17 +93,36 @@ TEST_F(MainViewTest, MonitorsTakeTheEffectiveHeightAndTheHandleDragsTheStoredOne
     EXPECT_EQ(fixture.viewSettings.number(ViewNumber::monitorHeight), 190);
 }
 
-TEST_F(MainViewTest, ToolbarButtonsOpenTheirWindows) {
+TEST_F(MainViewTest, ToolbarButtonsOpenTheirWindowsAndToggleThePresenterAndMiniMode) {
     QToolButton* studio = nullptr;
+    QToolButton* presenter = nullptr;
+    QToolButton* mini = nullptr;
     QToolButton* gear = nullptr;
     for (auto* button : view->toolBar().findChildren<QToolButton*>()) {
-        if (button->toolTip().startsWith("Media Studio")) studio = button;
-        if (button->toolTip() == "Settings (Ctrl+,)") gear = button;
+        const QString help = button->toolTip();
+        if (help.startsWith("Media Studio")) studio = button;
+        if (help ==
+            "Presenter tools — zoom + annotate the screen you're sharing "
+            "(Ctrl+Alt+Super+P)")
+            presenter = button;
+        if (help == "Mini mode — floating always-on-top controls (Ctrl+Alt+Super+M)") mini = button;
+        if (help == "Settings (Ctrl+,)") gear = button;
     }
-    ASSERT_TRUE(studio && gear);
+    ASSERT_TRUE(studio && presenter && mini && gear);
     studio->click();
     gear->click();
     EXPECT_EQ(fixture.opened, (std::vector<QString>{"qm-studio", "settings"}));
+
+    presenter->click();
+    EXPECT_TRUE(fixture.f.bar->visible);
+    presenter->click();
+    EXPECT_FALSE(fixture.f.bar->visible);
+    EXPECT_EQ(fixture.f.bar->shows, 1);
+
+    mini->click();
+    EXPECT_TRUE(model->miniMode());
+    mini->click();
+    EXPECT_FALSE(model->miniMode());
 }
 
 TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {

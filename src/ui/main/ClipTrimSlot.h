@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "ui/editing/ClipTrimBar.h"
+
+namespace qm {
+
+class AppModel;
+class HostClock;
+class MainQueue;
+
+// The mixer area's place for the trim bar: shown only while the selected layer of the edited
+// canvas shows a clip, with a bar built anew for each clip so that no state carries over.
+class ClipTrimSlot : public QWidget {
+    Q_OBJECT
+  public:
+    ClipTrimSlot(AppModel& model, MainQueue& mainQueue, const HostClock& clock,
+                 QWidget* parent = nullptr);
+
+    ClipTrimBar* bar() const { return bar_; }
+
+  private:
+    void refresh();
+
+    AppModel& model_;
+    MainQueue& mainQueue_;
+    const HostClock& clock_;
+    QPointer<ClipTrimBar> bar_;
+    std::optional<std::string> clipID_;
+};
+
+}  // namespace qm
