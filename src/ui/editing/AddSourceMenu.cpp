@@ -50,9 +50,14 @@ void AddSourceMenu::rebuild() {
     addSeparator();
     addDeviceMenus();
     addSeparator();
-    // No media picker yet to choose the file from.
-    addAction(symbolIcon("photo"), "Image…")->setEnabled(false);
-    addAction(symbolIcon("film"), "Video clip…")->setEnabled(false);
+    addAction(symbolIcon("photo"), "Image…", this, [this] {
+        openMediaPicker(MediaPickerSheet::Kind::image, imagePickerFiles(model_),
+                        &AppModel::addImageSource);
+    });
+    addAction(symbolIcon("film"), "Video clip…", this, [this] {
+        openMediaPicker(MediaPickerSheet::Kind::clip, model_.recordedMediaFiles(),
+                        &AppModel::addClipSource);
+    });
     addAction(symbolIcon("video.badge.waveform"), "IP camera (RTSP)…", this,
               &AddSourceMenu::openRTSPSheet);
     addSeparator();
@@ -100,6 +105,25 @@ void AddSourceMenu::addGeneratorEntries() {
     }
 }
 
+QWidget* AddSourceMenu::sheetParent() const {
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
+void AddSourceMenu::openMediaPicker(MediaPickerSheet::Kind kind,
+                                    std::vector<std::filesystem::path> files, AddFile addFile) {
+    AppModel& model = model_;
+    SwitcherEngine& switcher = switcher_;
+    auto* sheet = new MediaPickerSheet(
+        kind, std::move(files),
+        [&model, &switcher, addFile](const std::filesystem::path& file) {
+            addSourceAsLayer(model, switcher, addFile, file);
+        },
+        sheetParent(), chooseFile_);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    mediaPicker_ = sheet;
+    sheet->open();
+}
+
 void AddSourceMenu::openRTSPSheet() {
     AppModel& model = model_;
     SwitcherEngine& switcher = switcher_;
@@ -108,7 +132,7 @@ void AddSourceMenu::openRTSPSheet() {
         [&model, &switcher](const QString& url, const QString& name) {
             addAsLayer(switcher, model.addRTSPSource(url.toStdString(), name.toStdString()));
         },
-        parentWidget() ? parentWidget()->window() : nullptr);
+        sheetParent());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     rtspSheet_ = sheet;
     sheet->open();

@@ -2,9 +2,13 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ui/editing/RTSPAddSheet.h"
+#include "ui/panels/MediaPickerSheet.h"
 
 namespace qm {
 
@@ -22,18 +26,29 @@ class AddSourceMenu : public QMenu {
 
     // Builds the entries now (the menu also does it when it is about to show).
     void rebuild();
-    // The IP camera sheet while it is open.
+    // The IP camera sheet and the media picker while they are open.
     RTSPAddSheet* rtspSheet() const { return rtspSheet_; }
+    MediaPickerSheet* mediaPicker() const { return mediaPicker_; }
+    // The open panel behind the media picker's "Browse disk…".
+    void setChooseFile(MediaPickerSheet::ChooseFile chooseFile) {
+        chooseFile_ = std::move(chooseFile);
+    }
 
   private:
     void addDeviceMenus();
     void addGeneratorEntries();
     void addCueAndSnapshotMenus();
+    using AddFile = std::string (AppModel::*)(const std::filesystem::path&);
+    QWidget* sheetParent() const;
+    void openMediaPicker(MediaPickerSheet::Kind kind, std::vector<std::filesystem::path> files,
+                         AddFile addFile);
     void openRTSPSheet();
 
     AppModel& model_;
     SwitcherEngine& switcher_;
     QPointer<RTSPAddSheet> rtspSheet_;
+    QPointer<MediaPickerSheet> mediaPicker_;
+    MediaPickerSheet::ChooseFile chooseFile_ = MediaPickerSheet::chooseFileOnDisk;
 };
 
 }  // namespace qm

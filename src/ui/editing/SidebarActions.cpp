@@ -5,6 +5,7 @@
 
 #include "app/AppModel.h"
 #include "app/LayoutStore.h"
+#include "app/MediaFolders.h"
 #include "switcher/SwitcherEngine.h"
 
 namespace qm {
@@ -18,6 +19,14 @@ void addAsLayer(SwitcherEngine& switcher, const std::optional<std::string>& sour
 void addScreenCaptureLayer(AppModel& model, SwitcherEngine& switcher,
                            const ScreenCaptureTarget& target) {
     addSourceAsLayer(model, switcher, &AppModel::addScreenCaptureSource, target);
+}
+
+std::vector<std::filesystem::path> imagePickerFiles(const AppModel& model) {
+    const std::vector<std::filesystem::path> folders{AppModel::appSupportSubfolderURL("Images"),
+                                                     AppModel::generatedFolderURL(),
+                                                     AppModel::snapshotsFolderURL()};
+    return mergeExistingFileURLs(listMediaFiles(folders, imageFileExtensions()),
+                                 model.savedMediaURLs(SavedSource::Kind::image));
 }
 
 void deleteLayout(LayoutStore& store, const Uuid& id) {

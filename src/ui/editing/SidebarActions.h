@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ void runModelAction(AppModel& model, Operation operation, Argument&& argument) {
 
 void addScreenCaptureLayer(AppModel& model, SwitcherEngine& switcher,
                            const ScreenCaptureTarget& target);
+
+// What the image picker offers: the images of the images, generated-media and snapshots folders,
+// newest first, then those of the saved still sources, each once and only while it exists.
+std::vector<std::filesystem::path> imagePickerFiles(const AppModel& model);
 
 // Scene list.
 void deleteLayout(LayoutStore& store, const Uuid& id);

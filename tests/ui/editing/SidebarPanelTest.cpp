@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -9,7 +10,9 @@
 
 #include "AppModelFixture.h"
 #include "GoldenImage.h"
+#include "IndexedClip.h"
 #include "KitApplication.h"
+#include "WaitUntil.h"
 #include "app/LayoutStore.h"
 #include "scene/BaseSource.h"
 #include "switcher/SwitcherEngine.h"
@@ -22,6 +25,7 @@
 #include "ui/editing/SplitDivider.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/kit/ViewSettings.h"
+#include "ui/panels/MediaPickerTile.h"
 
 namespace qm {
 namespace {
@@ -39,6 +43,14 @@ QStringList titles(const QMenu& menu) {
         out << (action->isSeparator() ? "-" : action->text());
     }
     return out;
+}
+
+namespace fs = std::filesystem;
+
+void writePNG(const fs::path& file) {
+    QImage image(32, 18, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
 }
 
 QAction* entry(const QMenu& menu, const QString& text) {
@@ -84,6 +96,7 @@ class Sidebar : public testing::Test {
         return names;
     }
 
+    test::TempDir folder;
     test::AppModelFixture f;
     AppModel* model = nullptr;
     ViewSettings viewSettings{f.settings};
@@ -393,13 +406,71 @@ TEST_F(Sidebar, SnapshotsAddNoLayerAndCuesSayWhenThereAreNone) {
     EXPECT_TRUE(model->switcher().previewScene().layers.empty());
 }
 
-TEST_F(Sidebar, TheImageAndClipEntriesWaitForTheMediaPicker) {
-    AddSourceMenu& menu = show(model->switcher()).addMenu();
-    for (const char* text : {"Image…", "Video clip…"}) {
-        SCOPED_TRACE(text);
-        ASSERT_TRUE(entry(menu, text));
-        EXPECT_FALSE(entry(menu, text)->isEnabled());
-    }
+std::vector<fs::path> tileFiles(const MediaPickerSheet& sheet) {
+    std::vector<fs::path> files;
+    for (const MediaPickerTile* tile : sheet.tiles()) files.push_back(tile->file());
+    return files;
+}
+
+TEST_F(Sidebar, TheImagePickerOffersTheStudiosImagesOnceEachAndAPickAddsALayer) {
+    const fs::path snapshot = AppModel::snapshotsFolderURL() / "snap.png";
+    writePNG(snapshot);
+    test::writeFile(AppModel::snapshotsFolderURL() / "notes.txt", "not an image");
+    const fs::path outside = folder / "logo.png";
+    const fs::path gone = folder / "gone.png";
+    writePNG(outside);
+    writePNG(gone);
+    // Imported into the images folder and saved as sources; one copy then disappears.
+    const std::string logoID = model->addImageSource(outside);
+    const std::string goneID = model->addImageSource(gone);
+    ASSERT_TRUE(test::waitUntil([&] {
+        f.queue.runDue();
+        return model->savedMediaURLs(SavedSource::Kind::image).size() == 2;
+    }));
+    const fs::path logoCopy = logoID.substr(std::string("image:").size());
+    fs::remove(goneID.substr(std::string("image:").size()));
+
+    SwitcherEngine& main = model->switcher();
+    AddSourceMenu& menu = show(main).addMenu();
+    menu.setChooseFile([](QWidget&, MediaPickerSheet::Kind) { return std::nullopt; });
+    entry(menu, "Image…")->trigger();
+    MediaPickerSheet* sheet = menu.mediaPicker();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->kind(), MediaPickerSheet::Kind::image);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    std::vector<fs::path> offered = tileFiles(*sheet);
+    std::sort(offered.begin(), offered.end());
+    std::vector<fs::path> expected{logoCopy, snapshot};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(offered, expected);
+
+    const auto layersBefore = main.previewScene().layers.size();
+    const auto tile = std::find_if(sheet->tiles().begin(), sheet->tiles().end(),
+                                   [&](auto* t) { return t->file() == snapshot; });
+    ASSERT_NE(tile, sheet->tiles().end());
+    QTest::mouseClick(*tile, Qt::LeftButton);
+    const auto& layers = main.previewScene().layers;
+    ASSERT_EQ(layers.size(), layersBefore + 1);
+    EXPECT_EQ(layers.back().sourceID, "image:" + snapshot.string());
+    EXPECT_EQ(main.selectedLayerID(), layers.back().id);
+}
+
+TEST_F(Sidebar, TheClipPickerOffersTheRecordedMoviesAndAPickAddsAClipLayer) {
+    const fs::path movie = AppModel::clipsFolderURL() / "loop.mp4";
+    ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 10}));
+    model->setEditCanvas(EditCanvas::vertical);
+    SwitcherEngine& vertical = model->verticalSwitcher();
+    AddSourceMenu& menu = show(vertical).addMenu();
+    entry(menu, "Video clip…")->trigger();
+    MediaPickerSheet* sheet = menu.mediaPicker();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->kind(), MediaPickerSheet::Kind::clip);
+    ASSERT_EQ(tileFiles(*sheet), std::vector<fs::path>{movie});
+    QTest::mouseClick(sheet->tiles()[0], Qt::LeftButton);
+    const auto& layers = vertical.previewScene().layers;
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(model->sourceWithID(layers.back().sourceID)->kind(), SourceKind::clip);
+    EXPECT_TRUE(model->switcher().previewScene().layers.empty());
 }
 
 TEST_F(Sidebar, TheLayersPaneListsTopmostFirstWithKindAndName) {
@@ -418,6 +489,14 @@ TEST_F(Sidebar, TheLayersPaneListsTopmostFirstWithKindAndName) {
                       list.visualItemRect(list.item(2)).center());
     EXPECT_EQ(main.selectedLayerID(), main.previewScene().layers[0].id);
     EXPECT_TRUE(test::matchesGolden(sidebar.grab().toImage(), "sidebar-three-layers-scratch"));
+}
+
+TEST_F(Sidebar, TheAddMenuLooksAsItDid) {
+    AddSourceMenu& menu = show(model->switcher()).addMenu();
+    menu.popup(panel->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_TRUE(test::matchesGolden(menu.grab().toImage(), "add-source-menu"));
+    menu.hide();
 }
 
 TEST(RTSPSheet, AddIsEnabledOnlyForAnRTSPAddressAndPassesBothTextsAsTyped) {
