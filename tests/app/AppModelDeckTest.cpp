@@ -2,6 +2,7 @@
 
 #include "../outputs/FakeStreamTransport.h"
 #include "AppModelFixture.h"
+#include "WaitUntil.h"
 #include "app/LayoutStore.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/deck/DeckStore.h"
@@ -9,7 +10,9 @@
 #include "control/presenter/AnnotationSource.h"
 #include "control/presenter/InkStore.h"
 #include "control/presenter/PresenterEngine.h"
+#include "media/FireGraphicStore.h"
 #include "media/SFXStore.h"
+#include "outputs/ReplayBuffer.h"
 #include "outputs/StreamDestinationStore.h"
 #include "scene/BaseSource.h"
 #include "scene/StaticSource.h"
@@ -20,6 +23,7 @@
 namespace qm {
 namespace {
 
+namespace fs = std::filesystem;
 using test::AppModelFixture;
 using Case = DeckAction::Case;
 
@@ -143,6 +147,126 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
         fire(row.action);
         f.queue.runDue();
         EXPECT_TRUE(row.happened());
+    }
+}
+
+// What the recording, the replay and the screenshot write is finished on their own threads and
+// reported through the main queue; a row waits for its outcome, bounded. Rows run in order:
+// nothing is rendered before the rows that need a frame tick the clock, and the replay buffer
+// is on unless switched off.
+TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
+    auto& model = build();
+    model.registerSource(std::make_shared<test::PictureSource>("still:logo", "Logo"));
+    FireGraphic cue;
+    cue.name = "Logo bug";
+    cue.sourceID = "still:logo";
+    model.fireStore().upsert(cue);
+    auto ticks = [&](int count) {
+        for (int i = 0; i < count; ++i) f.tick();
+    };
+    std::size_t rowStart = 0;
+    auto loggedSince = [&](const std::string& prefix) -> std::optional<std::string> {
+        const auto& log = model.log();
+        for (auto line = log.begin() + std::ptrdiff_t(rowStart); line != log.end(); ++line)
+            if (line->rfind(prefix, 0) == 0) return *line;
+        return std::nullopt;
+    };
+    auto lit = [&](DeckAction action) { return model.tileLook(tileFor(std::move(action))).on; };
+    auto written = [](const fs::path& file) {
+        std::error_code error;
+        return fs::is_regular_file(file, error) && fs::file_size(file, error) > 0;
+    };
+    auto filesIn = [&](const fs::path& folder) {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (written(entry.path())) files.push_back(entry.path());
+        return files;
+    };
+    const auto replays = AppModel::appSupportSubfolderURL("Replays");
+    const auto record = DeckAction::plain(Case::toggleRecord);
+    const auto fireCue = DeckAction::withID(Case::fireGraphic, cue.id);
+
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        DeckAction action;
+        std::function<bool()> done;
+    };
+    const std::vector<Row> rows = {
+        {"screenshot before any frame", [] {}, DeckAction::plain(Case::programScreenshot),
+         [&] { return loggedSince("Nothing to screenshot — the Program is empty.").has_value(); }},
+        {"replay save with the buffer off", [&] { model.setReplayEnabled(false); },
+         DeckAction::plain(Case::saveReplay),
+         [&] {
+             return loggedSince("Replay buffer is off — enable it in Settings → General.") &&
+                    filesIn(replays).empty();
+         }},
+        {"record starts", [&] { model.setReplayEnabled(true); }, record,
+         [&] {
+             return model.isRecording() && lit(record) && loggedSince("Recording to ").has_value();
+         }},
+        {"record stops with the movie written", [&] { ticks(3); }, record,
+         [&] {
+             const auto saved = loggedSince("Recording saved: ");
+             if (!saved || model.isRecording() || lit(record)) return false;
+             const auto folder = model.recordingsFolderURL() /
+                                 saved->substr(std::string("Recording saved: ").size());
+             return written(folder / "program.mov");
+         }},
+        {"replay save with the buffer on",
+         [&] {
+             // The buffer made anew when switched on keeps only the frames after it.
+             model.replay().waitUntilEncoded();
+             ticks(3);
+             model.replay().waitUntilEncoded();
+         },
+         DeckAction::plain(Case::saveReplay),
+         [&] {
+             const auto saved = loggedSince("Replay saved: ");
+             return saved && filesIn(replays).size() == 1 &&
+                    *saved == "Replay saved: " + filesIn(replays)[0].filename().string();
+         }},
+        {"screenshot of a rendered Program",
+         [&] {
+             // An empty Program is rendered black for the outputs but leaves no picture.
+             MixerScene logo;
+             logo.layers = {LayerState("still:logo")};
+             model.switcher().setScene(logo, false);
+             ticks(1);
+         },
+         DeckAction::plain(Case::programScreenshot),
+         [&] {
+             const auto saved = loggedSince("Screenshot saved: ");
+             return saved && written(model.recordingsFolderURL() /
+                                     saved->substr(std::string("Screenshot saved: ").size()));
+         }},
+        {"cue fired and lit", [] {}, fireCue,
+         [&] { return model.activeFireIDs().count(cue.id) == 1 && lit(fireCue); }},
+        {"cue pressed again leaves the air", [] {}, fireCue,
+         [&] { return model.activeFireIDs().empty() && !lit(fireCue); }},
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        f.queue.runDue();
+        return model.startingIDs().empty();
+    }));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        rowStart = model.log().size();
+        fire(row.action);
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                f.queue.runDue();
+                return row.done();
+            },
+            std::chrono::seconds(30)))
+            << [&] {
+                   std::string since;
+                   for (auto i = rowStart; i < model.log().size(); ++i)
+                       since += model.log()[i] + "\n";
+                   return since;
+               }();
     }
 }
 
