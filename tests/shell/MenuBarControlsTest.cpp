@@ -1,40 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 
-#include "AppModelFixture.h"
-#include "KitApplication.h"
 #include "QtEvents.h"
-#include "shell/MenuBarControls.h"
+#include "TrayFixture.h"
 #include "outputs/StreamDestinationStore.h"
-#include "shell/QuillmarrowApp.h"
+#include "ui/panels/FloatingPanel.h"
 
 namespace qm {
 namespace {
 
-class MenuBarControlsTest : public ::testing::Test {
+class MenuBarControlsTest : public test::TrayFixture {
   protected:
-    static void SetUpTestSuite() { test::kitApplication(); }
-    MenuBarControlsTest() {
-        app = std::make_unique<QuillmarrowApp>(f.environment(), placeholderSlots());
-        controls =
-            std::make_unique<MenuBarControls>(app->model(), [this] { app->openQuillmarrow(); });
-    }
-    ~MenuBarControlsTest() override {
-        controls.reset();
-        app.reset();
-    }
-    QAction* action(const QString& text) {
-        for (QAction* a : controls->menu().actions())
-            if (a->text() == text) return a;
-        return nullptr;
-    }
-
-    test::AppModelFixture f;
-    std::unique_ptr<QuillmarrowApp> app;
-    std::unique_ptr<MenuBarControls> controls;
+    MenuBarControlsTest() { launch(); }
 };
 
 TEST_F(MenuBarControlsTest, OpenBringsTheHiddenMainWindowBackAndNdiTogglesOnce) {
@@ -70,6 +49,25 @@ TEST_F(MenuBarControlsTest, AnAmpersandInADestinationsNameIsShownAsItIs) {
     app->model().streamStore().add(destination);
     controls->rebuild();
     EXPECT_TRUE(action("Go Live: A&&B"));
+}
+
+TEST_F(MenuBarControlsTest, MiniModeTwiceEntersAndLeaves) {
+    app->mainWindow()->show();
+    choose("Mini Mode");
+    EXPECT_TRUE(model().miniMode());
+    EXPECT_FALSE(app->mainWindow()->isVisible());
+    const auto panels = [] {
+        int shown = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            shown += qobject_cast<FloatingPanel*>(window) && window->isVisible();
+        return shown;
+    };
+    EXPECT_EQ(panels(), 1);
+
+    choose("Mini Mode");
+    EXPECT_FALSE(model().miniMode());
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    EXPECT_EQ(panels(), 0);
 }
 
 }  // namespace
