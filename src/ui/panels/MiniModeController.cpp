@@ -1,12 +1,11 @@
 #include "ui/panels/MiniModeController.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include "base/MainQueue.h"
 #include "ui/kit/TopLevelWindows.h"
-#include "ui/kit/WindowFrameAutosave.h"
+#include "ui/panels/FittedFloatingPanel.h"
 #include "ui/panels/FloatingPanel.h"
 #include "ui/panels/MiniModeActions.h"
 #include "ui/panels/MiniModeView.h"
@@ -17,37 +16,27 @@ MiniModeController::MiniModeController(Settings& settings, MainQueue& mainQueue,
                                        const HostClock& clock)
     : settings_(settings), mainQueue_(mainQueue), clock_(clock) {}
 
-MiniModeController::~MiniModeController() {
-    frame_.reset();
-    panel_.reset();
-}
+MiniModeController::~MiniModeController() = default;
 
 void MiniModeController::setActions(std::unique_ptr<MiniModeActions> actions) {
     actions_ = std::move(actions);
 }
 
 void MiniModeController::build() {
-    panel_ = std::make_unique<FloatingPanel>("Quillmarrow");
-    panel_->onClose = [this] { windowWillClose(); };
-    auto* layout = new QVBoxLayout(panel_.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     view_ = new MiniModeView(*actions_, clock_);
-    layout->addWidget(view_);
-    panel_->setGeometry(120, 120, 320, 380);
-    fit();
-    frame_ =
-        std::make_unique<WindowFrameAutosave>(*panel_, settings_, "QMMiniMode", panel_->size());
+    window_ = std::make_unique<FittedFloatingPanel>(
+        settings_,
+        FittedFloatingPanel::Options{
+            "Quillmarrow", "QMMiniMode", {120, 120}, {kMinimumWidth, kMinimumHeight}},
+        view_, [this] { windowWillClose(); });
 }
 
-void MiniModeController::fit() {
-    panel_->layout()->activate();
-    panel_->resize(panel_->sizeHint().expandedTo({kMinimumWidth, kMinimumHeight}));
-}
+FloatingPanel* MiniModeController::panel() const { return window_ ? &window_->panel() : nullptr; }
 
 void MiniModeController::enter() {
     if (!actions_) return;
-    if (!panel_) build();
-    fit();
+    if (!window_) build();
+    window_->fit();
     hiddenWindows_.clear();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible() || isPanelWindow(*window) ||
@@ -56,14 +45,14 @@ void MiniModeController::enter() {
         hiddenWindows_.emplace_back(window);
     }
     for (const auto& window : hiddenWindows_) setWindowShown(window, false);
-    panel_->show();
-    panel_->restackOnTop();
+    window_->panel().show();
+    window_->panel().restackOnTop();
     isActive_ = true;
 }
 
 void MiniModeController::exit() {
     isActive_ = false;
-    if (panel_) panel_->hide();
+    if (window_) window_->panel().hide();
     if (hiddenWindows_.empty()) {
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
             if (isPanelWindow(*window)) continue;

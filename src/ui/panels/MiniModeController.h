@@ -11,13 +11,13 @@ class QWindow;
 
 namespace qm {
 
+class FittedFloatingPanel;
 class FloatingPanel;
 class HostClock;
 class MainQueue;
 class MiniModeActions;
 class MiniModeView;
 class Settings;
-class WindowFrameAutosave;
 
 // Mini mode: swaps the studio's windows for one small floating panel and gives them back. The
 // panel is built on the first entry and kept, its frame saved under "QMMiniMode". Main thread
@@ -38,21 +38,19 @@ class MiniModeController : public QObject, public MiniModePort {
     void exit() override;
     bool isActive() const override { return isActive_; }
 
-    FloatingPanel* panel() const { return panel_.get(); }
+    FloatingPanel* panel() const;
     MiniModeView* view() const { return view_; }
 
   private:
     void build();
-    void fit();
     void windowWillClose();
 
     Settings& settings_;
     MainQueue& mainQueue_;
     const HostClock& clock_;
     std::unique_ptr<MiniModeActions> actions_;
-    std::unique_ptr<FloatingPanel> panel_;
+    std::unique_ptr<FittedFloatingPanel> window_;
     MiniModeView* view_ = nullptr;
-    std::unique_ptr<WindowFrameAutosave> frame_;
     std::vector<QPointer<QWindow>> hiddenWindows_;
     bool isActive_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -7,6 +7,7 @@
 
 namespace qm {
 
+class FittedFloatingPanel;
 class FloatingPanel;
 class HostClock;
 class MainQueue;
@@ -14,7 +15,6 @@ class PeriodicRefresher;
 class PresenterBarActions;
 class PresenterBarView;
 class Settings;
-class WindowFrameAutosave;
 
 // Builds the presenter bar's window on its first show and keeps it, with its frame saved under
 // "QMPresenterBar". The bar stays above the presenter overlay: `restackAboveOverlay` runs after
@@ -38,22 +38,20 @@ class PresenterBarController : public QObject, public PresenterBarPort {
     std::uint32_t windowID() const override;
 
     void restackAboveOverlay();
-    FloatingPanel* panel() const { return panel_.get(); }
+    FloatingPanel* panel() const;
     PresenterBarView* view() const { return view_; }
 
   private:
     void build();
-    void fit();
     void windowWillClose();
 
     Settings& settings_;
     MainQueue& mainQueue_;
     const HostClock& clock_;
     std::unique_ptr<PresenterBarActions> actions_;
-    std::unique_ptr<FloatingPanel> panel_;
+    std::unique_ptr<FittedFloatingPanel> window_;
     PresenterBarView* view_ = nullptr;
     PeriodicRefresher* refresher_ = nullptr;
-    std::unique_ptr<WindowFrameAutosave> frame_;
     bool isVisible_ = false;
 };
 
