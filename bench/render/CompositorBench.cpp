@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/Gl.h"
+#include "QuadAnchor.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuPixelBufferPool.h"
-#include "platform/gpu/ShaderProgram.h"
 #include "platform/gpu/TextureUploadCache.h"
 #include "render/GpuCompositor.h"
 #include "scene/RenderPlan.h"
@@ -77,133 +76,73 @@ BENCHMARK(compositeFullHd)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The anchor: the simplest GL program doing the plain part of the same work. Eight textured quads
-// rotated as the bench plan's layers, drawn premultiplied-over with plain linear sampling into a
-// 1920×1080 texture, then read back. No decoration (corners, border, shadow).
-class PlainQuadAnchor {
-  public:
-    PlainQuadAnchor(GpuContext& context, const std::vector<PixelBufferRef>& pictures)
-        : program_(ShaderProgram::buildOrDie("anchorQuad", kVertex, "anchorTexture", kFragment)),
-          pixels_(std::size_t{kWidth} * kHeight * 4) {
-        context.makeCurrent();
-        glGenTextures(1, &target_);
-        glBindTexture(GL_TEXTURE_2D, target_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        for (const auto& picture : pictures) {
-            GLuint texture = 0;
-            glGenTextures(1, &texture);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width(), picture->height(), 0,
-                         GL_BGRA, GL_UNSIGNED_BYTE, picture->data());
-            textures_.push_back(texture);
-        }
-        glGenVertexArrays(1, &vertexArray_);
+// Eight whole-canvas layers shown unturned at exactly their pictures' size, undecorated.
+RenderPlan eightFlatLayers() {
+    RenderPlan plan;
+    for (int i = 0; i < kLayers; ++i) {
+        RenderLayer layer;
+        layer.sourceID = "bench." + std::to_string(i);
+        layer.opacity = 0.9f;
+        plan.layers.push_back(layer);
     }
-    ~PlainQuadAnchor() {
-        glDeleteVertexArrays(1, &vertexArray_);
-        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteTextures(1, &target_);
-    }
-
-    void drawAndReadBack(const RenderPlan& plan) {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        program_.use();
-        program_.bindSampler("picture", 0);
-        glBindVertexArray(vertexArray_);
-        glActiveTexture(GL_TEXTURE0);
-        const GLint angle = program_.uniformLocation("angle");
-        const GLint canvas = program_.uniformLocation("canvas");
-        glUniform2f(canvas, float(kWidth), float(kHeight));
-        for (std::size_t i = 0; i < plan.layers.size(); ++i) {
-            glBindTexture(GL_TEXTURE_2D, textures_[i]);
-            glUniform1f(angle, plan.layers[i].rotation);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }
-        glDisable(GL_BLEND);
-        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        benchmark::DoNotOptimize(pixels_[0]);
-    }
-
-  private:
-    static constexpr int kWidth = 1920, kHeight = 1080;
-    // A whole-canvas quad turned about the centre, in pixels, then to clip space.
-    static constexpr const char* kVertex = R"(#version 330 core
-uniform float angle;
-uniform vec2 canvas;
-out vec2 uv;
-void main() {
-    vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
-    uv = corner;
-    vec2 p = (corner - 0.5) * canvas;
-    p = vec2(cos(angle) * p.x - sin(angle) * p.y, sin(angle) * p.x + cos(angle) * p.y);
-    gl_Position = vec4(p / (0.5 * canvas), 0.0, 1.0);
+    return plan;
 }
-)";
-    static constexpr const char* kFragment = R"(#version 330 core
-uniform sampler2D picture;
-in vec2 uv;
-out vec4 colour;
-void main() { colour = texture(picture, uv); }
-)";
 
-    ShaderProgram program_;
-    std::vector<std::uint8_t> pixels_;
-    GLuint target_ = 0, framebuffer_ = 0, vertexArray_ = 0;
-    std::vector<GLuint> textures_;
-};
-
-// The compositor's canvas (unchanged sources) against the plain anchor, both in each iteration;
-// "ratio" is compositor / anchor.
-void compositorAgainstPlainAnchor(benchmark::State& state) {
+// The compositor's canvas (unchanged sources) against the two anchors, all three in each
+// iteration: "ratio_plain" and "ratio_decorated" are compositor / anchor. Scene 0 is the rotated,
+// decorated bench scene; scene 1 the same pictures drawn flat at 1:1 (the anchor draws both
+// plainly, since scene 1 has no decoration).
+void compositorAgainstAnchors(benchmark::State& state) {
+    const bool flat = state.range(0) != 0;
     GpuContext& context = GpuContext::shared();
     GpuCompositor compositor(context, 1920, 1080);
     auto pool = compositor.makePool();
     std::vector<PixelBufferRef> frames;
     for (int i = 0; i < kLayers; ++i) frames.push_back(noise(1920, 1080, 17u * i));
-    const RenderPlan plan = eightRotatedRoundedShadowedLayers();
+    const RenderPlan plan = flat ? eightFlatLayers() : eightRotatedRoundedShadowedLayers();
     auto textures = [&](const RenderLayer& layer) {
         return context.textureCache().bgraTexture(layer.sourceID,
                                                   frames[std::stoul(layer.sourceID.substr(6))]);
     };
-    PlainQuadAnchor anchor(context, frames);
+    QuadAnchor anchor(context, frames);
     using Clock = std::chrono::steady_clock;
-    double projectTotal = 0, anchorTotal = 0;
-    for (auto _ : state) {
+    auto millisecondsOf = [](auto&& work) {
         const auto start = Clock::now();
-        auto canvas = pool->takeBuffer();
-        compositor.render(plan, *canvas, textures, {});
-        canvas->waitUntilReady();
-        benchmark::DoNotOptimize(canvas->data()[0]);
-        const auto middle = Clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double projectTotal = 0, plainTotal = 0, decoratedTotal = 0;
+    for (auto _ : state) {
+        projectTotal += millisecondsOf([&] {
+            auto canvas = pool->takeBuffer();
+            compositor.render(plan, *canvas, textures, {});
+            canvas->waitUntilReady();
+            benchmark::DoNotOptimize(canvas->data()[0]);
+        });
         context.makeCurrent();
-        anchor.drawAndReadBack(plan);
-        const auto end = Clock::now();
-        projectTotal += std::chrono::duration<double, std::milli>(middle - start).count();
-        anchorTotal += std::chrono::duration<double, std::milli>(end - middle).count();
+        plainTotal +=
+            millisecondsOf([&] { anchor.drawAndReadBack(plan, QuadAnchor::Decoration::plain); });
+        if (!flat) {
+            decoratedTotal += millisecondsOf(
+                [&] { anchor.drawAndReadBack(plan, QuadAnchor::Decoration::decorated); });
+        }
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["project_ms"] = projectTotal / iterations;
-    state.counters["anchor_ms"] = anchorTotal / iterations;
-    state.counters["ratio"] = projectTotal / anchorTotal;
+    state.counters["plain_ms"] = plainTotal / iterations;
+    state.counters["ratio_plain"] = projectTotal / plainTotal;
+    if (!flat) {
+        state.counters["decorated_ms"] = decoratedTotal / iterations;
+        state.counters["ratio_decorated"] = projectTotal / decoratedTotal;
+    }
     state.SetLabel(context.description());
 }
-BENCHMARK(compositorAgainstPlainAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(compositorAgainstAnchors)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("flat")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace qm
