@@ -1,6 +1,7 @@
 #include "render/QuadRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gpu/GpuContext.h"
 #include "render/QuadShaderSources.h"
@@ -8,13 +9,50 @@
 namespace qm {
 
 namespace {
+
 constexpr GLuint kUniformBinding = 0;
+// Edge work reaches this far inside a shape's outline, in pixels: the antialiasing ramp is at
+// most one pixel wide (a distance function's gradient is 1), and one more pixel keeps it clear.
+constexpr float kEdgeMarginPixels = 2;
+
+enum Part { kWholeSquare = 0, kInnerRect = 1, kRing = 2 };
+constexpr int kRingVertices = 24;
+
+// Length in pixels of the model square's height (model y from −1 to 1) drawn by `transform`.
+float modelHeightPixels(const Mat4& transform) {
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return 2 * std::hypot(transform.at(1, 0) * 0.5f * static_cast<float>(viewport[2]),
+                          transform.at(1, 1) * 0.5f * static_cast<float>(viewport[3]));
 }
+
+float largestRadius(const Vec4& radii, float halfWidth, float halfHeight) {
+    const float largest = std::max({radii[0], radii[1], radii[2], radii[3]});
+    return std::clamp(largest, 0.0f, std::min(halfWidth, halfHeight));
+}
+
+// The model-unit rectangle (left, bottom, right, top) of a box of the given half size centred at
+// `centre` (all in units of the quad height, y downward) inside a model square that spans
+// `squareHalf` of those units; none when it is empty or touches the square's outline.
+std::optional<Vec4> modelRect(float centreX, float centreY, float halfWidth, float halfHeight,
+                              float squareHalfWidth, float squareHalfHeight) {
+    if (halfWidth <= 0 || halfHeight <= 0) return std::nullopt;
+    const float x = centreX / squareHalfWidth, y = -centreY / squareHalfHeight;
+    const float w = halfWidth / squareHalfWidth, h = halfHeight / squareHalfHeight;
+    if (std::fabs(x) + w >= 1 || std::fabs(y) + h >= 1) return std::nullopt;
+    return Vec4{x - w, y - h, x + w, y + h};
+}
+
+}  // namespace
 
 QuadRenderer::QuadRenderer(GpuContext& context)
     : context_((context.makeCurrent(), context)),
       shadow_(ShaderProgram::buildOrDie("decoration_vertex", QuadShaderSources::decorationVertex(),
-                                        "shadow_fragment", QuadShaderSources::shadowFragment())) {
+                                        "shadow_fragment",
+                                        QuadShaderSources::shadowFragment(false))),
+      flatShadow_(
+          ShaderProgram::buildOrDie("decoration_vertex", QuadShaderSources::decorationVertex(),
+                                    "shadow_fragment", QuadShaderSources::shadowFragment(true))) {
     for (int key = 0; key < 3; ++key) {
         for (bool shaped : {false, true}) {
             for (bool masked : {false, true}) {
@@ -33,6 +71,7 @@ QuadRenderer::QuadRenderer(GpuContext& context)
         }
     }
     shadow_.bindUniformBlock("ShadowUniforms", kUniformBinding);
+    flatShadow_.bindUniformBlock("ShadowUniforms", kUniformBinding);
     glGenBuffers(1, &uniformBuffer_);
 }
 
@@ -66,21 +105,66 @@ QuadVariant QuadRenderer::variantFor(const QuadUniforms& u) {
     return variant;
 }
 
+std::optional<Vec4> QuadRenderer::edgeFreeInside(const QuadUniforms& u) {
+    const float heightPixels = modelHeightPixels(u.transform);
+    if (!(heightPixels > 1)) return std::nullopt;
+    const float halfWidth = 0.5f * u.params[2], halfHeight = 0.5f;
+    const float inset = std::max(largestRadius(u.cornerRadii, halfWidth, halfHeight), u.params[1]) +
+                        kEdgeMarginPixels / heightPixels;
+    return modelRect(0, 0, halfWidth - inset, halfHeight - inset, halfWidth, halfHeight);
+}
+
+std::optional<Vec4> QuadRenderer::fullStrengthInside(const ShadowUniforms& s) {
+    const float aspect = s.shape[0], radius = s.shape[1], pad = s.shape[2];
+    const float heightPixels = modelHeightPixels(s.transform) / (1 + 2 * pad);
+    if (!(heightPixels > 1)) return std::nullopt;
+    const float halfWidth = 0.5f * aspect, halfHeight = 0.5f;
+    // Deeper than the radius inside the offset box, the shadow is at full strength.
+    const float inset = std::max(largestRadius(s.cornerRadii, halfWidth, halfHeight), radius) +
+                        kEdgeMarginPixels / heightPixels;
+    return modelRect(s.offset[0], -s.offset[1], halfWidth - inset, halfHeight - inset,
+                     halfWidth + pad, halfHeight + pad);
+}
+
+void QuadRenderer::drawPart(const ShaderProgram& program, int part, const Vec4& innerRect) {
+    glUniform1i(program.uniformLocation("part"), part);
+    glUniform4f(program.uniformLocation("innerRect"), innerRect[0], innerRect[1], innerRect[2],
+                innerRect[3]);
+    glDrawArrays(GL_TRIANGLES, 0, part == kRing ? kRingVertices : 6);
+}
+
+void QuadRenderer::drawSplit(const ShaderProgram& edges, const ShaderProgram& inside,
+                             const std::optional<Vec4>& insideRect, const void* block,
+                             std::size_t size) {
+    prepareDraw(edges, block, size);
+    if (!insideRect) {
+        drawPart(edges, kWholeSquare, {});
+        return;
+    }
+    drawPart(edges, kRing, *insideRect);
+    inside.use();
+    drawPart(inside, kInnerRect, *insideRect);
+}
+
 void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte,
                             GLuint polygonMask) {
-    prepareDraw(*quad_[static_cast<std::size_t>(variantFor(uniforms).index())], &uniforms,
-                sizeof uniforms);
     const GLuint textures[3] = {colour, matte, polygonMask};
     for (GLuint unit = 0; unit < 3; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, textures[unit]);
     }
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    QuadVariant variant = variantFor(uniforms);
+    // A shaped quad's inside, clear of its edges, corners and border, is drawn by the plain form.
+    const std::optional<Vec4> inside =
+        variant.shaped && !variant.pinned ? edgeFreeInside(uniforms) : std::nullopt;
+    const ShaderProgram& shaped = *quad_[static_cast<std::size_t>(variant.index())];
+    variant.shaped = false;
+    drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], inside, &uniforms,
+              sizeof uniforms);
 }
 
 void QuadRenderer::drawShadow(const ShadowUniforms& uniforms) {
-    prepareDraw(shadow_, &uniforms, sizeof uniforms);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    drawSplit(shadow_, flatShadow_, fullStrengthInside(uniforms), &uniforms, sizeof uniforms);
 }
 
 }  // namespace qm

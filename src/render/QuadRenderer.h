@@ -35,10 +35,20 @@ class QuadRenderer {
   private:
     void prepareDraw(const ShaderProgram& program, const void* block, std::size_t size);
     static QuadVariant variantFor(const QuadUniforms& uniforms);
+    // The model rectangle inside which a quad or shadow is the same without its edge work (every
+    // fragment fully covered, clear of border and corners; the shadow at full strength), or none.
+    static std::optional<Vec4> edgeFreeInside(const QuadUniforms& uniforms);
+    static std::optional<Vec4> fullStrengthInside(const ShadowUniforms& uniforms);
+    // Draws the whole square with `edges`, or its ring with `edges` and `insideRect` with the
+    // cheaper `inside`; the uniform block is shared by both.
+    void drawSplit(const ShaderProgram& edges, const ShaderProgram& inside,
+                   const std::optional<Vec4>& insideRect, const void* block, std::size_t size);
+    static void drawPart(const ShaderProgram& program, int part, const Vec4& innerRect);
 
     GpuContext& context_;
     std::array<std::optional<ShaderProgram>, QuadVariant::kCount> quad_;
     ShaderProgram shadow_;
+    ShaderProgram flatShadow_;  // the shadow's full-strength inside
     GLuint uniformBuffer_ = 0;
 };
 

@@ -33,12 +33,28 @@ layout(std140) uniform ShadowUniforms {
 )";
 
 // The two triangles of the model square, corners top-left, top-right, bottom-right, bottom-left.
+// A draw covers the whole square (part 0) or, split so that the costly edge work runs only
+// where it matters, an inner rectangle (part 1) or the ring of four trapezoids between it and
+// the square's outline (part 2, 24 vertices). Both parts compute their shared corners alike, so
+// they tile the square without gaps or overlaps.
 constexpr const char* kModelSquare = R"(
 const vec2 kCorners[4] =
     vec2[4](vec2(-1.0, 1.0), vec2(1.0, 1.0), vec2(1.0, -1.0), vec2(-1.0, -1.0));
-const vec2 kTexCoords[4] =
-    vec2[4](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
 const int kIndices[6] = int[6](0, 1, 2, 0, 2, 3);
+// Per ring triangle pair: 0 and 1 the outline's corners of one edge, 2 and 3 the inner ones.
+const int kRingCorners[6] = int[6](0, 1, 3, 0, 3, 2);
+uniform int part;
+uniform vec4 innerRect;  // (left, bottom, right, top) in model units
+vec2 innerCorner(int i) { return mix(innerRect.xy, innerRect.zw, kCorners[i] * 0.5 + 0.5); }
+vec2 modelCorner(int vertex) {
+    if (part == 0) return kCorners[kIndices[vertex]];
+    if (part == 1) return innerCorner(kIndices[vertex]);
+    int which = kRingCorners[vertex % 6];
+    int corner = (vertex / 6 + (which == 1 || which == 3 ? 1 : 0)) % 4;
+    return which < 2 ? kCorners[corner] : innerCorner(corner);
+}
+// Texture coordinates of a model point: (0, 0) at the top-left corner, y downward.
+vec2 texCoord(vec2 model) { return vec2(model.x + 1.0, 1.0 - model.y) * 0.5; }
 vec4 targetPosition(vec4 clip) { return vec4(clip.x, -clip.y, clip.z, clip.w); }
 )";
 
@@ -57,16 +73,18 @@ constexpr const char* kQuadVertexMain = R"(
 noperspective out vec3 vQuadUvq;
 out vec2 vCanvas;
 void main() {
-    int corner = kIndices[gl_VertexID];
 #if PINNED
+    int corner = kIndices[gl_VertexID];
     vec2 pins[4] = vec2[4](u.pinTop.xy, u.pinTop.zw, u.pinBottom.xy, u.pinBottom.zw);
     vec4 clip = vec4(pins[corner], 0.0, 1.0);
     float weight = u.pinWeights[corner];
+    vec2 model = kCorners[corner];
 #else
-    vec4 clip = u.transform * vec4(kCorners[corner], 0.0, 1.0);
+    vec2 model = modelCorner(gl_VertexID);
+    vec4 clip = u.transform * vec4(model, 0.0, 1.0);
     float weight = 1.0;
 #endif
-    vQuadUvq = vec3(kTexCoords[corner] * weight, weight);
+    vQuadUvq = vec3(texCoord(model) * weight, weight);
     vCanvas = vec2(clip.x * 0.5 + 0.5, 0.5 - clip.y * 0.5);
     gl_Position = targetPosition(clip);
 }
@@ -132,7 +150,7 @@ void main() {
 constexpr const char* kDecorationVertexMain = R"(
 out vec2 vLocal;
 void main() {
-    vec2 corner = kCorners[kIndices[gl_VertexID]];
+    vec2 corner = modelCorner(gl_VertexID);
     float aspect = u.shape.x;
     float pad = u.shape.z;
     // In units of the layer quad's height from its centre, y downward.
@@ -145,11 +163,16 @@ constexpr const char* kShadowFragmentMain = R"(
 in vec2 vLocal;
 out vec4 fragColour;
 void main() {
+#if FLAT
+    // Inside the rectangle where the shadow is at full strength.
+    fragColour = vec4(0.0, 0.0, 0.0, u.color.a);
+#else
     float aspect = u.shape.x;
     float radius = u.shape.y;
     vec2 offset = vec2(u.offset.x, -u.offset.y);
     float d = roundedBoxDistance(vLocal - offset, vec2(0.5 * aspect, 0.5), u.cornerRadii);
     fragColour = vec4(0.0, 0.0, 0.0, u.color.a * (1.0 - smoothstep(-radius, radius, d)));
+#endif
 }
 )";
 
@@ -174,8 +197,9 @@ std::string QuadShaderSources::decorationVertex() {
     return std::string(kVersion) + kShadowBlock + kModelSquare + kDecorationVertexMain;
 }
 
-std::string QuadShaderSources::shadowFragment() {
-    return std::string(kVersion) + kShadowBlock + kRoundedBox + kShadowFragmentMain;
+std::string QuadShaderSources::shadowFragment(bool flat) {
+    return std::string(kVersion) + "#define FLAT " + (flat ? "1" : "0") + "\n" + kShadowBlock +
+           kRoundedBox + kShadowFragmentMain;
 }
 
 }  // namespace qm

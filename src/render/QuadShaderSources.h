@@ -23,7 +23,8 @@ struct QuadShaderSources {
     static std::string quadVertex(const QuadVariant& variant);
     static std::string quadFragment(const QuadVariant& variant);
     static std::string decorationVertex();
-    static std::string shadowFragment();
+    // `flat`: the shadow's full-strength inside only, one colour without the distance function.
+    static std::string shadowFragment(bool flat);
 
   private:
     static std::string defines(const QuadVariant& variant);

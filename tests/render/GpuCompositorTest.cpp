@@ -290,5 +290,54 @@ TEST_F(GpuCompositorTest, ValuesFromFilesAreHeldToTheirRangesWhenDrawn) {
     EXPECT_EQ(render(compositor, RenderPlan{{sane}}), render(compositor, RenderPlan{{wild}}));
 }
 
+PixelBufferRef solid(int width, int height, std::uint8_t grey) {
+    auto picture = PixelBuffer::create(width, height);
+    picture->fill(grey, grey, grey, 255);
+    return picture;
+}
+
+// The inside of a turned, rounded, bordered, shadowed, translucent layer is drawn apart from its
+// edges: where the two meet, no pixel may be left out or blended twice.
+TEST_F(GpuCompositorTest, InsideOfADecoratedTurnedLayerIsEvenUpToItsEdgeWork) {
+    constexpr int kWidth = 640, kHeight = 360;
+    GpuCompositor compositor(GpuContext::shared(), kWidth, kHeight);
+    sources.setPicture("white", solid(kWidth, kHeight, 255));
+    sources.setPicture("grey", solid(160, 90, 128));
+    RenderLayer layer = layerOf("grey", {0.5, 0.5}, {0.6, 0.6});
+    layer.fill = true;
+    layer.opacity = 0.5f;
+    layer.rotation = 0.3f;
+    layer.corners = CornerRadii::uniform(0.1f);
+    layer.borderWidth = 0.03f;
+    layer.shadowOpacity = 0.8f;
+    layer.shadowRadius = 0.05f;
+    layer.shadowOffset = {0.03, 0.04};
+    const QImage image =
+        render(compositor, RenderPlan{{layerOf("white", {0.5, 0.5}, {1, 1}), layer}});
+
+    // Layer-local position in units of its height (216 px), y downward; the layer turns
+    // counter-clockwise as seen.
+    const double unit = 0.6 * kHeight, halfWidth = 0.5 * 16 / 9, halfHeight = 0.5;
+    const double inset = 0.1 + 1.5 / unit;  // the corner radius, just short of any edge work
+    auto insideBox = [&](double x, double y, double cx, double cy) {
+        return std::fabs(x - cx) <= halfWidth - inset && std::fabs(y - cy) <= halfHeight - inset;
+    };
+    // White under the full shadow (alpha 0.5 × 0.8), then grey at half opacity over it.
+    const int expected = static_cast<int>(std::lround(0.5 * 128 + 0.5 * 255 * (1 - 0.4)));
+    int checked = 0;
+    for (int py = 0; py < kHeight; ++py) {
+        for (int px = 0; px < kWidth; ++px) {
+            const double sx = (px + 0.5 - kWidth / 2.0) / unit,
+                         sy = (py + 0.5 - kHeight / 2.0) / unit;
+            const double c = std::cos(0.3), s = std::sin(0.3);
+            const double x = sx * c - sy * s, y = sx * s + sy * c;
+            if (!insideBox(x, y, 0, 0) || !insideBox(x, y, 0.03, 0.04)) continue;
+            ++checked;
+            ASSERT_NEAR(expected, qRed(image.pixel(px, py)), 1) << "at " << px << ", " << py;
+        }
+    }
+    EXPECT_GT(checked, 30000);
+}
+
 }  // namespace
 }  // namespace qm
