@@ -33,6 +33,8 @@ float flipFlags(const RenderLayer& layer) {
     return (layer.flipHorizontal ? 1.0f : 0.0f) + (layer.flipVertical ? 2.0f : 0.0f);
 }
 
+bool nearlyWhole(double pixels) { return std::fabs(pixels - std::round(pixels)) < 1e-3; }
+
 }  // namespace
 
 struct GpuCompositor::Geometry {
@@ -137,7 +139,7 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
             continue;
         }
         auto blurred = blurredBySource.find(layer.sourceID);
-        drawLayer(layer, picture, polygonMask,
+        drawLayer(target, layer, picture, polygonMask,
                   blurred == blurredBySource.end() ? nullptr : &blurred->second, masks, used);
     }
 
@@ -181,12 +183,29 @@ void GpuCompositor::drawPinned(const RenderLayer& layer, const GpuTexture& pictu
     renderer_.drawQuad(u, picture.id, matte, polygonMask ? polygonMask.id : picture.id);
 }
 
-void GpuCompositor::drawLayer(const RenderLayer& layer, const GpuTexture& picture,
-                              const GpuTexture& polygonMask, const GpuTexture* blurred,
-                              const MaskProvider& masks, std::vector<GpuTexture>& used) {
+bool GpuCompositor::drawnPixelForPixel(const RenderLayer& layer, const Geometry& g,
+                                       const GpuTexture& picture, const GpuPixelBuffer& target) {
+    if (layer.rotation != 0) return false;
+    const double width = static_cast<double>(g.quadWidth) * target.width();
+    const double height = static_cast<double>(g.quadHeight) * target.height();
+    const Rect& crop = layer.cropRect;
+    return std::fabs(width - crop.width() * picture.width) < 1e-3 &&
+           std::fabs(height - crop.height() * picture.height) < 1e-3 &&
+           nearlyWhole(layer.center.x * target.width() - width / 2) &&
+           nearlyWhole(layer.center.y * target.height() - height / 2) &&
+           nearlyWhole(crop.minX() * picture.width) && nearlyWhole(crop.minY() * picture.height);
+}
+
+void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& layer,
+                              const GpuTexture& picture, const GpuTexture& polygonMask,
+                              const GpuTexture* blurred, const MaskProvider& masks,
+                              std::vector<GpuTexture>& used) {
     const LayerDrawValues values = LayerDrawValues::of(layer);
     const Geometry g = layerGeometry(layer, picture);
     if (g.quadWidth <= 0 || g.quadHeight <= 0) return;
+    const auto sampling = drawnPixelForPixel(layer, g, picture, target)
+                              ? QuadRenderer::Sampling::nearest
+                              : QuadRenderer::Sampling::linear;
     const Mat4 placement = Mat4::translate(g.centre[0], g.centre[1]) * g.rotation;
     const float flip = flipFlags(layer);
     const float maskValue = polygonMask ? static_cast<float>(layer.maskMode) : 0.0f;
@@ -216,7 +235,7 @@ void GpuCompositor::drawLayer(const RenderLayer& layer, const GpuTexture& pictur
     const Vec4 withBorder{values.opacity, values.borderWidth, g.pixelAspect, flip};
     const GLuint maskTexture = polygonMask ? polygonMask.id : 0;
     auto draw = [&](const GpuTexture& colour, GLuint matte) {
-        renderer_.drawQuad(u, colour.id, matte, maskTexture ? maskTexture : colour.id);
+        renderer_.drawQuad(u, colour.id, matte, maskTexture ? maskTexture : colour.id, sampling);
     };
 
     GpuTexture personMask;

@@ -54,9 +54,13 @@ class GpuCompositor {
     Geometry layerGeometry(const RenderLayer& layer, const GpuTexture& picture) const;
     void drawPinned(const RenderLayer& layer, const GpuTexture& picture, const GpuTexture& mask,
                     const MaskProvider& masks, std::vector<GpuTexture>& used);
-    void drawLayer(const RenderLayer& layer, const GpuTexture& picture, const GpuTexture& mask,
-                   const GpuTexture* blurred, const MaskProvider& masks,
-                   std::vector<GpuTexture>& used);
+    // Unturned, its crop exactly the quad's size and both on whole pixels: each fragment's
+    // centre falls on a texel's centre.
+    static bool drawnPixelForPixel(const RenderLayer& layer, const Geometry& g,
+                                   const GpuTexture& picture, const GpuPixelBuffer& target);
+    void drawLayer(const GpuPixelBuffer& target, const RenderLayer& layer,
+                   const GpuTexture& picture, const GpuTexture& mask, const GpuTexture* blurred,
+                   const MaskProvider& masks, std::vector<GpuTexture>& used);
 
     GpuContext& context_;
     QuadRenderer renderer_;

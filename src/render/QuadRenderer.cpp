@@ -73,11 +73,22 @@ QuadRenderer::QuadRenderer(GpuContext& context)
     shadow_.bindUniformBlock("ShadowUniforms", kUniformBinding);
     flatShadow_.bindUniformBlock("ShadowUniforms", kUniformBinding);
     glGenBuffers(1, &uniformBuffer_);
+    glGenSamplers(1, &nearestSampler_);
+    for (GLenum filter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) {
+        glSamplerParameteri(nearestSampler_, filter, GL_NEAREST);
+    }
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T}) {
+        glSamplerParameteri(nearestSampler_, wrap, GL_CLAMP_TO_EDGE);
+    }
 }
 
 QuadRenderer::~QuadRenderer() {
     const GLuint buffer = uniformBuffer_;
-    context_.deleteLater([buffer] { glDeleteBuffers(1, &buffer); });
+    const GLuint sampler = nearestSampler_;
+    context_.deleteLater([buffer, sampler] {
+        glDeleteBuffers(1, &buffer);
+        glDeleteSamplers(1, &sampler);
+    });
 }
 
 void QuadRenderer::prepareDraw(const ShaderProgram& program, const void* block, std::size_t size) {
@@ -147,12 +158,13 @@ void QuadRenderer::drawSplit(const ShaderProgram& edges, const ShaderProgram& in
 }
 
 void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte,
-                            GLuint polygonMask) {
+                            GLuint polygonMask, Sampling sampling) {
     const GLuint textures[3] = {colour, matte, polygonMask};
     for (GLuint unit = 0; unit < 3; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, textures[unit]);
     }
+    if (sampling == Sampling::nearest) glBindSampler(0, nearestSampler_);
     QuadVariant variant = variantFor(uniforms);
     // A shaped quad's inside, clear of its edges, corners and border, is drawn by the plain form.
     const std::optional<Vec4> inside =
@@ -161,6 +173,7 @@ void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint 
     variant.shaped = false;
     drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], inside, &uniforms,
               sizeof uniforms);
+    if (sampling == Sampling::nearest) glBindSampler(0, 0);
 }
 
 void QuadRenderer::drawShadow(const ShadowUniforms& uniforms) {

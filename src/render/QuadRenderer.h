@@ -27,9 +27,14 @@ class QuadRenderer {
     QuadRenderer(const QuadRenderer&) = delete;
     QuadRenderer& operator=(const QuadRenderer&) = delete;
 
+    // How the colour texture is read: nearest gives the very texels of a picture drawn unturned
+    // at exactly its own size (where linear sampling could only blur it by rounding).
+    enum class Sampling { linear, nearest };
+
     // Textures: colour (sampled in true channel order), the person matte (.r, 1 = person) and the
     // polygon mask (.r, 1 inside); pass the colour texture for the ones not in use.
-    void drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte, GLuint polygonMask);
+    void drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte, GLuint polygonMask,
+                  Sampling sampling = Sampling::linear);
     void drawShadow(const ShadowUniforms& uniforms);
 
   private:
@@ -50,6 +55,7 @@ class QuadRenderer {
     ShaderProgram shadow_;
     ShaderProgram flatShadow_;  // the shadow's full-strength inside
     GLuint uniformBuffer_ = 0;
+    GLuint nearestSampler_ = 0;
 };
 
 }  // namespace qm

@@ -296,6 +296,17 @@ PixelBufferRef solid(int width, int height, std::uint8_t grey) {
     return picture;
 }
 
+PixelBufferRef noise(int width, int height) {
+    auto picture = PixelBuffer::create(width, height);
+    unsigned seed = 7;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(picture->row(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+    }
+    return picture;
+}
+
 // The inside of a turned, rounded, bordered, shadowed, translucent layer is drawn apart from its
 // edges: where the two meet, no pixel may be left out or blended twice.
 TEST_F(GpuCompositorTest, InsideOfADecoratedTurnedLayerIsEvenUpToItsEdgeWork) {
@@ -337,6 +348,52 @@ TEST_F(GpuCompositorTest, InsideOfADecoratedTurnedLayerIsEvenUpToItsEdgeWork) {
         }
     }
     EXPECT_GT(checked, 30000);
+}
+
+// A picture shown unturned at exactly its own size on whole pixels gives the canvas its very
+// texels, cropped, moved or flipped.
+TEST_F(GpuCompositorTest, PictureDrawnOneToOneKeepsItsExactPixels) {
+    constexpr int kWidth = 320, kHeight = 180;
+    GpuCompositor compositor(GpuContext::shared(), kWidth, kHeight);
+    const PixelBufferRef picture = noise(kWidth, kHeight);
+    sources.setPicture("noise", picture);
+    struct Case {
+        const char* name;
+        Rect crop;
+        Point center;
+        bool flip;
+        int sourceLeft, sourceTop, canvasLeft, canvasTop, width, height;
+    };
+    const Case cases[] = {
+        {"whole", {{0, 0}, {1, 1}}, {0.5, 0.5}, false, 0, 0, 0, 0, kWidth, kHeight},
+        {"cropped and moved",
+         {{0.25, 0.5}, {0.5, 0.5}},
+         {0.3, 0.6},
+         false,
+         80,
+         90,
+         16,
+         63,
+         160,
+         90},
+        {"flipped", {{0, 0}, {1, 1}}, {0.5, 0.5}, true, 0, 0, 0, 0, kWidth, kHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderLayer layer = layerOf("noise", c.center, {c.crop.width(), c.crop.height()});
+        layer.cropRect = c.crop;
+        layer.flipHorizontal = c.flip;
+        const QImage image = render(compositor, RenderPlan{{layer}});
+        for (int y = 0; y < c.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(picture->row(c.sourceTop + y));
+            for (int x = 0; x < c.width; ++x) {
+                const int sourceX = c.flip ? c.width - 1 - x : x;
+                ASSERT_EQ(row[c.sourceLeft + sourceX],
+                          image.pixel(c.canvasLeft + x, c.canvasTop + y))
+                    << "at " << x << ", " << y;
+            }
+        }
+    }
 }
 
 }  // namespace
