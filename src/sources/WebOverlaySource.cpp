@@ -91,7 +91,8 @@ bool WebOverlaySource::startHost() {
     hostStartedAt_ = clock_.now();
     PageHostClient::Page page{QString::fromStdString(htmlURL_.parent_path().string()),
                               QString::fromStdString(htmlURL_.filename().string()),
-                              pageSize_.toSize()};
+                              pageSize_.toSize(),
+                              {}};
     auto host = std::make_unique<PageHostClient>(std::move(page));
     if (!host->start()) {
         logSourceWarning("Web overlay \"" + displayName() + "\": " + host->failure().toStdString());

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "LogCapture.h"
+#include "PageHostTesting.h"
 #include "TempDir.h"
 #include "sources/WebOverlaySource.h"
 
@@ -20,24 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "sources_web_containment_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
-template <class Predicate>
-bool processUntil(Predicate done, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::processUntil;
 
 // Counts every connection on a loopback port.
 class ConnectionCounter {
@@ -74,7 +58,7 @@ std::string hostilePage(const std::string& check) {
 class WebOverlayContainmentTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        application();
+        test::pageHostApplication();
         std::filesystem::create_directories(folder_ / "overlay");
         test::writeFile(folder_ / "outside.txt", "secret");
         std::filesystem::create_symlink(folder_ / "outside.txt", folder_ / "overlay" / "link.txt");
@@ -89,11 +73,7 @@ class WebOverlayContainmentTest : public ::testing::Test {
         return source;
     }
     static QJsonValue evaluate(WebOverlaySource& source, const QString& script) {
-        std::optional<QJsonValue> result;
-        if (!source.pageHost()) return QJsonValue(QJsonValue::Undefined);
-        source.pageHost()->runJavaScript(script, [&](QJsonValue value) { result = value; });
-        processUntil([&] { return result.has_value(); }, 10s);
-        return result.value_or(QJsonValue(QJsonValue::Undefined));
+        return test::evaluate(source.pageHost(), script);
     }
     // The page's report once it has one, and whether the centre of the frame shows it.
     std::string verdict(WebOverlaySource& source) {

@@ -8,6 +8,7 @@
 
 #include "LockedManualMainQueue.h"
 #include "LogCapture.h"
+#include "PageHostTesting.h"
 #include "TempDir.h"
 #include "sources/OverlayConfigScript.h"
 #include "sources/OverlayTemplates.h"
@@ -18,25 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "sources_web_overlay_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until `done` holds; false after `limit`.
-template <class Predicate>
-bool processUntil(Predicate done, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::processUntil;
 
 const char kBoxPage[] = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8">
@@ -66,7 +49,7 @@ Bgra pixelAt(const WebOverlaySource& source, int x, int y) {
 
 class WebOverlaySourceTest : public ::testing::Test {
   protected:
-    void SetUp() override { application(); }
+    void SetUp() override { test::pageHostApplication(); }
 
     std::unique_ptr<WebOverlaySource> overlay(const std::string& html,
                                               const std::string& file = "page.html") {
@@ -77,11 +60,7 @@ class WebOverlaySourceTest : public ::testing::Test {
     }
     // The script's result, read back through the page host.
     static QJsonValue evaluate(WebOverlaySource& source, const QString& script) {
-        std::optional<QJsonValue> result;
-        if (!source.pageHost()) return QJsonValue(QJsonValue::Undefined);
-        source.pageHost()->runJavaScript(script, [&](QJsonValue value) { result = value; });
-        processUntil([&] { return result.has_value(); }, 10s);
-        return result.value_or(QJsonValue(QJsonValue::Undefined));
+        return test::evaluate(source.pageHost(), script);
     }
     static bool showsBox(const WebOverlaySource& source, int r, int g) {
         const Bgra inside = pixelAt(source, 200, 200);
@@ -214,7 +193,7 @@ TEST_F(WebOverlaySourceTest, TheCountdownStarterShowsItsTitleAndTime) {
 }
 
 TEST(WebOverlaySnapshotClockTest, OneSnapshotAtATimeEveryFifteenthLiveAndHalfSecondIdle) {
-    application();
+    test::pageHostApplication();
     test::TempDir folder;
     test::writeFile(folder / "page.html", kBoxPage);
     ManualHostClock clock;
@@ -309,7 +288,7 @@ TEST(OverlayConfigScriptTest, ValuesAreWrittenAsTheirTypesSay) {
 }
 
 TEST(WebOverlayResizeTest, PageSizesAreRoundedAtLeast64AndChangeOnlyBeyondAPoint) {
-    application();
+    test::pageHostApplication();
     ManualHostClock clock;
     ManualMainQueue queue(clock);
     struct Case {

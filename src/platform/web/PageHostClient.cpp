@@ -15,6 +15,24 @@
 
 namespace qm {
 
+namespace {
+
+// Answers the request `id` of `pending` with `value`, when it still waits.
+template <class Pending, class Value>
+void fail(Pending& pending, double id, Value value) {
+    auto it = pending.find(id);
+    if (it == pending.end()) return;
+    auto waiting = std::move(it->second);
+    pending.erase(it);
+    if constexpr (requires { waiting.done; }) {
+        waiting.done(std::move(value));
+    } else {
+        waiting(std::move(value));
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<FrameMemory> FrameMemory::create(std::size_t capacity) {
     const int fd = memfd_create("quillmarrow-page-frames", MFD_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -80,7 +98,11 @@ bool PageHostClient::start() {
         dup2(frames, 4);
     });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Overlays never show; the browser's window shows on the desktop when made interactive.
+    const bool desktop =
+        !page_.browserProfile.isEmpty() && !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       desktop ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
     // Chromium's sandbox cannot run as root; only then is it turned off.
     if (geteuid() == 0) {
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
@@ -88,10 +110,14 @@ bool PageHostClient::start() {
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(pageHostProgram(),
-                   {QStringLiteral("--folder"), page_.folder, QStringLiteral("--page"),
-                    page_.fileName, QStringLiteral("--width"), QString::number(page_.size.width()),
-                    QStringLiteral("--height"), QString::number(page_.size.height())});
+    process_.start(
+        pageHostProgram(),
+        page_.browserProfile.isEmpty()
+            ? QStringList{QStringLiteral("--folder"), page_.folder, QStringLiteral("--page"),
+                          page_.fileName, QStringLiteral("--width"),
+                          QString::number(page_.size.width()), QStringLiteral("--height"),
+                          QString::number(page_.size.height())}
+            : QStringList{QStringLiteral("--browser"), page_.browserProfile});
     close(childEnd);
     if (!process_.waitForStarted(5000)) {
         close(pair[0]);
@@ -111,44 +137,112 @@ bool PageHostClient::start() {
 qint64 PageHostClient::processId() const { return process_.processId(); }
 
 void PageHostClient::snapshot(bool afterPaint, std::function<void(std::optional<Snapshot>)> done) {
+    requestSnapshot({{"op", "snapshot"}, {"afterPaint", afterPaint}}, 0,
+                    memory_ ? memory_->capacity() : 0, std::move(done));
+}
+
+void PageHostClient::snapshotView(int view, std::function<void(std::optional<Snapshot>)> done) {
+    requestSnapshot({{"op", "snapshot"}, {"view", view}}, 0, 0, std::move(done));
+}
+
+void PageHostClient::requestSnapshot(QJsonObject message, std::size_t offset, std::size_t capacity,
+                                     std::function<void(std::optional<Snapshot>)> done) {
     if (!running_) {
         done(std::nullopt);
         return;
     }
+    if (message.contains("view")) {
+        // A view's answer must lie in the slot that view was opened with.
+        auto slot = viewSlots_.find(message.value("view").toInt());
+        if (slot == viewSlots_.end()) {
+            done(std::nullopt);
+            return;
+        }
+        offset = std::size_t(slot->second) * kBrowserSlotBytes;
+        capacity = kBrowserSlotBytes;
+    }
     const double id = nextId();
-    snapshots_[id] = std::move(done);
+    message.insert("id", id);
+    snapshots_[id] = PendingSnapshot{std::move(done), offset, capacity};
     ++snapshotsAsked_;
-    channel_->send({{"op", "snapshot"}, {"id", id}, {"afterPaint", afterPaint}});
+    if (!send(message)) fail(snapshots_, id, std::nullopt);
 }
 
 void PageHostClient::runJavaScript(const QString& script, std::function<void(QJsonValue)> done) {
+    requestScript({{"op", "run"}, {"script", script}}, std::move(done));
+}
+
+void PageHostClient::runJavaScriptInView(int view, const QString& script,
+                                         std::function<void(QJsonValue)> done) {
+    requestScript({{"op", "run"}, {"view", view}, {"script", script}}, std::move(done));
+}
+
+void PageHostClient::requestScript(QJsonObject message, std::function<void(QJsonValue)> done) {
     if (!running_) {
         if (done) done(QJsonValue(QJsonValue::Undefined));
         return;
     }
     const double id = nextId();
+    message.insert("id", id);
     if (done) scripts_[id] = std::move(done);
-    if (!channel_->send({{"op", "run"}, {"id", id}, {"script", script}})) {
-        if (auto it = scripts_.find(id); it != scripts_.end()) {
-            auto callback = std::move(it->second);
-            scripts_.erase(it);
-            callback(QJsonValue(QJsonValue::Undefined));
-        }
+    if (!send(message)) fail(scripts_, id, QJsonValue(QJsonValue::Undefined));
+}
+
+void PageHostClient::viewState(int view, std::function<void(QJsonObject)> done) {
+    if (!running_) {
+        done({});
+        return;
     }
+    const double id = nextId();
+    states_[id] = std::move(done);
+    if (!send({{"op", "state"}, {"id", id}, {"view", view}})) fail(states_, id, QJsonObject());
+}
+
+void PageHostClient::openView(int view, int slot, const QString& address) {
+    if (slot < 0 || slot >= kBrowserSlots) return;
+    viewSlots_[view] = slot;
+    send({{"op", "open"}, {"view", view}, {"slot", slot}, {"url", address}});
+}
+
+void PageHostClient::closeView(int view) {
+    viewSlots_.erase(view);
+    send({{"op", "close"}, {"view", view}});
+}
+
+void PageHostClient::loadInView(int view, const QString& address) {
+    send({{"op", "load"}, {"view", view}, {"url", address}});
+}
+
+void PageHostClient::setViewAddressText(int view, const QString& text) {
+    send({{"op", "address"}, {"view", view}, {"text", text}});
+}
+
+void PageHostClient::setViewCaptureTitle(int view, const QString& title) {
+    send({{"op", "captureTitle"}, {"view", view}, {"title", title}});
+}
+
+void PageHostClient::showViewInteractive(int view) { send({{"op", "interact"}, {"view", view}}); }
+
+bool PageHostClient::send(const QJsonObject& message) {
+    // A broken channel reports itself and ends the host; an oversized message fails alone.
+    return running_ && channel_->send(message);
 }
 
 void PageHostClient::resize(QSize size) {
     page_.size = size;
-    if (running_)
-        channel_->send({{"op", "resize"}, {"width", size.width()}, {"height", size.height()}});
+    send({{"op", "resize"}, {"width", size.width()}, {"height", size.height()}});
 }
 
-void PageHostClient::reload() {
-    if (running_) channel_->send({{"op", "reload"}});
-}
+void PageHostClient::reload() { send({{"op", "reload"}}); }
 
 void PageHostClient::kill() {
     if (process_.state() != QProcess::NotRunning) process_.kill();
+}
+
+void PageHostClient::quit(int waitMs) {
+    if (process_.state() == QProcess::NotRunning) return;
+    send({{"op", "quit"}});
+    if (!process_.waitForFinished(waitMs)) kill();
 }
 
 void PageHostClient::handle(const QJsonObject& message) {
@@ -161,29 +255,42 @@ void PageHostClient::handle(const QJsonObject& message) {
         auto done = std::move(it->second);
         scripts_.erase(it);
         done(message.value("value"));
+    } else if (op == QLatin1String("state")) {
+        auto it = states_.find(message.value("id").toDouble());
+        if (it == states_.end()) return;
+        auto done = std::move(it->second);
+        states_.erase(it);
+        done(message);
     } else if (op == QLatin1String("loaded")) {
         emit loaded(message.value("ok").toBool());
+    } else if (op == QLatin1String("navigate")) {
+        emit viewAddressEntered(message.value("view").toInt(-1), message.value("text").toString());
+    } else if (op == QLatin1String("usePage")) {
+        emit viewUsePageClicked(message.value("view").toInt(-1), message.value("url").toString());
     }
 }
 
 void PageHostClient::handleSnapshot(const QJsonObject& message) {
     auto it = snapshots_.find(message.value("id").toDouble());
     if (it == snapshots_.end()) return;
-    auto done = std::move(it->second);
+    PendingSnapshot pending = std::move(it->second);
     snapshots_.erase(it);
+    const double offset = message.value("offset").toDouble();
     const double width = message.value("width").toDouble();
     const double height = message.value("height").toDouble();
     const double bytesPerRow = message.value("bytesPerRow").toDouble();
-    const bool sane = !message.value("failed").toBool() && width >= 1 && width <= kMaxPageWidth &&
-                      height >= 1 && height <= kMaxPageHeight && bytesPerRow >= width * 4 &&
-                      bytesPerRow * height <= double(memory_->capacity()) &&
-                      width == std::floor(width) && height == std::floor(height) &&
-                      bytesPerRow == std::floor(bytesPerRow);
+    const bool sane =
+        !message.value("failed").toBool() && width >= 1 && width <= kMaxPageWidth && height >= 1 &&
+        height <= kMaxPageHeight && bytesPerRow >= width * 4 && offset == double(pending.offset) &&
+        bytesPerRow * height <= double(pending.capacity) &&
+        pending.offset + pending.capacity <= memory_->capacity() && width == std::floor(width) &&
+        height == std::floor(height) && bytesPerRow == std::floor(bytesPerRow);
     if (!sane) {
-        done(std::nullopt);
+        pending.done(std::nullopt);
         return;
     }
-    done(Snapshot{memory_, memory_->bytes(), int(width), int(height), std::size_t(bytesPerRow)});
+    pending.done(Snapshot{memory_, memory_->bytes() + pending.offset, int(width), int(height),
+                          std::size_t(bytesPerRow)});
 }
 
 void PageHostClient::end(const QString& reason) {
@@ -192,10 +299,14 @@ void PageHostClient::end(const QString& reason) {
     failure_ = reason;
     auto snapshots = std::move(snapshots_);
     auto scripts = std::move(scripts_);
+    auto states = std::move(states_);
     snapshots_.clear();
     scripts_.clear();
-    for (auto& [id, done] : snapshots) done(std::nullopt);
+    states_.clear();
+    viewSlots_.clear();
+    for (auto& [id, pending] : snapshots) pending.done(std::nullopt);
     for (auto& [id, done] : scripts) done(QJsonValue(QJsonValue::Undefined));
+    for (auto& [id, done] : states) done({});
     if (wasRunning) emit ended(reason);
 }
 

@@ -37,10 +37,11 @@ class FrameMemory {
     const std::uint8_t* bytes_;
 };
 
-// Starts one page host process for one overlay page and talks to it over a socketpair that the
-// child inherits (no listening socket, no name on disk). Requests complete asynchronously on the
-// main thread. The host runs web content, so nothing it reports is trusted: every size is checked
-// against the shared memory and every message is size-capped. Main thread only.
+// Starts one page host process, for one overlay page or for every browser source's view, and talks
+// to it over a socketpair that the child inherits (no listening socket, no name on disk). Requests
+// complete asynchronously on the main thread. The host runs web content, so nothing it reports is
+// trusted: every size is checked against the shared memory and every message is size-capped. Main
+// thread only.
 class PageHostClient : public QObject {
     Q_OBJECT
   public:
@@ -48,6 +49,9 @@ class PageHostClient : public QObject {
         QString folder;
         QString fileName;
         QSize size{1920, 1080};
+        // When set: the browser page host, with its views on the persistent profile in this
+        // folder, on the desktop's display (offscreen without one).
+        QString browserProfile;
     };
     // A premultiplied BGRA picture in the shared memory, valid while `memory` is held and no
     // newer snapshot has been asked for.
@@ -77,15 +81,45 @@ class PageHostClient : public QObject {
     void resize(QSize size);
     void reload();
 
+    // The browser page host's views, each numbered by the studio and rendering into its own
+    // slot (0 to kBrowserSlots - 1) of the shared memory.
+    void openView(int view, int slot, const QString& address);
+    void closeView(int view);
+    void loadInView(int view, const QString& address);
+    void setViewAddressText(int view, const QString& text);
+    void setViewCaptureTitle(int view, const QString& title);
+    void showViewInteractive(int view);
+    void snapshotView(int view, std::function<void(std::optional<Snapshot>)> done);
+    void runJavaScriptInView(int view, const QString& script, std::function<void(QJsonValue)> done);
+    // What the view's window shows: "address", "captureTitle", "interactive", "url",
+    // "windowId", "x", "y"; empty when the host ends first or has no such view.
+    void viewState(int view, std::function<void(QJsonObject)> done);
+
     // Ends the host at once (a hung or runaway page).
     void kill();
+    // Asks the host to end by itself (a profile writes out what it keeps), killing it when it
+    // has not ended after `waitMs`. Blocks the caller meanwhile: for the end of the program.
+    void quit(int waitMs);
 
   signals:
     void loaded(bool ok);
     // The host is gone: it exited, crashed, was killed or broke the channel.
     void ended(const QString& reason);
+    // A browser view's address field took Return, with its text.
+    void viewAddressEntered(int view, const QString& text);
+    // A browser view's "Use this page", with the page's current address (maybe empty).
+    void viewUsePageClicked(int view, const QString& address);
 
   private:
+    struct PendingSnapshot {
+        std::function<void(std::optional<Snapshot>)> done;
+        std::size_t offset = 0;  // where the answer must lie in the shared memory
+        std::size_t capacity = 0;
+    };
+    void requestSnapshot(QJsonObject message, std::size_t offset, std::size_t capacity,
+                         std::function<void(std::optional<Snapshot>)> done);
+    void requestScript(QJsonObject message, std::function<void(QJsonValue)> done);
+    bool send(const QJsonObject& message);
     void handle(const QJsonObject& message);
     void handleSnapshot(const QJsonObject& message);
     void end(const QString& reason);
@@ -99,8 +133,10 @@ class PageHostClient : public QObject {
     QString failure_;
     double lastId_ = 0;
     std::uint64_t snapshotsAsked_ = 0;
-    std::map<double, std::function<void(std::optional<Snapshot>)>> snapshots_;
+    std::map<double, PendingSnapshot> snapshots_;
     std::map<double, std::function<void(QJsonValue)>> scripts_;
+    std::map<double, std::function<void(QJsonObject)>> states_;
+    std::map<int, int> viewSlots_;  // browser view -> its slot
 };
 
 // The page host program: beside the running executable, else the one of the build tree.

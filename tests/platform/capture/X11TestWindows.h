@@ -36,6 +36,11 @@ public:
     void resize(xcb_window_t window, int width, int height);
     // Moves the pointer to a desktop position.
     void movePointer(int x, int y);
+    // Asks a client's window to close, as a window manager's close button does
+    // (WM_PROTOCOLS / WM_DELETE_WINDOW).
+    void requestClose(xcb_window_t window);
+    // Whether the window is mapped and viewable; false when it is gone.
+    bool isViewable(xcb_window_t window);
     // Waits until the server has handled every request sent so far.
     void sync();
 

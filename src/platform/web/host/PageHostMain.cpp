@@ -1,4 +1,4 @@
-// The page host: renders one overlay page (or the browser sources' pages) for the studio, which
+// The page host: renders one overlay page (or all browser sources' pages) for the studio, which
 // started it with one end of a socketpair on fd 3 and the shared frame memory on fd 4.
 #include <sys/mman.h>
 
@@ -15,6 +15,8 @@
 #include "platform/web/OverlayScheme.h"
 #include "platform/web/PageChannel.h"
 #include "platform/web/PageHostLimits.h"
+#include "platform/web/host/BrowserHostServer.h"
+#include "platform/web/host/BrowserRequestGuard.h"
 #include "platform/web/host/OverlayPage.h"
 #include "platform/web/host/OverlayRequestGuard.h"
 #include "platform/web/host/OverlaySchemeHandler.h"
@@ -40,6 +42,32 @@ void lockDown(QWebEngineSettings& settings) {
     settings.setAttribute(QWebEngineSettings::ShowScrollBars, false);
 }
 
+void refuseDownloads(QWebEngineProfile& profile) {
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+}
+
+// Every browser source's page, on the one persistent profile in `folder` (cookies and log-ins
+// survive), which no second process may open at the same time.
+int runBrowserHost(QApplication& app, qm::PageChannel& channel, unsigned char* frames,
+                   const QString& folder) {
+    QDir().mkpath(folder);
+    QWebEngineProfile profile(QStringLiteral("Browser"));
+    profile.setPersistentStoragePath(folder);
+    profile.setCachePath(folder + QStringLiteral("/Cache"));
+    profile.setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    profile.setUrlRequestInterceptor(new qm::BrowserRequestGuard(&profile));
+    refuseDownloads(profile);
+    profile.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    profile.settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    int code = 0;
+    {
+        qm::BrowserHostServer server(channel, profile, frames);
+        code = app.exec();
+    }
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,10 +79,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption page("page", "The overlay's page inside its folder.", "name");
     const QCommandLineOption width("width", "Page width.", "points", "1920");
     const QCommandLineOption height("height", "Page height.", "points", "1080");
-    parser.addOptions({folder, page, width, height});
+    const QCommandLineOption browser("browser", "The browser sources' pages, on this profile.",
+                                     "profile folder");
+    parser.addOptions({folder, page, width, height, browser});
     parser.process(app);
-    if (!parser.isSet(folder) || !parser.isSet(page)) {
-        std::fprintf(stderr, "quillmarrow-page-host: --folder and --page are required\n");
+    if (!parser.isSet(browser) && (!parser.isSet(folder) || !parser.isSet(page))) {
+        std::fprintf(stderr, "quillmarrow-page-host: --browser, or --folder and --page\n");
         return 2;
     }
 
@@ -67,6 +97,10 @@ int main(int argc, char** argv) {
     qm::PageChannel channel(kChannelFd);
     if (!channel.isOpen()) return 2;
     QObject::connect(&channel, &qm::PageChannel::broken, &app, &QCoreApplication::quit);
+    if (parser.isSet(browser)) {
+        return runBrowserHost(app, channel, static_cast<unsigned char*>(mapped),
+                              parser.value(browser));
+    }
 
     // An off-the-record profile of its own: nothing the page stores outlives the host.
     QWebEngineProfile profile;
@@ -74,8 +108,7 @@ int main(int argc, char** argv) {
     profile.installUrlSchemeHandler(qm::kOverlayScheme, handler);
     auto* guard = new qm::OverlayRequestGuard(&profile);
     profile.setUrlRequestInterceptor(guard);
-    QObject::connect(&profile, &QWebEngineProfile::downloadRequested,
-                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    refuseDownloads(profile);
     lockDown(*profile.settings());
 
     QUrl address;

@@ -1,14 +1,13 @@
 #include "platform/web/host/PageHostServer.h"
 
-#include <QImage>
 #include <QJsonValue>
-#include <QPainter>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "platform/web/PageChannel.h"
 #include "platform/web/PageHostLimits.h"
+#include "platform/web/host/SnapshotRender.h"
 
 namespace qm {
 
@@ -46,23 +45,7 @@ void PageHostServer::snapshot(double id, bool afterPaint) {
 }
 
 void PageHostServer::renderSnapshot(double id) {
-    const QSize size = view_.size();
-    const auto bytesPerRow = static_cast<std::size_t>(size.width()) * 4;
-    if (size.isEmpty() || bytesPerRow * std::size_t(size.height()) > frames_.capacity) {
-        channel_.send({{"op", "snapshot"}, {"id", id}, {"failed", true}});
-        return;
-    }
-    // A view over the shared memory: ARGB32 premultiplied is B, G, R, A in memory.
-    QImage image(frames_.bytes, size.width(), size.height(), qsizetype(bytesPerRow),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    // Without the window background, so that what the page leaves transparent stays so.
-    view_.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    channel_.send({{"op", "snapshot"},
-                   {"id", id},
-                   {"width", size.width()},
-                   {"height", size.height()},
-                   {"bytesPerRow", double(bytesPerRow)}});
+    channel_.send(qm::renderSnapshot(view_, {frames_.bytes, 0, frames_.capacity}, id));
 }
 
 void PageHostServer::runScript(double id, const QString& script) {

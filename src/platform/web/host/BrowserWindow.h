@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace qm {
+
+// One browser source's window "Browser": a toolbar (back, forward, reload, the address field,
+// "Use this page", "Done") above the 1280x720 page. While the source captures, the window is
+// never shown on screen; made interactive, it is an ordinary window until "Done" or its close
+// button hides it again. Capture goes on in both states. Main thread of the page host.
+class BrowserWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit BrowserWindow(QWebEngineProfile& profile);
+
+    QWebEngineView& view() { return *view_; }
+    void load(const QUrl& address);
+    void setAddressText(const QString& text);
+    QString addressText() const;
+    void setCaptureTitle(const QString& title);
+    QString captureTitle() const;
+    bool isInteractive() const { return interactive_; }
+
+    void showInteractive();
+    void showCapturing();
+
+  signals:
+    // Return in the address field, with its text.
+    void addressEntered(const QString& text);
+    // "Use this page", with the page's current address.
+    void usePageClicked(const QUrl& current);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void layOutToolbar();
+
+    QWebEngineView* view_;
+    QWidget* toolbar_;
+    QPushButton* back_;
+    QPushButton* forward_;
+    QPushButton* reload_;
+    QLineEdit* address_;
+    QPushButton* usePage_;
+    QPushButton* done_;
+    bool interactive_ = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,27 @@
+#include "platform/web/host/SnapshotRender.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace qm {
+
+QJsonObject renderSnapshot(QWidget& view, FrameSlot slot, double id) {
+    const QSize size = view.size();
+    const auto bytesPerRow = static_cast<std::size_t>(size.width()) * 4;
+    if (size.isEmpty() || bytesPerRow * std::size_t(size.height()) > slot.capacity) {
+        return {{"op", "snapshot"}, {"id", id}, {"failed", true}};
+    }
+    // A view over the shared memory: ARGB32 premultiplied is B, G, R, A in memory.
+    QImage image(slot.bytes + slot.offset, size.width(), size.height(), qsizetype(bytesPerRow),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return {{"op", "snapshot"},
+            {"id", id},
+            {"offset", double(slot.offset)},
+            {"width", size.width()},
+            {"height", size.height()},
+            {"bytesPerRow", double(bytesPerRow)}};
+}
+
+}  // namespace qm

@@ -1,0 +1,402 @@
+// Web browser sources on the real shared browser page host, under a private Xvfb, with pages
+// served by a loopback HTTP server that the tests start.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "LockedManualMainQueue.h"
+#include "LogCapture.h"
+#include "PageHostTesting.h"
+#include "QtEvents.h"
+#include "TempDir.h"
+#include "X11TestWindows.h"
+#include "XvfbServer.h"
+#include "sources/WebBrowserSource.h"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::processUntil;
+
+// A small HTTP/1.1 server on 127.0.0.1: each path answers with its page and headers; every
+// request's path and Cookie header are kept.
+class LoopbackHttpServer {
+  public:
+    struct Request {
+        QString path;
+        QString cookie;
+    };
+    LoopbackHttpServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { answer(*socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    void route(const QString& path, const QString& body, const QString& headers = {}) {
+        routes_[path] = {body.toUtf8(), headers.toUtf8()};
+    }
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
+    const std::vector<Request>& requests() const { return requests_; }
+    // The latest request for `path`, if any.
+    std::optional<Request> latest(const QString& path) const {
+        for (auto it = requests_.rbegin(); it != requests_.rend(); ++it) {
+            if (it->path == path) return *it;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    struct Route {
+        QByteArray body, headers;
+    };
+    void answer(QTcpSocket& socket) {
+        QByteArray& pending = pending_[&socket];
+        pending += socket.readAll();
+        const qsizetype end = pending.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QList<QByteArray> lines = pending.left(end).split('\n');
+        pending_.erase(&socket);
+        Request request;
+        request.path = QString::fromUtf8(lines.value(0).split(' ').value(1));
+        for (const QByteArray& line : lines) {
+            if (line.toLower().startsWith("cookie:"))
+                request.cookie = QString::fromUtf8(line.mid(7).trimmed());
+        }
+        requests_.push_back(request);
+        const auto it = routes_.find(request.path);
+        QByteArray reply;
+        if (it == routes_.end()) {
+            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else {
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n" +
+                    it->second.headers +
+                    "Content-Length: " + QByteArray::number(it->second.body.size()) +
+                    "\r\nConnection: close\r\n\r\n" + it->second.body;
+        }
+        socket.write(reply);
+        socket.disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    std::map<QString, Route> routes_;
+    std::map<QTcpSocket*, QByteArray> pending_;
+    std::vector<Request> requests_;
+};
+
+QString colourPage(const char* colour) {
+    return QStringLiteral(
+               "<!DOCTYPE html><html><body style=\"margin:0;background:%1\">"
+               "<script>window.marker = '%1';</script></body></html>")
+        .arg(QString::fromLatin1(colour));
+}
+
+// The centre pixel of the latest frame as 0xRRGGBB, or -1 without a frame.
+long centre(const WebBrowserSource& source) {
+    const auto buffer = source.latestPixelBuffer();
+    if (!buffer) return -1;
+    const std::uint8_t* p = buffer->row(buffer->height() / 2) + buffer->width() / 2 * 4;
+    return (long(p[2]) << 16) | (long(p[1]) << 8) | p[0];
+}
+
+class WebBrowserSourceTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        test::pageHostApplication();
+        xvfb_ = new test::XvfbServer();
+        if (xvfb_->isRunning()) qputenv("DISPLAY", QByteArray::fromStdString(xvfb_->display()));
+    }
+    static void TearDownTestSuite() {
+        delete xvfb_;
+        xvfb_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(xvfb_->isRunning()) << "Xvfb did not start";
+        server_.route("/red", colourPage("#ff0000"));
+        server_.route("/green", colourPage("#00ff00"));
+        server_.route("/blue", colourPage("#0000ff"));
+    }
+
+    std::shared_ptr<BrowserPageHost> makeHost(MainQueue& queue, const HostClock& clock) {
+        return std::make_shared<BrowserPageHost>(profile_ / "Browser", queue, clock);
+    }
+    std::unique_ptr<WebBrowserSource> browser(const QString& address,
+                                              std::shared_ptr<BrowserPageHost> host,
+                                              MainQueue& queue, const HostClock& clock,
+                                              const char* id = "browser:test") {
+        return std::make_unique<WebBrowserSource>(id, "Test page", address.toStdString(),
+                                                  std::move(host), queue, clock);
+    }
+    static QJsonObject state(const WebBrowserSource& source) {
+        PageHostClient* client = source.browserHost().runningClient();
+        if (!client || !source.view()) return {};
+        const int view = *source.view();
+        return test::awaitAnswer<QJsonObject>([&](auto done) { client->viewState(view, done); })
+            .value_or(QJsonObject());
+    }
+    static QJsonValue evaluate(const WebBrowserSource& source, const QString& script) {
+        PageHostClient* client = source.browserHost().runningClient();
+        if (!client || !source.view()) return QJsonValue(QJsonValue::Undefined);
+        const int view = *source.view();
+        return test::awaitAnswer<QJsonValue>(
+                   [&](auto done) { client->runJavaScriptInView(view, script, done); })
+            .value_or(QJsonValue(QJsonValue::Undefined));
+    }
+    static bool stateHas(const WebBrowserSource& source, const char* key, const QJsonValue& value,
+                         std::chrono::milliseconds limit = 20s) {
+        return processUntil([&] { return state(source).value(key) == value; }, limit);
+    }
+    // Clicks at a desktop position, as the operator does.
+    static bool click(int x, int y) {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(xvfb_->display()));
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start("xdotool",
+                      {"mousemove", QString::number(x), QString::number(y), "click", "1"});
+        return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+    }
+    static bool clickUsePage(const WebBrowserSource& source) {
+        const QJsonObject shown = state(source);
+        // The button's centre: 1084 + 60 from the left, 5 + 14 from the top.
+        return click(shown.value("x").toInt() + 1144, shown.value("y").toInt() + 19);
+    }
+
+    static inline test::XvfbServer* xvfb_ = nullptr;
+    test::TempDir profile_;
+    LoopbackHttpServer server_;
+    SteadyHostClock clock_;
+    QtMainQueue queue_;
+};
+
+TEST_F(WebBrowserSourceTest, AllSourcesShareOnePageHostAndEachCapturesItsOwnPage) {
+    auto host = makeHost(queue_, clock_);
+    auto red = browser(server_.url("/red"), host, queue_, clock_, "browser:red");
+    auto blue = browser(server_.url("/blue"), host, queue_, clock_, "browser:blue");
+    ASSERT_TRUE(red->start());
+    ASSERT_TRUE(blue->start());
+    ASSERT_TRUE(
+        processUntil([&] { return centre(*red) == 0xff0000 && centre(*blue) == 0x0000ff; }));
+    EXPECT_EQ(host->generation(), 1u) << "one page host for both";
+    const auto buffer = red->latestPixelBuffer();
+    EXPECT_EQ(buffer->width(), 1280);
+    EXPECT_EQ(buffer->height(), 720);
+
+    const QJsonObject shown = state(*red);
+    EXPECT_EQ(shown.value("address").toString(), server_.url("/red"));
+    EXPECT_FALSE(shown.value("interactive").toBool());
+    test::X11TestWindows x11(xvfb_->display());
+    EXPECT_FALSE(x11.isViewable(xcb_window_t(shown.value("windowId").toDouble())))
+        << "a capturing window is never on screen";
+    red->stop();
+    blue->stop();
+}
+
+TEST_F(WebBrowserSourceTest, BrowsingShowsInTheFieldAndOnlyUseThisPageRemembersIt) {
+    ManualHostClock clock;
+    test::LockedManualMainQueue queue(clock);
+    auto host = makeHost(queue, clock);
+    auto source = browser(server_.url("/red"), host, queue, clock);
+    std::vector<std::string> changes;
+    source->setOnURLChange([&](const std::string& address) { changes.push_back(address); });
+    ASSERT_TRUE(source->start());
+    queue.runDue();
+    ASSERT_TRUE(processUntil([&] { return evaluate(*source, "window.marker") == "#ff0000"; }));
+    EXPECT_EQ(state(*source).value("address").toString(), server_.url("/red"));
+
+    evaluate(*source, QStringLiteral("location.href = '%1'").arg(server_.url("/green")));
+    ASSERT_TRUE(stateHas(*source, "address", server_.url("/green")));
+    EXPECT_EQ(source->urlString(), server_.url("/red").toStdString())
+        << "browsing remembers nothing";
+    EXPECT_TRUE(changes.empty());
+
+    source->showInteractive();
+    ASSERT_TRUE(stateHas(*source, "interactive", true));
+    test::X11TestWindows x11(xvfb_->display());
+    const auto window = xcb_window_t(state(*source).value("windowId").toDouble());
+    ASSERT_TRUE(processUntil([&] { return x11.isViewable(window); }, 10s));
+    ASSERT_TRUE(clickUsePage(*source));
+    ASSERT_TRUE(processUntil([&] { return !changes.empty(); }, 10s));
+    EXPECT_EQ(changes, std::vector<std::string>{server_.url("/green").toStdString()});
+    EXPECT_EQ(source->urlString(), server_.url("/green").toStdString());
+    EXPECT_TRUE(stateHas(*source, "captureTitle", "Saved ✓"));
+    queue.advance(1.1);
+    test::processEventsFor(0.3);
+    EXPECT_EQ(state(*source).value("captureTitle").toString(), "Saved ✓");
+    queue.advance(0.2);
+    EXPECT_TRUE(stateHas(*source, "captureTitle", "Use this page"));
+
+    // On an empty page the button changes nothing.
+    evaluate(*source, "location.href = 'about:blank'");
+    ASSERT_TRUE(stateHas(*source, "url", "about:blank"));
+    ASSERT_TRUE(clickUsePage(*source));
+    test::processEventsFor(1.0);
+    EXPECT_EQ(changes.size(), 1u);
+    EXPECT_EQ(source->urlString(), server_.url("/green").toStdString());
+    EXPECT_EQ(state(*source).value("captureTitle").toString(), "Use this page");
+    source->teardown();
+}
+
+TEST_F(WebBrowserSourceTest, TypedAddressesAreNormalisedLoadedAndRemembered) {
+    auto source = browser(server_.url("/red"), makeHost(queue_, clock_), queue_, clock_);
+    std::vector<std::string> changes;
+    source->setOnURLChange([&](const std::string& address) { changes.push_back(address); });
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+
+    source->navigate("   ");
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(source->urlString(), server_.url("/red").toStdString());
+
+    const QString typed = "  " + server_.url("/green") + " \n";
+    source->navigate(typed.toStdString());
+    EXPECT_EQ(source->urlString(), server_.url("/green").toStdString());
+    EXPECT_EQ(changes, std::vector<std::string>{server_.url("/green").toStdString()});
+    EXPECT_TRUE(processUntil([&] { return centre(*source) == 0x00ff00; }));
+    EXPECT_EQ(state(*source).value("address").toString(), server_.url("/green"));
+    source->stop();
+}
+
+TEST_F(WebBrowserSourceTest, TheCloseButtonHidesTheWindowWhileCaptureGoesOn) {
+    auto source = browser(server_.url("/red"), makeHost(queue_, clock_), queue_, clock_);
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+    test::X11TestWindows x11(xvfb_->display());
+    for (int round = 0; round < 2; ++round) {  // and it can be shown again
+        SCOPED_TRACE(round);
+        source->showInteractive();
+        ASSERT_TRUE(stateHas(*source, "interactive", true));
+        const auto window = xcb_window_t(state(*source).value("windowId").toDouble());
+        ASSERT_TRUE(processUntil([&] { return x11.isViewable(window); }, 10s));
+        x11.requestClose(window);
+        ASSERT_TRUE(stateHas(*source, "interactive", false));
+        EXPECT_TRUE(processUntil([&] { return !x11.isViewable(window); }, 10s));
+        const double before = source->lastFrameAt();
+        EXPECT_TRUE(processUntil([&] { return source->lastFrameAt() > before; }))
+            << "capture goes on";
+    }
+    EXPECT_EQ(centre(*source), 0xff0000);
+    source->stop();
+}
+
+TEST_F(WebBrowserSourceTest, StopAndStartReopenTheRememberedPageWithItsCookies) {
+    server_.route("/login", colourPage("#ff0000"),
+                  "Set-Cookie: qm_login=kept; Max-Age=3600; Path=/\r\n");
+    server_.route("/account", colourPage("#0000ff"));
+    auto host = makeHost(queue_, clock_);
+    auto source = browser(server_.url("/login"), host, queue_, clock_);
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+    evaluate(*source, QStringLiteral("location.href = '%1'").arg(server_.url("/green")));
+    ASSERT_TRUE(stateHas(*source, "address", server_.url("/green")));
+    EXPECT_EQ(source->urlString(), server_.url("/login").toStdString());
+
+    source->stop();
+    ASSERT_TRUE(processUntil([&] { return !source->hasPage(); }));
+    const std::size_t before = server_.requests().size();
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(processUntil([&] {
+        return server_.requests().size() > before && server_.latest("/login") &&
+               server_.requests().back().path == "/login";
+    })) << "the remembered page, not the last one browsed";
+    EXPECT_EQ(server_.latest("/login")->cookie, "qm_login=kept");
+    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+
+    // The profile keeps it for the next page host too.
+    source.reset();
+    host.reset();
+    auto next = browser(server_.url("/account"), makeHost(queue_, clock_), queue_, clock_);
+    ASSERT_TRUE(next->start());
+    ASSERT_TRUE(processUntil([&] { return server_.latest("/account").has_value(); }));
+    EXPECT_EQ(server_.latest("/account")->cookie, "qm_login=kept");
+    next->stop();
+}
+
+TEST_F(WebBrowserSourceTest, AKilledPageHostLeavesTheLastFrameThenANewHostReopensThePages) {
+    test::LogCapture log;
+    auto host = makeHost(queue_, clock_);
+    auto source = browser(server_.url("/green"), host, queue_, clock_);
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0x00ff00; }));
+    const qint64 pid = host->runningClient()->processId();
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(processUntil([&] { return host->runningClient() == nullptr; }));
+    EXPECT_EQ(centre(*source), 0x00ff00) << "the last frame stays";
+    const double before = source->lastFrameAt();
+    ASSERT_TRUE(processUntil([&] { return source->lastFrameAt() > before; }, 30s));
+    EXPECT_EQ(host->generation(), 2u);
+    EXPECT_NE(host->runningClient()->processId(), pid);
+    EXPECT_TRUE(processUntil([&] { return centre(*source) == 0x00ff00; }));
+    int crashLines = 0;
+    for (const auto& line : log.lines()) crashLines += line.find("Web browser: ") == 0;
+    EXPECT_EQ(crashLines, 1) << "one log line";
+    source->stop();
+}
+
+TEST_F(WebBrowserSourceTest, ThePageNeverReachesLocalFilesTheOverlaySchemeOrDownloads) {
+    server_.route("/download", "quillmarrow-download-marker",
+                  "Content-Disposition: attachment; filename=loot.bin\r\n"
+                  "Cache-Control: no-store\r\n");
+    // The page host takes its home from the studio: point it at a fresh folder to search after.
+    test::TempDir home;
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    auto source = browser(server_.url("/red"), makeHost(queue_, clock_), queue_, clock_);
+    std::vector<std::string> changes;
+    source->setOnURLChange([&](const std::string& address) { changes.push_back(address); });
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(processUntil([&] { return evaluate(*source, "window.marker") == "#ff0000"; }));
+    qputenv("HOME", previousHome);
+
+    test::writeFile(home / "secret.html", "<script>window.marker = 'file';</script>");
+    const std::string local = "file://" + (home / "secret.html").string();
+    for (const std::string& address : {local, std::string("qm-overlay://x/page.html")}) {
+        SCOPED_TRACE(address);
+        source->navigate(address);  // typed: not even remembered
+        EXPECT_TRUE(changes.empty());
+        // The page host refuses it by itself as well, whoever asks.
+        source->browserHost().runningClient()->loadInView(*source->view(),
+                                                          QString::fromStdString(address));
+        evaluate(*source,
+                 QStringLiteral("location.href = '%1'").arg(QString::fromStdString(address)));
+        test::processEventsFor(1.0);
+        EXPECT_EQ(evaluate(*source, "window.marker").toString(), "#ff0000");
+        EXPECT_EQ(state(*source).value("url").toString(), server_.url("/red"));
+    }
+
+    evaluate(*source, QStringLiteral("location.href = '%1'").arg(server_.url("/download")));
+    ASSERT_TRUE(processUntil([&] { return server_.latest("/download").has_value(); }));
+    evaluate(*source,
+             "navigator.geolocation.getCurrentPosition(() => window.where = 'granted',"
+             " e => window.where = e.code === e.PERMISSION_DENIED ? 'denied' : 'failed')");
+    ASSERT_TRUE(processUntil([&] { return evaluate(*source, "window.where").isString(); }));
+    EXPECT_EQ(evaluate(*source, "window.where").toString(), "denied");
+    test::processEventsFor(1.0);
+    source->stop();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             home.path(), std::filesystem::directory_options::skip_permission_denied)) {
+        if (!entry.is_regular_file() || entry.file_size() > 4096) continue;
+        EXPECT_EQ(test::readFile(entry.path()).find("quillmarrow-download-marker"),
+                  std::string::npos)
+            << entry.path();
+    }
+}
+
+}  // namespace
+}  // namespace qm
