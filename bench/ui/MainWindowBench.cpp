@@ -1,0 +1,243 @@
+#include <QApplication>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "app/AppModel.h"
+#include "audio/FakeAudioSystem.h"
+#include "base/MainQueue.h"
+#include "base/Settings.h"
+#include "base/WallClock.h"
+#include "outputs/VirtualCameraFrameSink.h"
+#include "platform/capture/FakeVideoCaptureBackend.h"
+#include "platform/gpu/GpuContext.h"
+#include "platform/hotkeys/GlobalKeyGrabber.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "render/CompositorEngine.h"
+#include "render/FrameClock.h"
+#include "render/GpuPreviewView.h"
+#include "scene/StaticSource.h"
+#include "sources/FakeScreenCaptureBackend.h"
+#include "switcher/SwitcherEngine.h"
+#include "ui/kit/SlotPlaceholder.h"
+#include "ui/kit/ViewSettings.h"
+#include "ui/main/CanvasMonitor.h"
+#include "ui/main/MainView.h"
+#include "ui/main/MixerArea.h"
+#include "ui/main/MonitorsRow.h"
+
+// The main window with its three monitors (preview, program, 9:16) at 30 fps over a live 1080p
+// compositor, on the offscreen platform. Prints the window's CPU time per second (the main
+// thread with the window shown minus the main thread with the compositor alone) and the
+// milliseconds of one monitor paint, each against plain widgets painting the same picture the
+// same way at the same sizes.
+
+namespace qm {
+namespace {
+
+constexpr double kSeconds = 4;
+constexpr int kPaints = 300;
+
+class DroppingVirtualCamera final : public VirtualCameraFrameSink {
+  public:
+    void send(const PixelBufferRef&, double) override {}
+};
+
+class NoKeys final : public GlobalKeyGrabber {
+  public:
+    bool grab(KeyCombination) override { return false; }
+    void ungrab(KeyCombination) override {}
+    void setPressHandler(std::function<void(KeyCombination)>) override {}
+};
+
+std::filesystem::path privateDataDir() {
+    char folder[] = "/tmp/quillmarrow-bench-XXXXXX";
+    const std::filesystem::path made = mkdtemp(folder);
+    ::setenv("QUILLMARROW_DATA_DIR", made.c_str(), 1);
+    ::setenv("QUILLMARROW_MEDIA_DIR", (made / "media").c_str(), 1);
+    return made;
+}
+
+// The views paint on the main thread; the compositor, the encoders and the decoders have their
+// own threads, whose time would only add noise.
+double mainThreadCPUSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Main-thread CPU seconds per wall second while the event loop runs for `seconds`.
+double cpuPerSecond(double seconds) {
+    QEventLoop loop;
+    const double cpuStart = mainThreadCPUSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+    return (mainThreadCPUSeconds() - cpuStart) / wall.count();
+}
+
+// Milliseconds per paint of `widget` into an image of its size.
+double msPerPaint(QWidget& widget) {
+    QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 10; ++i) widget.render(&target);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPaints; ++i) widget.render(&target);
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
+    return elapsed.count() / kPaints;
+}
+
+// The anchor: a plain widget that paints one picture letterboxed with smooth scaling.
+class PlainPicture final : public QWidget {
+  public:
+    explicit PlainPicture(QImage picture) : picture_(std::move(picture)) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        const QSizeF fitted = QSizeF(picture_.size()).scaled(size(), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(
+            QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                   fitted),
+            picture_);
+    }
+
+  private:
+    QImage picture_;
+};
+
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+std::shared_ptr<StaticSource> still() {
+    auto picture = PixelBuffer::create(1920, 1080);
+    picture->fill(40, 90, 160, 255);
+    return std::make_shared<StaticSource>("bench.still", "Bench", picture);
+}
+
+int run() {
+    const auto data = privateDataDir();
+    SteadyHostClock clock;
+    QtMainQueue queue;
+    SystemWallClock wall;
+    Settings settings(data / "preferences.json");
+    settings.setBool("Quillmarrow.onboardingDone", true);
+    test::FakeAudioSystem audio;
+    FakeVideoCaptureBackend cameras;
+    test::FakeScreenCaptureBackend screens;
+    InMemoryKeychain keychain;
+    NoKeys keys;
+    AppPorts ports;
+    ports.virtualCamera = std::make_shared<DroppingVirtualCamera>();
+    {
+        AppModel model(AppEnvironment{clock, queue, wall, settings, GpuContext::shared(),
+                                      std::make_unique<ThreadFrameClock>(clock, 30), audio,
+                                      std::make_unique<ManualMixClock>(),
+                                      AudioMixerEngine::Options{false}, cameras, screens, keychain,
+                                      keys, [] { return nullptr; }, ports});
+        model.registerSource(still());
+        model.switcher().addSourceLayer("bench.still", true);
+        model.take(model.switcher(), TransitionKind::cut);
+        model.switcher().addSourceLayer("bench.still", true);
+        model.verticalSwitcher().addSourceLayer("bench.still", true);
+        model.take(model.verticalSwitcher(), TransitionKind::cut);
+
+        const double compositorAlone = cpuPerSecond(kSeconds);
+
+        ViewSettings viewSettings(settings);
+        MainView view(MainWindowContext{
+            model, viewSettings, clock, queue, [](const QString&) {},
+            [](const SceneListConfig&) { return makeSlotPlaceholder("LayoutsGridView"); },
+            [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
+            [](AppModel&) { return makeSlotPlaceholder("OnboardingView"); },
+            [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {
+                return makeSlotPlaceholder("FireGraphicEditor");
+            }});
+        view.resize(1280, 800);
+        view.show();
+        QCoreApplication::processEvents();
+        const std::vector<CanvasMonitor*>& monitors = view.mixerArea().monitors().monitors();
+        PaintCounter counted;
+        monitors.front()->picture().installEventFilter(&counted);
+        const double withWindow = cpuPerSecond(kSeconds);
+        const int monitorPaints = counted.paints;
+
+        // The same pictures at the same sizes and rate, painted by plain widgets.
+        const PixelBufferRef program = model.engine().programPixelBuffer();
+        if (!program || monitors.empty()) {
+            std::fprintf(stderr, "no program frame or no monitors\n");
+            return 1;
+        }
+        program->waitUntilReady();
+        const QImage picture = QImage(program->data(), program->width(), program->height(),
+                                      static_cast<qsizetype>(program->bytesPerRow()),
+                                      QImage::Format_ARGB32_Premultiplied)
+                                   .copy();
+        std::vector<std::unique_ptr<PlainPicture>> plain;
+        for (CanvasMonitor* monitor : monitors) {
+            auto widget = std::make_unique<PlainPicture>(picture);
+            widget->resize(monitor->picture().size());
+            widget->show();
+            plain.push_back(std::move(widget));
+        }
+        view.hide();
+        QTimer repaint;
+        QObject::connect(&repaint, &QTimer::timeout, [&] {
+            for (auto& widget : plain) widget->update();
+        });
+        repaint.start(1000 / 30);
+        PaintCounter plainCounted;
+        plain.front()->installEventFilter(&plainCounted);
+        const double withPlain = cpuPerSecond(kSeconds);
+        const int plainPaints = plainCounted.paints;
+
+        repaint.stop();
+
+        GpuPreviewView& previewPicture = monitors.front()->picture();
+        // A monitor's paint waits for the compositor's last picture to be finished on the GPU.
+        const double monitorPaint = msPerPaint(previewPicture);
+        const double plainPaint = msPerPaint(*plain.front());
+        const QSize paintSize = previewPicture.size();
+
+        const double windowCPU = withWindow - compositorAlone;
+        const double plainCPU = withPlain - compositorAlone;
+        std::printf("GPU: %s\n", GpuContext::shared().description().c_str());
+        std::printf("monitors: %zu\n", monitors.size());
+        std::printf("main-thread CPU s/s, compositor alone: %.3f\n", compositorAlone);
+        std::printf("CPU s/s added by the main window: %.3f\n", windowCPU);
+        std::printf("CPU s/s added by plain widgets (anchor): %.3f\n", plainCPU);
+        std::printf("ratio window / anchor: %.2f\n", windowCPU / plainCPU);
+        std::printf("paints per second of one monitor: %.1f (anchor %.1f)\n",
+                    monitorPaints / kSeconds, plainPaints / kSeconds);
+        std::printf("monitor paint at %dx%d: %.3f ms\n", paintSize.width(), paintSize.height(),
+                    monitorPaint);
+        std::printf("plain widget paint (anchor): %.3f ms\n", plainPaint);
+        std::printf("ratio monitor / anchor: %.2f\n", monitorPaint / plainPaint);
+    }
+    std::filesystem::remove_all(data);
+    return 0;
+}
+
+}  // namespace
+}  // namespace qm
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return qm::run();
+}
