@@ -19,6 +19,7 @@ class GlobalKeyGrabber;
 class GpuContext;
 class HostClock;
 class Keychain;
+class LegacySecretStore;
 class MainQueue;
 class MiniModePort;
 class MixerPort;
@@ -53,6 +54,9 @@ struct AppPorts {
     // Where the Twitch account signs in and calls Helix, and how it opens the browser.
     TwitchEndpoints twitchEndpoints;
     TwitchAccount::BrowserOpener openBrowser;
+    // Where earlier versions kept the secrets moved into the keychain at start; nothing to move
+    // when absent.
+    std::shared_ptr<LegacySecretStore> legacySecrets;
     // Shows a finished recording in the desktop's file manager.
     std::function<void(const std::filesystem::path&)> revealInFileManager;
 

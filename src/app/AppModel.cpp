@@ -20,6 +20,7 @@
 #include "outputs/StreamDestinationStore.h"
 #include "outputs/VirtualCameraFrameSink.h"
 #include "outputs/VirtualCameraSinkClient.h"
+#include "platform/keychain/KeychainMigration.h"
 #include "render/CompositorEngine.h"
 #include "render/VideoEffectPresetStore.h"
 #include "scene/BaseSource.h"
@@ -172,8 +173,10 @@ MainQueue::Token AppModel::postGuarded(double delay, std::function<void(AppModel
 
 // B. Start-up.
 
-// Secrets stored by earlier versions move with the keychain's own issue; nothing to migrate yet.
-void AppModel::runKeychainMigration() {}
+// Blocks the start while the keychain may ask the operator to unlock the legacy items.
+void AppModel::runKeychainMigration() {
+    if (env_.ports.legacySecrets) migrateKeychainItems(*env_.ports.legacySecrets, env_.keychain);
+}
 
 void AppModel::decideOnboarding() { showOnboarding_ = !prefs_.onboardingDone; }
 

@@ -16,6 +16,7 @@
 #include "platform/gpu/GpuContext.h"
 #include "platform/hotkeys/X11KeyGrabber.h"
 #include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/keychain/SecretServiceLegacyStore.h"
 #include "platform/power/LogindSleepWakeMonitor.h"
 #include "platform/virtualcam/V4l2VirtualCameraBackend.h"
 #include "shell/FileManagerReveal.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     ports.ndi = &qm::NDIManager::shared();
     ports.sleepWake = std::make_shared<qm::LogindSleepWakeMonitor>();
     ports.revealInFileManager = qm::revealInFileManager;
+    ports.legacySecrets = std::make_shared<qm::SecretServiceLegacyStore>();
     ports.pointer = std::make_shared<qm::X11PointerMonitor>("", mainQueue, hostClock);
 
     qm::QuillmarrowApp studio(

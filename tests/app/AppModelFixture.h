@@ -16,6 +16,7 @@
 #include "platform/capture/FakeVideoCaptureBackend.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/keychain/InMemoryKeychain.h"
+#include "platform/keychain/InMemoryLegacySecretStore.h"
 #include "render/FrameClock.h"
 
 namespace qm::test {
@@ -50,6 +51,7 @@ class AppModelFixture {
         ports.miniMode = mini;
         ports.pointer = pointer;
         ports.networkInterfaces = network;
+        ports.legacySecrets = legacySecrets;
         ports.remoteServer = {QHostAddress(QHostAddress::LocalHost), 0, 0};
     }
     ~AppModelFixture() { model.reset(); }
@@ -103,6 +105,8 @@ class AppModelFixture {
     FakeVideoCaptureBackend cameras;
     FakeScreenCaptureBackend screens;
     InMemoryKeychain keychain;
+    std::shared_ptr<InMemoryLegacySecretStore> legacySecrets =
+        std::make_shared<InMemoryLegacySecretStore>();
     FakeKeyGrabber keys;
     GlobalKeyGrabber* grabber = nullptr;  // `keys` when not set
     std::shared_ptr<RecordingVirtualCamera> vcam = std::make_shared<RecordingVirtualCamera>();

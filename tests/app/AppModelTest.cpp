@@ -157,6 +157,22 @@ TEST(AppModelConstruction, StepsRunInTheirFixedOrderAndTheFirstTickReachesTheOut
     EXPECT_EQ(model.replay().contents().video.size(), 1u);
 }
 
+TEST(AppModelConstruction, LegacySecretsAreInTheKeychainOnceTheModelIsMade) {
+    AppModelFixture f;
+    f.legacySecrets->add({"com.fenwright.Quillmarrow", "operator", "legacy-secret"});
+    f.legacySecrets->add({"com.fenwright.Quillmarrow", "unreadable", "kept"});
+    f.legacySecrets->refuseReads("unreadable");
+    f.build();
+    EXPECT_EQ(f.keychain.read("com.fenwright.Quillmarrow", "operator").value(), "legacy-secret");
+    EXPECT_EQ(f.legacySecrets->items(), (std::vector<InMemoryLegacySecretStore::Item>{
+                                            {"com.fenwright.Quillmarrow", "unreadable", "kept"}}));
+
+    // Every launch tries again what is left.
+    f.model.reset();
+    f.build();
+    EXPECT_EQ(f.legacySecrets->calls().back(), "read com.fenwright.Quillmarrow/unreadable");
+}
+
 TEST(AppModelWiring, ThePresenterInkStoreIsSharedAndFades) {
     AppModelFixture f;
     f.settings.setInt("Quillmarrow.presenterInkFade", 2);

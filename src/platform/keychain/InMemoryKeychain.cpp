@@ -6,6 +6,10 @@ namespace {
 std::pair<std::string, std::string> key(std::string_view service, std::string_view account) {
     return {std::string(service), std::string(account)};
 }
+
+tl::unexpected<KeychainError> refused(const char* message) {
+    return tl::unexpected(KeychainError{message, kInMemoryKeychainRefusal});
+}
 }  // namespace
 
 tl::expected<std::optional<std::string>, KeychainError> InMemoryKeychain::read(
@@ -20,7 +24,7 @@ tl::expected<void, KeychainError> InMemoryKeychain::save(std::string_view servic
                                                          std::string_view account,
                                                          std::string_view value) {
     std::lock_guard guard(lock_);
-    if (failWrites_) return tl::unexpected(KeychainError{"The keychain refused the item."});
+    if (failWrites_) return refused("The keychain refused the item.");
     if (value.empty()) {
         items_.erase(key(service, account));
     } else {
@@ -32,7 +36,7 @@ tl::expected<void, KeychainError> InMemoryKeychain::save(std::string_view servic
 tl::expected<void, KeychainError> InMemoryKeychain::remove(std::string_view service,
                                                            std::string_view account) {
     std::lock_guard guard(lock_);
-    if (failWrites_) return tl::unexpected(KeychainError{"The keychain refused the change."});
+    if (failWrites_) return refused("The keychain refused the change.");
     items_.erase(key(service, account));
     return {};
 }

@@ -8,6 +8,9 @@
 
 namespace qm {
 
+// The status of a refused write.
+inline constexpr int kInMemoryKeychainRefusal = 5;
+
 // A keychain that lives only in memory, for tests. `failWrites` makes every save fail.
 class InMemoryKeychain final : public Keychain {
 public:

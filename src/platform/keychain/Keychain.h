@@ -13,6 +13,7 @@ inline constexpr std::string_view kKeychainAccessGroup = "R8QNTZWPLX.com.fenwrig
 
 struct KeychainError {
     std::string message;
+    int code = 0;  // the store's own status number, for logs
 };
 
 // Generic passwords: service + account → UTF-8 text. Secrets are never logged.

@@ -18,7 +18,8 @@ const SecretSchema* schema() {
 }
 
 KeychainError takeError(GError* error, const char* fallback) {
-    KeychainError result{error && error->message ? error->message : fallback};
+    KeychainError result{error && error->message ? error->message : fallback,
+                         error ? error->code : 0};
     if (error) g_error_free(error);
     return result;
 }
