@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "base/HostClock.h"
 #include "platform/gpu/Gl.h"
 #include "platform/gpu/GpuContext.h"
 #include "render/ModelPersonSegmenter.h"
 #include "render/VideoFilterRenderer.h"
+#include "render/tflite/TfliteInterpreter.h"
 #include "scene/VideoFilterConfig.h"
 
 namespace qm {
@@ -73,19 +76,69 @@ BENCHMARK(twoFilteredStills)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Milliseconds of one segmentation of a 1080p frame: 0 fast, 1 balanced, 2 accurate.
+using Lanes8 = float __attribute__((vector_size(32)));
+
+// Fused multiply-adds per second of one core at eight lanes (AVX2 and FMA), chains long enough
+// to hide the latency: no float kernel on this machine can beat it.
+__attribute__((target("avx2,fma"))) double multiplyAddsPerSecond() {
+    constexpr long kRounds = 20'000'000;
+    constexpr int kChains = 10;
+    // Named, so that they stay in registers.
+    Lanes8 a0 = Lanes8{} + 0, a1 = a0 + 1, a2 = a0 + 2, a3 = a0 + 3, a4 = a0 + 4, a5 = a0 + 5,
+           a6 = a0 + 6, a7 = a0 + 7, a8 = a0 + 8, a9 = a0 + 9;
+    const Lanes8 scale = Lanes8{} + 0.999999f, step = Lanes8{} + 1e-7f;
+    const auto start = std::chrono::steady_clock::now();
+    for (long r = 0; r < kRounds; ++r) {
+        a0 = a0 * scale + step;
+        a1 = a1 * scale + step;
+        a2 = a2 * scale + step;
+        a3 = a3 * scale + step;
+        a4 = a4 * scale + step;
+        a5 = a5 * scale + step;
+        a6 = a6 * scale + step;
+        a7 = a7 * scale + step;
+        a8 = a8 * scale + step;
+        a9 = a9 * scale + step;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Lanes8 sum = a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9;
+    benchmark::DoNotOptimize(sum[0]);
+    return static_cast<double>(kRounds) * kChains * 8 / seconds;
+}
+
+// Milliseconds of one segmentation of a 1080p frame: 0 fast, 1 balanced, 2 accurate. The anchor
+// is the floor: the model's convolution multiply-adds at one core's fused multiply-add rate,
+// measured in the same run; "ratio" is the segmentation's time over it.
 void segmentation(benchmark::State& state) {
     const auto quality = static_cast<SegmentationQuality>(state.range(0));
     auto segmenter = makeModelPersonSegmenter();
     segmenter->setQuality(quality);
     auto frame = gradientFrame(1920, 1080);
-    if (!segmenter->segment(*frame)) {
+    const auto model = tflite::TfliteModel::load(segmentationModelDirectory() /
+                                                 (quality == SegmentationQuality::fast
+                                                      ? "selfie_segmentation_landscape.tflite"
+                                                      : "selfie_segmentation.tflite"));
+    auto interpreter = model ? tflite::TfliteInterpreter::create(*model)
+                             : tl::unexpected(tflite::ModelError::malformed);
+    if (!segmenter->segment(*frame) || !interpreter) {
         state.SkipWithError("segmentation models missing: run tools/fetch-models");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(segmenter->segment(*frame));
+    const double floorMs = interpreter->multiplyAdds() / multiplyAddsPerSecond() * 1e3;
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(segmenter->segment(*frame));
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+    }
+    const double ms = totalMs / static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = ms / floorMs;
 }
-BENCHMARK(segmentation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(segmentation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qm

@@ -10,6 +10,7 @@ list(APPEND QM_RENDER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VideoEffectPresetStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoFilterRenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/FlatBufferReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tflite/KernelThreads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteInterpreter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteModel.cpp)

@@ -196,6 +196,34 @@ TEST(TfliteKernels, TransposedConvolutionSpreadsEachPixelOverTwoByTwo) {
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
 }
 
+// Taps that overlap (3×3 at stride 2) and padding, computed in two row ranges, against each
+// input pixel spread over its window.
+TEST(TfliteKernels, OverlappingTransposedConvolutionMatchesTheSpreadOfEachPixel) {
+    const Shape4 in{2, 3, 2}, out{4, 5, 1};
+    const Window window{3, 3, 2, 2, 1, 1, 1, 1};
+    std::vector<float> input(in.size()), weights(9 * 2);
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<float>(i + 1);
+    for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = 0.1f * static_cast<float>(i);
+    const float bias[1] = {0.25f};
+    std::vector<float> expected(out.size(), bias[0]);
+    for (int iy = 0; iy < in.height; ++iy)
+        for (int ix = 0; ix < in.width; ++ix)
+            for (int ky = 0; ky < 3; ++ky)
+                for (int kx = 0; kx < 3; ++kx) {
+                    const int oy = iy * 2 - 1 + ky, ox = ix * 2 - 1 + kx;
+                    if (oy < 0 || oy >= out.height || ox < 0 || ox >= out.width) continue;
+                    for (int c = 0; c < in.channels; ++c) {
+                        expected[oy * out.width + ox] +=
+                            input[(iy * in.width + ix) * in.channels + c] *
+                            weights[(ky * 3 + kx) * in.channels + c];
+                    }
+                }
+    std::vector<float> result(out.size(), -1);
+    transposeConv2d(input.data(), in, weights.data(), bias, window, result.data(), out, {0, 1});
+    transposeConv2d(input.data(), in, weights.data(), bias, window, result.data(), out, {1, 4});
+    for (std::size_t i = 0; i < result.size(); ++i) EXPECT_NEAR(expected[i], result[i], 1e-5) << i;
+}
+
 TEST(TfliteKernels, ResizeBilinearWithHalfPixelCentres) {
     const float input[2] = {0, 1};  // 1×2
     float out[4];

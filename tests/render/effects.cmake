@@ -2,7 +2,7 @@
 qm_copy_segmentation_models(${CMAKE_CURRENT_BINARY_DIR})
 
 qm_add_test(tflite_interpreter_tests
-  SOURCES TfliteInterpreterTest.cpp TfliteReference.cpp
+  SOURCES TfliteInterpreterTest.cpp TfliteReference.cpp KernelThreadsTest.cpp
   DEPS qm_render)
 
 qm_add_test(segmentation_tests

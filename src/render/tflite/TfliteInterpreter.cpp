@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/tflite/FlatBufferReader.h"
+#include "render/tflite/KernelThreads.h"
 
 namespace qm::tflite {
 
@@ -10,6 +11,20 @@ namespace {
 
 // Activations of both segmentation models together need about 4 million floats.
 constexpr std::size_t kMaxWorkingElements = std::size_t{1} << 26;
+
+// Kernels with less work than this (in multiply-adds) run on the calling thread alone: waking
+// the workers would cost more than it saves.
+constexpr double kParallelWork = 250000;
+
+// Runs `kernel` over all `rows` of its output, shared among the kernel threads when it is large.
+template <class Kernel>
+void forRows(int rows, double work, const Kernel& kernel) {
+    if (work < kParallelWork || rows < 2) {
+        kernel(Rows{});
+        return;
+    }
+    KernelThreads::shared().forRanges(rows, [&](int begin, int end) { kernel(Rows{begin, end}); });
+}
 
 struct Invalid : ModelFormatError {
     using ModelFormatError::ModelFormatError;
@@ -193,17 +208,25 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     float* src = data(in);
                     float* dst = data(out);
                     Activation act = o.activation;
+                    const double work = static_cast<double>(outShape.size()) * ws[1] * ws[2] *
+                                        (depthwise ? 1 : inShape.channels);
+                    result.multiplyAdds_ += work;
                     if (depthwise) {
                         const float* weights = data(w);
                         result.steps_.push_back([=] {
-                            depthwiseConv2d(src, inShape, weights, bias, window, dst, outShape,
-                                            act);
+                            forRows(outShape.height, work, [&](Rows rows) {
+                                depthwiseConv2d(src, inShape, weights, bias, window, dst, outShape,
+                                                act, rows);
+                            });
                         });
                     } else {
                         auto weights = std::make_shared<std::vector<float>>(
                             transposeConvWeights(data(w), ws[0], ws[1], ws[2], ws[3]));
                         result.steps_.push_back([=] {
-                            conv2d(src, inShape, weights->data(), bias, window, dst, outShape, act);
+                            forRows(outShape.height, work, [&](Rows rows) {
+                                conv2d(src, inShape, weights->data(), bias, window, dst, outShape,
+                                       act, rows);
+                            });
                         });
                     }
                     break;
@@ -241,9 +264,19 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     float* src = data(in);
                     float* dst = data(out);
                     Activation act = o.activation;
+                    const double work = static_cast<double>(outShape.size()) * ws[1] * ws[2] *
+                                        inShape.channels /
+                                        (static_cast<double>(o.strideHeight) * o.strideWidth);
+                    result.multiplyAdds_ += work;
                     result.steps_.push_back([=] {
-                        transposeConv2d(src, inShape, weights, bias, window, dst, outShape);
-                        activate(dst, outShape.size(), act);
+                        forRows(outShape.height, work, [&](Rows rows) {
+                            transposeConv2d(src, inShape, weights, bias, window, dst, outShape,
+                                            rows);
+                            const std::size_t rowSize =
+                                static_cast<std::size_t>(outShape.width) * outShape.channels;
+                            const int end = std::min(rows.end, outShape.height);
+                            activate(dst + rows.begin * rowSize, (end - rows.begin) * rowSize, act);
+                        });
                     });
                     break;
                 }
@@ -299,8 +332,12 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     float* src = data(in);
                     float* dst = data(out);
                     bool align = o.alignCorners, half = o.halfPixelCenters;
-                    result.steps_.push_back(
-                        [=] { resizeBilinear(src, inShape, dst, outShape, align, half); });
+                    const double work = 4.0 * static_cast<double>(outShape.size());
+                    result.steps_.push_back([=] {
+                        forRows(outShape.height, work, [&](Rows rows) {
+                            resizeBilinear(src, inShape, dst, outShape, align, half, rows);
+                        });
+                    });
                     break;
                 }
                 case OpKind::add:
@@ -338,7 +375,9 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                             std::fill(spread, spread + bShape.channels, *y);
                             operand = spread;
                         }
-                        binary(kind, x, aShape, operand, bShape, dst, act);
+                        forRows(aShape.height, static_cast<double>(aShape.size()), [&](Rows rows) {
+                            binary(kind, x, aShape, operand, bShape, dst, act, rows);
+                        });
                     });
                     break;
                 }
@@ -353,7 +392,13 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     OpKind kind = op.kind;
                     result.steps_.push_back([=] {
                         if (kind == OpKind::logistic) {
-                            logistic(src, dst, n);
+                            // An exponential costs about twenty multiply-adds.
+                            const int count = static_cast<int>(n);
+                            forRows(count, 20.0 * static_cast<double>(n), [&](Rows rows) {
+                                const int end = std::min(rows.end, count);
+                                logistic(src + rows.begin, dst + rows.begin,
+                                         static_cast<std::size_t>(end - rows.begin));
+                            });
                             return;
                         }
                         std::copy(src, src + n, dst);

@@ -33,6 +33,8 @@ class TfliteInterpreter {
 
     // Number of kernels that `run` executes (after folding and fusion).
     std::size_t stepCount() const { return steps_.size(); }
+    // Multiply-adds of the convolutions of one `run`: the bulk of its arithmetic.
+    double multiplyAdds() const { return multiplyAdds_; }
 
   private:
     TfliteInterpreter() = default;
@@ -43,6 +45,7 @@ class TfliteInterpreter {
     int outputTensor_ = 0;
     Shape4 inputShape_;
     Shape4 outputShape_;
+    double multiplyAdds_ = 0;
 };
 
 }  // namespace qm::tflite

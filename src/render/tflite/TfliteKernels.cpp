@@ -48,6 +48,11 @@ inline void startWithBias(float* acc, const float* bias, int n) {
     }
 }
 
+// The part of `rows` that lies within an output of `height` rows.
+inline Rows clampRows(Rows rows, int height) {
+    return {std::max(rows.begin, 0), std::min(rows.end, height)};
+}
+
 inline float hardSwish(float x) { return x * std::clamp(x + 3.0f, 0.0f, 6.0f) * (1.0f / 6.0f); }
 
 // Applies RELU or HARD_SWISH to a vector in place; other activations are left to `activate`.
@@ -215,19 +220,23 @@ std::vector<float> transposeConvWeights(const float* weights, int outChannels, i
 }
 
 void conv2d(const float* input, Shape4 in, const float* weights, const float* bias, const Window& w,
-            float* output, Shape4 out, Activation activation) {
+            float* output, Shape4 out, Activation activation, Rows rows) {
     const int oc = out.channels, ic = in.channels;
+    rows = clampRows(rows, out.height);
+    if (rows.begin >= rows.end) return;
     if (w.filterHeight == 1 && w.filterWidth == 1 && w.strideHeight == 1 && w.strideWidth == 1 &&
         in.height == out.height && in.width == out.width) {
-        pointwiseConv(input, static_cast<std::size_t>(in.height) * in.width, ic, weights, bias,
-                      output, oc, activation);
+        const std::size_t first = static_cast<std::size_t>(rows.begin) * in.width;
+        pointwiseConv(input + first * ic,
+                      static_cast<std::size_t>(rows.end - rows.begin) * in.width, ic, weights, bias,
+                      output + first * oc, oc, activation);
         return;
     }
     // Otherwise each output row's input patches are gathered (zeros outside the picture) and
     // multiplied by the weights as one pointwise product.
     const int patch = w.filterHeight * w.filterWidth * ic;
     std::vector<float> patches(static_cast<std::size_t>(out.width) * patch);
-    for (int oy = 0; oy < out.height; ++oy) {
+    for (int oy = rows.begin; oy < rows.end; ++oy) {
         float* into = patches.data();
         for (int ox = 0; ox < out.width; ++ox) {
             for (int ky = 0; ky < w.filterHeight; ++ky) {
@@ -251,14 +260,15 @@ void conv2d(const float* input, Shape4 in, const float* weights, const float* bi
 
 QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* weights,
                                    const float* bias, const Window& w, float* output, Shape4 out,
-                                   Activation activation) {
+                                   Activation activation, Rows rows) {
     const int oc = out.channels, ic = in.channels;
     const int multiplier = oc / ic;
+    rows = clampRows(rows, out.height);
     const bool inlineActivation = activation == Activation::none ||
                                   activation == Activation::relu ||
                                   activation == Activation::hardSwish;
     const int vectorChannels = multiplier == 1 ? oc - oc % kWideLanes : 0;
-    for (int oy = 0; oy < out.height; ++oy) {
+    for (int oy = rows.begin; oy < rows.end; ++oy) {
         const int top = oy * w.strideHeight - w.padTop;
         for (int ox = 0; ox < out.width; ++ox) {
             const int left = ox * w.strideWidth - w.padLeft;
@@ -309,22 +319,29 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
     }
 }
 
+// Gathered per output pixel: each output row reads only the input rows whose taps reach it, so
+// rows can be computed apart.
 QM_HOT_KERNEL void transposeConv2d(const float* input, Shape4 in, const float* weights,
-                                   const float* bias, const Window& w, float* output, Shape4 out) {
+                                   const float* bias, const Window& w, float* output, Shape4 out,
+                                   Rows rows) {
     const int oc = out.channels, ic = in.channels;
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            startWithBias(output + (static_cast<std::size_t>(y) * out.width + x) * oc, bias, oc);
-    for (int iy = 0; iy < in.height; ++iy) {
-        for (int ix = 0; ix < in.width; ++ix) {
-            const float* pixel = input + (static_cast<std::size_t>(iy) * in.width + ix) * ic;
+    rows = clampRows(rows, out.height);
+    for (int oy = rows.begin; oy < rows.end; ++oy) {
+        for (int ox = 0; ox < out.width; ++ox) {
+            float* acc = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
+            startWithBias(acc, bias, oc);
             for (int ky = 0; ky < w.filterHeight; ++ky) {
-                const int oy = iy * w.strideHeight - w.padTop + ky;
-                if (oy < 0 || oy >= out.height) continue;
+                const int sy = oy + w.padTop - ky;
+                if (sy < 0 || sy % w.strideHeight != 0 || sy / w.strideHeight >= in.height)
+                    continue;
+                const int iy = sy / w.strideHeight;
                 for (int kx = 0; kx < w.filterWidth; ++kx) {
-                    const int ox = ix * w.strideWidth - w.padLeft + kx;
-                    if (ox < 0 || ox >= out.width) continue;
-                    float* acc = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
+                    const int sx = ox + w.padLeft - kx;
+                    if (sx < 0 || sx % w.strideWidth != 0 || sx / w.strideWidth >= in.width)
+                        continue;
+                    const int ix = sx / w.strideWidth;
+                    const float* pixel =
+                        input + (static_cast<std::size_t>(iy) * in.width + ix) * ic;
                     for (int o = 0; o < oc; ++o) {
                         const float* tap =
                             weights +
@@ -398,14 +415,15 @@ float resizeScale(int in, int out, bool alignCorners) {
 }  // namespace
 
 QM_HOT_KERNEL void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out,
-                                  bool alignCorners, bool halfPixelCenters) {
+                                  bool alignCorners, bool halfPixelCenters, Rows rows) {
+    rows = clampRows(rows, out.height);
     const int c = in.channels;
     const float scaleY = resizeScale(in.height, out.height, alignCorners);
     const float scaleX = resizeScale(in.width, out.width, alignCorners);
     std::vector<Sample> columns(out.width);
     for (int x = 0; x < out.width; ++x)
         columns[x] = sampleAt(x, scaleX, halfPixelCenters, in.width);
-    for (int y = 0; y < out.height; ++y) {
+    for (int y = rows.begin; y < rows.end; ++y) {
         const Sample sy = sampleAt(y, scaleY, halfPixelCenters, in.height);
         const float* top = input + static_cast<std::size_t>(sy.lower) * in.width * c;
         const float* bottom = input + static_cast<std::size_t>(sy.upper) * in.width * c;
@@ -426,10 +444,18 @@ QM_HOT_KERNEL void resizeBilinear(const float* input, Shape4 in, float* output, 
 }
 
 QM_HOT_KERNEL void binary(Binary op, const float* a, Shape4 aShape, const float* b, Shape4 bShape,
-                          float* output, Activation activation) {
-    const std::size_t count = aShape.size();
-    const std::size_t period = bShape.size();  // count, channels or 1
+                          float* output, Activation activation, Rows rows) {
+    rows = clampRows(rows, aShape.height);
+    const std::size_t rowSize = static_cast<std::size_t>(aShape.width) * aShape.channels;
+    const std::size_t first = rows.begin * rowSize;
+    const std::size_t count = rows.end > rows.begin ? (rows.end - rows.begin) * rowSize : 0;
+    // b is a whole image like a, or repeats every row's pixels (per channel, or one value).
+    const bool whole = bShape.size() == aShape.size();
+    const std::size_t period = whole ? count : bShape.size();
     const int c = static_cast<int>(period);
+    a += first;
+    output += first;
+    if (whole) b += first;
     for (std::size_t start = 0; start < count; start += period) {
         const float* x = a + start;
         float* o = output + start;

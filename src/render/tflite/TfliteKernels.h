@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 #include "render/tflite/TfliteModel.h"
@@ -22,6 +23,13 @@ struct Window {
     int padTop = 0, padLeft = 0;
 };
 
+// The output rows [begin, end) that one call of a kernel computes (the whole output by default),
+// so that several threads can share a kernel.
+struct Rows {
+    int begin = 0;
+    int end = INT_MAX;
+};
+
 // Output size and leading padding of a convolution or pooling window along one axis.
 struct AxisGeometry {
     int output = 0;
@@ -34,7 +42,7 @@ void activate(float* values, std::size_t count, Activation activation);
 // `weights` in [filterHeight][filterWidth][inChannels][outChannels] order (see
 // `transposeConvWeights`), `bias` of outChannels or null.
 void conv2d(const float* input, Shape4 in, const float* weights, const float* bias,
-            const Window& window, float* output, Shape4 out, Activation activation);
+            const Window& window, float* output, Shape4 out, Activation activation, Rows rows = {});
 // TensorFlow Lite keeps convolution weights as [out][h][w][in]; returns [h][w][in][out].
 std::vector<float> transposeConvWeights(const float* weights, int outChannels, int height,
                                         int width, int inChannels);
@@ -42,11 +50,12 @@ std::vector<float> transposeConvWeights(const float* weights, int outChannels, i
 // `weights` in [filterHeight][filterWidth][outChannels]; out channel c reads input channel
 // c / (outChannels / inChannels).
 void depthwiseConv2d(const float* input, Shape4 in, const float* weights, const float* bias,
-                     const Window& window, float* output, Shape4 out, Activation activation);
+                     const Window& window, float* output, Shape4 out, Activation activation,
+                     Rows rows = {});
 
 // Transposed convolution with bias; `weights` in the model's own [out][h][w][in] order.
 void transposeConv2d(const float* input, Shape4 in, const float* weights, const float* bias,
-                     const Window& window, float* output, Shape4 out);
+                     const Window& window, float* output, Shape4 out, Rows rows = {});
 
 // Average over each window, counting only the input positions that exist.
 void averagePool2d(const float* input, Shape4 in, const Window& window, float* output, Shape4 out,
@@ -56,12 +65,12 @@ void averagePool2d(const float* input, Shape4 in, const Window& window, float* o
 void spatialMean(const float* input, Shape4 in, float* output);
 
 void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out, bool alignCorners,
-                    bool halfPixelCenters);
+                    bool halfPixelCenters, Rows rows = {});
 
 enum class Binary { add, mul };
 // `b` either has a's shape, holds one value per channel, or holds a single value.
 void binary(Binary op, const float* a, Shape4 aShape, const float* b, Shape4 bShape, float* output,
-            Activation activation);
+            Activation activation, Rows rows = {});
 
 void logistic(const float* input, float* output, std::size_t count);
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qm::tflite {
+
+// A few threads that share the rows of one large kernel with its caller. `forRanges` splits
+// [0, count) into parts, runs `body` on them on the workers and the caller, and returns once
+// every part is done; the caller works too, so a busy machine that is slow to wake a worker
+// only loses that worker's share. While one call runs, a call from another thread does its
+// whole range itself rather than wait.
+class KernelThreads {
+  public:
+    using Body = std::function<void(int begin, int end)>;
+
+    explicit KernelThreads(int workers);
+    ~KernelThreads();
+    KernelThreads(const KernelThreads&) = delete;
+    KernelThreads& operator=(const KernelThreads&) = delete;
+
+    // The process's pool: up to three workers, fewer on machines with fewer cores.
+    static KernelThreads& shared();
+
+    int workerCount() const { return static_cast<int>(workers_.size()); }
+    void forRanges(int count, const Body& body);
+
+  private:
+    void work();
+    // Claims the next part of the current job; false when there is none left.
+    bool runOnePart(std::uint64_t generation);
+
+    // The current job's generation (high 32 bits), number of parts (next 16) and next part to
+    // claim (low 16), in one word so that a late worker never claims a part of a later job.
+    std::atomic<std::uint64_t> state_{0};
+    const Body* body_ = nullptr;  // read only by whoever holds an unfinished part
+    int count_ = 0;
+    std::atomic<int> partsDone_{0};
+
+    std::mutex jobLock_;  // held by the caller of the running job
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace qm::tflite

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "render/tflite/KernelThreads.h"
+
+namespace qm::tflite {
+namespace {
+
+// Counts how often each index of [0, count) was handed to the body.
+std::vector<int> coverage(KernelThreads& threads, int count) {
+    std::vector<std::atomic<int>> seen(static_cast<std::size_t>(count));
+    threads.forRanges(count, [&](int begin, int end) {
+        ASSERT_LE(0, begin);
+        ASSERT_LE(begin, end);
+        ASSERT_LE(end, count);
+        for (int i = begin; i < end; ++i) seen[static_cast<std::size_t>(i)].fetch_add(1);
+    });
+    std::vector<int> result;
+    for (auto& s : seen) result.push_back(s.load());
+    return result;
+}
+
+TEST(KernelThreads, EveryIndexIsRunOnceWhateverTheCountAndWorkers) {
+    for (int workers : {0, 1, 3}) {
+        KernelThreads threads(workers);
+        // Many jobs in a row, as a model's kernels come: a late worker must never run a part of
+        // a job that has ended, nor miss one of the next.
+        for (int round = 0; round < 300; ++round) {
+            for (int count : {0, 1, 2, 7, 64, 1000}) {
+                SCOPED_TRACE(testing::Message()
+                             << workers << " workers, count " << count << ", round " << round);
+                const auto seen = coverage(threads, count);
+                ASSERT_EQ(std::vector<int>(static_cast<std::size_t>(count), 1), seen);
+            }
+        }
+    }
+}
+
+TEST(KernelThreads, CallersOnTwoThreadsBothFinishTheirWholeRange) {
+    KernelThreads threads(2);
+    std::atomic<bool> failed{false};
+    auto caller = [&] {
+        for (int round = 0; round < 500 && !failed; ++round) {
+            const auto seen = coverage(threads, 97);
+            if (seen != std::vector<int>(97, 1)) failed = true;
+        }
+    };
+    std::thread other(caller);
+    caller();
+    other.join();
+    EXPECT_FALSE(failed);
+}
+
+}  // namespace
+}  // namespace qm::tflite
