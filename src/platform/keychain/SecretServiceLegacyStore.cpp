@@ -22,9 +22,10 @@ const char* attribute(const Attributes& attributes, const char* name) {
     return static_cast<const char*>(g_hash_table_lookup(attributes.get(), name));
 }
 
-// The legacy items matching every attribute given, secrets loaded, in the service's order.
-// Any failure to search gives none.
-std::vector<Item> legacyItems(std::string_view service, const std::string* account) {
+// The legacy items matching every attribute given, in the service's order. Any failure to search
+// gives none.
+std::vector<Item> legacyItems(std::string_view service, const std::string* account,
+                              SecretSearchFlags flags) {
     const std::string serviceText(service);
     Attributes query(g_hash_table_new(g_str_hash, g_str_equal));
     g_hash_table_insert(query.get(), const_cast<char*>("service"),
@@ -34,8 +35,6 @@ std::vector<Item> legacyItems(std::string_view service, const std::string* accou
                             const_cast<char*>(account->c_str()));
     }
     GError* error = nullptr;
-    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                      SECRET_SEARCH_LOAD_SECRETS);
     GList* found =
         secret_service_search_sync(nullptr, nullptr, query.get(), flags, nullptr, &error);
     if (error) g_error_free(error);
@@ -49,12 +48,19 @@ std::vector<Item> legacyItems(std::string_view service, const std::string* accou
     return items;
 }
 
+SecretSearchFlags flags(int bits) {
+    return static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | bits);
+}
+
 }  // namespace
 
 std::vector<std::optional<std::string>> SecretServiceLegacyStore::accounts(
     std::string_view service) {
     std::vector<std::optional<std::string>> result;
-    for (const auto& item : legacyItems(service, nullptr)) {
+    // The one search that may ask the operator to unlock; the reads and deletes that follow do
+    // not ask again for each item.
+    for (const auto& item :
+         legacyItems(service, nullptr, flags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS))) {
         const Attributes attributes(secret_item_get_attributes(item.get()));
         const char* account = attribute(attributes, "account");
         result.push_back(account ? std::optional<std::string>(account) : std::nullopt);
@@ -65,7 +71,7 @@ std::vector<std::optional<std::string>> SecretServiceLegacyStore::accounts(
 std::optional<std::string> SecretServiceLegacyStore::readSecret(std::string_view service,
                                                                 std::string_view account) {
     const std::string accountText(account);
-    const auto items = legacyItems(service, &accountText);
+    const auto items = legacyItems(service, &accountText, flags(SECRET_SEARCH_LOAD_SECRETS));
     if (items.empty()) return std::nullopt;
     SecretValue* value = secret_item_get_secret(items.front().get());
     if (!value) return std::nullopt;
@@ -79,7 +85,7 @@ std::optional<std::string> SecretServiceLegacyStore::readSecret(std::string_view
 
 void SecretServiceLegacyStore::remove(std::string_view service, std::string_view account) {
     const std::string accountText(account);
-    for (const auto& item : legacyItems(service, &accountText)) {
+    for (const auto& item : legacyItems(service, &accountText, flags(SECRET_SEARCH_NONE))) {
         GError* error = nullptr;
         secret_item_delete_sync(item.get(), nullptr, &error);
         if (error) g_error_free(error);
