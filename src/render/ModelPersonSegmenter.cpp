@@ -8,6 +8,7 @@
 
 #include "base/Log.h"
 #include "base/PixelBuffer.h"
+#include "render/tflite/KernelThreads.h"
 #include "render/tflite/TfliteInterpreter.h"
 
 namespace qm {
@@ -30,12 +31,14 @@ constexpr float kTemporalWeight = 0.35f;
 // Accurate quality steepens the soft edge between these probabilities into a crisp one.
 constexpr float kEdgeLow = 0.25f, kEdgeHigh = 0.75f;
 
-// Samples the BGRA frame bilinearly into the model's RGB input, values 0..1.
-void fillInput(const PixelBuffer& frame, float* input, tflite::Shape4 shape) {
+// Samples the BGRA frame bilinearly into rows [firstRow, endRow) of the model's RGB input,
+// values 0..1.
+void fillInput(const PixelBuffer& frame, float* input, tflite::Shape4 shape, int firstRow,
+               int endRow) {
     const float sx = static_cast<float>(frame.width()) / static_cast<float>(shape.width);
     const float sy = static_cast<float>(frame.height()) / static_cast<float>(shape.height);
     const int maxX = frame.width() - 1, maxY = frame.height() - 1;
-    for (int y = 0; y < shape.height; ++y) {
+    for (int y = firstRow; y < endRow; ++y) {
         const float fy =
             std::clamp((static_cast<float>(y) + 0.5f) * sy - 0.5f, 0.0f, static_cast<float>(maxY));
         const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, maxY);
@@ -89,25 +92,34 @@ class ModelPersonSegmenter final : public PersonSegmenter {
         if (in.channels != 3 || out.channels != 1) {
             return tl::unexpected(SegmentationError::modelUnavailable);
         }
-        fillInput(frame, interpreter->input(), in);
+        auto& threads = tflite::KernelThreads::shared();
+        float* input = interpreter->input();
+        threads.forRanges(in.height,
+                          [&](int begin, int end) { fillInput(frame, input, in, begin, end); });
         interpreter->run();
 
         const float* probability = interpreter->output();
-        const std::size_t count = out.size();
+        const auto count = static_cast<int>(out.size());
         MaskBuffer mask(out.width, out.height);
+        std::uint8_t* bytes = mask.data();
         if (quality_ != SegmentationQuality::accurate) {
-            for (std::size_t i = 0; i < count; ++i) mask.data()[i] = toByte(probability[i]);
+            threads.forRanges(count, [&](int begin, int end) {
+                for (int i = begin; i < end; ++i) bytes[i] = toByte(probability[i]);
+            });
             return mask;
         }
-        const bool blend = previous_.size() == count;
-        previous_.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            float p = probability[i];
-            if (!std::isfinite(p)) p = 0;
-            if (blend) p = (1 - kTemporalWeight) * p + kTemporalWeight * previous_[i];
-            previous_[i] = p;
-            mask.data()[i] = toByte(steepen(p));
-        }
+        const bool blend = previous_.size() == out.size();
+        previous_.resize(out.size());
+        float* previous = previous_.data();
+        threads.forRanges(count, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                float p = probability[i];
+                if (!std::isfinite(p)) p = 0;
+                if (blend) p = (1 - kTemporalWeight) * p + kTemporalWeight * previous[i];
+                previous[i] = p;
+                bytes[i] = toByte(steepen(p));
+            }
+        });
         return mask;
     }
 
