@@ -153,6 +153,13 @@ int StreamingEngine::liveCount() const {
     }));
 }
 
+bool StreamingEngine::hasConnectingDestination() const {
+    return std::any_of(states_.begin(), states_.end(), [](const auto& entry) {
+        return entry.second.kind == StreamState::Kind::connecting ||
+               entry.second.kind == StreamState::Kind::reconnecting;
+    });
+}
+
 std::optional<std::chrono::system_clock::time_point> StreamingEngine::liveSince() const {
     std::optional<std::chrono::system_clock::time_point> earliest;
     for (const auto& [id, state] : states_) {

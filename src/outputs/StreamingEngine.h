@@ -59,6 +59,8 @@ class StreamingEngine : public QObject {
     void setCanvasSizeProvider(CanvasSizeProvider provider);
 
     int liveCount() const;
+    // Some destination is connecting or reconnecting.
+    bool hasConnectingDestination() const;
     std::optional<std::chrono::system_clock::time_point> liveSince() const;
     bool isActive() const;
 

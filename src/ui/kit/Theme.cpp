@@ -79,4 +79,14 @@ void setForeground(QWidget& widget, Foreground style) {
     setTextColor(widget, foregroundColor(style));
 }
 
+void keepActiveAppearance(QWidget& widget) {
+    QPalette palette = widget.palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = QPalette::ColorRole(role);
+        if (r == QPalette::NoRole) continue;
+        palette.setColor(QPalette::Inactive, r, palette.color(QPalette::Active, r));
+    }
+    widget.setPalette(palette);
+}
+
 }  // namespace qm

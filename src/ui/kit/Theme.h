@@ -23,5 +23,7 @@ void applyDarkTheme(QApplication& app);
 // Draws the widget's text (labels, buttons) in `color`.
 void setTextColor(QWidget& widget, const QColor& color);
 void setForeground(QWidget& widget, Foreground style);
+// The widget and its children look the same whether or not their window is active.
+void keepActiveAppearance(QWidget& widget);
 
 }  // namespace qm

@@ -1,17 +1,18 @@
 #include "ui/main/MixerArea.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/AppModel.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/CanvasTabBar.h"
 #include "ui/main/ClipTrimSlot.h"
+#include "ui/main/ControlRail.h"
 #include "ui/main/MonitorSizing.h"
 #include "ui/main/MonitorsRow.h"
 #include "ui/main/PermissionWarningBox.h"
 #include "ui/main/ResizeHandle.h"
-#include "ui/main/TransitionControls.h"
 #include "ui/main/WorkspacePage.h"
 #include "ui/main/WorkspaceTabBar.h"
 
@@ -69,11 +70,17 @@ void MixerArea::rebuildRailIfNeeded() {
     if (railSwitcher_ == &switcher) {
         return;
     }
-    delete transitionControls_;
+    delete railScroll_;
     railSwitcher_ = &switcher;
-    transitionControls_ = new TransitionControls(context_.model, switcher, context_.viewSettings);
-    transitionControls_->setFixedWidth(kRailWidth);
-    bottomRow_->addWidget(transitionControls_, 0, Qt::AlignTop);
+    rail_ = new ControlRail(context_.model, switcher, context_.viewSettings, context_.openWindow);
+    // A window too short for the whole rail scrolls it rather than growing past the screen.
+    railScroll_ = new QScrollArea;
+    railScroll_->setFrameShape(QFrame::NoFrame);
+    railScroll_->setWidgetResizable(true);
+    railScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    railScroll_->setFixedWidth(ControlRail::kWidth);
+    railScroll_->setWidget(rail_);
+    bottomRow_->addWidget(railScroll_);
 }
 
 }  // namespace qm

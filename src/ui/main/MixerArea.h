@@ -4,10 +4,11 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/main/ControlRail.h"
 #include "ui/main/MainWindowContext.h"
-#include "ui/main/TransitionControls.h"
 
 class QHBoxLayout;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qm {
@@ -22,13 +23,14 @@ class PermissionWarningBox;
 class MixerArea : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kRailWidth = 300;
-
     explicit MixerArea(const MainWindowContext& context, QWidget* parent = nullptr);
 
     MonitorsRow& monitors() const { return *monitors_; }
     PermissionWarningBox& warnings() const { return *warnings_; }
-    TransitionControls* transitionControls() const { return transitionControls_; }
+    ControlRail* rail() const { return rail_; }
+    TransitionControls* transitionControls() const {
+        return rail_ ? &rail_->transitionControls() : nullptr;
+    }
     WorkspaceTab tab() const { return tab_; }
 
   private:
@@ -43,7 +45,8 @@ class MixerArea : public QWidget {
     QVBoxLayout* workspace_;
     QPointer<QWidget> workspaceColumn_;
     WorkspaceTab tab_ = WorkspaceTab::deck;
-    QPointer<TransitionControls> transitionControls_;
+    QPointer<ControlRail> rail_;
+    QPointer<QScrollArea> railScroll_;
     SwitcherEngine* railSwitcher_ = nullptr;
     std::optional<double> dragStart_;
 };

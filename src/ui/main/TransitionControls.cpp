@@ -43,9 +43,10 @@ QCheckBox* switchRow(QVBoxLayout& column, const QString& label, const char* symb
 
 TransitionControls::TransitionControls(AppModel& model, SwitcherEngine& switcher,
                                        ViewSettings& viewSettings, QWidget* parent)
-    : QWidget(parent), model_(model), switcher_(switcher) {
+    : RoundedPanel(blackAt(12), 8, parent), model_(model), switcher_(switcher) {
+    keepActiveAppearance(*this);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(8);
     studioMode_ = switchRow(
         *column, "Studio mode", "rectangle.split.2x1",

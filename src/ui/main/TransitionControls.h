@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "ui/kit/RoundedPanel.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -18,7 +20,7 @@ class ViewSettings;
 // The transition panel of one switcher: the studio-mode and 9:16-monitor switches, the
 // transition picker and its duration, and in studio mode CUT (Ctrl+Return) and TAKE (Space),
 // whose shortcuts exist only while the buttons do.
-class TransitionControls : public QWidget {
+class TransitionControls : public RoundedPanel {
     Q_OBJECT
   public:
     TransitionControls(AppModel& model, SwitcherEngine& switcher, ViewSettings& viewSettings,

@@ -102,7 +102,8 @@ TEST_F(MonitorPicture, TheMainWindowLooksAsItDidOnBothCanvases) {
     EXPECT_TRUE(test::matchesGolden(view->grab().toImage(), "main-window-studio-vertical"));
     model->setEditCanvas(EditCanvas::vertical);
     render();
-    QCoreApplication::processEvents();  // new monitors are shown from the event loop
+    // New monitors are shown from the event loop, and the rail's scroll bar follows their layout.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(test::matchesGolden(view->grab().toImage(), "main-window-vertical-canvas"));
 }
 

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "MainWindowFixture.h"
+#include "audio/AudioMixerEngine.h"
+#include "ui/main/ControlRail.h"
+#include "ui/main/RecordSettingsPopover.h"
+
+namespace qm {
+namespace {
+
+class ControlRailTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        model = &fixture.f.build();
+        auto context = fixture.context();
+        rail = new ControlRail(*model, model->switcher(), fixture.viewSettings, context.openWindow,
+                               &window);
+        window.show();
+    }
+    void settle() { QApplication::processEvents(); }
+    const std::string& lastLog() { return model->log().back(); }
+
+    test::MainWindowFixture fixture;
+    AppModel* model = nullptr;
+    QWidget window;
+    ControlRail* rail = nullptr;
+};
+
+TEST_F(ControlRailTest, ButtonsCallTheModelAndFollowTheRecording) {
+    EXPECT_TRUE(rail->pauseButton().isHidden());
+    EXPECT_EQ(rail->recordButton().text(), "Record");
+
+    rail->chatButton().click();
+    EXPECT_EQ(fixture.opened, std::vector<QString>{"qm-chat"});
+    rail->screenshotButton().click();
+    EXPECT_EQ(lastLog(), "Nothing to screenshot — the Program is empty.");
+
+    rail->recordButton().click();
+    ASSERT_TRUE(model->isRecording());
+    settle();
+    EXPECT_EQ(rail->recordButton().text(), "Stop Recording");
+    EXPECT_FALSE(rail->pauseButton().isHidden());
+    EXPECT_FALSE(rail->loopButton().isEnabled());
+    rail->pauseButton().click();
+    settle();
+    EXPECT_EQ(rail->pauseButton().text(), "Resume Recording");
+    rail->pauseButton().click();
+    rail->recordButton().click();  // stop
+}
+
+TEST_F(ControlRailTest, TheLoopItemsCaptureFiveTenAndFifteenSeconds) {
+    const auto actions = rail->loopButton().menu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    const std::vector<QString> texts{"Capture 5s loop", "Capture 10s loop", "Capture 15s loop"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(actions[i]->text(), texts[i]);
+    actions[1]->trigger();
+    EXPECT_EQ(lastLog(), "Capturing 10s loop…");
+    settle();
+    EXPECT_EQ(rail->loopButton().text(), "Capturing…");
+    EXPECT_FALSE(rail->recordButton().isEnabled());
+}
+
+TEST_F(ControlRailTest, RecordSettingsHideTheChannelsWhileAllAreRecorded) {
+    model->audioMixer().addSourceChannel("a1", "Mic", "mic", false, std::nullopt);
+    model->audioMixer().setRecordAudioIDs({"a1"});
+    RecordSettingsPopover popover(*model);
+    settle();
+    auto mic = [&]() -> QCheckBox* {
+        for (auto* toggle : popover.channelToggles())
+            if (toggle->text() == "Mic") return toggle;
+        return nullptr;
+    };
+    EXPECT_EQ(popover.channelToggles().size(), model->audioMixer().channels().size());
+    ASSERT_TRUE(mic());
+    EXPECT_TRUE(mic()->isChecked());
+    EXPECT_TRUE(popover.noVideoText());
+    EXPECT_FALSE(popover.inkToggle());
+
+    popover.recordAllAudio().click();
+    settle();
+    EXPECT_TRUE(model->audioMixer().recordAllAudio());
+    EXPECT_FALSE(mic()->isVisibleTo(&popover));
+    EXPECT_EQ(model->audioMixer().recordAudioIDs(), std::set<std::string>{"a1"});
+    popover.recordAllAudio().click();
+    settle();
+    ASSERT_TRUE(mic());
+    EXPECT_TRUE(mic()->isVisibleTo(&popover));
+    EXPECT_TRUE(mic()->isChecked());
+
+    model->toggleRecording();
+    settle();
+    EXPECT_FALSE(popover.qualityPicker().isEnabled());
+    model->toggleRecording();
+}
+
+}  // namespace
+}  // namespace qm
