@@ -58,6 +58,16 @@ vec2 texCoord(vec2 model) { return vec2(model.x + 1.0, 1.0 - model.y) * 0.5; }
 vec4 targetPosition(vec4 clip) { return vec4(clip.x, -clip.y, clip.z, clip.w); }
 )";
 
+// Where a point of the quad (0..1, y downward) reads the colour source: flipped, then cropped.
+constexpr const char* kSourceCoord = R"(
+vec2 sourceCoord(vec2 uv) {
+    float flip = u.params.w;
+    if (mod(flip, 2.0) >= 0.5) uv.x = 1.0 - uv.x;
+    if (flip >= 1.5) uv.y = 1.0 - uv.y;
+    return u.crop.zw + uv * u.crop.xy;
+}
+)";
+
 // Signed distance to a box with one radius per corner; p.y grows downward, radii are
 // (top-right, bottom-right, top-left, bottom-left).
 constexpr const char* kRoundedBox = R"(
@@ -69,8 +79,13 @@ float roundedBoxDistance(vec2 p, vec2 halfSize, vec4 radii) {
 }
 )";
 
+// Unpinned, the source coordinate is an affine function of the quad's, so it is computed per
+// vertex and interpolated rather than per fragment.
 constexpr const char* kQuadVertexMain = R"(
 noperspective out vec3 vQuadUvq;
+#if !PINNED
+noperspective out vec2 vSourceUv;
+#endif
 out vec2 vCanvas;
 void main() {
 #if PINNED
@@ -85,6 +100,9 @@ void main() {
     float weight = 1.0;
 #endif
     vQuadUvq = vec3(texCoord(model) * weight, weight);
+#if !PINNED
+    vSourceUv = sourceCoord(texCoord(model));
+#endif
     vCanvas = vec2(clip.x * 0.5 + 0.5, 0.5 - clip.y * 0.5);
     gl_Position = targetPosition(clip);
 }
@@ -95,6 +113,9 @@ uniform sampler2D colourTexture;
 uniform sampler2D matteTexture;
 uniform sampler2D polygonMask;
 noperspective in vec3 vQuadUvq;
+#if !PINNED
+noperspective in vec2 vSourceUv;
+#endif
 in vec2 vCanvas;
 out vec4 fragColour;
 
@@ -105,14 +126,11 @@ vec2 chroma(vec3 c) {
 void main() {
 #if PINNED
     vec2 uv = vQuadUvq.xy / vQuadUvq.z;
+    vec2 sourceUv = sourceCoord(uv);
 #else
     vec2 uv = vQuadUvq.xy;
+    vec2 sourceUv = vSourceUv;
 #endif
-    float flip = u.params.w;
-    vec2 sampleUv = uv;
-    if (mod(flip, 2.0) >= 0.5) sampleUv.x = 1.0 - sampleUv.x;
-    if (flip >= 1.5) sampleUv.y = 1.0 - sampleUv.y;
-    vec2 sourceUv = u.crop.zw + sampleUv * u.crop.xy;
     vec4 colour = texture(colourTexture, sourceUv);
 
 #if KEY_MODE == 1
@@ -186,11 +204,13 @@ std::string QuadShaderSources::defines(const QuadVariant& variant) {
 }
 
 std::string QuadShaderSources::quadVertex(const QuadVariant& variant) {
-    return std::string(kVersion) + defines(variant) + kQuadBlock + kModelSquare + kQuadVertexMain;
+    return std::string(kVersion) + defines(variant) + kQuadBlock + kModelSquare + kSourceCoord +
+           kQuadVertexMain;
 }
 
 std::string QuadShaderSources::quadFragment(const QuadVariant& variant) {
-    return std::string(kVersion) + defines(variant) + kQuadBlock + kRoundedBox + kQuadFragmentMain;
+    return std::string(kVersion) + defines(variant) + kQuadBlock + kSourceCoord + kRoundedBox +
+           kQuadFragmentMain;
 }
 
 std::string QuadShaderSources::decorationVertex() {
