@@ -64,6 +64,8 @@ class WebOverlaySource;
 class LoopingVideoSource;
 class OverlayStore;
 class ShapeSource;
+class BrowserPageHost;
+class WebBrowserSource;
 class Text3DSource;
 class TextSource;
 struct OverlayItem;
@@ -339,12 +341,18 @@ class AppModel : public QObject {
     std::string addTextSource();
     std::string addText3DSource();
     void addOverlaySource(const OverlayItem& item);
+    // A web page source for the address, kept as given; named by its host.
+    static constexpr std::string_view kDefaultBrowserPage = "https://www.wikipedia.org";
+    std::string addBrowserSource(const std::string& address);
+    static std::string browserDisplayName(const std::string& address);
+    std::shared_ptr<WebBrowserSource> browserSourceWithID(const std::string& id) const;
     std::shared_ptr<ShapeSource> shapeSourceWithID(const std::string& id) const;
     std::shared_ptr<TextSource> textSourceWithID(const std::string& id) const;
     std::shared_ptr<Text3DSource> text3DSourceWithID(const std::string& id) const;
     OverlayStore& overlayStore() { return *overlayStore_; }
     // Rebuilds a saved file or generated source (image, black, clip, overlay, shape, RTSP, text,
-    // 3D text) under its saved id; false when the record is of another kind or cannot be used.
+    // 3D text, web page) under its saved id; false when the record is of another kind or cannot
+    // be used.
     bool restoreSavedSource(const SavedSource& saved);
 
     // Control surfaces: deck tiles (fired from the deck, the mini panel, hot keys and the remote),
@@ -560,6 +568,11 @@ class AppModel : public QObject {
     bool restoreGeneratedSource(const SavedSource& saved);
     bool restoreRTSPSource(const SavedSource& saved);
     bool restoreOverlaySource(const SavedSource& saved);
+    std::shared_ptr<WebBrowserSource> makeBrowserSource(const std::string& id,
+                                                        const std::string& name,
+                                                        const std::string& address);
+    void browserURLChanged(const std::string& id, const std::string& address);
+    bool restoreBrowserSource(const SavedSource& saved);
     void forgetSourceSecrets(const std::string& id);
     void clipTrimChanged(const std::string& id, double start, std::optional<double> end);
 
@@ -642,6 +655,8 @@ class AppModel : public QObject {
     bool verticalTakePending_ = false;
     std::unique_ptr<SourcesStore> sourcesStore_;
     std::unique_ptr<OverlayStore> overlayStore_;
+    // Made with the first web browser source; shared with every one.
+    std::shared_ptr<BrowserPageHost> browserHost_;
     std::unique_ptr<SessionStore> sessionStore_;
     std::unique_ptr<SFXStore> sfxStore_;
     std::unique_ptr<VideoEffectPresetStore> videoEffectPresets_;

@@ -108,6 +108,8 @@ bool AppModel::restoreSavedSource(const SavedSource& saved) {
             return restoreOverlaySource(saved);
         case SavedSource::Kind::rtsp:
             return restoreRTSPSource(saved);
+        case SavedSource::Kind::browser:
+            return restoreBrowserSource(saved);
         default:
             return restoreGeneratedSource(saved);
     }

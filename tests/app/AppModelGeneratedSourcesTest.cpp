@@ -13,6 +13,7 @@
 #include "sources/ShapeSource.h"
 #include "sources/Text3DSource.h"
 #include "sources/TextSource.h"
+#include "sources/WebBrowserSource.h"
 
 namespace qm {
 namespace {
@@ -235,6 +236,72 @@ TEST_F(GeneratedSources, SavedGeneratedSourcesComeBackWithTheirSettings) {
     EXPECT_FALSE(model.restoreSavedSource(noURL));
     EXPECT_FALSE(model.restoreSavedSource(camera));
     settleStarts();
+}
+
+TEST(BrowserDisplayName, TheHostOfTheAddressElseBrowser) {
+    struct Case {
+        const char* address;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"example.com/news", "example.com"},
+        {"https://Live.Example.org:8443/a?b=c", "live.example.org"},
+        {"http://127.0.0.1:9/", "127.0.0.1"},
+        {"rtmp://host.local/app", "host.local"},
+        {"", "Browser"},
+        {"exa mple.com", "Browser"},
+        {"https://", "Browser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(AppModel::browserDisplayName(c.address), c.name);
+    }
+}
+
+// The pages are never loaded here (the model's main queue is not run), so no page host starts.
+TEST_F(GeneratedSources, BrowserPagesAreNamedByTheirHostSavedAndRestoredWithTheirAddress) {
+    std::string id;
+    {
+        auto& model = build();
+        id = model.addBrowserSource(" 127.0.0.1:9/start ");
+        ASSERT_EQ(id.size(), std::string("browser:").size() + 36);
+        EXPECT_TRUE(id.starts_with("browser:"));
+        EXPECT_EQ(id.substr(8), Uuid::parse(id.substr(8))->toString()) << "upper case";
+        const auto browser = model.browserSourceWithID(id);
+        ASSERT_TRUE(browser);
+        EXPECT_EQ(browser->kind(), SourceKind::browser);
+        EXPECT_EQ(browser->urlString(), " 127.0.0.1:9/start ") << "kept as given";
+        EXPECT_FALSE(model.browserSourceWithID(model.addTextSource()));
+        EXPECT_FALSE(model.isSourceParked(id)) << "a web page is never parked";
+        EXPECT_EQ(model.mediaNames().at(id), "Browser") << "the spaces keep it from parsing";
+        ASSERT_TRUE(saved(id));
+        EXPECT_EQ(saved(id)->kind, SavedSource::Kind::browser);
+        EXPECT_EQ(saved(id)->name, "Browser");
+        EXPECT_EQ(saved(id)->browserURL, " 127.0.0.1:9/start ");
+
+        browser->navigate("localhost:9/next");  // as typed in its address field
+        EXPECT_EQ(saved(id)->browserURL, "https://localhost:9/next");
+        EXPECT_EQ(saved(id)->name, "localhost");
+        EXPECT_EQ(model.mediaNames().at(id), "localhost");
+        f.model.reset();
+    }
+    auto& model = build();
+    SavedSource withoutAddress;
+    withoutAddress.id = "browser:default";
+    withoutAddress.kind = SavedSource::Kind::browser;
+    withoutAddress.name = "Start";
+    for (const SavedSource& record : {*saved(id), withoutAddress}) {
+        SCOPED_TRACE(record.id);
+        EXPECT_TRUE(model.restoreSavedSource(record));
+        EXPECT_FALSE(model.restoreSavedSource(record)) << "once";
+        EXPECT_EQ(model.mediaNames().at(record.id), record.name);
+    }
+    EXPECT_EQ(model.browserSourceWithID(id)->urlString(), "https://localhost:9/next");
+    const auto restored = model.browserSourceWithID("browser:default");
+    EXPECT_EQ(restored->urlString(), AppModel::kDefaultBrowserPage);
+    restored->navigate("http://127.0.0.1:9/chosen");
+    EXPECT_EQ(saved("browser:default")->browserURL, "http://127.0.0.1:9/chosen");
+    EXPECT_EQ(model.mediaNames().at("browser:default"), "127.0.0.1");
 }
 
 // What parking does per class, through the model: network sources close off air and open on

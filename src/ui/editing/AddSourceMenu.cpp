@@ -96,6 +96,10 @@ void AddSourceMenu::addGeneratorEntries() {
     addAction(symbolIcon("cube"), "3D Text", this, [&model, &switcher] {
         addSourceAsLayerNoArgument(model, switcher, &AppModel::addText3DSource);
     });
+    addAction(symbolIcon("safari"), "Web browser", this, [&model, &switcher] {
+        addSourceAsLayer(model, switcher, &AppModel::addBrowserSource,
+                         std::string(AppModel::kDefaultBrowserPage));
+    });
     QMenu* shapes = addMenu("Shape");
     for (const auto& [shape, rawValue] : kShapeTypes) {
         shapes->addAction(symbolIcon(rawValue), QString::fromStdString(shapeDisplayName(shape)),

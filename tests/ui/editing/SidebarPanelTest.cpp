@@ -16,6 +16,7 @@
 #include "app/LayoutStore.h"
 #include "scene/BaseSource.h"
 #include "switcher/SwitcherEngine.h"
+#include "sources/WebBrowserSource.h"
 #include "ui/editing/AddSourceMenu.h"
 #include "ui/editing/AutoSaveStatusLine.h"
 #include "ui/editing/PreviewLayerList.h"
@@ -300,7 +301,7 @@ TEST_F(Sidebar, DeviceEntriesAddTheirSourceAndALayerOrSayWhyThereIsNone) {
     EXPECT_EQ(titles(menu), (QStringList{"From library", "Cues", "Snapshot", "-", "Video",
                                          "Display", "Window", "Applications", "NDI sources", "-",
                                          "Image…", "Video clip…", "IP camera (RTSP)…", "-", "Text",
-                                         "3D Text", "Shape", "-", "Refresh devices"}));
+                                         "3D Text", "Web browser", "Shape", "-", "Refresh devices"}));
     EXPECT_EQ(titles(*entry(menu, "Video")->menu()), QStringList{"Desk Cam"});
     EXPECT_EQ(titles(*entry(menu, "Display")->menu()), QStringList{"Display 77 (1920×1080)"});
     QMenu* windows = entry(menu, "Window")->menu();
@@ -368,6 +369,7 @@ TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
     const Case cases[] = {
         {"Text", nullptr, "Text"},
         {"3D Text", nullptr, "3D TEXT"},
+        {"Web browser", nullptr, "www.wikipedia.org"},  // the default start page
         {"Star", "Shape", "Star"},
     };
     for (const Case& c : cases) {
@@ -382,6 +384,9 @@ TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
         EXPECT_EQ(model->displayNameForSource(layers.back().sourceID), c.name);
     }
     EXPECT_TRUE(model->switcher().previewScene().layers.empty());
+    const auto browser = model->browserSourceWithID(vertical.previewScene().layers[2].sourceID);
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->urlString(), AppModel::kDefaultBrowserPage);
 
     entry(menu, "IP camera (RTSP)…")->trigger();
     RTSPAddSheet* sheet = menu.rtspSheet();
@@ -391,7 +396,7 @@ TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
     sheet->nameField().setText("Door");
     sheet->addButton().click();
     const auto& layers = vertical.previewScene().layers;
-    ASSERT_EQ(layers.size(), 4u);
+    ASSERT_EQ(layers.size(), 5u);
     EXPECT_EQ(model->sourceWithID(layers.back().sourceID)->kind(), SourceKind::rtsp);
     EXPECT_EQ(model->displayNameForSource(layers.back().sourceID), "Door");
 }

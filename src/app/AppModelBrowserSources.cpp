@@ -1,0 +1,78 @@
+#include <QString>
+#include <QUrl>
+
+#include "app/AppModel.h"
+#include "base/AppPaths.h"
+#include "scene/SourcesStore.h"
+#include "sources/BrowserPageHost.h"
+#include "sources/WebBrowserSource.h"
+
+// Web pages as sources: all of them on the one shared browser page host, each remembering the
+// address the operator chose.
+
+namespace qm {
+
+namespace {
+
+SavedSource browserRecord(const std::string& id, const std::string& name,
+                          const std::string& address) {
+    SavedSource saved;
+    saved.id = id;
+    saved.kind = SavedSource::Kind::browser;
+    saved.name = name;
+    saved.browserURL = address;
+    return saved;
+}
+
+}  // namespace
+
+std::string AppModel::browserDisplayName(const std::string& address) {
+    QString text = QString::fromStdString(address);
+    if (!text.contains(QLatin1String("://"))) text.prepend(QLatin1String("https://"));
+    const QUrl url(text, QUrl::StrictMode);
+    const QString host = url.isValid() ? url.host() : QString();
+    return host.isEmpty() ? std::string("Browser") : host.toStdString();
+}
+
+std::shared_ptr<WebBrowserSource> AppModel::browserSourceWithID(const std::string& id) const {
+    return std::dynamic_pointer_cast<WebBrowserSource>(sourceWithID(id));
+}
+
+std::shared_ptr<WebBrowserSource> AppModel::makeBrowserSource(const std::string& id,
+                                                              const std::string& name,
+                                                              const std::string& address) {
+    if (!browserHost_) {
+        browserHost_ = std::make_shared<BrowserPageHost>(applicationSupportDirectory() / "Browser",
+                                                         env_.mainQueue, env_.hostClock);
+    }
+    auto browser = std::make_shared<WebBrowserSource>(id, name, address, browserHost_,
+                                                      env_.mainQueue, env_.hostClock);
+    browser->setOnURLChange([this, alive = std::weak_ptr<int>(alive_), id](const std::string& url) {
+        if (!alive.expired()) browserURLChanged(id, url);
+    });
+    return browser;
+}
+
+std::string AppModel::addBrowserSource(const std::string& address) {
+    const std::string id = "browser:" + Uuid::generate().toString();
+    const std::string name = browserDisplayName(address);
+    registerSource(makeBrowserSource(id, name, address));
+    setMediaName(id, name);
+    sourcesStore_->upsert(browserRecord(id, name, address));
+    return id;
+}
+
+void AppModel::browserURLChanged(const std::string& id, const std::string& address) {
+    const std::string name = browserDisplayName(address);
+    setMediaName(id, name);
+    sourcesStore_->upsert(browserRecord(id, name, address));
+}
+
+bool AppModel::restoreBrowserSource(const SavedSource& saved) {
+    registerSource(makeBrowserSource(saved.id, saved.name,
+                                     saved.browserURL.value_or(std::string(kDefaultBrowserPage))));
+    setMediaName(saved.id, saved.name);
+    return true;
+}
+
+}  // namespace qm
