@@ -86,6 +86,7 @@ void WebBrowserSource::teardown() {
     hostEvents_.reset();
     if (view_) host_->releaseView(*view_);
     view_.reset();
+    openedIn_ = 0;
     pageLoaded_ = false;
     snapshotting_ = false;
 }

@@ -299,6 +299,7 @@ TEST_F(WebBrowserSourceTest, StopAndStartReopenTheRememberedPageWithItsCookies) 
     server_.route("/login", colourPage("#ff0000"),
                   "Set-Cookie: qm_login=kept; Max-Age=3600; Path=/\r\n");
     server_.route("/account", colourPage("#0000ff"));
+    test::LogCapture log;
     auto host = makeHost(queue_, clock_);
     auto source = browser(server_.url("/login"), host, queue_, clock_);
     ASSERT_TRUE(source->start());
@@ -317,6 +318,8 @@ TEST_F(WebBrowserSourceTest, StopAndStartReopenTheRememberedPageWithItsCookies) 
     })) << "the remembered page, not the last one browsed";
     EXPECT_EQ(server_.latest("/login")->cookie, "qm_login=kept");
     ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+    EXPECT_EQ(host->generation(), 1u) << "the same page host all along";
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
     // The profile keeps it for the next page host too.
     source.reset();

@@ -52,6 +52,8 @@ void refuseDownloads(QWebEngineProfile& profile) {
 int runBrowserHost(QApplication& app, qm::PageChannel& channel, unsigned char* frames,
                    const QString& folder) {
     QDir().mkpath(folder);
+    // Views come and go with their sources; the host ends only when the studio says so.
+    app.setQuitOnLastWindowClosed(false);
     QWebEngineProfile profile(QStringLiteral("Browser"));
     profile.setPersistentStoragePath(folder);
     profile.setCachePath(folder + QStringLiteral("/Cache"));
