@@ -5,15 +5,18 @@
 
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
+#include "LoopbackHttpServer.h"
 #include "RtspTestCamera.h"
 #include "WaitUntil.h"
 #include "XvfbServer.h"
+#include "base/AppPaths.h"
 #include "platform/capture/X11ScreenCaptureBackend.h"
 #include "scene/SourcesStore.h"
 #include "sources/AudioInputLister.h"
 #include "sources/CaptureDeviceDiscovery.h"
 #include "sources/OverlayStore.h"
 #include "sources/ScreenCaptureSource.h"
+#include "sources/WebBrowserSource.h"
 #include "sources/WebOverlaySource.h"
 #include "switcher/SwitcherEngine.h"
 
@@ -121,6 +124,51 @@ TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir
         pumpUntil(f, [&] { return screen->isRunning() && screen->lastFrameAt() > parkedAt; }));
     EXPECT_FALSE(model.isSourceParked(id));
     model.removeSource(screen);
+    f.queue.runDue();
+}
+
+// A page of the loopback server through the model: added, captured at 15 frames a second on the
+// model's queue, never parked, its address change saved.
+TEST(ModelSourcesIntegration, ABrowserSourceShowsItsPageStaysUnparkedAndSavesANewAddress) {
+    test::ensureGuiApplication();
+    test::LoopbackHttpServer server;
+    server.route("/green", "<body style=\"margin:0;background:#00ff00\"></body>");
+    server.route("/blue", "<body style=\"margin:0;background:#0000ff\"></body>");
+    AppModelFixture f;
+    auto& model = f.build();
+    const auto id = model.addBrowserSource(server.url("/green").toStdString());
+    const auto browser = model.browserSourceWithID(id);
+    ASSERT_TRUE(browser);
+    const auto centre = [&] {
+        const auto buffer = browser->latestPixelBuffer();
+        if (!buffer) return -1L;
+        const std::uint8_t* p = buffer->row(buffer->height() / 2) + buffer->width() / 2 * 4;
+        return (long(p[2]) << 16) | (long(p[1]) << 8) | p[0];
+    };
+    const auto pumpClockUntil = [&](const std::function<bool()>& done) {
+        return pumpUntil(f, [&] {
+            f.queue.advance(1.0 / WebBrowserSource::kFPS);
+            return done();
+        });
+    };
+    ASSERT_TRUE(pumpClockUntil([&] { return centre() == 0x00ff00; }));
+    EXPECT_EQ(model.browserSourceWithID(id)->browserHost().profileFolder(),
+              applicationSupportDirectory() / "Browser");
+
+    f.wall.advance(7);
+    model.updateSourceLiveness();
+    EXPECT_TRUE(browser->hasPage()) << "off air a web page keeps rendering";
+    EXPECT_FALSE(model.isSourceParked(id));
+
+    browser->navigate(server.url("/blue").toStdString());
+    ASSERT_TRUE(pumpClockUntil([&] { return centre() == 0x0000ff; }));
+    const auto saved =
+        std::find_if(model.sourcesStore().saved().begin(), model.sourcesStore().saved().end(),
+                     [&](const SavedSource& s) { return s.id == id; });
+    ASSERT_NE(saved, model.sourcesStore().saved().end());
+    EXPECT_EQ(saved->browserURL, server.url("/blue").toStdString());
+    EXPECT_EQ(model.mediaNames().at(id), "127.0.0.1");
+    model.removeSource(browser);
     f.queue.runDue();
 }
 
