@@ -1,6 +1,7 @@
 // Web overlays: frames per second and CPU per live 1080p overlay for 1, 4 and 8 overlays (one
-// page host each), and the milliseconds of one snapshot conversion next to a plain copy of the
-// same picture. Run on demand: build/<dir>/bench/bench_web_overlays.
+// page host each), next to 4 web browser sources sharing their one page host, and the
+// milliseconds of one snapshot conversion next to a plain copy of the same picture. Run on
+// demand: build/<dir>/bench/bench_web_overlays.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,8 +17,10 @@
 #include <set>
 #include <vector>
 
+#include "LoopbackHttpServer.h"
 #include "TempDir.h"
 #include "scene/StaticSource.h"
+#include "sources/WebBrowserSource.h"
 #include "sources/WebOverlaySource.h"
 
 namespace qm {
@@ -85,8 +88,46 @@ double treeCpuSeconds(long long pid) {
     return total;
 }
 
-void BM_LiveOverlays(benchmark::State& state) {
+// Lets the pages of `sources` load, then counts their new frames over a steady stretch and
+// reports frames per second and CPU cores (this process and `hostCpu`) per source.
+template <class Source, class HostCpu>
+void measureLive(benchmark::State& state, const std::vector<std::unique_ptr<Source>>& sources,
+                 HostCpu hostCpu) {
     auto& app = application();
+    QTimer::singleShot(3000, &app, &QCoreApplication::quit);
+    app.exec();
+    std::vector<PixelBufferRef> last(sources.size());
+    std::vector<int> frames(sources.size(), 0);
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            auto buffer = sources[i]->latestPixelBuffer();
+            if (buffer && buffer != last[i]) {
+                ++frames[i];
+                last[i] = buffer;
+            }
+        }
+    });
+    const double cpuStart = selfCpuSeconds() + hostCpu();
+    const auto start = std::chrono::steady_clock::now();
+    sampler.start(2);
+    QTimer::singleShot(4000, &app, &QCoreApplication::quit);
+    app.exec();
+    sampler.stop();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = selfCpuSeconds() + hostCpu() - cpuStart;
+    int total = 0;
+    for (int f : frames) total += f;
+    const double count = double(sources.size());
+    const double fps = double(total) / count / wall;
+    state.counters["fps_per_source"] = fps;
+    state.counters["ratio_to_15fps"] = fps / 15;
+    state.counters["cpu_cores_per_source"] = cpu / wall / count;
+}
+
+void BM_LiveOverlays(benchmark::State& state) {
+    application();
     const int count = int(state.range(0));
     test::TempDir folder;
     test::writeFile(folder / "page.html", kAnimatedPage);
@@ -100,44 +141,40 @@ void BM_LiveOverlays(benchmark::State& state) {
                 std::map<std::string, std::string>{}, queue, clock));
             overlays.back()->start();
         }
-        // Let the pages load, then measure a steady stretch.
-        QTimer::singleShot(3000, &app, &QCoreApplication::quit);
-        app.exec();
-        std::vector<PixelBufferRef> last(overlays.size());
-        std::vector<int> frames(overlays.size(), 0);
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&] {
-            for (std::size_t i = 0; i < overlays.size(); ++i) {
-                auto buffer = overlays[i]->latestPixelBuffer();
-                if (buffer && buffer != last[i]) {
-                    ++frames[i];
-                    last[i] = buffer;
-                }
-            }
-        });
-        const auto hostCpu = [&] {
+        measureLive(state, overlays, [&] {
             double total = 0;
             for (auto& o : overlays) {
                 if (o->pageHost()) total += treeCpuSeconds(o->pageHost()->processId());
             }
             return total;
-        };
-        const double cpuStart = selfCpuSeconds() + hostCpu();
-        const auto start = std::chrono::steady_clock::now();
-        sampler.start(2);
-        QTimer::singleShot(4000, &app, &QCoreApplication::quit);
-        app.exec();
-        sampler.stop();
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = selfCpuSeconds() + hostCpu() - cpuStart;
-        int total = 0;
-        for (int f : frames) total += f;
-        const double fps = double(total) / count / wall;
-        state.counters["fps_per_overlay"] = fps;
-        state.counters["ratio_to_15fps"] = fps / WebOverlaySource::kLiveFPS;
-        state.counters["cpu_cores_per_overlay"] = cpu / wall / count;
+        });
         for (auto& o : overlays) o->teardown();
+    }
+}
+
+// The same page in web browser sources, all views in their one shared page host.
+void BM_BrowserViewsInOneHost(benchmark::State& state) {
+    application();
+    const int count = int(state.range(0));
+    test::TempDir profile;
+    test::LoopbackHttpServer server;
+    server.route("/page", kAnimatedPage);
+    SteadyHostClock clock;
+    QtMainQueue queue;
+    for (auto _ : state) {
+        auto host = std::make_shared<BrowserPageHost>(profile / "Browser", queue, clock);
+        std::vector<std::unique_ptr<WebBrowserSource>> browsers;
+        for (int i = 0; i < count; ++i) {
+            browsers.push_back(std::make_unique<WebBrowserSource>(
+                "browser:" + std::to_string(i), "bench", server.url("/page").toStdString(), host,
+                queue, clock));
+            browsers.back()->start();
+        }
+        measureLive(state, browsers, [&] {
+            PageHostClient* client = host->runningClient();
+            return client ? treeCpuSeconds(client->processId()) : 0.0;
+        });
+        for (auto& b : browsers) b->teardown();
     }
 }
 
@@ -166,6 +203,7 @@ void BM_SnapshotConversion(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LiveOverlays)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BrowserViewsInOneHost)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SnapshotConversion)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
