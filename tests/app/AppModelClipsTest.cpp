@@ -17,7 +17,7 @@ using test::AppModelFixture;
 class Clips : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 450}));
+        ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 180}));
         f.build();
     }
     AppModel& model() { return *f.model; }
@@ -47,11 +47,65 @@ class Clips : public ::testing::Test {
     AppModelFixture f;
 };
 
-TEST_F(Clips, AnEmptyRangeIsRefused) {
+TEST_F(Clips, RangesTooShortAreRefused) {
     LoopingVideoSource unopened("clip:x", "X", movie, f.clock, f.queue);
     unopened.setTrim(10, std::nullopt);
     model().exportTrimmedClip(unopened);
     EXPECT_EQ(lastLog(), "Trim export: the range is empty.");
+
+    const auto clip = addedClip();
+    clip->setTrim(clip->player().duration() - 0.05, std::nullopt);
+    model().exportTrimmedClip(*clip);
+    EXPECT_EQ(lastLog(), "Trim export: the range is empty.");
+    // Only the imported clip: a refused export reserves no name.
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(AppModel::clipsFolderURL()), fs::directory_iterator()),
+        1);
+
+    clip->setTrim(1, 1.1);
+    model().exportTrimmedClip(*clip);
+    EXPECT_EQ(lastLog(), "Exporting trimmed clip…");
+    ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
+    EXPECT_EQ(lastLog().rfind("Trimmed clip saved to the media library: ", 0), 0u) << lastLog();
+}
+
+TEST_F(Clips, AnUnreadableClipIsReportedAndLeavesNoFile) {
+    const auto broken = folder / "broken.mov";
+    test::writeFile(broken, "not a movie");
+    LoopingVideoSource clip("clip:broken", "Broken", broken, f.clock, f.queue);
+    clip.setTrim(0, 2);
+    model().exportTrimmedClip(clip);
+    ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
+    EXPECT_EQ(lastLog(), "Trim export failed: can't read the clip.");
+    EXPECT_TRUE(fs::is_empty(AppModel::clipsFolderURL()));
+}
+
+TEST_F(Clips, AnExportIsAStreamCopyOfTheRangeFromItsKeyFrame) {
+    const auto clip = addedClip();
+    clip->setDisplayName("../Guest/Talk");
+    clip->setTrim(2, 4);
+    model().exportTrimmedClip(*clip);
+    ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
+    const std::string prefix = "Trimmed clip saved to the media library: ";
+    ASSERT_EQ(lastLog().rfind(prefix, 0), 0u) << lastLog();
+    const auto name = lastLog().substr(prefix.size());
+    EXPECT_EQ(name.rfind("..-Guest-Talk trim ", 0), 0u);
+    const auto exported = AppModel::clipsFolderURL() / name;
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_TRUE(model().sourceWithID("clip:" + exported.string()));
+
+    const auto original = test::probeMovie(movie);
+    const auto copy = test::probeMovie(exported);
+    ASSERT_TRUE(copy.readable);
+    const auto* video = copy.stream("video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codecName, original.stream("video")->codecName);
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 180);
+    EXPECT_NEAR(copy.duration, 2.0, 1.0);  // one key-frame interval
+    const auto times = test::packetTimes(exported, "v:0");
+    ASSERT_FALSE(times.empty());
+    EXPECT_NEAR(times.front(), 0.0, 0.05);
 }
 
 TEST_F(Clips, DuplicatesAreIndependentCutsOfTheSameFile) {
