@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "AppModelFixture.h"
+#include "IndexedClip.h"
 #include "WaitUntil.h"
 #include "control/deck/DeckStore.h"
 #include "media/FireGraphicStore.h"
+#include "sources/LoopingVideoSource.h"
 #include "sources/OverlayStore.h"
+#include "sources/Text3DSource.h"
 #include "switcher/SwitcherEngine.h"
 
 namespace qm {
@@ -17,6 +20,7 @@ using test::PictureSource;
 class Cues : public ::testing::Test {
   protected:
     void SetUp() override {
+        test::ensureGuiApplication();  // a 3D text cue lays out its text; made before any engine
         f.build();
         model().registerSource(std::make_shared<PictureSource>("still:logo", "Logo"));
         ASSERT_TRUE(test::waitUntil([&] {
@@ -25,10 +29,10 @@ class Cues : public ::testing::Test {
         }));
     }
     AppModel& model() { return *f.model; }
-    FireGraphic storedCue(Move exit, double duration = 0) {
+    FireGraphic storedCue(Move exit, double duration = 0, std::string sourceID = "still:logo") {
         FireGraphic cue;
         cue.name = "Logo bug";
-        cue.sourceID = "still:logo";
+        cue.sourceID = std::move(sourceID);
         cue.center = {0.2, 0.8};
         cue.size = {0.1, 0.1};
         cue.enterMove = Move::pop;
@@ -155,6 +159,56 @@ TEST_F(Cues, MissingMediaIsReportedAndChangesNothing) {
     EXPECT_EQ(lastLog(), "Cue's overlay is missing — it can't be edited.");
     model().editFireGraphicOnCanvas(libraryCue.id);
     EXPECT_EQ(lastLog(), "Cue's media is missing from the library — it can't be edited.");
+}
+
+int inkedPixels(const PixelBuffer& picture) {
+    picture.waitUntilReady();
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) count += picture.row(y)[x * 4 + 3] != 0;
+    return count;
+}
+
+TEST_F(Cues, AClipCueStartsAgainFromItsTrimStart) {
+    test::TempDir folder;
+    const auto movie = folder / "bumper.mp4";
+    ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 180}));
+    const auto clip = std::dynamic_pointer_cast<LoopingVideoSource>(
+        model().sourceWithID(model().addClipSource(movie)));
+    ASSERT_TRUE(clip);
+    // Played past the trim start that is set afterwards, which moves nothing by itself.
+    ASSERT_TRUE(test::waitUntil([&] {
+        f.queue.advance(0.02);
+        return clip->player().currentTime() >= 1.0;
+    }));
+    clip->setTrim(0.5, std::nullopt);
+    ASSERT_GE(clip->player().currentTime(), 1.0);
+
+    const auto cue = storedCue(Move::none, 0, clip->id());
+    model().fireGraphic(cue.id);
+    EXPECT_DOUBLE_EQ(clip->player().currentTime(), 0.5);
+    EXPECT_EQ(layerOf(cue.id).sourceID, clip->id());
+}
+
+TEST_F(Cues, A3DTextCuePlaysItsAnimationAgain) {
+    const auto text = model().text3DSourceWithID(model().addText3DSource());
+    ASSERT_TRUE(text);
+    auto config = text->config();
+    config.preset = Text3DConfig::Preset::flyThrough;
+    config.loops = false;
+    text->setConfig(config);
+    text->tick();
+    f.clock.advance(3);  // past the end of the one-shot run, which ends hidden
+    text->tick();
+    ASSERT_EQ(inkedPixels(*text->latestPixelBuffer()), 0);
+
+    const auto cue = storedCue(Move::none, 0, text->id());
+    model().fireGraphic(cue.id);
+    for (int tick = 0; tick < 30; ++tick) {
+        f.clock.advance(Text3DSource::kTickSeconds);
+        text->tick();
+    }
+    EXPECT_GT(inkedPixels(*text->latestPixelBuffer()), 0) << "the text flies in again";
 }
 
 TEST_F(Cues, ASavedLookIsKeptWithTheCuesPlaceAndStacking) {
