@@ -79,5 +79,30 @@ TEST(PlanarAudioFrames, RechunksBlocksIntoEncoderFramesWithSamplePositions) {
     EXPECT_EQ(afterGap->pts, 100000);
 }
 
+// Stamps that fall back in time (a late callback's blocks catching up) must not move frames back:
+// an encoder refuses a time before one it has had, and the whole recording or stream fails.
+TEST(PlanarAudioFrames, BlocksStampedBeforeTheRunsEndNeverMoveFramesBack) {
+    ffmpeg::PlanarAudioFrames frames(2, 48000, 1024);
+    std::vector<float> left(2048), right(2048);
+    for (int i = 0; i < 2048; ++i) left[i] = static_cast<float>(i), right[i] = 0;
+    const float* planes[2] = {left.data(), right.data()};
+    ASSERT_TRUE(frames.push(planes, 2048, 48000));
+    ASSERT_EQ(frames.pop()->pts, 48000);
+    ASSERT_EQ(frames.pop()->pts, 48000 + 1024);
+
+    // Wholly before the run's end: nothing of it is kept.
+    ASSERT_TRUE(frames.push(planes, 2048, 48000 - 100));
+    EXPECT_FALSE(frames.pop());
+    // Half before it: the rest continues the run, from the first sample past its end.
+    ASSERT_TRUE(frames.push(planes, 2048, 48000 + 2048 - 1500));
+    ASSERT_TRUE(frames.push(planes, 2048, 48000 + 2048 + 548));
+    auto next = frames.pop();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->pts, 48000 + 2048);
+    EXPECT_EQ(reinterpret_cast<float*>(next->data[0])[0], 1500.0f);
+    // The next block follows on.
+    EXPECT_EQ(reinterpret_cast<float*>(next->data[0])[548], 0.0f);
+}
+
 }  // namespace
 }  // namespace qm

@@ -1,6 +1,6 @@
 #include "platform/codec/PlanarAudioFrames.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace qm::ffmpeg {
 
@@ -19,16 +19,22 @@ tl::expected<void, std::string> PlanarAudioFrames::push(const float* const* chan
     if (!fifo_) return tl::unexpected(std::string("Out of memory"));
     if (frameCount <= 0) return {};
     const std::int64_t expected = nextSample_ + av_audio_fifo_size(fifo_);
-    // Small clock jitter is absorbed; a real jump restarts the run.
-    if (nextSample_ < 0 || std::llabs(firstSample - expected) > frameSize_) {
+    int skipped = 0;
+    // Small clock jitter is absorbed; a gap restarts the run.
+    if (nextSample_ < 0 || firstSample - expected > frameSize_) {
         av_audio_fifo_reset(fifo_);
         nextSample_ = firstSample;
+    } else if (expected - firstSample > frameSize_) {
+        // Stamped before the end of the run (the stamps of a late device callback catching up):
+        // what lies before it is dropped, since frames handed out keep their times.
+        skipped = static_cast<int>(std::min<std::int64_t>(expected - firstSample, frameCount));
+        if (skipped == frameCount) return {};
     }
     void* planes[AV_NUM_DATA_POINTERS] = {};
     for (int c = 0; c < channelCount_ && c < AV_NUM_DATA_POINTERS; ++c) {
-        planes[c] = const_cast<float*>(channels[c]);
+        planes[c] = const_cast<float*>(channels[c] + skipped);
     }
-    if (av_audio_fifo_write(fifo_, planes, frameCount) < frameCount) {
+    if (av_audio_fifo_write(fifo_, planes, frameCount - skipped) < frameCount - skipped) {
         return tl::unexpected(std::string("Cannot buffer audio"));
     }
     return {};

@@ -22,8 +22,10 @@ class PlanarAudioFrames {
     PlanarAudioFrames(const PlanarAudioFrames&) = delete;
     PlanarAudioFrames& operator=(const PlanarAudioFrames&) = delete;
 
-    // `firstSample`: the stream position of the block's first sample; when it jumps away from
-    // the expected position (a gap or a new run), the buffered remainder is dropped.
+    // `firstSample`: the stream position of the block's first sample. Within one frame of the
+    // expected position the block continues the run; past it (a gap) the buffered remainder is
+    // dropped and a new run starts; before it, the part of the block that lies before the run's
+    // end is dropped, so frame times only rise.
     tl::expected<void, std::string> push(const float* const* channels, int frameCount,
                                          std::int64_t firstSample);
     // The next full frame, or nullptr when fewer than frameSize samples wait.
