@@ -59,7 +59,13 @@ void AppModel::refreshAudioDeviceLists() {
 }
 
 void AppModel::audioDevicesChanged() {
+    const auto outputsBefore = audioOutputDevices_;
+    const auto inputsBefore = captureDevices();
     refreshAudioDeviceLists();
+    // The sound server also reports a device's state changing as streams come and go, the
+    // mixer's own among them: acting on that would rebuild the mixer, whose new streams are
+    // reported again, restarting every capture stream without end.
+    if (audioOutputDevices_ == outputsBefore && captureDevices() == inputsBefore) return;
     checkAudioDriversInstalled();
     const auto devices = captureDevices();
     audioMixer_->addMissingInputs(env_.settings.stringArrayValue(settings_key::audioInputIDs)

@@ -187,6 +187,36 @@ TEST_F(ModelOnSoundServer, TheDeviceListenerRefreshesTheListsAndBringsASavedInpu
     EXPECT_TRUE(pumpUntil([&] { return model.audioMixer().offlineChannels().count("qm_sine"); }));
 }
 
+// A stream starting or stopping on a device (the mixer's own too) changes the device's state,
+// which the server reports: the mixer is rebuilt only for a change of the device lists, or each
+// rebuild's new streams would call for the next one and restart every capture without end.
+TEST_F(ModelOnSoundServer, StreamsComingAndGoingOnADeviceRebuildNothing) {
+    auto& model = f.build();
+    model.refreshDevices();
+    auto& mixer = model.audioMixer();
+    mixer.setProgramOutput(mixer.deviceWithUID("qm_test_sink"));
+    ASSERT_TRUE(mixer.isPlayingOnDevice());
+    const auto pumpFor = [&](std::chrono::milliseconds span) {
+        (void)test::waitUntil(
+            [&] {
+                f.queue.runDue();
+                f.clock.advance(0.05);
+                return false;
+            },
+            span);
+    };
+    pumpFor(1500ms);  // the start's own events settle
+    const int rebuilds = mixer.rebuildCount();
+    {
+        test::ChildProgram player({"pacat", "--playback", "--device=qm_test_sink", "/dev/zero"},
+                                  {"PULSE_SERVER=" + server.server()});
+        ASSERT_TRUE(player.started());
+        pumpFor(1500ms);
+    }
+    pumpFor(1500ms);
+    EXPECT_EQ(mixer.rebuildCount(), rebuilds);
+}
+
 // As in the studio: the server's events reach the model through the Qt main queue on the real
 // clock, and the refreshes after an install run 2 s and 4 s later.
 TEST(ModelOnSoundServerRealClock, TheListenerAndTheDelayedRefreshesRunOnTheQtMainQueue) {
