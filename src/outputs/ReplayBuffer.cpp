@@ -66,7 +66,11 @@ void ReplayBuffer::configure(bool enabled, double duration, int width, int heigh
         requestedWidth_ = width;
         requestedHeight_ = height;
     }
-    encodeQueue_.async([this, width, height] { sessionStep(width, height); });
+    encodeQueue_.async([this, enabled, width, height] {
+        // Switched off and on again before this runs, the buffer must still be emptied.
+        if (!enabled) reset();
+        sessionStep(width, height);
+    });
 }
 
 void ReplayBuffer::sessionStep(int width, int height) {
