@@ -100,6 +100,15 @@ class WebBrowserSourceTest : public ::testing::Test {
                       {"mousemove", QString::number(x), QString::number(y), "click", "1"});
         return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
     }
+    // Runs xdotool with `arguments` on the test's display.
+    static bool xdotool(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(xvfb_->display()));
+        process.setProcessEnvironment(environment);
+        process.start("xdotool", arguments);
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    }
     static bool clickUsePage(const WebBrowserSource& source) {
         const QJsonObject shown = state(source);
         // The button's centre: 1084 + 60 from the left, 5 + 14 from the top.
@@ -198,6 +207,22 @@ TEST_F(WebBrowserSourceTest, TypedAddressesAreNormalisedLoadedAndRemembered) {
     EXPECT_EQ(changes, std::vector<std::string>{server_.url("/green").toStdString()});
     EXPECT_TRUE(processUntil([&] { return centre(*source) == 0x00ff00; }));
     EXPECT_EQ(state(*source).value("address").toString(), server_.url("/green"));
+
+    // Typed by the operator into the window's own address field, then Return.
+    source->showInteractive();
+    ASSERT_TRUE(stateHas(*source, "interactive", true));
+    test::X11TestWindows x11(xvfb_->display());
+    const QJsonObject shown = state(*source);
+    ASSERT_TRUE(processUntil(
+        [&] { return x11.isViewable(xcb_window_t(shown.value("windowId").toDouble())); }, 10s));
+    ASSERT_TRUE(click(shown.value("x").toInt() + 500, shown.value("y").toInt() + 19));
+    const QString blue = server_.url("/blue").mid(QStringLiteral("http://").size());
+    ASSERT_TRUE(xdotool({"key", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "http://" + blue}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(processUntil([&] { return changes.size() == 2; }, 20s));
+    EXPECT_EQ(changes.back(), server_.url("/blue").toStdString());
+    EXPECT_TRUE(processUntil([&] { return centre(*source) == 0x0000ff; }));
     source->stop();
 }
 
