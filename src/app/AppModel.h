@@ -17,6 +17,7 @@
 #include "app/DeleteKeyPress.h"
 #include "app/MainQueueTimers.h"
 #include "app/ModelSettings.h"
+#include "app/OverlayStarters.h"
 #include "app/StatusStats.h"
 #include "app/TileLook.h"
 #include "audio/SystemAudioFilter.h"
@@ -346,6 +347,9 @@ class AppModel : public QObject {
     std::string addBrowserSource(const std::string& address);
     static std::string browserDisplayName(const std::string& address);
     std::shared_ptr<WebBrowserSource> browserSourceWithID(const std::string& id) const;
+    // Stores the starter's page as a new overlay; none when the store could not write it.
+    using OverlayStarter = qm::OverlayStarter;
+    std::optional<OverlayItem> overlayStarterHTML(OverlayStarter starter);
     std::shared_ptr<ShapeSource> shapeSourceWithID(const std::string& id) const;
     std::shared_ptr<TextSource> textSourceWithID(const std::string& id) const;
     std::shared_ptr<Text3DSource> text3DSourceWithID(const std::string& id) const;

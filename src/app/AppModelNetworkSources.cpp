@@ -64,6 +64,10 @@ void AppModel::forgetSourceSecrets(const std::string& id) {
     if (id.starts_with(kRTSPPrefix)) env_.keychain.remove(kRTSPPasswordService, id);
 }
 
+std::optional<OverlayItem> AppModel::overlayStarterHTML(OverlayStarter starter) {
+    return overlayStore_->add(overlayStarterInfo(starter).storedName, overlayStarterPage(starter));
+}
+
 void AppModel::addOverlaySource(const OverlayItem& item) {
     const std::string id = "overlay:" + item.id.toString();
     if (sourceWithID(id)) return;

@@ -2,30 +2,15 @@
 
 #include <cstdint>
 
+#include "sources/OverlayPage.h"
+
 namespace qm::OverlayTemplates {
-
-namespace {
-
-std::string param(const std::string& key, const std::string& label, const std::string& type,
-                  const std::string& value) {
-    return R"({"key":")" + key + R"(","label":")" + label + R"(","type":")" + type +
-           R"(","default":")" + value + R"("})";
-}
-
-// The doctype, the charset, the block, one style element and the body.
-std::string page(const std::string& params, const std::string& style, const std::string& body) {
-    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-           "<script id=\"qm-params\" type=\"application/json\">\n[" +
-           params + "]\n</script>\n<style>\nhtml,body{margin:0;height:100%;}\n" + style +
-           "</style>\n</head>\n<body>\n" + body + "</body>\n</html>\n";
-}
-
-}  // namespace
 
 std::string countdown(int minutes, const std::string& title) {
     const std::string m = std::to_string(minutes);
-    return page(
-        param("minutes", "Minutes", "number", m) + "," + param("title", "Title", "text", title),
+    return overlayPage(
+        overlayParam("minutes", "Minutes", "number", m) + "," +
+            overlayParam("title", "Title", "text", title),
         "body{background:transparent;font-family:-apple-system,Helvetica,Arial,sans-serif;}\n"
         ".stack{height:100%;display:flex;flex-direction:column;align-items:center;"
         "justify-content:center;color:#fff;text-shadow:0 6px 30px rgba(0,0,0,.45);}\n"
@@ -48,8 +33,9 @@ std::string countdown(int minutes, const std::string& title) {
 }
 
 std::string lowerThird(const std::string& name, const std::string& subtitle) {
-    return page(
-        param("name", "Name", "text", name) + "," + param("subtitle", "Subtitle", "text", subtitle),
+    return overlayPage(
+        overlayParam("name", "Name", "text", name) + "," +
+            overlayParam("subtitle", "Subtitle", "text", subtitle),
         "body{background:transparent;font-family:-apple-system,Helvetica,Arial,sans-serif;"
         "overflow:hidden;}\n"
         ".bar{box-sizing:border-box;height:100vh;border-radius:4vh;padding:0 5vh;"
@@ -69,25 +55,26 @@ std::string lowerThird(const std::string& name, const std::string& subtitle) {
 }
 
 std::string cameraFrame(const std::string& color) {
-    return page(param("color", "Color", "text", color),
-                "body{background:transparent;}\n"
-                "#frame{position:absolute;inset:10px;border-radius:22px;border:5px solid " +
-                    color + ";box-shadow:0 0 24px " + color +
-                    ",inset 0 0 40px rgba(0,0,0,.35);animation:hue 14s linear infinite;}\n"
-                    "@keyframes hue{from{filter:hue-rotate(0deg);}to{filter:hue-rotate(360deg);}}"
-                    "\n",
-                "<div id=\"frame\"></div>\n<script>\n"
-                "window.applyQuillmarrowConfig=function(c){\n"
-                "if(!('color' in c))return;var f=document.getElementById('frame');\n"
-                "f.style.borderColor=c.color;\n"
-                "f.style.boxShadow='0 0 24px '+c.color+',inset 0 0 40px rgba(0,0,0,.35)';};\n"
-                "</script>\n");
+    return overlayPage(
+        overlayParam("color", "Color", "text", color),
+        "body{background:transparent;}\n"
+        "#frame{position:absolute;inset:10px;border-radius:22px;border:5px solid " +
+            color + ";box-shadow:0 0 24px " + color +
+            ",inset 0 0 40px rgba(0,0,0,.35);animation:hue 14s linear infinite;}\n"
+            "@keyframes hue{from{filter:hue-rotate(0deg);}to{filter:hue-rotate(360deg);}}"
+            "\n",
+        "<div id=\"frame\"></div>\n<script>\n"
+        "window.applyQuillmarrowConfig=function(c){\n"
+        "if(!('color' in c))return;var f=document.getElementById('frame');\n"
+        "f.style.borderColor=c.color;\n"
+        "f.style.boxShadow='0 0 24px '+c.color+',inset 0 0 40px rgba(0,0,0,.35)';};\n"
+        "</script>\n");
 }
 
 std::string endCard(const std::string& title, const std::string& subtitle) {
-    return page(
-        param("title", "Title", "text", title) + "," +
-            param("subtitle", "Subtitle", "text", subtitle),
+    return overlayPage(
+        overlayParam("title", "Title", "text", title) + "," +
+            overlayParam("subtitle", "Subtitle", "text", subtitle),
         "body{background:#07070f;font-family:-apple-system,Helvetica,sans-serif;overflow:hidden;}\n"
         ".stars{position:absolute;left:-100px;top:-100px;right:-100px;bottom:-100px;}\n"
         ".stars i{position:absolute;left:100px;top:100px;width:2px;height:2px;"
@@ -118,8 +105,8 @@ std::string endCard(const std::string& title, const std::string& subtitle) {
 
 std::string diceRoll(int count) {
     const std::string n = std::to_string(count);
-    return page(
-        param("count", "Number of dice", "number", n),
+    return overlayPage(
+        overlayParam("count", "Number of dice", "number", n),
         "body{background:transparent;font-family:-apple-system,Helvetica,sans-serif;}\n"
         "#dice{height:100%;display:flex;align-items:center;justify-content:center;gap:30px;}\n"
         ".die{font-size:150px;line-height:1;color:#fff;"

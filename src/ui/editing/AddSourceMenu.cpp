@@ -46,7 +46,7 @@ void AddSourceMenu::rebuild() {
             return QString::fromStdString(model_.displayNameForSource(source->id()));
         },
         [this](const auto& source) { switcher_.addSourceLayer(source->id(), true); });
-    addCueAndSnapshotMenus();
+    addCueTemplateAndSnapshotMenus();
     addSeparator();
     addDeviceMenus();
     addSeparator();
@@ -69,7 +69,7 @@ void AddSourceMenu::rebuild() {
     });
 }
 
-void AddSourceMenu::addCueAndSnapshotMenus() {
+void AddSourceMenu::addCueTemplateAndSnapshotMenus() {
     AppModel& model = model_;
     QMenu* cues = addMenu("Cues");
     if (model.fireStore().graphics().empty()) {
@@ -79,6 +79,12 @@ void AddSourceMenu::addCueAndSnapshotMenus() {
         cues->addAction(symbolIcon(model.fireGraphicIcon(cue)),
                         menuText(QString::fromStdString(cue.name)), this,
                         [&model, id = cue.id] { model.addFireGraphicToShow(id); });
+    }
+    QMenu* templates = addMenu("Template");
+    for (const OverlayStarterInfo& info : overlayStarters()) {
+        templates->addAction(info.title, this, [&model, starter = info.starter] {
+            addOverlayStarterLayer(model, starter);
+        });
     }
     QMenu* snapshot = addMenu("Snapshot");
     snapshot->addAction("Snapshot Program", this,

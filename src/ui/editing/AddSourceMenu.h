@@ -37,7 +37,7 @@ class AddSourceMenu : public QMenu {
   private:
     void addDeviceMenus();
     void addGeneratorEntries();
-    void addCueAndSnapshotMenus();
+    void addCueTemplateAndSnapshotMenus();
     using AddFile = std::string (AppModel::*)(const std::filesystem::path&);
     QWidget* sheetParent() const;
     void openMediaPicker(MediaPickerSheet::Kind kind, std::vector<std::filesystem::path> files,

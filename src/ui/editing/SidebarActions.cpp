@@ -6,6 +6,7 @@
 #include "app/AppModel.h"
 #include "app/LayoutStore.h"
 #include "app/MediaFolders.h"
+#include "sources/OverlayItem.h"
 #include "switcher/SwitcherEngine.h"
 
 namespace qm {
@@ -19,6 +20,38 @@ void addAsLayer(SwitcherEngine& switcher, const std::optional<std::string>& sour
 void addScreenCaptureLayer(AppModel& model, SwitcherEngine& switcher,
                            const ScreenCaptureTarget& target) {
     addSourceAsLayer(model, switcher, &AppModel::addScreenCaptureSource, target);
+}
+
+StarterPlacement overlayStarterPlacement(OverlayStarter starter) {
+    switch (starter) {
+        case OverlayStarter::ticker:
+            return {{1, 0.1}, {0.5, 0.94}};
+        case OverlayStarter::countdown:
+            return {{0.5, 0.5}, {0.5, 0.5}};
+        case OverlayStarter::lowerThird:
+            return {{0.42, 0.16}, {0.24, 0.86}};
+        case OverlayStarter::spinWheel:
+            return {{0.42, 0.74}, {0.5, 0.5}};
+        case OverlayStarter::diceRoll:
+            return {{0.4, 0.5}, {0.5, 0.5}};
+        case OverlayStarter::startingSoon:
+        case OverlayStarter::brb:
+        case OverlayStarter::camFrame:
+        case OverlayStarter::endCard:
+            break;
+    }
+    return {{1, 1}, {0.5, 0.5}};
+}
+
+void addOverlayStarterLayer(AppModel& model, OverlayStarter starter) {
+    const std::optional<OverlayItem> item = model.overlayStarterHTML(starter);
+    if (!item) return;
+    model.addOverlaySource(*item);
+    LayerState layer("overlay:" + item->id.toString());
+    const StarterPlacement placement = overlayStarterPlacement(starter);
+    layer.size = placement.size;
+    layer.center = placement.center;
+    model.editingSwitcher().addLayer(layer);
 }
 
 std::vector<std::filesystem::path> imagePickerFiles(const AppModel& model) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/OverlayStarters.h"
+#include "base/Geometry.h"
 #include "base/Uuid.h"
 #include "scene/SceneTransition.h"
 #include "sources/ScreenCaptureTarget.h"
@@ -42,6 +44,16 @@ void runModelAction(AppModel& model, Operation operation, Argument&& argument) {
 
 void addScreenCaptureLayer(AppModel& model, SwitcherEngine& switcher,
                            const ScreenCaptureTarget& target);
+
+// Where a starter's layer goes, in canvas fractions.
+struct StarterPlacement {
+    Size size;
+    Point center;
+};
+StarterPlacement overlayStarterPlacement(OverlayStarter starter);
+// Stores the starter as an overlay, adds it as a source and a layer placed for it on the edited
+// canvas's Preview; nothing when the store could not write the page.
+void addOverlayStarterLayer(AppModel& model, OverlayStarter starter);
 
 // What the image picker offers: the images of the images, generated-media and snapshots folders,
 // newest first, then those of the saved still sources, each once and only while it exists.

@@ -15,8 +15,10 @@
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
 #include "scene/BaseSource.h"
-#include "switcher/SwitcherEngine.h"
+#include "sources/OverlayItem.h"
+#include "sources/OverlayStore.h"
 #include "sources/WebBrowserSource.h"
+#include "switcher/SwitcherEngine.h"
 #include "ui/editing/AddSourceMenu.h"
 #include "ui/editing/AutoSaveStatusLine.h"
 #include "ui/editing/PreviewLayerList.h"
@@ -298,10 +300,27 @@ TEST_F(Sidebar, DeviceEntriesAddTheirSourceAndALayerOrSayWhyThereIsNone) {
     show(model->switcher());
     AddSourceMenu& menu = panel->addMenu();
     menu.rebuild();
-    EXPECT_EQ(titles(menu), (QStringList{"From library", "Cues", "Snapshot", "-", "Video",
-                                         "Display", "Window", "Applications", "NDI sources", "-",
-                                         "Image…", "Video clip…", "IP camera (RTSP)…", "-", "Text",
-                                         "3D Text", "Web browser", "Shape", "-", "Refresh devices"}));
+    EXPECT_EQ(titles(menu), (QStringList{"From library",
+                                         "Cues",
+                                         "Template",
+                                         "Snapshot",
+                                         "-",
+                                         "Video",
+                                         "Display",
+                                         "Window",
+                                         "Applications",
+                                         "NDI sources",
+                                         "-",
+                                         "Image…",
+                                         "Video clip…",
+                                         "IP camera (RTSP)…",
+                                         "-",
+                                         "Text",
+                                         "3D Text",
+                                         "Web browser",
+                                         "Shape",
+                                         "-",
+                                         "Refresh devices"}));
     EXPECT_EQ(titles(*entry(menu, "Video")->menu()), QStringList{"Desk Cam"});
     EXPECT_EQ(titles(*entry(menu, "Display")->menu()), QStringList{"Display 77 (1920×1080)"});
     QMenu* windows = entry(menu, "Window")->menu();
@@ -399,6 +418,53 @@ TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
     ASSERT_EQ(layers.size(), 5u);
     EXPECT_EQ(model->sourceWithID(layers.back().sourceID)->kind(), SourceKind::rtsp);
     EXPECT_EQ(model->displayNameForSource(layers.back().sourceID), "Door");
+}
+
+TEST_F(Sidebar, EachTemplateStoresItsOverlayAndPlacesItsLayerOnTheEditedCanvas) {
+    model->setEditCanvas(EditCanvas::vertical);
+    SwitcherEngine& vertical = model->verticalSwitcher();
+    AddSourceMenu& menu = show(vertical).addMenu();
+    const QStringList menuTitles = titles(menu);
+    EXPECT_EQ(menuTitles.indexOf("Template"), menuTitles.indexOf("Cues") + 1);
+    EXPECT_EQ(menuTitles.indexOf("Snapshot"), menuTitles.indexOf("Template") + 1);
+    QMenu* templates = entry(menu, "Template")->menu();
+    struct Case {
+        const char* title;
+        const char* storedName;
+        Size size;
+        Point center;
+    };
+    const Case cases[] = {
+        {"Starting Soon (animated)", "Starting Soon", {1, 1}, {0.5, 0.5}},
+        {"Be Right Back", "BRB", {1, 1}, {0.5, 0.5}},
+        {"Camera Frame (neon)", "Camera Frame", {1, 1}, {0.5, 0.5}},
+        {"Scrolling Ticker", "Ticker", {1, 0.1}, {0.5, 0.94}},
+        {"End Card (thanks)", "End Card", {1, 1}, {0.5, 0.5}},
+        {"Countdown", "Countdown", {0.5, 0.5}, {0.5, 0.5}},
+        {"Lower Third", "Lower Third", {0.42, 0.16}, {0.24, 0.86}},
+        {"Spin Wheel (game)", "Spin Wheel", {0.42, 0.74}, {0.5, 0.5}},
+        {"Dice Roll (game)", "Dice Roll", {0.4, 0.5}, {0.5, 0.5}},
+    };
+    QStringList expectedTitles;
+    for (const Case& c : cases) expectedTitles << c.title;
+    ASSERT_EQ(titles(*templates), expectedTitles);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.title);
+        templates->actions()[static_cast<int>(i)]->trigger();
+        ASSERT_EQ(model->overlayStore().overlays().size(), i + 1);
+        const OverlayItem& item = model->overlayStore().overlays().back();
+        EXPECT_EQ(item.name, c.storedName);
+        const std::string sourceID = "overlay:" + item.id.toString();
+        EXPECT_TRUE(model->sourceWithID(sourceID));
+        const auto& layers = vertical.previewScene().layers;
+        ASSERT_EQ(layers.size(), i + 1);
+        EXPECT_EQ(layers.back().sourceID, sourceID);
+        EXPECT_EQ(layers.back().size, c.size);
+        EXPECT_EQ(layers.back().center, c.center);
+        EXPECT_EQ(layers.back().rotation, LayerState(sourceID).rotation);
+    }
+    EXPECT_TRUE(model->switcher().previewScene().layers.empty());
 }
 
 TEST_F(Sidebar, SnapshotsAddNoLayerAndCuesSayWhenThereAreNone) {
