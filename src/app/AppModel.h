@@ -315,6 +315,12 @@ class AppModel : public QObject {
     std::shared_ptr<BaseSource> sourceWithID(const std::string& id) const;
     const std::set<std::string>& startingIDs() const { return startingIDs_; }
     const std::optional<std::string>& muteSourceID() const { return muteSourceID_; }
+    // Chooses the still that the next BRB punch shows.
+    void setMuteSourceID(const std::string& id) { muteSourceID_ = id; }
+    // The punches on one switcher: the deck acts on the main one, the control rail on the
+    // edited one.
+    void punchBlack(SwitcherEngine& switcher);
+    void punchBRB(SwitcherEngine& switcher);
     // The switcher the editing views act on.
     SwitcherEngine& editingSwitcher();
     // True when the press removed the selected preview layer (the key goes no further).
@@ -527,8 +533,6 @@ class AppModel : public QObject {
     bool hasSystemAudioChannel(const std::string& id) const;
 
     // Control surfaces.
-    void punchBlack();
-    void punchBRB();
     void toggleStream(const Uuid& destinationID);
     void toggleChannelRoute(const std::string& channelID, ChannelRoute route);
     const MixerScene* layoutFor(const DeckAction& action) const;

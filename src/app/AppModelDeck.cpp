@@ -54,10 +54,10 @@ void AppModel::performDeckAction(const DeckAction& action) {
             take(*switcher_, TransitionKind::cut);
             break;
         case Case::punchBlack:
-            punchBlack();
+            punchBlack(*switcher_);
             break;
         case Case::punchBRB:
-            punchBRB();
+            punchBRB(*switcher_);
             break;
         case Case::toggleStream:
             toggleStream(action.uuid);
@@ -138,19 +138,19 @@ void AppModel::toggleChannelRoute(const std::string& channelID, ChannelRoute rou
     }
 }
 
-void AppModel::punchBlack() {
+void AppModel::punchBlack(SwitcherEngine& switcher) {
     addBlackStill();
     if (!sourceWithID(std::string(kBlackStillID))) return;
     MixerScene black;
     black.name = "Black";
     black.layers = {LayerState(std::string(kBlackStillID))};
-    switcher_->notifyLeavingLoadedLayout();
-    switcher_->setLoadedLayoutID(std::nullopt);
-    switcher_->setScene(black, true);
-    switcher_->takeBuiltIn(TransitionKind::cut, 0);
+    switcher.notifyLeavingLoadedLayout();
+    switcher.setLoadedLayoutID(std::nullopt);
+    switcher.setScene(black, true);
+    switcher.takeBuiltIn(TransitionKind::cut, 0);
 }
 
-void AppModel::punchBRB() {
+void AppModel::punchBRB(SwitcherEngine& switcher) {
     std::optional<std::string> sourceID = muteSourceID_;
     if (!sourceID) {
         const auto still = std::find_if(sources_.begin(), sources_.end(), [](const auto& source) {
@@ -159,7 +159,7 @@ void AppModel::punchBRB() {
         if (still == sources_.end()) return;
         sourceID = (*still)->id();
     }
-    switcher_->toggleBRB(*sourceID, displayNameForSource(*sourceID));
+    switcher.toggleBRB(*sourceID, displayNameForSource(*sourceID));
 }
 
 void AppModel::toggleStream(const Uuid& destinationID) {

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 
 #include "app/AppModel.h"
@@ -58,6 +59,44 @@ QCheckBox* toggle(const QString& text, std::string_view symbol, bool on,
     return box;
 }
 
+// Clicks on a label press its check box, as they would on the box's own text.
+class ClickForwarder : public QObject {
+  public:
+    ClickForwarder(QLabel& label, QCheckBox& box) : QObject(&label), box_(box) {
+        label.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            box_.click();
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    QCheckBox& box_;
+};
+
+// A check box whose label wraps within the popover's width.
+QCheckBox* wrappingToggle(QLayout& column, const QString& text) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* box = new QCheckBox;
+    box->setAccessibleName(text);
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    new ClickForwarder(*label, *box);
+    layout->addWidget(box, 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
+    column.addWidget(row);
+    return box;
+}
+
 void clear(QLayout& layout) {
     while (auto* item = layout.takeAt(0)) {
         delete item->widget();
@@ -106,10 +145,9 @@ RecordSettingsPopover::RecordSettingsPopover(AppModel& model, QWidget* parent)
     column->addWidget(divider());
 
     column->addWidget(sectionTitle("Isolated audio", "waveform"));
-    recordAll_ = new QCheckBox("Record every audio source as its own track");
+    recordAll_ = wrappingToggle(*column, "Record every audio source as its own track");
     connect(recordAll_, &QCheckBox::toggled, this,
             [this](bool on) { model_.audioMixer().setRecordAllAudio(on); });
-    column->addWidget(recordAll_);
     audioList_ = new QWidget;
     auto* audioColumn = new QVBoxLayout(audioList_);
     audioColumn->setContentsMargins(0, 0, 0, 0);

@@ -48,6 +48,15 @@ StatusPill livePill(const StatusStats& stats) {
     return {"LIVE", ThemeColor::purple, true, value, help};
 }
 
+StatusPill ndiPill(int sourceCount, bool sending) {
+    const QString help = QString("%1 NDI source%2 on the network · output %3 — click to toggle")
+                             .arg(sourceCount)
+                             .arg(sourceCount == 1 ? "" : "s")
+                             .arg(sending ? "on" : "off");
+    return {"NDI", ThemeColor::blue, sending,
+            sourceCount ? std::optional(QString::number(sourceCount)) : std::nullopt, help};
+}
+
 StatusPill cameraPill(const SystemExtensionManager::Status& status, bool enabled) {
     if (status.kind != SystemExtensionManager::Status::Kind::activated) {
         return {"CAM", ThemeColor::green, false, std::nullopt, "Virtual camera not installed"};

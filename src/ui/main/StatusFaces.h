@@ -31,6 +31,8 @@ struct StatusPill {
 
 StatusPill recordingPill(const StatusStats& stats);
 StatusPill livePill(const StatusStats& stats);
+// The NDI sources seen on the network and whether Program is published.
+StatusPill ndiPill(int sourceCount, bool sending);
 // On only with the camera module in place and the camera switched on.
 StatusPill cameraPill(const SystemExtensionManager::Status& status, bool enabled);
 

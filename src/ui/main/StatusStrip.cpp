@@ -44,6 +44,24 @@ QLabel* label(QHBoxLayout& row) {
     return item;
 }
 
+// A flat button whose face is a pill label.
+QToolButton* pillButton(QHBoxLayout& row, QLabel*& face) {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    auto* inside = new QHBoxLayout(button);
+    inside->setContentsMargins(2, 0, 2, 0);
+    face = label(*inside);
+    face->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row.addWidget(button);
+    return button;
+}
+
+void showPill(QToolButton& button, QLabel& face, const StatusPill& pill) {
+    face.setText(pillText(pill));
+    button.setToolTip(pill.help);
+    button.setFixedSize(face.sizeHint() + QSize(4, 2));
+}
+
 }  // namespace
 
 StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -63,13 +81,10 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     row->addSpacing(10);
     live_ = label(*row);
     row->addSpacing(10);
-    cameraButton_ = new QToolButton;
-    cameraButton_->setAutoRaise(true);
-    auto* cameraRow = new QHBoxLayout(cameraButton_);
-    cameraRow->setContentsMargins(2, 0, 2, 0);
-    camera_ = label(*cameraRow);
-    camera_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(cameraButton_);
+    ndiButton_ = pillButton(*row, ndi_);
+    connect(ndiButton_, &QToolButton::clicked, this, [this] { model_.toggleNDIOutput(); });
+    row->addSpacing(10);
+    cameraButton_ = pillButton(*row, camera_);
     connect(cameraButton_, &QToolButton::clicked, this, [this] {
         if (model_.extensionStatus().kind == SystemExtensionManager::Status::Kind::activated) {
             model_.setVirtualCameraEnabled(!model_.virtualCameraEnabled());
@@ -83,6 +98,8 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_.stats(), &StatusStats::changed, this, &StatusStrip::refresh);
     connect(&model_, &AppModel::settingsChanged, this, &StatusStrip::refresh);
     connect(&model_, &AppModel::extensionStatusChanged, this, &StatusStrip::refresh);
+    connect(&model_, &AppModel::ndiSendingChanged, this, &StatusStrip::refresh);
+    connect(&model_, &AppModel::ndiSourceNamesChanged, this, &StatusStrip::refresh);
     refresh();
 }
 
@@ -99,10 +116,9 @@ void StatusStrip::refresh() {
         item->setText(pillText(pill));
         item->setToolTip(pill.help);
     }
-    const StatusPill camera = cameraPill(model_.extensionStatus(), model_.virtualCameraEnabled());
-    camera_->setText(pillText(camera));
-    cameraButton_->setToolTip(camera.help);
-    cameraButton_->setFixedSize(camera_->sizeHint() + QSize(4, 2));
+    showPill(*ndiButton_, *ndi_, ndiPill(int(model_.ndiSourceNames().size()), model_.ndiSending()));
+    showPill(*cameraButton_, *camera_,
+             cameraPill(model_.extensionStatus(), model_.virtualCameraEnabled()));
 }
 
 }  // namespace qm

@@ -10,9 +10,9 @@ namespace qm {
 
 class AppModel;
 
-// The toolbar's one-line read-out: disk free, frame rate and the REC, LIVE and CAM pills, redrawn
-// whenever the counters or the model change. CAM is a button that switches the virtual camera
-// once its module is in place.
+// The toolbar's one-line read-out: disk free, frame rate and the REC, LIVE, NDI and CAM pills,
+// redrawn whenever the counters or the model change. NDI is a button that switches the NDI
+// output; CAM one that switches the virtual camera once its module is in place.
 class StatusStrip : public QWidget {
     Q_OBJECT
   public:
@@ -20,6 +20,7 @@ class StatusStrip : public QWidget {
 
     QLabel& diskText() const { return *diskText_; }
     QLabel& fpsText() const { return *fpsText_; }
+    QToolButton& ndiButton() const { return *ndiButton_; }
     QToolButton& cameraButton() const { return *cameraButton_; }
 
   private:
@@ -32,6 +33,8 @@ class StatusStrip : public QWidget {
     QLabel* fpsText_;
     QLabel* recording_;
     QLabel* live_;
+    QToolButton* ndiButton_;
+    QLabel* ndi_;
     QToolButton* cameraButton_;
     QLabel* camera_;
 };

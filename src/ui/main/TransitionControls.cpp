@@ -5,9 +5,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -19,6 +21,7 @@
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewSettings.h"
+#include "ui/main/PunchMenu.h"
 #include "ui/main/TransitionMenu.h"
 
 namespace qm {
@@ -58,11 +61,13 @@ TransitionControls::TransitionControls(AppModel& model, SwitcherEngine& switcher
                                "stop vertical rendering or streams.");
     bindToggle(*vertical, viewSettings, ViewFlag::showVerticalCanvas);
     buildTransitionRows(*column);
+    buildPunchRow(*column);
 
     for (auto signal : {&SwitcherEngine::stateChanged, &SwitcherEngine::selectedTransitionChanged,
                         &SwitcherEngine::transitionDurationChanged}) {
         connect(&switcher_, signal, this, &TransitionControls::refresh);
     }
+    connect(&model_, &AppModel::sourcesChanged, this, &TransitionControls::refresh);
     connect(&model_.transitionStore(), &TransitionStore::transitionsChanged, this, [this] {
         fillPicker();
         refresh();
@@ -114,6 +119,43 @@ void TransitionControls::fillPicker() {
     }
 }
 
+void TransitionControls::buildPunchRow(QLayout& column) {
+    punchRow_ = new QWidget;
+    auto* row = new QHBoxLayout(punchRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* caption = new QLabel("Punch to");
+    caption->setFont(Font::detailText());
+    setForeground(*caption, Foreground::secondary);
+    black_ = new QPushButton("Black");
+    brb_ = new QPushButton;
+    stills_ = new QToolButton;
+    stills_->setIcon(symbolIcon("ellipsis.circle"));
+    stills_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(stills_);
+    stills_->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &TransitionControls::fillStillMenu);
+    for (QWidget* small : {static_cast<QWidget*>(black_), static_cast<QWidget*>(brb_)})
+        small->setFont(Font::detailText());
+    row->addWidget(caption);
+    row->addWidget(black_);
+    row->addWidget(brb_);
+    row->addWidget(stills_);
+    row->addStretch(1);
+    column.addWidget(punchRow_);
+    connect(black_, &QPushButton::clicked, this, [this] { model_.punchBlack(switcher_); });
+    connect(brb_, &QPushButton::clicked, this, [this] { model_.punchBRB(switcher_); });
+}
+
+void TransitionControls::fillStillMenu() {
+    QMenu* menu = stills_->menu();
+    menu->clear();
+    for (const StillMenuEntry& entry : stillMenuEntries(model_.sources(), model_.muteSourceID())) {
+        menu->addAction(symbolIcon(entry.symbol.toStdString()), entry.title, this,
+                        [this, id = entry.id] { model_.setMuteSourceID(id); });
+    }
+}
+
 void TransitionControls::buildTakeRow() {
     takeRow_ = new QWidget(this);
     auto* rows = new QVBoxLayout(takeRow_);
@@ -141,7 +183,8 @@ void TransitionControls::buildTakeRow() {
         buttons->addWidget(button, 1);
     }
     rows->addLayout(buttons);
-    static_cast<QVBoxLayout*>(layout())->addWidget(takeRow_);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(punchRow_), takeRow_);
     takeRow_->show();
 
     const auto cut = [this] { model_.take(switcher_, TransitionKind::cut); };
@@ -183,6 +226,14 @@ void TransitionControls::refresh() {
     if (take_) {
         take_->setEnabled(!switcher_.isTransitioning());
     }
+    const bool hasStills = !stillMenuEntries(model_.sources(), std::nullopt).empty();
+    brb_->setVisible(hasStills);
+    stills_->setVisible(hasStills);
+    brb_->setText(brbLabel(switcher_.brbActive()));
+    if (switcher_.brbActive())
+        setTextColor(*brb_, themeColor(ThemeColor::red));
+    else
+        setForeground(*brb_, Foreground::primary);
 }
 
 }  // namespace qm

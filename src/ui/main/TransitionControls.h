@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSlider;
+class QToolButton;
 
 namespace qm {
 
@@ -18,8 +19,8 @@ class SwitcherEngine;
 class ViewSettings;
 
 // The transition panel of one switcher: the studio-mode and 9:16-monitor switches, the
-// transition picker and its duration, and in studio mode CUT (Ctrl+Return) and TAKE (Space),
-// whose shortcuts exist only while the buttons do.
+// transition picker and its duration, in studio mode CUT (Ctrl+Return) and TAKE (Space), whose
+// shortcuts exist only while the buttons do, and the punches to black and to a BRB still.
 class TransitionControls : public RoundedPanel {
     Q_OBJECT
   public:
@@ -31,12 +32,17 @@ class TransitionControls : public RoundedPanel {
     QComboBox& transitionPicker() const { return *picker_; }
     QWidget& durationRow() const { return *durationRow_; }
     QSlider& durationSlider() const { return *durationSlider_; }
+    QPushButton& blackButton() const { return *black_; }
+    QPushButton& brbButton() const { return *brb_; }
+    QToolButton& stillMenuButton() const { return *stills_; }
 
   private:
     void refresh();
     void buildTakeRow();
     void buildTransitionRows(QLayout& column);
     void fillPicker();
+    void buildPunchRow(QLayout& column);
+    void fillStillMenu();
 
     AppModel& model_;
     SwitcherEngine& switcher_;
@@ -48,6 +54,10 @@ class TransitionControls : public RoundedPanel {
     QPointer<QWidget> takeRow_;
     QPointer<QPushButton> cut_;
     QPointer<QPushButton> take_;
+    QWidget* punchRow_ = nullptr;
+    QPushButton* black_ = nullptr;
+    QPushButton* brb_ = nullptr;
+    QToolButton* stills_ = nullptr;
 };
 
 }  // namespace qm

@@ -10,6 +10,7 @@
 
 #include "MainWindowFixture.h"
 #include "audio/AudioMixerEngine.h"
+#include "base/Settings.h"
 #include "ui/main/ControlRail.h"
 #include "ui/main/RecordSettingsPopover.h"
 
@@ -98,6 +99,61 @@ TEST_F(ControlRailTest, RecordSettingsHideTheChannelsWhileAllAreRecorded) {
     model->toggleRecording();
     settle();
     EXPECT_FALSE(popover.qualityPicker().isEnabled());
+    model->toggleRecording();
+}
+
+TEST_F(ControlRailTest, RecordSettingsAreSavedAtOnceAndWarnFromFiveVideoTracks) {
+    for (const std::string n : {"1", "2", "3", "4"})
+        model->addCameraSource({"usb-" + n, "Cam " + n, "/dev/fake-usb-" + n});
+    model->audioMixer().addSourceChannel("a1", "Mic", "mic", false, std::nullopt);
+    RecordSettingsPopover popover(*model);
+    settle();
+    const auto stored = [&] { return Settings(fixture.f.data.path() / "preferences.json"); };
+    ASSERT_EQ(popover.videoToggles().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        popover.videoToggles()[i]->click();
+        settle();
+    }
+    EXPECT_FALSE(popover.videoWarning());
+    EXPECT_EQ(stored().stringArrayValue("Quillmarrow.recordVideoIDs")->size(), 4u);
+
+    const auto warns = [&](const char* why) {
+        SCOPED_TRACE(why);
+        ASSERT_TRUE(popover.videoWarning());
+        EXPECT_EQ(popover.videoWarning()->text(), "5 video tracks is heavy — watch CPU and disk.");
+    };
+    ASSERT_TRUE(popover.inkToggle());
+    popover.inkToggle()->click();
+    settle();
+    warns("four sources and the ink");
+    popover.inkToggle()->click();
+    settle();
+    EXPECT_FALSE(popover.videoWarning());
+    model->toggleRecordVideoID("camera:unplugged");  // stored, but no longer listed
+    settle();
+    EXPECT_EQ(popover.videoToggles().size(), 4u);
+    warns("a stored id whose source is gone");
+
+    popover.recordAllAudio().click();
+    EXPECT_EQ(stored().boolValue("Quillmarrow.recordAllAudio"), true);
+    popover.recordAllAudio().click();
+    settle();
+    popover.channelToggles().back()->click();
+    EXPECT_EQ(stored().stringArrayValue("Quillmarrow.recordAudioIDs"),
+              std::vector<std::string>{"a1"});
+    QComboBox& quality = popover.qualityPicker();
+    const int proRes = quality.findText("ProRes 422 (editing)");
+    quality.setCurrentIndex(proRes);
+    emit quality.activated(proRes);
+    EXPECT_EQ(stored().stringValue("Quillmarrow.recordQuality"), "ProRes 422 (editing)");
+
+    // While recording only the quality is locked.
+    model->toggleRecording();
+    settle();
+    EXPECT_FALSE(quality.isEnabled());
+    popover.videoToggles()[0]->click();
+    settle();
+    EXPECT_EQ(stored().stringArrayValue("Quillmarrow.recordVideoIDs")->size(), 4u);
     model->toggleRecording();
 }
 

@@ -137,6 +137,13 @@ TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {
     strip->cameraButton().click();
     EXPECT_EQ(model->virtualCameraEnabled(), before);
     EXPECT_EQ(strip->cameraButton().toolTip(), "Virtual camera not installed");
+
+    // A click on NDI toggles the output once, whatever the runtime answers.
+    const auto lines = model->log().size();
+    strip->ndiButton().click();
+    ASSERT_EQ(model->log().size(), lines + 1);
+    EXPECT_TRUE(
+        strip->ndiButton().toolTip().contains(model->ndiSending() ? "output on" : "output off"));
 }
 
 TEST_F(MainViewTest, TheVerticalLayerListShowsTopmostFirstAndSelectsOnTheVerticalSwitcher) {

@@ -40,6 +40,24 @@ TEST(StatusFaces, RecordingAndLivePills) {
     EXPECT_EQ(livePill(stats).help, "Streaming to 3 destinations — 12:05");
 }
 
+TEST(StatusFaces, TheNDIPillCountsTheNetworksSourcesAndShowsTheOutput) {
+    struct Case {
+        int sources;
+        bool sending;
+        std::optional<QString> value;
+        const char* help;
+    };
+    const Case cases[] = {
+        {0, false, std::nullopt, "0 NDI sources on the network · output off — click to toggle"},
+        {1, true, "1", "1 NDI source on the network · output on — click to toggle"},
+        {3, false, "3", "3 NDI sources on the network · output off — click to toggle"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ndiPill(c.sources, c.sending),
+                  (StatusPill{"NDI", ThemeColor::blue, c.sending, c.value, c.help}));
+    }
+}
+
 TEST(StatusFaces, TheCameraPillIsOnOnlyWithTheModuleInPlace) {
     using Kind = SystemExtensionManager::Status::Kind;
     struct Case {

@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 #include "MainWindowFixture.h"
+#include "app/LayoutStore.h"
+#include "audio/AudioMixerEngine.h"
+#include "base/PixelBuffer.h"
 #include "scene/MixerScene.h"
+#include "scene/StaticSource.h"
 #include "switcher/SwitcherEngine.h"
 #include "switcher/TransitionStore.h"
+#include "ui/kit/Theme.h"
+#include "ui/main/PunchMenu.h"
 #include "ui/main/TransitionControls.h"
 #include "ui/main/TransitionMenu.h"
 
@@ -21,6 +30,12 @@ MixerScene sceneNamed(const std::string& name) {
     scene.name = name;
     scene.layers.push_back(LayerState("camera:" + name));
     return scene;
+}
+
+std::shared_ptr<BaseSource> still(std::string id, std::string name) {
+    auto picture = PixelBuffer::create(8, 8);
+    picture->fill(0, 0, 255, 255);
+    return std::make_shared<StaticSource>(std::move(id), std::move(name), picture);
 }
 
 class TransitionControlsTest : public testing::Test {
@@ -40,6 +55,27 @@ class TransitionControlsTest : public testing::Test {
     }
 
     std::string program() const { return switcher->programScene().name; }
+    std::string programSource() const {
+        const auto& layers = switcher->programScene().layers;
+        return layers.size() == 1 ? layers[0].sourceID : "";
+    }
+    // The still menu's titles, filled as a click fills it.
+    std::vector<QString> openStillMenu() {
+        QMenu* menu = controls->stillMenuButton().menu();
+        menu->popup(QPoint());
+        std::vector<QString> titles;
+        for (QAction* action : menu->actions()) titles.push_back(action->text());
+        menu->hide();
+        return titles;
+    }
+    void chooseStill(const QString& title) {
+        openStillMenu();
+        for (QAction* action : controls->stillMenuButton().menu()->actions())
+            if (action->text() == title) action->trigger();
+    }
+    std::vector<StillMenuEntry> stillEntries() const {
+        return stillMenuEntries(model->sources(), model->muteSourceID());
+    }
     void finish() { fixture.f.queue.advance(2); }
 
     test::MainWindowFixture fixture;
@@ -162,6 +198,115 @@ TEST_F(TransitionControlsTest, CustomTokensSelectOnlyKnownTransitionsAndADeleted
     model->transitionStore().setTransitions({});
     EXPECT_EQ(selectionToken(*switcher), "custom:" + custom.id.toString());
     EXPECT_EQ(controls->transitionPicker().currentIndex(), -1);
+}
+
+TEST_F(TransitionControlsTest, BlackAddsTheBlackStillAndCutsItToProgramInAndOutOfStudioMode) {
+    EXPECT_FALSE(controls->brbButton().isVisibleTo(controls));
+    EXPECT_FALSE(controls->stillMenuButton().isVisibleTo(controls));
+    switcher->setSelectedTransition(TransitionKind::crossfade);
+    for (const bool studio : {true, false}) {
+        SCOPED_TRACE(studio ? "studio mode" : "live editing");
+        switcher->setStudioMode(studio);
+        switcher->setScene(sceneNamed("before"), false);
+        QTest::mouseClick(&controls->blackButton(), Qt::LeftButton);
+        EXPECT_FALSE(switcher->isTransitioning());
+        EXPECT_EQ(program(), "Black");
+        ASSERT_EQ(switcher->programScene().layers.size(), 1u);
+        EXPECT_EQ(switcher->programScene().layers[0].sourceID, "still:black");
+        EXPECT_EQ(model->muteSourceID(), "still:black");
+    }
+    // The black still is a still like any other: BRB and the still menu appear.
+    QApplication::processEvents();
+    EXPECT_TRUE(controls->brbButton().isVisibleTo(controls));
+    EXPECT_EQ(openStillMenu(), std::vector<QString>{"Black"});
+    EXPECT_EQ(stillEntries(), (std::vector<StillMenuEntry>{{"still:black", "Black", "checkmark"}}));
+}
+
+TEST_F(TransitionControlsTest, BlackDuringATransitionOnlyReachesPreviewAndKeepsAChosenStill) {
+    model->registerSource(still("image:/card.png", "Card"));
+    model->setMuteSourceID("image:/card.png");
+    switcher->setSelectedTransition(TransitionKind::crossfade);
+    QTest::mouseClick(controls->takeButton(), Qt::LeftButton);
+    ASSERT_TRUE(switcher->isTransitioning());
+    QTest::mouseClick(&controls->blackButton(), Qt::LeftButton);
+    EXPECT_EQ(switcher->previewScene().name, "Black");
+    finish();
+    EXPECT_EQ(program(), "staged");
+    EXPECT_EQ(model->muteSourceID(), "image:/card.png");
+}
+
+TEST_F(TransitionControlsTest, BRBShowsTheFirstStillUntilOneIsChosenAndMutesTheProgramMeanwhile) {
+    model->registerSource(still("image:/a.png", "Card A"));
+    model->registerSource(still("image:/b.png", "Card B"));
+    switcher->setSelectedTransition(TransitionKind::cut);
+    QApplication::processEvents();
+    ASSERT_TRUE(controls->brbButton().isVisibleTo(controls));
+    EXPECT_EQ(openStillMenu(), (std::vector<QString>{"Card A", "Card B"}));
+    EXPECT_EQ(stillEntries(), (std::vector<StillMenuEntry>{{"image:/a.png", "Card A", "photo"},
+                                                           {"image:/b.png", "Card B", "photo"}}));
+
+    QTest::mouseClick(&controls->brbButton(), Qt::LeftButton);
+    EXPECT_EQ(programSource(), "image:/a.png");
+    EXPECT_TRUE(model->audioMixer().programMuted());
+    EXPECT_EQ(controls->brbButton().text(), "● BRB");
+    EXPECT_EQ(controls->brbButton().palette().color(QPalette::ButtonText),
+              themeColor(ThemeColor::red));
+    QTest::mouseClick(&controls->brbButton(), Qt::LeftButton);
+    EXPECT_EQ(program(), "onAir");
+    EXPECT_FALSE(model->audioMixer().programMuted());
+    EXPECT_EQ(controls->brbButton().text(), "BRB");
+
+    chooseStill("Card B");
+    EXPECT_EQ(model->muteSourceID(), "image:/b.png");
+    EXPECT_EQ(stillEntries()[1], (StillMenuEntry{"image:/b.png", "Card B", "checkmark"}));
+    QTest::mouseClick(&controls->brbButton(), Qt::LeftButton);
+    EXPECT_EQ(programSource(), "image:/b.png");
+}
+
+TEST_F(TransitionControlsTest,
+       OnTheVerticalSwitcherEveryControlActsThereAndAQueuedCustomIsDropped) {
+    SwitcherEngine& tall = model->verticalSwitcher();
+    tall.setStudioMode(true);
+    tall.setScene(sceneNamed("tallOnAir"), false);
+    tall.setScene(sceneNamed("tallStaged"), true);
+    delete controls;  // one panel per window, as in the rail
+    controls = new TransitionControls(*model, tall, fixture.viewSettings, &window);
+    controls->show();
+    CustomTransition custom;
+    custom.name = "Swoosh";
+    model->transitionStore().upsert(custom);
+    model->layoutStore().add(sceneNamed("Queued"), "Queued");
+    model->applyLayoutWithTransition(model->layoutStore().layouts().back().id, custom.id);
+    ASSERT_EQ(model->pendingTakeTransition(), custom.id);
+    const TransitionKind mainKind = switcher->selectedTransition();
+    const double mainDuration = switcher->transitionDuration();
+
+    QComboBox& picker = controls->transitionPicker();
+    const int slide = picker.findData(QString("slide"));
+    picker.setCurrentIndex(slide);
+    emit picker.activated(slide);
+    controls->durationSlider().setValue(100);
+    EXPECT_EQ(tall.selectedTransition(), TransitionKind::slide);
+    EXPECT_DOUBLE_EQ(tall.transitionDuration(), 1.0);
+
+    QTest::mouseClick(controls->takeButton(), Qt::LeftButton);
+    EXPECT_TRUE(tall.isTransitioning());
+    EXPECT_FALSE(tall.currentActiveCustom());
+    EXPECT_FALSE(model->pendingTakeTransition());
+    finish();
+    EXPECT_EQ(tall.programScene().name, "tallStaged");
+    QTest::mouseClick(controls->cutButton(), Qt::LeftButton);
+    EXPECT_EQ(tall.programScene().name, "tallOnAir");
+    QTest::mouseClick(&controls->blackButton(), Qt::LeftButton);
+    EXPECT_EQ(tall.programScene().name, "Black");
+    controls->findChildren<QCheckBox*>()[0]->click();
+    EXPECT_FALSE(tall.studioMode());
+
+    EXPECT_EQ(program(), "onAir");
+    EXPECT_FALSE(switcher->isTransitioning());
+    EXPECT_TRUE(switcher->studioMode());
+    EXPECT_EQ(switcher->selectedTransition(), mainKind);
+    EXPECT_DOUBLE_EQ(switcher->transitionDuration(), mainDuration);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <filesystem>
+
+#include "../outputs/MovieProbe.h"
+#include "MainWindowFixture.h"
+#include "RtmpTestServer.h"
+#include "WaitUntil.h"
+#include "outputs/FfmpegStreamTransport.h"
+#include "outputs/StreamDestinationStore.h"
+#include "outputs/StreamingEngine.h"
+#include "ui/kit/Theme.h"
+#include "ui/main/ControlRail.h"
+
+namespace qm {
+namespace {
+
+// The rail's Record and Stream buttons on the real recorder, the real FFmpeg transport and a
+// private nginx.
+class ControlRailOnAir : public testing::Test {
+  protected:
+    void SetUp() override {
+        fixture.f.transports = [] { return std::make_unique<FfmpegStreamTransport>(); };
+        model = &fixture.f.build();
+        rail = new ControlRail(*model, model->switcher(), fixture.viewSettings,
+                               fixture.context().openWindow, &window);
+        window.show();
+    }
+    // The show runs on (a frame per turn, and the queue's timers with it); work finishing on
+    // other threads reaches the model through its main queue; the rail is redrawn from the Qt
+    // event loop.
+    bool runUntil(const std::function<bool()>& done) {
+        return test::waitUntil(
+            [&] {
+                fixture.f.tick();
+                fixture.f.queue.runDue();
+                QApplication::processEvents();
+                return done();
+            },
+            std::chrono::seconds(30));
+    }
+    QColor streamTint() const {
+        return rail->streamButton().palette().color(QPalette::Active, QPalette::ButtonText);
+    }
+
+    test::MainWindowFixture fixture;
+    AppModel* model = nullptr;
+    QWidget window;
+    ControlRail* rail = nullptr;
+};
+
+TEST_F(ControlRailOnAir, RecordAndStopLeaveAProgramMovieFfprobeReads) {
+    rail->recordButton().click();
+    ASSERT_TRUE(model->isRecording()) << model->log().back();
+    ASSERT_TRUE(runUntil([&] { return rail->recordButton().text() == "Stop Recording"; }));
+    for (int i = 0; i < 30; ++i) fixture.f.tick();
+
+    rail->recordButton().click();
+    ASSERT_TRUE(runUntil([&] { return rail->recordButton().text() == "Record"; }));
+    EXPECT_FALSE(model->isRecording());
+    const std::string saved = "Recording saved: ";
+    const std::string& last = model->log().back();
+    ASSERT_EQ(last.rfind(saved, 0), 0u) << last;
+    const auto movie = model->recordingsFolderURL() / last.substr(saved.size()) / "program.mov";
+    const auto probed = test::probeMovie(movie);
+    ASSERT_TRUE(probed.readable) << movie;
+    ASSERT_TRUE(probed.stream("video"));
+    EXPECT_GT(probed.duration, 0);
+}
+
+TEST_F(ControlRailOnAir, ALiveDestinationReadsLiveAndALostServerTurnsTheButtonYellow) {
+    test::RtmpTestServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    StreamDestination destination;
+    destination.name = "Studio A";
+    destination.serverURL = server.rtmpURL();
+    ASSERT_TRUE(
+        StreamDestinationStore::saveStreamKey(fixture.f.keychain, "rail-key", destination.id));
+    model->streamStore().add(destination);
+    EXPECT_EQ(rail->streamButton().text(), "Stream");
+    EXPECT_EQ(rail->streamButton().toolTip(), "RTMP streaming destinations");
+
+    model->streaming().start(destination);
+    ASSERT_TRUE(runUntil([&] { return rail->streamButton().text() == "LIVE ×1"; })) << server.log();
+    EXPECT_EQ(streamTint(), themeColor(ThemeColor::red));
+    EXPECT_EQ(rail->streamButton().toolTip(), "Streaming live to 1 destination");
+
+    server.stop();
+    ASSERT_TRUE(runUntil([&] {
+        return rail->streamButton().text() == "Stream" &&
+               streamTint() == themeColor(ThemeColor::yellow);
+    }));
+    model->streaming().stop(destination.id);
+}
+
+}  // namespace
+}  // namespace qm
