@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <filesystem>
 
@@ -8,17 +9,21 @@
 #include "MainWindowFixture.h"
 #include "RtmpTestServer.h"
 #include "WaitUntil.h"
+#include "base/PixelBuffer.h"
 #include "outputs/FfmpegStreamTransport.h"
 #include "outputs/StreamDestinationStore.h"
 #include "outputs/StreamingEngine.h"
+#include "render/CompositorEngine.h"
+#include "scene/StaticSource.h"
+#include "switcher/SwitcherEngine.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/ControlRail.h"
 
 namespace qm {
 namespace {
 
-// The rail's Record and Stream buttons on the real recorder, the real FFmpeg transport and a
-// private nginx.
+// The rail's Record, Stream and Screenshot buttons on the real recorder, the real FFmpeg
+// transport, a private nginx and the compositor's frames.
 class ControlRailOnAir : public testing::Test {
   protected:
     void SetUp() override {
@@ -93,6 +98,24 @@ TEST_F(ControlRailOnAir, ALiveDestinationReadsLiveAndALostServerTurnsTheButtonYe
                streamTint() == themeColor(ThemeColor::yellow);
     }));
     model->streaming().stop(destination.id);
+}
+
+TEST_F(ControlRailOnAir, ScreenshotOfAComposedProgramWritesAPNG) {
+    auto card = PixelBuffer::create(64, 36);
+    card->fill(0, 0, 255, 255);
+    model->registerSource(std::make_shared<StaticSource>("image:/card.png", "Card", card));
+    MixerScene onAir;
+    onAir.layers = {LayerState("image:/card.png")};
+    model->switcher().setScene(onAir, false);
+    ASSERT_TRUE(runUntil([&] { return model->engine().programPixelBuffer() != nullptr; }));
+    rail->screenshotButton().click();
+    const std::string saved = "Screenshot saved: ";
+    const auto lastLog = [&] { return model->log().empty() ? "" : model->log().back(); };
+    ASSERT_TRUE(runUntil([&] { return lastLog().rfind(saved, 0) == 0; })) << lastLog();
+    const auto file = model->recordingsFolderURL() / lastLog().substr(saved.size());
+    const QImage shot(QString::fromStdString(file.string()));
+    ASSERT_FALSE(shot.isNull()) << file;
+    EXPECT_EQ(shot.size(), QSize(1920, 1080));
 }
 
 }  // namespace
