@@ -72,6 +72,7 @@ StatusTab::StatusTab(AppModel& model, const HostClock& clock, QWidget* aiUsagePa
     refresh->watch(&model_, &AppModel::ndiSendingChanged);
     refresh->watch(&model_, &AppModel::audioDriverInstalledChanged);
     refresh->watch(&model_, &AppModel::settingsChanged);
+    refresh->watch(&model_, &AppModel::recordingStateChanged);
     refresh->watch(&model_.stats(), &StatusStats::changed);
     rebuildRows();
 }
@@ -86,6 +87,7 @@ void StatusTab::rebuildRows() {
     facts.ndiSourceCount = model_.ndiSourceNames().size();
     facts.sourceCount = model_.sources().size();
     facts.isRecording = model_.isRecording();
+    facts.isCapturingLoop = model_.isCapturingLoop();
     deleteLayoutItems(*rows_);
     for (const auto& row : statusRows(facts)) {
         auto* view =

@@ -6,6 +6,7 @@
 
 #include "GoldenImage.h"
 #include "MainWindowFixture.h"
+#include "WaitUntil.h"
 #include "audio/AudioMixerEngine.h"
 #include "base/ReferenceDate.h"
 #include "outputs/StreamDestinationStore.h"
@@ -74,6 +75,24 @@ TEST_F(StatusTabTest, EmptyStatesAndTheModelsRows) {
     EXPECT_TRUE(texts.contains(StreamStatusSection::kEmptyText));
     EXPECT_TRUE(tab->audioHealth()->rows().empty());
     EXPECT_TRUE(tab->streams()->rows().empty());
+}
+
+TEST_F(StatusTabTest, TheRecordingRowFollowsALoopCapture) {
+    auto tab = makeTab();
+    auto recordingRow = [&] { return tab->rows()[5]; };
+    ASSERT_EQ(recordingRow()->label()->text(), "Recording");
+    model->captureLoop(5);
+    ASSERT_TRUE(model->isCapturingLoop());
+    settle();
+    EXPECT_EQ(recordingRow()->value()->text(), "Capturing loop…");
+    EXPECT_EQ(recordingRow()->dot()->color(), themeColor(ThemeColor::green));
+    fixture.f.queue.advance(5);
+    ASSERT_TRUE(test::waitUntil([&] {
+        fixture.f.queue.runDue();
+        return !model->isCapturingLoop();
+    }));
+    settle();
+    EXPECT_EQ(recordingRow()->dot()->color(), themeColor(ThemeColor::grey));
 }
 
 TEST_F(StatusTabTest, StreamsFollowTheEngineAndGolden) {
