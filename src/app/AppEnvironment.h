@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/AudioMixerEngine.h"
 #include "control/remote/RemoteServer.h"
@@ -36,6 +37,15 @@ class VirtualCameraBackend;
 class VirtualCameraFrameSink;
 class WallClock;
 
+// What the desktop's file-open dialog is asked for: files of one content kind ("audio" takes every
+// audio type), one or several.
+struct OpenPanelRequest {
+    std::string contentKind;
+    bool multipleSelection = false;
+};
+// Runs the dialog modally on the main thread; the chosen files in its order, none when cancelled.
+using OpenPanel = std::function<std::vector<std::filesystem::path>(const OpenPanelRequest&)>;
+
 // The services outside the model that it is not to make itself: what a test replaces.
 // Absent ports are services not built yet; the model skips what would reach them.
 struct AppPorts {
@@ -59,6 +69,8 @@ struct AppPorts {
     std::shared_ptr<LegacySecretStore> legacySecrets;
     // Shows a finished recording in the desktop's file manager.
     std::function<void(const std::filesystem::path&)> revealInFileManager;
+    // Where the operator picks files to import.
+    OpenPanel openPanel;
 
     // The control surfaces' windows and what they watch, supplied by the shell.
     std::shared_ptr<PresenterBarPort> presenterBar;

@@ -249,6 +249,8 @@ class AppModel : public QObject {
     const std::optional<Uuid>& loopingSFXID() const { return loopingSFXID_; }
     void setLoopingSFXID(std::optional<Uuid> id) { loopingSFXID_ = std::move(id); }
     void playSFXItem(const SFXItem& item);
+    // Asks for audio files and copies each into the library; a file that fails is logged.
+    void importSounds();
     void playTransitionSound(const TransitionSound& sound);
 
     // NDI sources seen on the network, sorted.

@@ -26,6 +26,13 @@ void AppModel::playSFXItem(const SFXItem& item) {
     appendLog(std::string(kSoundOutputHint));
 }
 
+void AppModel::importSounds() {
+    if (!env_.ports.openPanel) return;
+    for (const auto& file : env_.ports.openPanel({"audio", true}))
+        if (!sfxStore_->importSound(file))
+            appendLog("Couldn't import sound “" + file.filename().string() + "”.");
+}
+
 void AppModel::startSoundEffect(const SFXItem& item, float gain, double fadeIn, double fadeOut) {
     nowPlayingSFXID_ = item.id;
     emit nowPlayingSFXIDChanged();

@@ -20,6 +20,7 @@
 #include "platform/power/LogindSleepWakeMonitor.h"
 #include "platform/virtualcam/V4l2VirtualCameraBackend.h"
 #include "shell/FileManagerReveal.h"
+#include "shell/FileOpenPanel.h"
 #include "shell/QuillmarrowApp.h"
 #include "sources/NDIManager.h"
 #include "ui/kit/TextStyles.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     ports.sleepWake = std::make_shared<qm::LogindSleepWakeMonitor>();
     ports.revealInFileManager = qm::revealInFileManager;
     ports.legacySecrets = std::make_shared<qm::SecretServiceLegacyStore>();
+    ports.openPanel = qm::runOpenPanel;
     ports.pointer = std::make_shared<qm::X11PointerMonitor>("", mainQueue, hostClock);
 
     qm::QuillmarrowApp studio(

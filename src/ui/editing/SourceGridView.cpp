@@ -2,10 +2,7 @@
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
-#include <QGridLayout>
 #include <QMenu>
-#include <QResizeEvent>
-#include <algorithm>
 
 #include "scene/BaseSource.h"
 #include "ui/editing/SourceThumbnail.h"
@@ -47,10 +44,9 @@ class TileMenuFilter : public QObject {
 SourceGridView::SourceGridView(std::vector<std::shared_ptr<BaseSource>> sources,
                                const CompositorEngine& engine, const HostClock& clock,
                                Actions actions, QWidget* parent)
-    : QWidget(parent), sources_(std::move(sources)), actions_(std::move(actions)) {
-    grid_ = new QGridLayout(this);
-    grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setSpacing(kSpacing);
+    : AdaptiveGrid(SourceThumbnail::kMinimumWidth, kSpacing, parent),
+      sources_(std::move(sources)),
+      actions_(std::move(actions)) {
     for (const auto& source : sources_) {
         const std::string& id = source->id();
         auto* tile = new SourceThumbnail(
@@ -63,7 +59,7 @@ SourceGridView::SourceGridView(std::vector<std::shared_ptr<BaseSource>> sources,
         tile->installEventFilter(new TileMenuFilter(*this, source, tile));
         tiles_.push_back(tile);
     }
-    place();
+    setCells({tiles_.begin(), tiles_.end()});
 }
 
 std::unique_ptr<QMenu> SourceGridView::makeMenu(const std::shared_ptr<BaseSource>& source) {
@@ -90,23 +86,6 @@ std::unique_ptr<QMenu> SourceGridView::makeMenu(const std::shared_ptr<BaseSource
         connect(menu->addAction(QStringLiteral("Fire from deck…")), &QAction::triggered, this,
                 [this, id] { actions_.onMakeCue(id); });
     return menu;
-}
-
-void SourceGridView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    place();
-}
-
-void SourceGridView::place() {
-    const int columns =
-        std::max(1, (width() + kSpacing) / (SourceThumbnail::kMinimumWidth + kSpacing));
-    if (columns == columns_) return;
-    columns_ = columns;
-    for (auto* tile : tiles_) grid_->removeWidget(tile);
-    for (int c = 0; c < grid_->columnCount(); ++c) grid_->setColumnStretch(c, 0);
-    for (std::size_t i = 0; i < tiles_.size(); ++i)
-        grid_->addWidget(tiles_[i], int(i) / columns, int(i) % columns);
-    for (int c = 0; c < columns; ++c) grid_->setColumnStretch(c, 1);
 }
 
 }  // namespace qm

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,8 +7,8 @@
 #include <vector>
 
 #include "sources/CaptureQuality.h"
+#include "ui/kit/AdaptiveGrid.h"
 
-class QGridLayout;
 class QMenu;
 
 namespace qm {
@@ -22,7 +21,7 @@ class SourceThumbnail;
 // A flow of live-input tiles, each at least 220 wide and 12 apart, with the tile menu
 // ("Quality" for cameras and screens, "Restart", "Fire from deck…"). Every action goes to the
 // caller's callbacks; an absent callback leaves its entry out.
-class SourceGridView : public QWidget {
+class SourceGridView : public AdaptiveGrid {
     Q_OBJECT
   public:
     static constexpr int kSpacing = 12;
@@ -42,21 +41,13 @@ class SourceGridView : public QWidget {
                    const HostClock& clock, Actions actions, QWidget* parent = nullptr);
 
     const std::vector<SourceThumbnail*>& tiles() const { return tiles_; }
-    int columnCount() const { return columns_; }
     // The tile menu of one source, as its context menu shows it.
     std::unique_ptr<QMenu> makeMenu(const std::shared_ptr<BaseSource>& source);
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
-    void place();
-
     std::vector<std::shared_ptr<BaseSource>> sources_;
     Actions actions_;
     std::vector<SourceThumbnail*> tiles_;
-    QGridLayout* grid_;
-    int columns_ = 0;
 };
 
 }  // namespace qm

@@ -70,6 +70,8 @@ InspectorColumn::InspectorColumn(SwitcherEngine& main, SwitcherEngine& vertical,
     refresh();
 }
 
+QSize InspectorColumn::sizeHint() const { return {kIdealWidth, QWidget::sizeHint().height()}; }
+
 void InspectorColumn::refresh() {
     const bool pinned = viewSettings_.flag(ViewFlag::inspectorPinned);
     pin_->setIcon(pinned ? symbolIcon("pin.fill", themeColor(ThemeColor::teal))

@@ -49,6 +49,9 @@ class InspectorColumn : public QWidget {
     InspectorColumn(SwitcherEngine& main, SwitcherEngine& vertical, ViewSettings& viewSettings,
                     InspectorFactory makeInspector, QWidget* parent = nullptr);
 
+    // The split view opens the column at its ideal width.
+    QSize sizeHint() const override;
+
     const InspectorTarget& target() const { return target_; }
     QToolButton* pinButton() const { return pin_; }
     QWidget* inspector() const { return inspector_; }

@@ -2,13 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "app/AppModel.h"
+#include "ui/kit/SlotPlaceholder.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/CanvasTabBar.h"
 #include "ui/main/ClipTrimSlot.h"
 #include "ui/main/ControlRail.h"
+#include "ui/main/InspectorColumn.h"
 #include "ui/main/MonitorSizing.h"
 #include "ui/main/MonitorsRow.h"
 #include "ui/main/PermissionWarningBox.h"
@@ -23,7 +26,8 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
       context_(context),
       monitors_(new MonitorsRow(context.model, context.viewSettings, context.clock)),
       bottomRow_(new QHBoxLayout) {
-    auto* column = new QVBoxLayout(this);
+    auto* mainColumn = new QWidget;
+    auto* column = new QVBoxLayout(mainColumn);
     column->setContentsMargins(12, 12, 18, 12);
     column->setSpacing(12);
     warnings_ = new PermissionWarningBox(context_.model);
@@ -52,6 +56,20 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     bottomRow_->addLayout(workspace_, 1);
     showWorkspace(tab_);
     column->addLayout(bottomRow_, 1);
+
+    // The inspector column is the split's second pane; it hides itself with nothing to show.
+    inspector_ = new InspectorColumn(
+        context_.model.switcher(), context_.model.verticalSwitcher(), context_.viewSettings,
+        [](SwitcherEngine&) { return makeSlotPlaceholder("LayerInspector"); });
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->setChildrenCollapsible(false);
+    split->addWidget(mainColumn);
+    split->addWidget(inspector_);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    auto* whole = new QHBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(split);
     connect(&context_.model, &AppModel::settingsChanged, this, &MixerArea::rebuildRailIfNeeded);
     rebuildRailIfNeeded();
 }

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace qm {
 
 class CanvasTabBar;
+class InspectorColumn;
 class MonitorsRow;
 class PermissionWarningBox;
 
@@ -32,6 +33,7 @@ class MixerArea : public QWidget {
         return rail_ ? &rail_->transitionControls() : nullptr;
     }
     WorkspaceTab tab() const { return tab_; }
+    InspectorColumn& inspectorColumn() const { return *inspector_; }
 
   private:
     SwitcherEngine& editingSwitcher() const;
@@ -44,6 +46,7 @@ class MixerArea : public QWidget {
     QHBoxLayout* bottomRow_;
     QVBoxLayout* workspace_;
     QPointer<QWidget> workspaceColumn_;
+    InspectorColumn* inspector_;
     WorkspaceTab tab_ = WorkspaceTab::deck;
     QPointer<ControlRail> rail_;
     QPointer<QScrollArea> railScroll_;

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/AppModel.h"
@@ -12,6 +11,7 @@
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/SourceGridView.h"
 #include "ui/kit/CoalescedRefresh.h"
+#include "ui/kit/FilterField.h"
 #include "ui/kit/LayoutItems.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/RoundedPanel.h"
@@ -62,27 +62,16 @@ ShowTab::ShowTab(AppModel& model, const HostClock& clock,
     auto* filterBox = new RoundedPanel(RoundedPanel::blackAt(20), 12);
     auto* filterRow = new QHBoxLayout(filterBox);
     filterRow->setContentsMargins(8, 4, 8, 4);
-    filterRow->setSpacing(4);
-    auto* glass = new QLabel;
-    glass->setPixmap(symbolPixmap("magnifyingglass", 13, foregroundColor(Foreground::secondary),
-                                  devicePixelRatioF()));
-    filterRow->addWidget(glass);
-    filter_ = new QLineEdit;
-    filter_->setPlaceholderText(QStringLiteral("Filter media"));
-    filter_->setFrame(false);
-    filter_->setFixedWidth(160);
-    filterRow->addWidget(filter_);
-    clear_ = new QToolButton;
-    clear_->setAutoRaise(true);
-    clear_->setIcon(symbolIcon("xmark.circle.fill", foregroundColor(Foreground::secondary)));
-    filterRow->addWidget(clear_);
+    auto* filter = new FilterField(QStringLiteral("Filter media"), 160);
+    filterRow->addWidget(filter);
+    filter_ = filter->field();
+    clear_ = filter->clearButton();
     mediaHeader->addWidget(filterBox);
     media->addLayout(mediaHeader);
     mediaHolder_ = new QVBoxLayout;
     media->addLayout(mediaHolder_);
     column->addWidget(mediaSection_);
     connect(filter_, &QLineEdit::textChanged, this, &ShowTab::rebuildMedia);
-    connect(clear_, &QToolButton::clicked, filter_, &QLineEdit::clear);
 
     auto* refresh = new CoalescedRefresh(this, [this] {
         rebuildSources();
@@ -112,6 +101,9 @@ void ShowTab::rebuildSources() {
     };
     actions.onRestart = [&model](const std::string& id) { model.restartSource(id); };
     actions.isParked = [&model](const std::string& id) { return model.isSourceParked(id); };
+    actions.onMakeCue = [&model](const std::string& id) {
+        model.makeDeckCueFromMedia(id, true, true);
+    };
     grid_ = new SourceGridView(model_.liveInputSources(), model_.engine(), clock_, actions);
     gridHolder_->addWidget(grid_);
     grid_->show();
@@ -120,7 +112,6 @@ void ShowTab::rebuildSources() {
 void ShowTab::rebuildMedia() {
     const auto library = model_.mediaLibrarySources();
     mediaSection_->setVisible(!library.empty());
-    clear_->setVisible(!filter_->text().isEmpty());
     deleteLayoutItems(*mediaHolder_);
     noMatch_ = nullptr;
     mediaGrid_ = nullptr;

@@ -3,10 +3,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/AppModel.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/main/ShowTab.h"
 #include "ui/main/StatusTab.h"
 #include "ui/panels/PanelDivider.h"
+#include "ui/panels/SoundboardTab.h"
 
 namespace qm {
 
@@ -27,7 +29,8 @@ QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
             column->setSpacing(14);
             column->addWidget(context.makeWorkspaceColumn(tab));
             column->addWidget(makePanelDivider());
-            column->addWidget(makeSlotPlaceholder("SoundboardTab"));
+            AppModel& model = context.model;
+            column->addWidget(new SoundboardTab(model, model.sfxStore(), model.audioMixer()));
             return page;
         }
         case WorkspaceTab::status:

@@ -8,6 +8,8 @@
 #include <QToolButton>
 
 #include "MainWindowFixture.h"
+#include "control/deck/DeckStore.h"
+#include "media/FireGraphicStore.h"
 #include "platform/capture/FakeVideoCaptureBackend.h"
 #include "scene/BaseSource.h"
 #include "switcher/SwitcherEngine.h"
@@ -73,7 +75,7 @@ TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEd
     auto menu = tab->sourceGrid()->makeMenu(model->sourceWithID(id));
     QStringList entries;
     for (QAction* action : menu->actions()) entries << action->text();
-    EXPECT_EQ(entries, (QStringList{"Quality", "Restart"}));
+    EXPECT_EQ(entries, (QStringList{"Quality", "Restart", "Fire from deck…"}));
     QMenu* quality = menu->actions()[0]->menu();
     QStringList checked;
     for (QAction* action : quality->actions())
@@ -81,6 +83,17 @@ TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEd
     EXPECT_EQ(checked, QStringList{"1080p"});
     quality->actions()[3]->trigger();
     EXPECT_EQ(model->captureQualities().at(id), CaptureQuality::hd720);
+
+    // "Fire from deck…" makes a cue of the source, puts it on the deck and opens its editor.
+    ASSERT_NE(model->deckStore().activeDeck(), nullptr);
+    const auto tiles = model->deckStore().activeDeck()->tiles.size();
+    menu->actions()[2]->trigger();
+    ASSERT_EQ(model->fireStore().graphics().size(), 1u);
+    const FireGraphic& cue = model->fireStore().graphics()[0];
+    EXPECT_EQ(cue.sourceID, id);
+    EXPECT_EQ(model->deckStore().activeDeck()->tiles.size(), tiles + 1);
+    ASSERT_TRUE(model->pendingFireGraphicEdit());
+    EXPECT_EQ(model->pendingFireGraphicEdit()->id, cue.id);
 }
 
 }  // namespace

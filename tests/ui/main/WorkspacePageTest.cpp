@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -10,9 +11,11 @@
 #include "switcher/SwitcherEngine.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/InspectorColumn.h"
+#include "ui/main/MixerArea.h"
 #include "ui/main/ShowTab.h"
 #include "ui/main/StatusTab.h"
 #include "ui/main/WorkspacePage.h"
+#include "ui/panels/SoundboardTab.h"
 
 namespace qm {
 namespace {
@@ -33,7 +36,7 @@ TEST_F(WorkspacePageTest, EachTabGetsItsPageInAScrollArea) {
     };
     const Case cases[] = {{WorkspaceTab::deck, true, nullptr},
                           {WorkspaceTab::show, false, nullptr},
-                          {WorkspaceTab::audio, true, "SoundboardTab"},
+                          {WorkspaceTab::audio, true, nullptr},
                           {WorkspaceTab::status, false, "AIUsagePanel"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.tab));
@@ -51,6 +54,7 @@ TEST_F(WorkspacePageTest, EachTabGetsItsPageInAScrollArea) {
         }
         EXPECT_EQ(page->findChild<StatusTab*>() != nullptr, c.tab == WorkspaceTab::status);
         EXPECT_EQ(page->findChild<ShowTab*>() != nullptr, c.tab == WorkspaceTab::show);
+        EXPECT_EQ(page->findChild<SoundboardTab*>() != nullptr, c.tab == WorkspaceTab::audio);
     }
 }
 
@@ -88,6 +92,31 @@ TEST_F(WorkspacePageTest, TheInspectorColumnFollowsTheSelectionsAndThePin) {
     EXPECT_FALSE(column.isVisible());
     EXPECT_EQ(column.minimumWidth(), InspectorColumn::kMinimumWidth);
     EXPECT_EQ(column.maximumWidth(), InspectorColumn::kMaximumWidth);
+}
+
+TEST_F(WorkspacePageTest, TheInspectorIsTheMixerAreasSecondPaneOpenedAtItsIdealWidth) {
+    MixerArea area(fixture.context());
+    area.resize(1600, 900);
+    area.show();
+    QCoreApplication::processEvents();
+    InspectorColumn& column = area.inspectorColumn();
+    auto* split = qobject_cast<QSplitter*>(column.parentWidget());
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->indexOf(&column), 1);
+    EXPECT_FALSE(column.isVisible());
+
+    model->switcher().setSelectedGroupID(Uuid::generate());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(column.isVisible());
+    EXPECT_EQ(column.width(), InspectorColumn::kIdealWidth);
+    EXPECT_TRUE(column.findChild<QWidget*>("LayerInspector"));
+    // The divider moves only within the column's bounds.
+    split->setSizes({100, 1500});
+    EXPECT_EQ(column.width(), InspectorColumn::kMaximumWidth);
+    split->setSizes({1500, 100});
+    EXPECT_EQ(column.width(), InspectorColumn::kMinimumWidth);
+    model->switcher().setSelectedGroupID(std::nullopt);
+    EXPECT_FALSE(column.isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+class QGridLayout;
+
+namespace qm {
+
+// Cells in as many equal columns as fit, each at least `minimumCellWidth` wide, `spacing` apart
+// both ways; they flow again when the width changes.
+class AdaptiveGrid : public QWidget {
+    Q_OBJECT
+  public:
+    AdaptiveGrid(int minimumCellWidth, int spacing, QWidget* parent = nullptr);
+
+    // The grid takes the cells; they are laid out in the given order.
+    void setCells(std::vector<QWidget*> cells);
+    int columnCount() const { return columns_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void place(bool force);
+
+    int minimumCellWidth_;
+    int spacing_;
+    std::vector<QWidget*> cells_;
+    QGridLayout* grid_;
+    int columns_ = 0;
+};
+
+}  // namespace qm
