@@ -20,6 +20,7 @@ std::vector<std::string> importedNames(const SFXStore& store) {
 class SoundImport : public ::testing::Test {
   protected:
     void SetUp() override {
+        test::ensureGuiApplication();
         f.ports.openPanel = [this](const OpenPanelRequest& request) {
             requests.push_back(request);
             return chosen;
