@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -7,7 +8,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "GoldenImage.h"
 #include "MainWindowFixture.h"
+#include "WaitUntil.h"
 #include "control/deck/DeckStore.h"
 #include "media/FireGraphicStore.h"
 #include "platform/capture/FakeVideoCaptureBackend.h"
@@ -16,6 +19,7 @@
 #include "ui/editing/SourceGridView.h"
 #include "ui/editing/SourceThumbnail.h"
 #include "ui/main/ShowTab.h"
+#include "ui/main/WorkspacePage.h"
 
 namespace qm {
 namespace {
@@ -94,6 +98,29 @@ TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEd
     EXPECT_EQ(model->deckStore().activeDeck()->tiles.size(), tiles + 1);
     ASSERT_TRUE(model->pendingFireGraphicEdit());
     EXPECT_EQ(model->pendingFireGraphicEdit()->id, cue.id);
+}
+
+TEST_F(ShowTabTest, GoldenWithALiveInputAndTheMediaSection) {
+    fixture.f.cameras.addCamera("usb-1", "Desk Camera", {});
+    model->addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
+    QImage still(64, 36, QImage::Format_RGB32);
+    still.fill(Qt::darkCyan);
+    const auto file = fixture.f.data.path() / "Logo.png";
+    ASSERT_TRUE(still.save(QString::fromStdString(file.string())));
+    const std::string stillID = model->addImageSource(file);
+    ASSERT_TRUE(test::waitUntil([&] {
+        fixture.f.queue.runDue();
+        return model->sourceWithID(stillID) != nullptr;
+    }));
+    // The page as the workspace column shows it. Without a frame tick the camera tile shows the
+    // clear colour, so the picture is fixed.
+    std::unique_ptr<QWidget> page(makeWorkspacePage(WorkspaceTab::show, fixture.context()));
+    page->resize(900, 600);
+    page->show();
+    // The tiles take their picture's height from their width: a second layout pass follows.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(page->findChild<ShowTab*>()->mediaSection()->isVisible());
+    EXPECT_TRUE(test::matchesGolden(page->grab().toImage(), "show-tab"));
 }
 
 }  // namespace
