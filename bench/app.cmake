@@ -4,3 +4,8 @@ qm_add_bench(bench_app_frame_hooks
     ${PROJECT_SOURCE_DIR}/tests/sources/FakeScreenCaptureBackend.cpp
   DEPS qm_app)
 target_include_directories(bench_app_frame_hooks PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+
+# A snapshot's frame copy on the main thread and its PNG on the worker, next to their anchors.
+qm_add_bench(bench_app_snapshot
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/SnapshotBench.cpp
+  DEPS qm_app)
