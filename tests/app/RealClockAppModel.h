@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+
+#include "../audio/FakeAudioSystem.h"
+#include "../sources/FakeScreenCaptureBackend.h"
+#include "AppTestDoubles.h"
+#include "TempDir.h"
+#include "app/AppModel.h"
+#include "audio/MixClock.h"
+#include "base/HostClock.h"
+#include "base/MainQueue.h"
+#include "base/Settings.h"
+#include "base/WallClock.h"
+#include "platform/capture/FakeVideoCaptureBackend.h"
+#include "platform/gpu/GpuContext.h"
+#include "platform/keychain/InMemoryKeychain.h"
+#include "render/FrameClock.h"
+
+namespace qm::test {
+
+// The model on the real clocks, the real frame clock and the Qt main queue: its frames, audio
+// and timers run as in the studio. Fakes for what is outside the process; adjust the settings,
+// the audio system or the transports before `build()`.
+struct RealClockAppModel {
+    RealClockAppModel() {
+        ports.virtualCamera = vcam;
+        ports.diskSpace = disk;
+    }
+    ~RealClockAppModel() { model.reset(); }
+
+    AppModel& build() {
+        model = std::make_unique<AppModel>(AppEnvironment{
+            clock, queue, wall, settings, GpuContext::shared(),
+            std::make_unique<ThreadFrameClock>(clock, 30), audioSystem ? *audioSystem : audio,
+            std::make_unique<SteadyMixClock>(), AudioMixerEngine::Options{}, cameras, screens,
+            keychain, keys, transports, ports});
+        return *model;
+    }
+
+    ScopedDataDir data;
+    SteadyHostClock clock;
+    QtMainQueue queue;
+    SystemWallClock wall;
+    Settings settings{data.path() / "preferences.json"};
+    FakeAudioSystem audio;
+    AudioSystem* audioSystem = nullptr;  // in place of `audio` when set
+    FakeVideoCaptureBackend cameras;
+    FakeScreenCaptureBackend screens;
+    InMemoryKeychain keychain;
+    FakeKeyGrabber keys;
+    std::shared_ptr<RecordingVirtualCamera> vcam = std::make_shared<RecordingVirtualCamera>();
+    std::shared_ptr<FakeDiskSpace> disk = std::make_shared<FakeDiskSpace>();
+    AppPorts ports;
+    StreamingEngine::TransportFactory transports = [] { return nullptr; };
+    std::unique_ptr<AppModel> model;
+};
+
+}  // namespace qm::test
