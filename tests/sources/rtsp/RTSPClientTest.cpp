@@ -27,6 +27,16 @@ const std::string kSdp =
 
 std::string firstLine(const std::string& request) { return request.substr(0, request.find('\r')); }
 
+// Stops a client and waits until it is gone. Its own queue may still hold it for a moment, and
+// its destructor cancels timers on the main queue, which must still exist then.
+void release(std::shared_ptr<RTSPClient>& client) {
+    if (!client) return;
+    client->stop();
+    std::weak_ptr<RTSPClient> weak = client;
+    client.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return weak.expired(); })) << "the client stayed alive";
+}
+
 class RTSPClientTest : public ::testing::Test {
   protected:
     void startClient(const std::string& userInfo = "") {
@@ -50,9 +60,7 @@ class RTSPClientTest : public ::testing::Test {
         expectRequest(2, "SETUP " + server_.url() + "/trackID=1 RTSP/1.0");
         server_.send(answer("200 OK", {"Session: 9F3A;timeout=60"}));
     }
-    void TearDown() override {
-        if (client_) client_->stop();
-    }
+    void TearDown() override { release(client_); }
 
     ManualHostClock clock_;
     test::LockedManualMainQueue scheduler_{clock_};
@@ -186,7 +194,7 @@ TEST_F(RTSPClientTest, EdgeCasesOfTheConversation) {
                     << *next;
             }
         }
-        client->stop();
+        release(client);
     }
 }
 
@@ -279,7 +287,7 @@ TEST_F(RTSPClientTest, FailedRequestsAndBrokenStreamsReconnectOnce) {
         scheduler_.advance(4);
         ASSERT_TRUE(server.request(2));
         EXPECT_EQ(server.connectionCount(), 2u);
-        client->stop();
+        release(client);
         scheduler_.advance(30);
     }
 }
@@ -330,7 +338,7 @@ TEST(RTSPClientRealClockTest, ReconnectsFourSecondsAfterTheCameraGoesAway) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - dropped).count();
     EXPECT_GE(waited, 3.9);
     EXPECT_TRUE(server.request(1));
-    client->stop();
+    release(client);
 }
 
 }  // namespace
