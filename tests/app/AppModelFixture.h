@@ -8,6 +8,7 @@
 #include "AppTestDoubles.h"
 #include "LockedManualMainQueue.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 #include "app/AppModel.h"
 #include "audio/MixClock.h"
 #include "base/ReferenceDate.h"
@@ -93,6 +94,17 @@ class AppModelFixture {
     void tick() {
         clock.advance(1.0 / 30);
         frames->tick(clock.now());
+    }
+
+    // Runs the manual main queue and the Qt event loop until `done`, at most 30 s.
+    bool pumpUntil(const std::function<bool()>& done) {
+        return waitUntil(
+            [&] {
+                queue.runDue();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                return done();
+            },
+            std::chrono::seconds(30));
     }
 
     ScopedDataDir data;

@@ -26,17 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::AppModelFixture;
 
-// Runs the manual main queue and the Qt event loop until `done`, at most 30 s.
-bool pumpUntil(AppModelFixture& f, const std::function<bool()>& done) {
-    return test::waitUntil(
-        [&] {
-            f.queue.runDue();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return done();
-        },
-        std::chrono::seconds(30));
-}
-
 // Every file below `folder` whose bytes hold `text`.
 std::vector<fs::path> filesHolding(const fs::path& folder, const std::string& text) {
     std::vector<fs::path> found;
@@ -65,7 +54,7 @@ TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfte
         model.take(model.switcher(), TransitionKind::cut);
         model.saveCanvasAsLayout("Door camera", model.switcher());
         const auto source = model.sourceWithID(id);
-        ASSERT_TRUE(pumpUntil(f, [&] { return source->latestFrame().has_value(); }));
+        ASSERT_TRUE(f.pumpUntil([&] { return source->latestFrame().has_value(); }));
         model.saveSession();
         f.model.reset();
         f.queue.runDue();
@@ -77,8 +66,8 @@ TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfte
     for (const auto& saved : model.sourcesStore().saved()) model.restoreSavedSource(saved);
     const auto source = model.sourceWithID(id);
     ASSERT_TRUE(source);
-    EXPECT_TRUE(pumpUntil(f, [&] { return source->latestFrame().has_value(); }));
-    ASSERT_TRUE(pumpUntil(f, [&] { return model.startingIDs().empty(); }));
+    EXPECT_TRUE(f.pumpUntil([&] { return source->latestFrame().has_value(); }));
+    ASSERT_TRUE(f.pumpUntil([&] { return model.startingIDs().empty(); }));
 }
 
 class NoAudioInputs final : public AudioInputLister {
@@ -111,7 +100,7 @@ TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir
     const auto id = model.addScreenCaptureSource(DisplayCaptureTarget{targets->displays[0]});
     const auto screen = std::dynamic_pointer_cast<ScreenCaptureSource>(model.sourceWithID(id));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(pumpUntil(f, [&] { return screen->isRunning() && screen->latestFrame(); }));
+    ASSERT_TRUE(f.pumpUntil([&] { return screen->isRunning() && screen->latestFrame(); }));
 
     f.wall.advance(7);
     model.updateSourceLiveness();
@@ -121,7 +110,7 @@ TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir
 
     model.switcher().addLayer(LayerState(id));
     ASSERT_TRUE(
-        pumpUntil(f, [&] { return screen->isRunning() && screen->lastFrameAt() > parkedAt; }));
+        f.pumpUntil([&] { return screen->isRunning() && screen->lastFrameAt() > parkedAt; }));
     EXPECT_FALSE(model.isSourceParked(id));
     model.removeSource(screen);
     f.queue.runDue();
@@ -146,7 +135,7 @@ TEST(ModelSourcesIntegration, ABrowserSourceShowsItsPageStaysUnparkedAndSavesANe
         return (long(p[2]) << 16) | (long(p[1]) << 8) | p[0];
     };
     const auto pumpClockUntil = [&](const std::function<bool()>& done) {
-        return pumpUntil(f, [&] {
+        return f.pumpUntil([&] {
             f.queue.advance(1.0 / WebBrowserSource::kFPS);
             return done();
         });
@@ -197,7 +186,7 @@ class ModelOverlaysIntegration : public testing::Test {
             model.sourceWithID("overlay:" + item.id.toString()));
         ASSERT_TRUE(overlay);
         ASSERT_TRUE(
-            pumpUntil(f, [&] { return overlay->hasPage() && f.model->startingIDs().empty(); }));
+            f.pumpUntil([&] { return overlay->hasPage() && f.model->startingIDs().empty(); }));
     }
     void TearDown() override {
         if (overlay) f.model->removeSource(overlay);

@@ -29,16 +29,6 @@ class NoAudioInputs final : public AudioInputLister {
     }
 };
 
-bool pumpUntil(AppModelFixture& f, const std::function<bool()>& done) {
-    return test::waitUntil(
-        [&] {
-            f.queue.runDue();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return done();
-        },
-        std::chrono::seconds(30));
-}
-
 bool near(QRgb pixel, QColor expected) {
     const int tolerance = 40;
     return std::abs(qRed(pixel) - expected.red()) <= tolerance &&
@@ -96,7 +86,7 @@ TEST(ShowTilesX11, TilesShowTheirSourcesPicturesAndTheParkedDot) {
     const std::string displayID =
         model.addScreenCaptureSource(DisplayCaptureTarget{targets->displays[0]});
     model.switcher().addLayer(LayerState(displayID));
-    ASSERT_TRUE(pumpUntil(f, [&] {
+    ASSERT_TRUE(f.pumpUntil([&] {
         const auto still = model.sourceWithID(stillID);
         const auto display = model.sourceWithID(displayID);
         return still && still->latestFrame() && display && display->latestFrame();
