@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <memory>
 
 #include "../audio/FakeAudioSystem.h"
 #include "../sources/FakeScreenCaptureBackend.h"
 #include "AppTestDoubles.h"
+#include "GuiApplication.h"
 #include "LockedManualMainQueue.h"
 #include "TempDir.h"
 #include "WaitUntil.h"
@@ -21,14 +22,6 @@
 #include "render/FrameClock.h"
 
 namespace qm::test {
-
-// The Qt application of a model test that draws text (text sources lay out with its fonts).
-inline void ensureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) static QGuiApplication app(argc, argv);
-}
 
 // A model over the real engines on manual clocks, a private data folder and fakes for what is
 // outside the process. Build with `build()` after adjusting the settings or the ports.
@@ -58,6 +51,8 @@ class AppModelFixture {
     ~AppModelFixture() { model.reset(); }
 
     AppModel& build() {
+        // The model's server threads run Qt event loops, which need an application.
+        ensureGuiApplication();
         model = std::make_unique<AppModel>(environment());
         return *model;
     }

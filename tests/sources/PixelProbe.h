@@ -1,21 +1,13 @@
 #pragma once
 
-#include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
 
+#include "GuiApplication.h"
 #include "base/PixelBuffer.h"
 
 namespace qm::test {
-
-// Fonts and QPainter text need a GUI application; tests make one on the offscreen platform.
-inline void ensureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "sources_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) static QGuiApplication app(argc, argv);
-}
 
 // One BGRA pixel as stored (premultiplied).
 struct Bgra {
