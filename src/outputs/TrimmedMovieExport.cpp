@@ -74,6 +74,11 @@ tl::expected<void, TrimExportError> copyRange(AVFormatContext* input,
         const int read = av_read_frame(input, packet.get());
         if (read == AVERROR_EOF) break;
         if (read < 0) return failure("Cannot read the clip", read);
+        // Some containers announce streams only while they are read; those are not copied.
+        if (packet->stream_index < 0 || std::size_t(packet->stream_index) >= streams.size()) {
+            av_packet_unref(packet.get());
+            continue;
+        }
         auto& stream = streams[packet->stream_index];
         const AVRational base = input->streams[packet->stream_index]->time_base;
         const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
