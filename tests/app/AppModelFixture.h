@@ -73,7 +73,7 @@ class AppModelFixture {
                               std::move(mixClock),
                               AudioMixerEngine::Options{false},
                               cameras,
-                              screens,
+                              screenBackend ? *screenBackend : screens,
                               keychain,
                               grabber ? *grabber : keys,
                               transports,
@@ -111,6 +111,7 @@ class AppModelFixture {
     AudioSystem* audioSystem = nullptr;  // in place of `audio` when set
     FakeVideoCaptureBackend cameras;
     FakeScreenCaptureBackend screens;
+    ScreenCaptureBackend* screenBackend = nullptr;  // in place of `screens` when set
     InMemoryKeychain keychain;
     std::shared_ptr<InMemoryLegacySecretStore> legacySecrets =
         std::make_shared<InMemoryLegacySecretStore>();

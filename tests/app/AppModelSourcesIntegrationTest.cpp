@@ -86,11 +86,8 @@ TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir
     ASSERT_TRUE(xvfb.isRunning());
     X11ScreenCaptureBackend x11(xvfb.display());
     AppModelFixture f;
-    auto env = f.environment();
-    f.model = std::make_unique<AppModel>(AppEnvironment{
-        env.hostClock, env.mainQueue, env.wallClock, env.settings, env.gpu,
-        std::move(env.frameClock), env.audioSystem, std::move(env.mixClock), env.mixerOptions,
-        env.cameras, x11, env.keychain, env.keyGrabber, env.makeTransport, env.ports});
+    f.screenBackend = &x11;
+    f.build();
     auto& model = *f.model;
 
     NoAudioInputs audio;

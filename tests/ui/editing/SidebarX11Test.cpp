@@ -41,11 +41,8 @@ class SidebarX11 : public testing::Test {
                                  .title = "Notes & Plans"});
         windows->sync();
         x11 = std::make_unique<X11ScreenCaptureBackend>(xvfb->display());
-        auto env = f.environment();
-        f.model = std::make_unique<AppModel>(AppEnvironment{
-            env.hostClock, env.mainQueue, env.wallClock, env.settings, env.gpu,
-            std::move(env.frameClock), env.audioSystem, std::move(env.mixClock), env.mixerOptions,
-            env.cameras, *x11, env.keychain, env.keyGrabber, env.makeTransport, env.ports});
+        f.screenBackend = x11.get();
+        f.build();
         model = f.model.get();
         model->refreshDevices();
         menu = std::make_unique<AddSourceMenu>(*model, model->switcher());
