@@ -11,13 +11,10 @@
 #include "ChildProcess.h"
 #include "PulseAudioServer.h"
 #include "QtEvents.h"
+#include "RealClockAppModel.h"
 #include "WaitUntil.h"
 #include "audio/SystemAudioChannel.h"
-#include "base/MainQueue.h"
-#include "base/WallClock.h"
 #include "platform/audio/PulseAudioSystem.h"
-#include "platform/capture/FakeVideoCaptureBackend.h"
-#include "platform/keychain/InMemoryKeychain.h"
 
 namespace qm {
 namespace {
@@ -223,24 +220,10 @@ TEST(ModelOnSoundServerRealClock, TheListenerAndTheDelayedRefreshesRunOnTheQtMai
     test::ensureCoreApplication();
     test::PulseAudioServer server;
     ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
-    test::ScopedDataDir data;
-    SteadyHostClock clock;
-    QtMainQueue queue;
-    SystemWallClock wall;
-    Settings settings(data.path() / "preferences.json");
-    settings.setStringArray("Quillmarrow.audioInputIDs", {"qm_sine"});
-    auto system = PulseAudioSystem::connect(server.server(), clock);
-    ASSERT_TRUE(system) << system.error().message();
-    FakeVideoCaptureBackend cameras;
-    test::FakeScreenCaptureBackend screens;
-    InMemoryKeychain keychain;
-    test::FakeKeyGrabber keys;
-    AppPorts ports;
-    ports.diskSpace = std::make_shared<test::FakeDiskSpace>();
-    auto model = std::make_unique<AppModel>(AppEnvironment{
-        clock, queue, wall, settings, GpuContext::shared(), std::make_unique<ManualFrameClock>(),
-        **system, std::make_unique<SteadyMixClock>(), AudioMixerEngine::Options{}, cameras, screens,
-        keychain, keys, [] { return nullptr; }, ports});
+    test::RealClockAppModel app;
+    app.settings.setStringArray("Quillmarrow.audioInputIDs", {"qm_sine"});
+    ASSERT_TRUE(app.connectSoundServer(server.server()));
+    AppModel* model = &app.build();
 
     ASSERT_FALSE(server.pactl("load-module module-sine-source source_name=qm_sine").empty());
     EXPECT_TRUE(
@@ -254,7 +237,6 @@ TEST(ModelOnSoundServerRealClock, TheListenerAndTheDelayedRefreshesRunOnTheQtMai
     };
     EXPECT_TRUE(test::processEventsUntil([&] { return refreshes() == 2; }, 15));
     EXPECT_TRUE(model->audioDriverInstalled());
-    model.reset();
 }
 
 // Two copies of pacat under their own names play a tone each, naming themselves alike otherwise.

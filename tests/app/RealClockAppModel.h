@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 
 #include "../audio/FakeAudioSystem.h"
 #include "../sources/FakeScreenCaptureBackend.h"
@@ -12,6 +15,7 @@
 #include "base/MainQueue.h"
 #include "base/Settings.h"
 #include "base/WallClock.h"
+#include "platform/audio/PulseAudioSystem.h"
 #include "platform/capture/FakeVideoCaptureBackend.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/keychain/InMemoryKeychain.h"
@@ -29,6 +33,14 @@ struct RealClockAppModel {
     }
     ~RealClockAppModel() { model.reset(); }
 
+    // Plays and captures through the sound server at `address` in place of the fake.
+    testing::AssertionResult connectSoundServer(const std::string& address) {
+        auto connected = PulseAudioSystem::connect(address, clock);
+        if (!connected) return testing::AssertionFailure() << connected.error().message();
+        audioSystem = std::move(*connected);
+        return testing::AssertionSuccess();
+    }
+
     AppModel& build() {
         model = std::make_unique<AppModel>(AppEnvironment{
             clock, queue, wall, settings, GpuContext::shared(),
@@ -44,7 +56,8 @@ struct RealClockAppModel {
     SystemWallClock wall;
     Settings settings{data.path() / "preferences.json"};
     FakeAudioSystem audio;
-    AudioSystem* audioSystem = nullptr;  // in place of `audio` when set
+    // In place of `audio` when set. Made after the clock it reads, destroyed after the model.
+    std::unique_ptr<AudioSystem> audioSystem;
     FakeVideoCaptureBackend cameras;
     FakeScreenCaptureBackend screens;
     InMemoryKeychain keychain;

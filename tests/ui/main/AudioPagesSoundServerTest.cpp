@@ -1,28 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <sstream>
 
-#include "../sources/FakeScreenCaptureBackend.h"
-#include "AppTestDoubles.h"
+#include "../../audio/AudioTestSignals.h"
 #include "KitApplication.h"
 #include "PulseAudioServer.h"
 #include "QtEvents.h"
-#include "TempDir.h"
-#include "app/AppModel.h"
+#include "RealClockAppModel.h"
 #include "audio/AudioMixerEngine.h"
-#include "audio/MixClock.h"
-#include "base/HostClock.h"
-#include "base/MainQueue.h"
-#include "base/Settings.h"
-#include "base/WallClock.h"
 #include "media/SFXStore.h"
 #include "media/SFXSynth.h"
-#include "platform/audio/PulseAudioSystem.h"
-#include "platform/capture/FakeVideoCaptureBackend.h"
-#include "platform/gpu/GpuContext.h"
-#include "platform/keychain/InMemoryKeychain.h"
-#include "render/FrameClock.h"
+#include "ui/kit/StatusDot.h"
+#include "ui/kit/Theme.h"
+#include "ui/main/AudioHealthSection.h"
+#include "ui/main/StatusRowView.h"
+#include "ui/main/StatusTab.h"
 #include "ui/panels/SoundPad.h"
 #include "ui/panels/SoundboardTab.h"
 
@@ -35,35 +34,39 @@ SoundPad* padNamed(const SoundboardTab& tab, const std::string& name) {
     return nullptr;
 }
 
-// The soundboard on the real clocks and the Qt main queue, playing into a private sound server
-// with the program output chosen: the engine ends the sound by itself, and Stop ends it early.
-TEST(SoundboardOnSoundServer, APadPlaysToItsEndAndStopEndsItEarly) {
-    test::kitApplication();
+// The audio pages on the real clocks and the Qt main queue, the model playing its program and
+// its headphones bus into two sinks of a private sound server.
+class AudioPagesOnSoundServer : public testing::Test {
+  protected:
+    void SetUp() override {
+        test::kitApplication();
+        ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
+        ASSERT_GE(server.loadNullSink("qm_cue_sink"), 0);
+        app.settings.setString("Quillmarrow.programOutputUID", "qm_test_sink");
+        app.settings.setString("Quillmarrow.previewOutputUID", "qm_cue_sink");
+        ASSERT_TRUE(app.connectSoundServer(server.server()));
+        model = &app.build();
+        model->refreshDevices();
+        ASSERT_TRUE(model->audioMixer().isPlayingOnDevice());
+    }
+
+    // The server's playback streams, by index.
+    std::vector<int> playbackStreams() const {
+        std::vector<int> indices;
+        std::istringstream lines(server.pactl("list short sink-inputs"));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) indices.push_back(std::stoi(line));
+        return indices;
+    }
+
     test::PulseAudioServer server;
-    ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
-    test::ScopedDataDir data;
-    SteadyHostClock clock;
-    QtMainQueue queue;
-    SystemWallClock wall;
-    Settings settings(data.path() / "preferences.json");
-    settings.setString("Quillmarrow.programOutputUID", "qm_test_sink");
-    auto audio = PulseAudioSystem::connect(server.server(), clock);
-    ASSERT_TRUE(audio) << audio.error().message();
-    FakeVideoCaptureBackend cameras;
-    test::FakeScreenCaptureBackend screens;
-    InMemoryKeychain keychain;
-    test::FakeKeyGrabber keys;
-    AppPorts ports;
-    ports.virtualCamera = std::make_shared<test::RecordingVirtualCamera>();
-    ports.diskSpace = std::make_shared<test::FakeDiskSpace>();
-    auto model = std::make_unique<AppModel>(
-        AppEnvironment{clock, queue, wall, settings, GpuContext::shared(),
-                       std::make_unique<ThreadFrameClock>(clock, 30), **audio,
-                       std::make_unique<SteadyMixClock>(), AudioMixerEngine::Options{}, cameras,
-                       screens, keychain, keys, [] { return nullptr; }, ports});
-    model->refreshDevices();
+    test::RealClockAppModel app;
+    AppModel* model = nullptr;
+};
+
+// The engine ends the sound by itself, and Stop ends it early.
+TEST_F(AudioPagesOnSoundServer, APadPlaysToItsEndAndStopEndsItEarly) {
     AudioMixerEngine& mixer = model->audioMixer();
-    ASSERT_TRUE(mixer.programOutput());
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return model->sfxStore().sounds().size() == SFXSynth::presets().size(); }, 60));
 
@@ -87,6 +90,82 @@ TEST(SoundboardOnSoundServer, APadPlaysToItsEndAndStopEndsItEarly) {
     EXPECT_FALSE(tab.stopButton()->isEnabled());
     test::processEventsFor(0.3);
     EXPECT_FALSE(mixer.sfxPlaying());
+}
+
+// A channel's rings (one for the program, one for the headphones) leave buffering only once they
+// hold 3072 frames, so a burst must be longer than that to run dry (an underrun each); one above
+// 16384 frames is trimmed back first (a drift trim each). The status page shows the sums;
+// "Restart audio" makes both playback streams anew on the server, the counters read zero, and
+// the program plays again.
+TEST_F(AudioPagesOnSoundServer, RestartAudioMakesTheStreamsAnewAndZeroesTheCounters) {
+    AudioMixerEngine& mixer = model->audioMixer();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !mixer.rebuildPending(); }, 10));
+    auto& feed = mixer.addSourceChannel("qm-feed", "Feed", "network", false, std::nullopt);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !mixer.rebuildPending(); }, 10));
+    const auto loudest = std::make_shared<std::atomic<float>>(0.0f);
+    mixer.sinks().setProgramAudioSink([loudest](const PcmBuffer& block, double) {
+        const float* left = block.floatChannel(0);
+        float peak = loudest->load();
+        for (std::uint32_t i = 0; i < block.frameLength(); ++i)
+            peak = std::max(peak, std::abs(left[i]));
+        loudest->store(peak);
+    });
+
+    StatusTab tab(*model, app.clock, nullptr);
+    tab.resize(640, 720);
+    tab.show();
+    const auto feedRow = [&]() -> StatusRowView* {
+        for (auto* row : tab.audioHealth()->rows())
+            if (row->label()->text() == "Feed") return row;
+        return nullptr;
+    };
+    const auto feedFigures = [&] { return feedRow() ? feedRow()->value()->text() : QString(); };
+    const auto burst = [&](std::uint32_t frames) {
+        feed.ingestPCMBuffer(test::makeBlock(frames, test::sine(440, 0.5)));
+    };
+
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return feedFigures() == "0 ms buffer · 0 underruns"; }, 10))
+        << feedFigures().toStdString();
+    EXPECT_EQ(feedRow()->dot()->color(), themeColor(ThemeColor::green));
+    burst(20480);
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return feedFigures() == "0 ms buffer · 2 underruns · 2 drift trims"; }, 10))
+        << feedFigures().toStdString();
+    EXPECT_EQ(feedRow()->dot()->color(), themeColor(ThemeColor::orange));
+    EXPECT_EQ(feedRow()->value()->palette().color(QPalette::WindowText),
+              themeColor(ThemeColor::orange));
+    EXPECT_GT(loudest->load(), 0.3f);
+
+    const auto streams = playbackStreams();
+    ASSERT_EQ(streams.size(), 2u) << server.pactl("list sink-inputs");
+    const int rebuilds = mixer.rebuildCount();
+    QTest::mouseClick(tab.audioHealth()->restartButton(), Qt::LeftButton);
+    EXPECT_EQ(mixer.rebuildCount(), rebuilds + 1);
+    EXPECT_TRUE(mixer.isPlayingOnDevice());
+    EXPECT_FALSE(mixer.isRunningOnInternalClock());
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] {
+            const auto now = playbackStreams();
+            return now.size() == 2 && std::none_of(now.begin(), now.end(), [&](int stream) {
+                       return std::find(streams.begin(), streams.end(), stream) != streams.end();
+                   });
+        },
+        10))
+        << server.pactl("list sink-inputs");
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return feedFigures() == "0 ms buffer · 0 underruns"; }, 10))
+        << feedFigures().toStdString();
+    EXPECT_EQ(feedRow()->dot()->color(), themeColor(ThemeColor::green));
+
+    // The new streams play: a burst reaches the program's sinks and runs dry on both again.
+    loudest->store(0);
+    burst(9600);
+    EXPECT_TRUE(test::processEventsUntil([&] { return loudest->load() > 0.3f; }, 10));
+    EXPECT_TRUE(
+        test::processEventsUntil([&] { return feedFigures() == "0 ms buffer · 2 underruns"; }, 10))
+        << feedFigures().toStdString();
+    mixer.sinks().setProgramAudioSink(nullptr);
 }
 
 }  // namespace
