@@ -196,6 +196,16 @@ TEST_F(MainViewTest, WorkspaceTabsAreFourDeckFirstAndPickThePage) {
         EXPECT_EQ(fixture.workspaceTabs.back(), chosen);
     }
     EXPECT_EQ(view->findChildren<QWidget*>("WorkspaceColumn").size(), 1);
+
+    // A view made anew opens on Deck again.
+    QTest::mouseClick(bar->tabs()[static_cast<std::size_t>(WorkspaceTab::status)], Qt::LeftButton);
+    ASSERT_EQ(view->mixerArea().tab(), WorkspaceTab::status);
+    const auto asked = fixture.workspaceTabs.size();
+    view = std::make_unique<MainView>(fixture.context());
+    EXPECT_EQ(view->mixerArea().tab(), WorkspaceTab::deck);
+    ASSERT_EQ(fixture.workspaceTabs.size(), asked + 1);
+    EXPECT_EQ(fixture.workspaceTabs.back(), WorkspaceTab::deck);
+    EXPECT_TRUE(view->findChild<WorkspaceTabBar*>()->tabs()[0]->selected());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "GoldenImage.h"
 #include "MainWindowFixture.h"
@@ -33,7 +34,10 @@ class ShowTabTest : public testing::Test {
             *model, fixture.f.clock, [this](const QString& id) { fixture.opened.push_back(id); },
             [this](const std::vector<std::shared_ptr<BaseSource>>& media,
                    std::optional<std::string> selected) {
-                mediaShown.push_back(media.size());
+                std::vector<std::string> ids;
+                for (const auto& source : media) ids.push_back(source->id());
+                std::sort(ids.begin(), ids.end());
+                mediaShown.push_back(std::move(ids));
                 mediaSelected = selected;
                 return new QLabel("MediaGridView");
             });
@@ -43,9 +47,24 @@ class ShowTabTest : public testing::Test {
         return tab;
     }
 
+    // A still of the media library, once the model has read it; returns its id.
+    std::string addStill(const std::string& name) {
+        QImage still(64, 36, QImage::Format_RGB32);
+        still.fill(Qt::darkCyan);
+        const auto file = fixture.f.data.path() / (name + ".png");
+        EXPECT_TRUE(still.save(QString::fromStdString(file.string())));
+        const std::string id = model->addImageSource(file);
+        EXPECT_TRUE(test::waitUntil([&] {
+            fixture.f.queue.runDue();
+            return model->sourceWithID(id) != nullptr;
+        }));
+        return id;
+    }
+
     test::MainWindowFixture fixture;
     AppModel* model = nullptr;
-    std::vector<std::size_t> mediaShown;
+    // The ids of the media each grid was made with, sorted.
+    std::vector<std::vector<std::string>> mediaShown;
     std::optional<std::string> mediaSelected;
 };
 
@@ -100,18 +119,65 @@ TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEd
     EXPECT_EQ(model->pendingFireGraphicEdit()->id, cue.id);
 }
 
+TEST_F(ShowTabTest, TheMediaFilterAsTyped) {
+    const std::string logo = addStill("Logo Bug");
+    const std::string sting = addStill("Intro Sting");
+    const std::string renamed = addStill("Backdrop");
+    model->renameSource(renamed, "Sponsor Logo");
+    // The library keeps its name even where the source's own one differs.
+    model->sourceWithID(renamed)->setDisplayName("Backdrop");
+    const auto sorted = [](std::vector<std::string> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const auto all = sorted({logo, sting, renamed});
+    auto tab = makeTab();
+    ASSERT_TRUE(tab->mediaSection()->isVisible());
+    ASSERT_FALSE(mediaShown.empty());
+    EXPECT_EQ(mediaShown.back(), all);
+    EXPECT_FALSE(tab->clearButton()->isVisible());
+
+    struct Case {
+        const char* typed;
+        std::vector<std::string> shown;  // empty: the no-match line
+    };
+    const Case cases[] = {
+        {"   ", all},        {"LOGO", sorted({logo, renamed})},
+        {"ting", {sting}},   {"ponso", {renamed}},
+        {"backdrop", {}},  // the library's name wins over the source's own
+        {"  no such  ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        tab->filterField()->clear();
+        mediaShown.clear();
+        QTest::keyClicks(tab->filterField(), QString::fromUtf8(c.typed));
+        EXPECT_TRUE(tab->clearButton()->isVisible());
+        if (c.shown.empty()) {
+            EXPECT_FALSE(tab->mediaGrid());
+            ASSERT_TRUE(tab->noMatchLine());
+            EXPECT_EQ(tab->noMatchLine()->text(),
+                      "No media matches “" + QString::fromUtf8(c.typed) + "”.");
+        } else {
+            EXPECT_FALSE(tab->noMatchLine());
+            ASSERT_TRUE(tab->mediaGrid());
+            ASSERT_FALSE(mediaShown.empty());
+            EXPECT_EQ(mediaShown.back(), c.shown);
+        }
+    }
+
+    QTest::mouseClick(tab->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(tab->filterField()->text().isEmpty());
+    EXPECT_FALSE(tab->clearButton()->isVisible());
+    EXPECT_FALSE(tab->noMatchLine());
+    ASSERT_FALSE(mediaShown.empty());
+    EXPECT_EQ(mediaShown.back(), all);
+}
+
 TEST_F(ShowTabTest, GoldenWithALiveInputAndTheMediaSection) {
     fixture.f.cameras.addCamera("usb-1", "Desk Camera", {});
     model->addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
-    QImage still(64, 36, QImage::Format_RGB32);
-    still.fill(Qt::darkCyan);
-    const auto file = fixture.f.data.path() / "Logo.png";
-    ASSERT_TRUE(still.save(QString::fromStdString(file.string())));
-    const std::string stillID = model->addImageSource(file);
-    ASSERT_TRUE(test::waitUntil([&] {
-        fixture.f.queue.runDue();
-        return model->sourceWithID(stillID) != nullptr;
-    }));
+    addStill("Logo");
     // The page as the workspace column shows it. Without a frame tick the camera tile shows the
     // clear colour, so the picture is fixed.
     std::unique_ptr<QWidget> page(makeWorkspacePage(WorkspaceTab::show, fixture.context()));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTest>
@@ -56,6 +57,21 @@ TEST_F(WorkspacePageTest, EachTabGetsItsPageInAScrollArea) {
         EXPECT_EQ(page->findChild<ShowTab*>() != nullptr, c.tab == WorkspaceTab::show);
         EXPECT_EQ(page->findChild<SoundboardTab*>() != nullptr, c.tab == WorkspaceTab::audio);
     }
+
+    // The audio page stacks the mixer's slot, a divider and the soundboard, in that order.
+    std::unique_ptr<QWidget> audio(makeWorkspacePage(WorkspaceTab::audio, context));
+    auto* holder = qobject_cast<QScrollArea*>(audio.get())->widget();
+    auto* stack = holder->findChild<SoundboardTab*>()->parentWidget();
+    const auto describe = [](QWidget* item) -> QString {
+        if (qobject_cast<SoundboardTab*>(item)) return "soundboard";
+        auto* frame = qobject_cast<QFrame*>(item);
+        if (frame && frame->frameShape() == QFrame::HLine) return "divider";
+        return item->objectName();
+    };
+    QStringList order;
+    for (int i = 0; i < stack->layout()->count(); ++i)
+        order << describe(stack->layout()->itemAt(i)->widget());
+    EXPECT_EQ(order, (QStringList{"WorkspaceColumn", "divider", "soundboard"}));
 }
 
 TEST_F(WorkspacePageTest, TheInspectorColumnFollowsTheSelectionsAndThePin) {
@@ -78,6 +94,20 @@ TEST_F(WorkspacePageTest, TheInspectorColumnFollowsTheSelectionsAndThePin) {
     EXPECT_EQ(column.pinButton()->toolTip(),
               "Unpin — the panel collapses when nothing is selected");
     EXPECT_EQ(fixture.f.settings.boolValue("qmInspectorPinned"), true);
+
+    // The pin is in the settings file: a column made over it again opens pinned.
+    {
+        ASSERT_TRUE(fixture.f.settings.sync());
+        Settings reread(fixture.f.data.path() / "preferences.json");
+        ViewSettings view(reread);
+        QWidget other;
+        auto& again = *new InspectorColumn(model->switcher(), model->verticalSwitcher(), view,
+                                           [](SwitcherEngine&) { return new QLabel; });
+        again.setParent(&other);
+        other.show();
+        EXPECT_TRUE(again.isVisible());
+        EXPECT_TRUE(again.hint());
+    }
 
     QTest::mouseClick(column.pinButton(), Qt::LeftButton);
     EXPECT_FALSE(column.isVisible());
