@@ -136,6 +136,7 @@ TEST_F(ShowTabTest, TheMediaFilterAsTyped) {
     ASSERT_FALSE(mediaShown.empty());
     EXPECT_EQ(mediaShown.back(), all);
     EXPECT_FALSE(tab->clearButton()->isVisible());
+    EXPECT_EQ(mediaSelected, std::nullopt);  // an empty Preview highlights nothing
 
     struct Case {
         const char* typed;
@@ -172,6 +173,10 @@ TEST_F(ShowTabTest, TheMediaFilterAsTyped) {
     EXPECT_FALSE(tab->noMatchLine());
     ASSERT_FALSE(mediaShown.empty());
     EXPECT_EQ(mediaShown.back(), all);
+
+    model->switcher().addSourceLayer(sting, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mediaSelected, sting);
 }
 
 TEST_F(ShowTabTest, GoldenWithALiveInputAndTheMediaSection) {

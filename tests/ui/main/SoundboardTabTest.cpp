@@ -172,6 +172,49 @@ TEST_F(SoundboardTabTest, APadPlaysStopEndsItAndAFinishedSoundDisablesStop) {
     EXPECT_FALSE(tab->stopButton()->isEnabled());
 }
 
+// A second click starts the sound over; Stop on the page ends it and clears the model's
+// now-playing sound, except that a deck tile's loop starts over instead.
+TEST_F(SoundboardTabTest, ASecondClickRestartsAndStopStartsADeckLoopOver) {
+    auto tab = makeTab();
+    AudioMixerEngine& mixer = model->audioMixer();
+    auto& queue = fixture.f.queue;
+    const auto playFor = [&](double seconds) {
+        for (double t = 0; t < seconds && mixer.sfxPlaying(); t += 0.05) queue.advance(0.05);
+    };
+    QTest::mouseClick(pad(*tab, "Ding"), Qt::LeftButton);
+    double length = 0;
+    for (; mixer.sfxPlaying() && length < 30; length += 0.05) queue.advance(0.05);
+    ASSERT_FALSE(mixer.sfxPlaying());
+    ASSERT_GT(length, 0.2);
+
+    QTest::mouseClick(pad(*tab, "Ding"), Qt::LeftButton);
+    playFor(length * 0.6);
+    QTest::mouseClick(pad(*tab, "Ding"), Qt::LeftButton);
+    playFor(length * 0.6);
+    EXPECT_TRUE(mixer.sfxPlaying());  // past the first click's end
+    playFor(length);
+    EXPECT_FALSE(mixer.sfxPlaying());
+    queue.runDue();
+    EXPECT_FALSE(model->nowPlayingSFXID());
+
+    QTest::mouseClick(pad(*tab, "Applause"), Qt::LeftButton);
+    QTest::mouseClick(tab->stopButton(), Qt::LeftButton);
+    queue.runDue();
+    EXPECT_FALSE(mixer.sfxPlaying());
+    EXPECT_FALSE(model->nowPlayingSFXID());
+
+    const Uuid looped = pad(*tab, "Zap")->sound().id;
+    model->playSoundTile(looped, SoundTileMode::loop);
+    ASSERT_TRUE(mixer.sfxPlaying());
+    QTest::mouseClick(tab->stopButton(), Qt::LeftButton);
+    queue.runDue();
+    settle();
+    EXPECT_TRUE(mixer.sfxPlaying());
+    EXPECT_TRUE(tab->stopButton()->isEnabled());
+    EXPECT_EQ(model->nowPlayingSFXID(), looped);
+    model->stopSounds();
+}
+
 TEST_F(SoundboardTabTest, AddSoundImportsThroughTheModel) {
     auto tab = makeTab();
     chosen = {writeSound("Boing.wav"), fixture.f.data.path() / "bad.wav"};

@@ -15,7 +15,9 @@
 #include "ui/main/MixerArea.h"
 #include "ui/main/ShowTab.h"
 #include "ui/main/StatusTab.h"
+#include "ui/main/TabButton.h"
 #include "ui/main/WorkspacePage.h"
+#include "ui/main/WorkspaceTabBar.h"
 #include "ui/panels/SoundboardTab.h"
 
 namespace qm {
@@ -145,6 +147,21 @@ TEST_F(WorkspacePageTest, TheInspectorIsTheMixerAreasSecondPaneOpenedAtItsIdealW
     EXPECT_EQ(column.width(), InspectorColumn::kMaximumWidth);
     split->setSizes({1500, 100});
     EXPECT_EQ(column.width(), InspectorColumn::kMinimumWidth);
+
+    // Switching pages leaves the column, its inspector, the selection and the pin alone.
+    QWidget* inspector = column.inspector();
+    auto* bar = area.findChild<WorkspaceTabBar*>();
+    ASSERT_TRUE(bar);
+    for (WorkspaceTab tab : {WorkspaceTab::status, WorkspaceTab::show, WorkspaceTab::deck}) {
+        SCOPED_TRACE(int(tab));
+        QTest::mouseClick(bar->tabs()[static_cast<std::size_t>(tab)], Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(area.tab(), tab);
+        EXPECT_TRUE(column.isVisible());
+        EXPECT_EQ(column.inspector(), inspector);
+        EXPECT_TRUE(model->switcher().selectedGroupID());
+        EXPECT_FALSE(fixture.viewSettings.flag(ViewFlag::inspectorPinned));
+    }
     model->switcher().setSelectedGroupID(std::nullopt);
     EXPECT_FALSE(column.isVisible());
 }
