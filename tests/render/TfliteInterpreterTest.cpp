@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "TempDir.h"
 #include "TfliteReference.h"
@@ -185,6 +186,98 @@ TEST(TfliteKernels, StridedConvolutionWithPaddingAndFusedActivation) {
     EXPECT_FLOAT_EQ(out[3], 8);
 }
 
+// Each output value of a convolution as its bias plus every tap inside the picture, summed in
+// filter order; depthwise when `depthwise`, with out channel c reading input channel
+// c / (out channels / in channels).
+std::vector<float> plainConvolution(bool depthwise, const std::vector<float>& input, Shape4 in,
+                                    const std::vector<float>& weights,
+                                    const std::vector<float>& bias, const Window& w, Shape4 out) {
+    std::vector<float> result(out.size());
+    const int multiplier = out.channels / in.channels;
+    for (int oy = 0; oy < out.height; ++oy)
+        for (int ox = 0; ox < out.width; ++ox)
+            for (int o = 0; o < out.channels; ++o) {
+                float sum = bias[o];
+                for (int ky = 0; ky < w.filterHeight; ++ky)
+                    for (int kx = 0; kx < w.filterWidth; ++kx) {
+                        const int iy = oy * w.strideHeight - w.padTop + ky * w.dilationHeight;
+                        const int ix = ox * w.strideWidth - w.padLeft + kx * w.dilationWidth;
+                        if (iy < 0 || iy >= in.height || ix < 0 || ix >= in.width) continue;
+                        const float* pixel = &input[(iy * in.width + ix) * in.channels];
+                        const int tap = ky * w.filterWidth + kx;
+                        if (depthwise) {
+                            sum += pixel[o / multiplier] * weights[tap * out.channels + o];
+                            continue;
+                        }
+                        for (int c = 0; c < in.channels; ++c) {
+                            sum += pixel[c] * weights[(tap * in.channels + c) * out.channels + o];
+                        }
+                    }
+                result[(oy * out.width + ox) * out.channels + o] = sum;
+            }
+    return result;
+}
+
+// Pictures wide enough for the four-pixel blocks, with sides where windows leave the picture
+// (some by a single pixel at the end of a block), channel counts with and without a remainder past
+// the groups of eight, strides, dilation, and an activation that is applied apart from the vector
+// lanes.
+TEST(TfliteKernels, ConvolutionsMatchAPlainSumOfTheirTaps) {
+    struct Case {
+        bool depthwise;
+        Shape4 in;
+        int outChannels;
+        Window window;
+        Activation activation;
+    };
+    const Case cases[] = {
+        {false, {9, 13, 3}, 16, {3, 3, 2, 2, 1, 1, 0, 0}, Activation::hardSwish},
+        {false, {6, 13, 3}, 24, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::none},
+        {false, {5, 12, 1}, 8, {5, 5, 1, 1, 1, 1, 2, 2}, Activation::relu6},
+        {false, {7, 10, 4}, 16, {3, 3, 1, 1, 2, 2, 2, 2}, Activation::relu},
+        {false, {5, 7, 6}, 8, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::none},
+        {true, {9, 17, 19}, 19, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::relu},
+        {true, {8, 15, 16}, 16, {5, 5, 2, 2, 1, 1, 2, 2}, Activation::hardSwish},
+        {true, {6, 12, 8}, 8, {3, 3, 1, 1, 2, 2, 2, 2}, Activation::relu6},
+        {true, {5, 9, 4}, 8, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::none},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        const Window& w = c.window;
+        const auto geometry = [&](int size, int filter, int stride, int dilation, int pad) {
+            return (size + 2 * pad - (filter - 1) * dilation - 1) / stride + 1;
+        };
+        const Shape4 out{
+            geometry(c.in.height, w.filterHeight, w.strideHeight, w.dilationHeight, w.padTop),
+            geometry(c.in.width, w.filterWidth, w.strideWidth, w.dilationWidth, w.padLeft),
+            c.outChannels};
+        const auto input = fixedInput(c.in);
+        const int taps = w.filterHeight * w.filterWidth;
+        std::vector<float> weights(static_cast<std::size_t>(taps) *
+                                   (c.depthwise ? 1 : c.in.channels) * c.outChannels);
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+            weights[k] = 0.05f * static_cast<float>(static_cast<int>(k * 37 % 23) - 11);
+        }
+        std::vector<float> bias(c.outChannels);
+        for (int o = 0; o < c.outChannels; ++o) bias[o] = 0.1f * static_cast<float>(o % 5 - 2);
+
+        std::vector<float> result(out.size(), -99);
+        if (c.depthwise) {
+            depthwiseConv2d(input.data(), c.in, weights.data(), bias.data(), w, result.data(), out,
+                            c.activation);
+        } else {
+            conv2d(input.data(), c.in, weights.data(), bias.data(), w, result.data(), out,
+                   c.activation);
+        }
+        auto expected = plainConvolution(c.depthwise, input, c.in, weights, bias, w, out);
+        activate(expected.data(), expected.size(), c.activation);
+        for (std::size_t k = 0; k < result.size(); ++k) {
+            ASSERT_FLOAT_EQ(result[k], expected[k]) << "output " << k;
+        }
+    }
+}
+
 TEST(TfliteKernels, TransposedConvolutionSpreadsEachPixelOverTwoByTwo) {
     const float input[2] = {1, 10};         // 1×2 picture, one channel
     const float weights[4] = {1, 2, 3, 4};  // [out 1][2][2][in 1]
@@ -239,6 +332,33 @@ TEST(TfliteKernels, AveragePoolCountsOnlyPixelsInsideThePicture) {
     averagePool2d(input, {2, 2, 1}, Window{3, 3, 1, 1, 1, 1, g.padBefore, g.padBefore}, out,
                   {2, 2, 1}, Activation::none);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i], 2.5f) << i;
+}
+
+// The vectorised exponential rounds once from double precision: the kernel gives exactly the
+// correctly rounded logistic of float arithmetic, in the lanes and in the last few values alike,
+// and saturates cleanly beyond the float range.
+TEST(TfliteKernels, LogisticIsTheCorrectlyRoundedCurveOverTheWholeRange) {
+    std::vector<float> x;
+    for (float v = -88; v <= 88; v += 0.00731f) x.push_back(v);
+    x.push_back(0.5f);  // leaves a tail that does not fill the lanes
+    std::vector<float> y(x.size());
+    logistic(x.data(), y.data(), x.size());
+    int mismatches = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const float e = static_cast<float>(std::exp(-static_cast<double>(x[i])));
+        if (y[i] != 1.0f / (1.0f + e) && ++mismatches <= 5) ADD_FAILURE() << "at " << x[i];
+        EXPECT_NEAR(y[i], 1 / (1 + std::exp(-static_cast<double>(x[i]))), 1e-7) << x[i];
+    }
+    EXPECT_EQ(mismatches, 0);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float edges[] = {-inf, -1e30f, -150, -89, 89, 150, 1e30f, inf, std::nanf("")};
+    float out[std::size(edges)];
+    logistic(edges, out, std::size(edges));
+    for (std::size_t i = 0; i + 1 < std::size(edges); ++i) {
+        EXPECT_NEAR(out[i], edges[i] < 0 ? 0.0f : 1.0f, 1e-37) << edges[i];
+    }
+    EXPECT_TRUE(std::isnan(out[std::size(edges) - 1]));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,12 @@ inline Rows clampRows(Rows rows, int height) {
 
 inline float hardSwish(float x) { return x * std::clamp(x + 3.0f, 0.0f, 6.0f) * (1.0f / 6.0f); }
 
+// Whether `activateLanes` applies `activation` (none counts); the others are left to `activate`.
+inline bool isLaneActivation(Activation activation) {
+    return activation == Activation::none || activation == Activation::relu ||
+           activation == Activation::hardSwish;
+}
+
 // Applies RELU or HARD_SWISH to a vector in place; other activations are left to `activate`.
 template <class V>
 inline void activateLanes(V& v, Activation activation) {
@@ -71,6 +78,8 @@ inline void activateLanes(V& v, Activation activation) {
 }
 
 constexpr int kPixelBlock = 4;
+// Up to this many input channels a convolution reads its taps straight from the picture.
+constexpr int kFewChannels = 4;
 
 // Eight floats; only ever kept in locals or passed by reference, never by value, so that the
 // type does not depend on the target's vector calling convention.
@@ -85,9 +94,7 @@ inline void storeWide(float* p, const Vec8& v) { *reinterpret_cast<UnalignedVec8
 QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
                                  const float* weights, const float* bias, float* output, int oc,
                                  Activation activation) {
-    const bool inlineActivation = activation == Activation::none ||
-                                  activation == Activation::relu ||
-                                  activation == Activation::hardSwish;
+    const bool inlineActivation = isLaneActivation(activation);
     const int vectorChannels = oc - oc % kLanes;
     std::size_t p = 0;
     for (; p + kPixelBlock <= pixels; p += kPixelBlock) {
@@ -97,6 +104,38 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
         const float* in2 = in1 + ic;
         const float* in3 = in2 + ic;
         int o = 0;
+        // Sixteen channels at a time: each input value is read once for two registers of weights.
+        for (; o + 2 * kWideLanes <= vectorChannels; o += 2 * kWideLanes) {
+            Vec8 lowStart = {}, highStart = {}, low, high;
+            if (bias) {
+                loadWide(lowStart, bias + o);
+                loadWide(highStart, bias + o + kWideLanes);
+            }
+            Vec8 a0 = lowStart, a1 = lowStart, a2 = lowStart, a3 = lowStart;
+            Vec8 b0 = highStart, b1 = highStart, b2 = highStart, b3 = highStart;
+            const float* w = weights + o;
+            for (int c = 0; c < ic; ++c, w += oc) {
+                loadWide(low, w);
+                loadWide(high, w + kWideLanes);
+                a0 += in0[c] * low;
+                b0 += in0[c] * high;
+                a1 += in1[c] * low;
+                b1 += in1[c] * high;
+                a2 += in2[c] * low;
+                b2 += in2[c] * high;
+                a3 += in3[c] * low;
+                b3 += in3[c] * high;
+            }
+            for (Vec8* a : {&a0, &a1, &a2, &a3, &b0, &b1, &b2, &b3}) activateLanes(*a, activation);
+            storeWide(out0 + o, a0);
+            storeWide(out0 + o + kWideLanes, b0);
+            storeWide(out0 + oc + o, a1);
+            storeWide(out0 + oc + o + kWideLanes, b1);
+            storeWide(out0 + 2 * oc + o, a2);
+            storeWide(out0 + 2 * oc + o + kWideLanes, b2);
+            storeWide(out0 + 3 * oc + o, a3);
+            storeWide(out0 + 3 * oc + o + kWideLanes, b3);
+        }
         // Eight channels at a time: one AVX register where there is AVX, two SSE ones elsewhere.
         for (; o + kWideLanes <= vectorChannels; o += kWideLanes) {
             Vec8 start = {}, wv;
@@ -155,6 +194,88 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
         const float* pixel = input + p * ic;
         for (int c = 0; c < ic; ++c) multiplyAdd(acc, pixel[c], weights + c * oc, oc);
         activate(acc, oc, activation);
+    }
+}
+
+// A convolution over few input channels (a model's first layer on RGB) computed straight from
+// the picture: gathering patches would copy a handful of floats per tap. The taps are summed in
+// the same order as the gathered product, and taps outside the picture are skipped rather than
+// multiplied by zero, which gives the same sums.
+QM_HOT_KERNEL void fewChannelConv(const float* input, Shape4 in, const float* weights,
+                                  const float* bias, const Window& w, float* output, Shape4 out,
+                                  Activation activation, Rows rows) {
+    const int oc = out.channels, ic = in.channels;
+    const int lastTapX = (w.filterWidth - 1) * w.dilationWidth;
+    std::vector<int> offsets, weightRows;  // per tap inside the picture's rows
+    for (int oy = rows.begin; oy < rows.end; ++oy) {
+        const int top = oy * w.strideHeight - w.padTop;
+        offsets.clear();
+        weightRows.clear();
+        for (int ky = 0; ky < w.filterHeight; ++ky) {
+            const int iy = top + ky * w.dilationHeight;
+            if (iy < 0 || iy >= in.height) continue;
+            for (int kx = 0; kx < w.filterWidth; ++kx)
+                for (int c = 0; c < ic; ++c) {
+                    offsets.push_back((iy * in.width + kx * w.dilationWidth) * ic + c);
+                    weightRows.push_back(((ky * w.filterWidth + kx) * ic + c) * oc);
+                }
+        }
+        const int taps = static_cast<int>(offsets.size());
+        float* outRow = output + static_cast<std::size_t>(oy) * out.width * oc;
+        int ox = 0;
+        while (ox < out.width) {
+            const int left = ox * w.strideWidth - w.padLeft;
+            const int lastLeft = (ox + kPixelBlock - 1) * w.strideWidth - w.padLeft;
+            if (left < 0 || ox + kPixelBlock > out.width || lastLeft + lastTapX >= in.width) {
+                // Near the picture's sides: one pixel, each tap checked.
+                float* acc = outRow + static_cast<std::size_t>(ox) * oc;
+                startWithBias(acc, bias, oc);
+                for (int ky = 0; ky < w.filterHeight; ++ky) {
+                    const int iy = top + ky * w.dilationHeight;
+                    if (iy < 0 || iy >= in.height) continue;
+                    for (int kx = 0; kx < w.filterWidth; ++kx) {
+                        const int ix = left + kx * w.dilationWidth;
+                        if (ix < 0 || ix >= in.width) continue;
+                        const float* pixel =
+                            input + (static_cast<std::size_t>(iy) * in.width + ix) * ic;
+                        const float* tap = weights + ((ky * w.filterWidth + kx) * ic) * oc;
+                        for (int c = 0; c < ic; ++c) multiplyAdd(acc, pixel[c], tap + c * oc, oc);
+                    }
+                }
+                activate(acc, oc, activation);
+                ++ox;
+                continue;
+            }
+            // Four pixels whose windows lie inside the picture share every tap's weights.
+            const float* in0 = input + static_cast<std::size_t>(left) * ic;
+            const std::size_t step = static_cast<std::size_t>(w.strideWidth) * ic;
+            const float* in1 = in0 + step;
+            const float* in2 = in1 + step;
+            const float* in3 = in2 + step;
+            float* out0 = outRow + static_cast<std::size_t>(ox) * oc;
+            for (int o = 0; o < oc; o += kWideLanes) {
+                Vec8 start = {}, wv;
+                if (bias) loadWide(start, bias + o);
+                Vec8 a0 = start, a1 = start, a2 = start, a3 = start;
+                for (int t = 0; t < taps; ++t) {
+                    const int at = offsets[t];
+                    loadWide(wv, weights + weightRows[t] + o);
+                    a0 += in0[at] * wv;
+                    a1 += in1[at] * wv;
+                    a2 += in2[at] * wv;
+                    a3 += in3[at] * wv;
+                }
+                for (Vec8* a : {&a0, &a1, &a2, &a3}) activateLanes(*a, activation);
+                storeWide(out0 + o, a0);
+                storeWide(out0 + oc + o, a1);
+                storeWide(out0 + 2 * oc + o, a2);
+                storeWide(out0 + 3 * oc + o, a3);
+            }
+            if (!isLaneActivation(activation)) {
+                activate(out0, static_cast<std::size_t>(kPixelBlock) * oc, activation);
+            }
+            ox += kPixelBlock;
+        }
     }
 }
 
@@ -232,6 +353,10 @@ void conv2d(const float* input, Shape4 in, const float* weights, const float* bi
                       output + first * oc, oc, activation);
         return;
     }
+    if (ic <= kFewChannels && oc % kWideLanes == 0) {
+        fewChannelConv(input, in, weights, bias, w, output, out, activation, rows);
+        return;
+    }
     // Otherwise each output row's input patches are gathered (zeros outside the picture) and
     // multiplied by the weights as one pointwise product.
     const int patch = w.filterHeight * w.filterWidth * ic;
@@ -264,36 +389,16 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
     const int oc = out.channels, ic = in.channels;
     const int multiplier = oc / ic;
     rows = clampRows(rows, out.height);
-    const bool inlineActivation = activation == Activation::none ||
-                                  activation == Activation::relu ||
-                                  activation == Activation::hardSwish;
+    const bool inlineActivation = isLaneActivation(activation);
     const int vectorChannels = multiplier == 1 ? oc - oc % kWideLanes : 0;
+    const int lastTapX = (w.filterWidth - 1) * w.dilationWidth;
+    const std::size_t pixelStep = static_cast<std::size_t>(w.strideWidth) * ic;
     for (int oy = rows.begin; oy < rows.end; ++oy) {
         const int top = oy * w.strideHeight - w.padTop;
-        for (int ox = 0; ox < out.width; ++ox) {
+        // The channels that are not summed in groups of eight, and activations applied apart.
+        auto finishPixel = [&](int ox) {
             const int left = ox * w.strideWidth - w.padLeft;
             float* result = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
-            // Each group of eight channels sums every tap in registers.
-            for (int c = 0; c < vectorChannels; c += kWideLanes) {
-                Vec8 acc = {}, x, k;
-                if (bias) loadWide(acc, bias + c);
-                for (int ky = 0; ky < w.filterHeight; ++ky) {
-                    const int iy = top + ky * w.dilationHeight;
-                    if (iy < 0 || iy >= in.height) continue;
-                    const float* row = input + static_cast<std::size_t>(iy) * in.width * ic + c;
-                    const float* taps =
-                        weights + static_cast<std::size_t>(ky) * w.filterWidth * oc + c;
-                    for (int kx = 0; kx < w.filterWidth; ++kx) {
-                        const int ix = left + kx * w.dilationWidth;
-                        if (ix < 0 || ix >= in.width) continue;
-                        loadWide(x, row + static_cast<std::size_t>(ix) * ic);
-                        loadWide(k, taps + static_cast<std::size_t>(kx) * oc);
-                        acc += x * k;
-                    }
-                }
-                activateLanes(acc, activation);
-                storeWide(result + c, acc);
-            }
             for (int c = vectorChannels; c < oc; ++c) {
                 float sum = bias ? bias[c] : 0.0f;
                 for (int ky = 0; ky < w.filterHeight; ++ky) {
@@ -315,9 +420,93 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
             } else if (vectorChannels < oc) {
                 activate(result + vectorChannels, oc - vectorChannels, activation);
             }
+        };
+        int ox = 0;
+        while (ox < out.width) {
+            const int left = ox * w.strideWidth - w.padLeft;
+            const int lastLeft = (ox + kPixelBlock - 1) * w.strideWidth - w.padLeft;
+            float* result = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
+            if (left >= 0 && ox + kPixelBlock <= out.width && lastLeft + lastTapX < in.width) {
+                // Four pixels whose windows lie inside the rows share each tap's weights, and
+                // their sums run side by side.
+                for (int c = 0; c < vectorChannels; c += kWideLanes) {
+                    Vec8 start = {}, x, k;
+                    if (bias) loadWide(start, bias + c);
+                    Vec8 a0 = start, a1 = start, a2 = start, a3 = start;
+                    for (int ky = 0; ky < w.filterHeight; ++ky) {
+                        const int iy = top + ky * w.dilationHeight;
+                        if (iy < 0 || iy >= in.height) continue;
+                        const float* row =
+                            input + (static_cast<std::size_t>(iy) * in.width + left) * ic + c;
+                        const float* taps =
+                            weights + static_cast<std::size_t>(ky) * w.filterWidth * oc + c;
+                        for (int kx = 0; kx < w.filterWidth; ++kx) {
+                            const float* at =
+                                row + static_cast<std::size_t>(kx) * w.dilationWidth * ic;
+                            loadWide(k, taps + static_cast<std::size_t>(kx) * oc);
+                            loadWide(x, at);
+                            a0 += x * k;
+                            loadWide(x, at + pixelStep);
+                            a1 += x * k;
+                            loadWide(x, at + 2 * pixelStep);
+                            a2 += x * k;
+                            loadWide(x, at + 3 * pixelStep);
+                            a3 += x * k;
+                        }
+                    }
+                    for (Vec8* a : {&a0, &a1, &a2, &a3}) activateLanes(*a, activation);
+                    storeWide(result + c, a0);
+                    storeWide(result + oc + c, a1);
+                    storeWide(result + 2 * oc + c, a2);
+                    storeWide(result + 3 * oc + c, a3);
+                }
+                for (int k = 0; k < kPixelBlock; ++k) finishPixel(ox + k);
+                ox += kPixelBlock;
+                continue;
+            }
+            // Each group of eight channels sums every tap in registers.
+            for (int c = 0; c < vectorChannels; c += kWideLanes) {
+                Vec8 acc = {}, x, k;
+                if (bias) loadWide(acc, bias + c);
+                for (int ky = 0; ky < w.filterHeight; ++ky) {
+                    const int iy = top + ky * w.dilationHeight;
+                    if (iy < 0 || iy >= in.height) continue;
+                    const float* row = input + static_cast<std::size_t>(iy) * in.width * ic + c;
+                    const float* taps =
+                        weights + static_cast<std::size_t>(ky) * w.filterWidth * oc + c;
+                    for (int kx = 0; kx < w.filterWidth; ++kx) {
+                        const int ix = left + kx * w.dilationWidth;
+                        if (ix < 0 || ix >= in.width) continue;
+                        loadWide(x, row + static_cast<std::size_t>(ix) * ic);
+                        loadWide(k, taps + static_cast<std::size_t>(kx) * oc);
+                        acc += x * k;
+                    }
+                }
+                activateLanes(acc, activation);
+                storeWide(result + c, acc);
+            }
+            finishPixel(ox);
+            ++ox;
         }
     }
 }
+
+namespace {
+
+// A tap of a transposed convolution along one axis: filter index and the input index it reads.
+struct Tap {
+    int filter, input;
+};
+
+// The taps that reach output index `o`, in filter order.
+void tapsReaching(int o, int pad, int filter, int stride, int inputSize, std::vector<Tap>& taps) {
+    for (int k = 0; k < filter; ++k) {
+        const int s = o + pad - k;
+        if (s >= 0 && s % stride == 0 && s / stride < inputSize) taps.push_back({k, s / stride});
+    }
+}
+
+}  // namespace
 
 // Gathered per output pixel: each output row reads only the input rows whose taps reach it, so
 // rows can be computed apart.
@@ -326,28 +515,31 @@ QM_HOT_KERNEL void transposeConv2d(const float* input, Shape4 in, const float* w
                                    Rows rows) {
     const int oc = out.channels, ic = in.channels;
     rows = clampRows(rows, out.height);
+    if (rows.begin >= rows.end) return;
+    // The column taps of output column x are columnTaps[columnStart[x] .. columnStart[x + 1]).
+    std::vector<Tap> columnTaps, rowTaps;
+    std::vector<int> columnStart(out.width + 1, 0);
+    for (int ox = 0; ox < out.width; ++ox) {
+        tapsReaching(ox, w.padLeft, w.filterWidth, w.strideWidth, in.width, columnTaps);
+        columnStart[ox + 1] = static_cast<int>(columnTaps.size());
+    }
     for (int oy = rows.begin; oy < rows.end; ++oy) {
+        rowTaps.clear();
+        tapsReaching(oy, w.padTop, w.filterHeight, w.strideHeight, in.height, rowTaps);
         for (int ox = 0; ox < out.width; ++ox) {
             float* acc = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
-            startWithBias(acc, bias, oc);
-            for (int ky = 0; ky < w.filterHeight; ++ky) {
-                const int sy = oy + w.padTop - ky;
-                if (sy < 0 || sy % w.strideHeight != 0 || sy / w.strideHeight >= in.height)
-                    continue;
-                const int iy = sy / w.strideHeight;
-                for (int kx = 0; kx < w.filterWidth; ++kx) {
-                    const int sx = ox + w.padLeft - kx;
-                    if (sx < 0 || sx % w.strideWidth != 0 || sx / w.strideWidth >= in.width)
-                        continue;
-                    const int ix = sx / w.strideWidth;
+            for (int o = 0; o < oc; ++o) acc[o] = bias ? bias[o] : 0.0f;
+            for (const Tap& ty : rowTaps) {
+                for (int t = columnStart[ox]; t < columnStart[ox + 1]; ++t) {
+                    const Tap& tx = columnTaps[t];
                     const float* pixel =
-                        input + (static_cast<std::size_t>(iy) * in.width + ix) * ic;
+                        input + (static_cast<std::size_t>(ty.input) * in.width + tx.input) * ic;
                     for (int o = 0; o < oc; ++o) {
                         const float* tap =
-                            weights +
-                            ((static_cast<std::size_t>(o) * w.filterHeight + ky) * w.filterWidth +
-                             kx) *
-                                ic;
+                            weights + ((static_cast<std::size_t>(o) * w.filterHeight + ty.filter) *
+                                           w.filterWidth +
+                                       tx.filter) *
+                                          ic;
                         acc[o] += dot(pixel, tap, ic);
                     }
                 }
@@ -356,38 +548,65 @@ QM_HOT_KERNEL void transposeConv2d(const float* input, Shape4 in, const float* w
     }
 }
 
-void averagePool2d(const float* input, Shape4 in, const Window& w, float* output, Shape4 out,
-                   Activation activation) {
+namespace {
+
+// out[k] = the mean of channel k over the input pixels [y0, y1) × [x0, x1), each channel summed
+// in window order.
+void windowMean(const float* input, Shape4 in, int y0, int y1, int x0, int x1, float* out) {
+    const int c = in.channels;
+    const float count = static_cast<float>(std::max((y1 - y0) * (x1 - x0), 1));
+    auto pixel = [&](int y, int x) {
+        return input + (static_cast<std::size_t>(y) * in.width + x) * c;
+    };
+    int k = 0;
+    for (; k + 2 * kWideLanes <= c; k += 2 * kWideLanes) {
+        Vec8 a = {}, b = {}, v;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const float* p = pixel(y, x) + k;
+                loadWide(v, p);
+                a += v;
+                loadWide(v, p + kWideLanes);
+                b += v;
+            }
+        storeWide(out + k, a);
+        storeWide(out + k + kWideLanes, b);
+    }
+    for (; k + kLanes <= c; k += kLanes) {
+        Vec4 a = {};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) a += load4(pixel(y, x) + k);
+        store4(out + k, a);
+    }
+    for (; k < c; ++k) {
+        float a = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) a += pixel(y, x)[k];
+        out[k] = a;
+    }
+    for (k = 0; k < c; ++k) out[k] /= count;
+}
+
+}  // namespace
+
+QM_HOT_KERNEL void averagePool2d(const float* input, Shape4 in, const Window& w, float* output,
+                                 Shape4 out, Activation activation) {
     const int c = in.channels;
     for (int oy = 0; oy < out.height; ++oy) {
         for (int ox = 0; ox < out.width; ++ox) {
-            float* acc = output + (static_cast<std::size_t>(oy) * out.width + ox) * c;
-            std::fill(acc, acc + c, 0.0f);
+            float* mean = output + (static_cast<std::size_t>(oy) * out.width + ox) * c;
             const int y0 = std::max(oy * w.strideHeight - w.padTop, 0);
             const int y1 = std::min(oy * w.strideHeight - w.padTop + w.filterHeight, in.height);
             const int x0 = std::max(ox * w.strideWidth - w.padLeft, 0);
             const int x1 = std::min(ox * w.strideWidth - w.padLeft + w.filterWidth, in.width);
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    const float* pixel = input + (static_cast<std::size_t>(y) * in.width + x) * c;
-                    for (int k = 0; k < c; ++k) acc[k] += pixel[k];
-                }
-            const int count = std::max((y1 - y0) * (x1 - x0), 1);
-            for (int k = 0; k < c; ++k) acc[k] /= static_cast<float>(count);
-            activate(acc, c, activation);
+            windowMean(input, in, y0, y1, x0, x1, mean);
+            activate(mean, c, activation);
         }
     }
 }
 
-void spatialMean(const float* input, Shape4 in, float* output) {
-    const int c = in.channels;
-    std::fill(output, output + c, 0.0f);
-    const std::size_t pixels = static_cast<std::size_t>(in.height) * in.width;
-    for (std::size_t p = 0; p < pixels; ++p) {
-        const float* pixel = input + p * c;
-        for (int k = 0; k < c; ++k) output[k] += pixel[k];
-    }
-    for (int k = 0; k < c; ++k) output[k] /= static_cast<float>(std::max<std::size_t>(pixels, 1));
+QM_HOT_KERNEL void spatialMean(const float* input, Shape4 in, float* output) {
+    windowMean(input, in, 0, in.height, 0, in.width, output);
 }
 
 namespace {
@@ -435,7 +654,18 @@ QM_HOT_KERNEL void resizeBilinear(const float* input, Shape4 in, float* output, 
             const float* bl = bottom + static_cast<std::size_t>(sx.lower) * c;
             const float* br = bottom + static_cast<std::size_t>(sx.upper) * c;
             const float fy = sy.fraction, fx = sx.fraction;
-            for (int k = 0; k < c; ++k) {
+            int k = 0;
+            for (; k + kWideLanes <= c; k += kWideLanes) {
+                Vec8 a, b, d, e;
+                loadWide(a, tl + k);
+                loadWide(b, bl + k);
+                loadWide(d, tr + k);
+                loadWide(e, br + k);
+                const Vec8 v =
+                    a * (1 - fy) * (1 - fx) + b * fy * (1 - fx) + d * (1 - fy) * fx + e * fy * fx;
+                storeWide(o + k, v);
+            }
+            for (; k < c; ++k) {
                 o[k] = tl[k] * (1 - fy) * (1 - fx) + bl[k] * fy * (1 - fx) + tr[k] * (1 - fy) * fx +
                        br[k] * fy * fx;
             }
@@ -472,8 +702,67 @@ QM_HOT_KERNEL void binary(Binary op, const float* a, Shape4 aShape, const float*
     activate(output, count, activation);
 }
 
-void logistic(const float* input, float* output, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) output[i] = 1.0f / (1.0f + std::exp(-input[i]));
+namespace {
+
+using Double4 = double __attribute__((vector_size(32)));
+using Int64x4 = std::int64_t __attribute__((vector_size(32)));
+
+// e^x on four lanes, worked in double precision and rounded once to float, as the scalar float
+// exponential does: the same value up to a rare last bit. x = n · ln 2 + r with |r| ≤ ln 2 / 2;
+// e^r is its Taylor series to r^10 (relative error below 3e-13). Below −200 the result is 0, and
+// above 88.7 it stays just under the largest float, where the logistic is 0 to within 1e-38.
+inline void exponentLanes(Vec4& v) {
+    const Double4 zero = {};
+    Double4 x = __builtin_convertvector(v, Double4);
+    x = x < zero - 200.0 ? zero - 200.0 : x;
+    x = x > zero + 88.7 ? zero + 88.7 : x;
+    // Adding 1.5 · 2^52 rounds x · log2 e to an integer held in the low bits of the sum.
+    constexpr double kShift = 0x1.8p52;
+    const Double4 shifted = x * 1.44269504088896340736 + kShift;
+    const Double4 n = shifted - kShift;
+    const Double4 r = x - n * 6.93147180369123816490e-01 - n * 1.90821492927058770002e-10;
+    Double4 p = zero + 1.0 / 3628800;
+    for (const double c : {1.0 / 362880, 1.0 / 40320, 1.0 / 5040, 1.0 / 720, 1.0 / 120, 1.0 / 24,
+                           1.0 / 6, 1.0 / 2, 1.0, 1.0}) {
+        p = p * r + c;
+    }
+    Int64x4 bits, shiftBits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    const Double4 shiftValue = zero + kShift;
+    std::memcpy(&shiftBits, &shiftValue, sizeof shiftBits);
+    const Int64x4 scaleBits = (bits - shiftBits + 1023) << 52;
+    Double4 scale;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    v = __builtin_convertvector(p * scale, Vec4);
+}
+
+// 1 / (1 + e^-x) on four lanes, with the exponential above. NaN stays NaN.
+inline void logisticLanes(Vec4& v) {
+    const Vec4 zero = {};
+    const auto isNumber = v == v;
+    Vec4 e = isNumber ? zero - v : zero;
+    exponentLanes(e);
+    const Vec4 result = 1.0f / (1.0f + e);
+    v = isNumber ? result : v;
+}
+
+}  // namespace
+
+QM_HOT_KERNEL void logistic(const float* input, float* output, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        Vec4 v = load4(input + i);
+        logisticLanes(v);
+        store4(output + i, v);
+    }
+    if (i == count) return;
+    // The last few values go through the same lanes, so that every value is rounded alike.
+    float tail[kLanes] = {};
+    std::copy(input + i, input + count, tail);
+    Vec4 v = load4(tail);
+    logisticLanes(v);
+    store4(tail, v);
+    std::copy(tail, tail + (count - i), output + i);
 }
 
 }  // namespace qm::tflite
