@@ -16,14 +16,9 @@ constexpr std::size_t kMaxWorkingElements = std::size_t{1} << 26;
 // the workers would cost more than it saves.
 constexpr double kParallelWork = 250000;
 
-// Runs `kernel` over all `rows` of its output, shared among the kernel threads when it is large.
-template <class Kernel>
-void forRows(int rows, double work, const Kernel& kernel) {
-    if (work < kParallelWork || rows < 2) {
-        kernel(Rows{});
-        return;
-    }
-    KernelThreads::shared().forRanges(rows, [&](int begin, int end) { kernel(Rows{begin, end}); });
+// The rows of an image tensor; any other tensor is one row.
+int rowsOf(const Tensor& t) {
+    return t.shape.size() == 4 && t.shape[0] == 1 && t.shape[1] > 0 ? t.shape[1] : 1;
 }
 
 struct Invalid : ModelFormatError {
@@ -213,20 +208,16 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     result.multiplyAdds_ += work;
                     if (depthwise) {
                         const float* weights = data(w);
-                        result.steps_.push_back([=] {
-                            forRows(outShape.height, work, [&](Rows rows) {
-                                depthwiseConv2d(src, inShape, weights, bias, window, dst, outShape,
-                                                act, rows);
-                            });
+                        result.addStep(outShape.height, work, out, [=](Rows rows) {
+                            depthwiseConv2d(src, inShape, weights, bias, window, dst, outShape, act,
+                                            rows);
                         });
                     } else {
                         auto weights = std::make_shared<std::vector<float>>(
                             transposeConvWeights(data(w), ws[0], ws[1], ws[2], ws[3]));
-                        result.steps_.push_back([=] {
-                            forRows(outShape.height, work, [&](Rows rows) {
-                                conv2d(src, inShape, weights->data(), bias, window, dst, outShape,
-                                       act, rows);
-                            });
+                        result.addStep(outShape.height, work, out, [=](Rows rows) {
+                            conv2d(src, inShape, weights->data(), bias, window, dst, outShape, act,
+                                   rows);
                         });
                     }
                     break;
@@ -268,15 +259,12 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                                         inShape.channels /
                                         (static_cast<double>(o.strideHeight) * o.strideWidth);
                     result.multiplyAdds_ += work;
-                    result.steps_.push_back([=] {
-                        forRows(outShape.height, work, [&](Rows rows) {
-                            transposeConv2d(src, inShape, weights, bias, window, dst, outShape,
-                                            rows);
-                            const std::size_t rowSize =
-                                static_cast<std::size_t>(outShape.width) * outShape.channels;
-                            const int end = std::min(rows.end, outShape.height);
-                            activate(dst + rows.begin * rowSize, (end - rows.begin) * rowSize, act);
-                        });
+                    result.addStep(outShape.height, work, out, [=](Rows rows) {
+                        transposeConv2d(src, inShape, weights, bias, window, dst, outShape, rows);
+                        const std::size_t rowSize =
+                            static_cast<std::size_t>(outShape.width) * outShape.channels;
+                        activate(dst + rows.begin * rowSize, (rows.end - rows.begin) * rowSize,
+                                 act);
                     });
                     break;
                 }
@@ -296,8 +284,9 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     float* src = data(in);
                     float* dst = data(out);
                     Activation act = o.activation;
-                    result.steps_.push_back(
-                        [=] { averagePool2d(src, inShape, window, dst, outShape, act); });
+                    result.addStep(1, 0, out, [=](Rows) {
+                        averagePool2d(src, inShape, window, dst, outShape, act);
+                    });
                     break;
                 }
                 case OpKind::mean: {
@@ -314,7 +303,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                           "Mean output size does not match.");
                     float* src = data(in);
                     float* dst = data(out);
-                    result.steps_.push_back([=] { spatialMean(src, inShape, dst); });
+                    result.addStep(1, 0, out, [=](Rows) { spatialMean(src, inShape, dst); });
                     break;
                 }
                 case OpKind::resizeBilinear: {
@@ -333,10 +322,8 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     float* dst = data(out);
                     bool align = o.alignCorners, half = o.halfPixelCenters;
                     const double work = 4.0 * static_cast<double>(outShape.size());
-                    result.steps_.push_back([=] {
-                        forRows(outShape.height, work, [&](Rows rows) {
-                            resizeBilinear(src, inShape, dst, outShape, align, half, rows);
-                        });
+                    result.addStep(outShape.height, work, out, [=](Rows rows) {
+                        resizeBilinear(src, inShape, dst, outShape, align, half, rows);
                     });
                     break;
                 }
@@ -369,16 +356,18 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     float* dst = data(out);
                     Binary kind = op.kind == OpKind::add ? Binary::add : Binary::mul;
                     Activation act = o.activation;
-                    result.steps_.push_back([=] {
-                        const float* operand = y;
-                        if (spread) {
+                    const double work = static_cast<double>(aShape.size());
+                    if (spread) {
+                        result.addStep(1, 0, -1, [=](Rows) {
                             std::fill(spread, spread + bShape.channels, *y);
-                            operand = spread;
-                        }
-                        forRows(aShape.height, static_cast<double>(aShape.size()), [&](Rows rows) {
-                            binary(kind, x, aShape, operand, bShape, dst, act, rows);
                         });
-                    });
+                    }
+                    const float* operand = spread ? spread : y;
+                    result.addElementwise(aShape.height, work, {a, bCount == aShape.size() ? b : a},
+                                          out, [=](Rows rows) {
+                                              binary(kind, x, aShape, operand, bShape, dst, act,
+                                                     rows);
+                                          });
                     break;
                 }
                 case OpKind::logistic:
@@ -390,19 +379,19 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     float* src = data(in);
                     float* dst = data(out);
                     OpKind kind = op.kind;
-                    result.steps_.push_back([=] {
+                    const int rows = rowsOf(tensors[in]);
+                    const std::size_t rowSize = n / static_cast<std::size_t>(rows);
+                    // An exponential costs about twenty multiply-adds.
+                    const double work = (kind == OpKind::logistic ? 20.0 : 1.0) * n;
+                    result.addElementwise(rows, work, {in}, out, [=](Rows band) {
+                        const std::size_t first = band.begin * rowSize;
+                        const std::size_t count = (band.end - band.begin) * rowSize;
                         if (kind == OpKind::logistic) {
-                            // An exponential costs about twenty multiply-adds.
-                            const int count = static_cast<int>(n);
-                            forRows(count, 20.0 * static_cast<double>(n), [&](Rows rows) {
-                                const int end = std::min(rows.end, count);
-                                logistic(src + rows.begin, dst + rows.begin,
-                                         static_cast<std::size_t>(end - rows.begin));
-                            });
+                            logistic(src + first, dst + first, count);
                             return;
                         }
-                        std::copy(src, src + n, dst);
-                        activate(dst, n,
+                        std::copy(src + first, src + first + count, dst + first);
+                        activate(dst + first, count,
                                  kind == OpKind::relu ? Activation::relu : Activation::hardSwish);
                     });
                     break;
@@ -420,8 +409,41 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
     }
 }
 
+void TfliteInterpreter::addStep(int rows, double work, int output,
+                                std::function<void(Rows)> kernel) {
+    steps_.push_back({rows, work, output, std::move(kernel)});
+}
+
+void TfliteInterpreter::addElementwise(int rows, double work, std::initializer_list<int> rowInputs,
+                                       int output, std::function<void(Rows)> kernel) {
+    if (!steps_.empty()) {
+        Step& previous = steps_.back();
+        if (previous.rows == rows &&
+            std::find(rowInputs.begin(), rowInputs.end(), previous.output) != rowInputs.end()) {
+            // Each band goes on with the rows it has just written, while they are in its cache.
+            previous.kernel = [first = std::move(previous.kernel),
+                               then = std::move(kernel)](Rows band) {
+                first(band);
+                then(band);
+            };
+            previous.work += work;
+            previous.output = output;
+            return;
+        }
+    }
+    addStep(rows, work, output, std::move(kernel));
+}
+
 void TfliteInterpreter::run() {
-    for (auto& step : steps_) step();
+    for (const Step& step : steps_) {
+        if (step.work < kParallelWork || step.rows < 2) {
+            step.kernel(Rows{0, step.rows});
+            continue;
+        }
+        KernelThreads::shared().forRanges(step.rows, [&](int begin, int end) {
+            step.kernel(Rows{begin, end});
+        });
+    }
 }
 
 }  // namespace qm::tflite
