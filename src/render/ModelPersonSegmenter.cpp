@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/Log.h"
@@ -31,33 +33,68 @@ constexpr float kTemporalWeight = 0.35f;
 // Accurate quality steepens the soft edge between these probabilities into a crisp one.
 constexpr float kEdgeLow = 0.25f, kEdgeHigh = 0.75f;
 
+using Vec4 = float __attribute__((vector_size(16)));
+using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+
+// Where output column x samples the frame: the byte offsets of its two pixels in a row and the
+// weight of the right one.
+struct Column {
+    int left, right;
+    float weight;
+};
+
+// The nearest pixel centre at or before `position` within [0, max], and the weight of the next.
+void samplePosition(float position, int max, int& lower, int& upper, float& weight) {
+    const float clamped = std::clamp(position, 0.0f, static_cast<float>(max));
+    lower = static_cast<int>(clamped);
+    upper = std::min(lower + 1, max);
+    weight = clamped - static_cast<float>(lower);
+}
+
+std::vector<Column> sampleColumns(int frameWidth, int inputWidth) {
+    const float sx = static_cast<float>(frameWidth) / static_cast<float>(inputWidth);
+    std::vector<Column> columns(inputWidth);
+    for (int x = 0; x < inputWidth; ++x) {
+        int x0 = 0, x1 = 0;
+        samplePosition((static_cast<float>(x) + 0.5f) * sx - 0.5f, frameWidth - 1, x0, x1,
+                       columns[x].weight);
+        columns[x].left = x0 * 4;
+        columns[x].right = x1 * 4;
+    }
+    return columns;
+}
+
+// The four bytes of a BGRA pixel as floats.
+Vec4 pixelAt(const std::uint8_t* p) {
+    Bytes4 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return __builtin_convertvector(bytes, Vec4);
+}
+
 // Samples the BGRA frame bilinearly into rows [firstRow, endRow) of the model's RGB input,
-// values 0..1.
-void fillInput(const PixelBuffer& frame, float* input, tflite::Shape4 shape, int firstRow,
-               int endRow) {
-    const float sx = static_cast<float>(frame.width()) / static_cast<float>(shape.width);
+// values 0..1, the four channels of a pixel at once.
+void fillInput(const PixelBuffer& frame, const std::vector<Column>& columns, float* input,
+               tflite::Shape4 shape, int firstRow, int endRow) {
     const float sy = static_cast<float>(frame.height()) / static_cast<float>(shape.height);
-    const int maxX = frame.width() - 1, maxY = frame.height() - 1;
     for (int y = firstRow; y < endRow; ++y) {
-        const float fy =
-            std::clamp((static_cast<float>(y) + 0.5f) * sy - 0.5f, 0.0f, static_cast<float>(maxY));
-        const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, maxY);
-        const float wy = fy - static_cast<float>(y0);
+        int y0 = 0, y1 = 0;
+        float wy = 0;
+        samplePosition((static_cast<float>(y) + 0.5f) * sy - 0.5f, frame.height() - 1, y0, y1, wy);
         const std::uint8_t* top = frame.row(y0);
         const std::uint8_t* bottom = frame.row(y1);
-        for (int x = 0; x < shape.width; ++x) {
-            const float fx = std::clamp((static_cast<float>(x) + 0.5f) * sx - 0.5f, 0.0f,
-                                        static_cast<float>(maxX));
-            const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, maxX);
-            const float wx = fx - static_cast<float>(x0);
-            float* out = input + (static_cast<std::size_t>(y) * shape.width + x) * 3;
-            for (int c = 0; c < 3; ++c) {
-                const int byte = 2 - c;  // BGRA to RGB
-                const float v =
-                    (1 - wy) * ((1 - wx) * top[x0 * 4 + byte] + wx * top[x1 * 4 + byte]) +
-                    wy * ((1 - wx) * bottom[x0 * 4 + byte] + wx * bottom[x1 * 4 + byte]);
-                out[c] = v * (1.0f / 255.0f);
-            }
+        float* out = input + static_cast<std::size_t>(y) * shape.width * 3;
+        for (const Column& column : columns) {
+            const float wx = column.weight;
+            const Vec4 v = (1 - wy) * ((1 - wx) * pixelAt(top + column.left) +
+                                       wx * pixelAt(top + column.right)) +
+                           wy * ((1 - wx) * pixelAt(bottom + column.left) +
+                                 wx * pixelAt(bottom + column.right));
+            const Vec4 scaled = v * (1.0f / 255.0f);
+            // BGRA to RGB
+            out[0] = scaled[2];
+            out[1] = scaled[1];
+            out[2] = scaled[0];
+            out += 3;
         }
     }
 }
@@ -94,8 +131,13 @@ class ModelPersonSegmenter final : public PersonSegmenter {
         }
         auto& threads = tflite::KernelThreads::shared();
         float* input = interpreter->input();
-        threads.forRanges(in.height,
-                          [&](int begin, int end) { fillInput(frame, input, in, begin, end); });
+        if (columnsFor_ != std::pair{frame.width(), in.width}) {
+            columns_ = sampleColumns(frame.width(), in.width);
+            columnsFor_ = {frame.width(), in.width};
+        }
+        threads.forRanges(in.height, [&](int begin, int end) {
+            fillInput(frame, columns_, input, in, begin, end);
+        });
         interpreter->run();
 
         const float* probability = interpreter->output();
@@ -158,7 +200,9 @@ class ModelPersonSegmenter final : public PersonSegmenter {
     SegmentationQuality quality_ = SegmentationQuality::balanced;
     LoadedModel general_;
     LoadedModel landscape_;
-    std::vector<float> previous_;  // accurate quality's last probabilities
+    std::vector<float> previous_;           // accurate quality's last probabilities
+    std::vector<Column> columns_;           // the input's sample columns for frames of one width
+    std::pair<int, int> columnsFor_{0, 0};  // (frame width, input width) of `columns_`
 };
 
 }  // namespace

@@ -289,32 +289,52 @@ TEST(TfliteKernels, TransposedConvolutionSpreadsEachPixelOverTwoByTwo) {
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
 }
 
-// Taps that overlap (3×3 at stride 2) and padding, computed in two row ranges, against each
-// input pixel spread over its window.
+// Taps that overlap (3×3 and 4×4 at stride 2) with padding, several input and output channels,
+// computed in two row ranges, against each input pixel spread over its window. With 4×4 taps
+// each inner output pixel has two column taps, so pixels are also taken four at a time.
 TEST(TfliteKernels, OverlappingTransposedConvolutionMatchesTheSpreadOfEachPixel) {
-    const Shape4 in{2, 3, 2}, out{4, 5, 1};
-    const Window window{3, 3, 2, 2, 1, 1, 1, 1};
-    std::vector<float> input(in.size()), weights(9 * 2);
-    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<float>(i + 1);
-    for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = 0.1f * static_cast<float>(i);
-    const float bias[1] = {0.25f};
-    std::vector<float> expected(out.size(), bias[0]);
-    for (int iy = 0; iy < in.height; ++iy)
-        for (int ix = 0; ix < in.width; ++ix)
-            for (int ky = 0; ky < 3; ++ky)
-                for (int kx = 0; kx < 3; ++kx) {
-                    const int oy = iy * 2 - 1 + ky, ox = ix * 2 - 1 + kx;
-                    if (oy < 0 || oy >= out.height || ox < 0 || ox >= out.width) continue;
-                    for (int c = 0; c < in.channels; ++c) {
-                        expected[oy * out.width + ox] +=
-                            input[(iy * in.width + ix) * in.channels + c] *
-                            weights[(ky * 3 + kx) * in.channels + c];
+    struct Case {
+        Shape4 in, out;
+        Window window;
+    };
+    const Case cases[] = {
+        {{2, 3, 2}, {4, 5, 1}, {3, 3, 2, 2, 1, 1, 1, 1}},
+        {{3, 6, 6}, {6, 12, 2}, {4, 4, 2, 2, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.filterHeight);
+        const Shape4 in = c.in, out = c.out;
+        const int fh = c.window.filterHeight, fw = c.window.filterWidth;
+        std::vector<float> input(in.size()), weights(out.channels * fh * fw * in.channels);
+        for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<float>(i % 7 + 1);
+        for (std::size_t i = 0; i < weights.size(); ++i) {
+            weights[i] = 0.1f * static_cast<float>(i % 11);
+        }
+        const std::vector<float> bias{0.25f, -0.5f};
+        std::vector<float> expected(out.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = bias[i % out.channels];
+        for (int iy = 0; iy < in.height; ++iy)
+            for (int ix = 0; ix < in.width; ++ix)
+                for (int ky = 0; ky < fh; ++ky)
+                    for (int kx = 0; kx < fw; ++kx) {
+                        const int oy = iy * 2 - 1 + ky, ox = ix * 2 - 1 + kx;
+                        if (oy < 0 || oy >= out.height || ox < 0 || ox >= out.width) continue;
+                        for (int o = 0; o < out.channels; ++o)
+                            for (int i = 0; i < in.channels; ++i) {
+                                expected[(oy * out.width + ox) * out.channels + o] +=
+                                    input[(iy * in.width + ix) * in.channels + i] *
+                                    weights[((o * fh + ky) * fw + kx) * in.channels + i];
+                            }
                     }
-                }
-    std::vector<float> result(out.size(), -1);
-    transposeConv2d(input.data(), in, weights.data(), bias, window, result.data(), out, {0, 1});
-    transposeConv2d(input.data(), in, weights.data(), bias, window, result.data(), out, {1, 4});
-    for (std::size_t i = 0; i < result.size(); ++i) EXPECT_NEAR(expected[i], result[i], 1e-5) << i;
+        std::vector<float> result(out.size(), -1);
+        transposeConv2d(input.data(), in, weights.data(), bias.data(), c.window, result.data(), out,
+                        {0, 1});
+        transposeConv2d(input.data(), in, weights.data(), bias.data(), c.window, result.data(), out,
+                        {1, out.height});
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            EXPECT_NEAR(expected[i], result[i], 1e-4) << i;
+        }
+    }
 }
 
 TEST(TfliteKernels, ResizeBilinearWithHalfPixelCentres) {

@@ -41,6 +41,27 @@ inline float dot(const float* a, const float* b, int n) {
     return total;
 }
 
+// dot(a[k], b[k], n) for k = 0..3 in the lanes of one vector, each summed exactly as `dot` does.
+inline Vec4 fourDots(const float* const a[4], const float* const b[4], int n) {
+    Vec4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        s0 += load4(a[0] + i) * load4(b[0] + i);
+        s1 += load4(a[1] + i) * load4(b[1] + i);
+        s2 += load4(a[2] + i) * load4(b[2] + i);
+        s3 += load4(a[3] + i) * load4(b[3] + i);
+    }
+    // Lane j of `part[l]` is lane l of s_j, so that the lanes add up in dot's order.
+    const Vec4 part[4] = {Vec4{s0[0], s1[0], s2[0], s3[0]}, Vec4{s0[1], s1[1], s2[1], s3[1]},
+                          Vec4{s0[2], s1[2], s2[2], s3[2]}, Vec4{s0[3], s1[3], s2[3], s3[3]}};
+    Vec4 total = part[0] + part[1] + part[2] + part[3];
+    for (; i < n; ++i) {
+        total +=
+            Vec4{a[0][i], a[1][i], a[2][i], a[3][i]} * Vec4{b[0][i], b[1][i], b[2][i], b[3][i]};
+    }
+    return total;
+}
+
 inline void startWithBias(float* acc, const float* bias, int n) {
     if (bias) {
         std::memcpy(acc, bias, sizeof(float) * n);
@@ -526,7 +547,43 @@ QM_HOT_KERNEL void transposeConv2d(const float* input, Shape4 in, const float* w
     for (int oy = rows.begin; oy < rows.end; ++oy) {
         rowTaps.clear();
         tapsReaching(oy, w.padTop, w.filterHeight, w.strideHeight, in.height, rowTaps);
-        for (int ox = 0; ox < out.width; ++ox) {
+        int ox = 0;
+        while (ox < out.width) {
+            const int taps = columnStart[ox + 1] - columnStart[ox];
+            if (ox + kPixelBlock <= out.width &&
+                columnStart[ox + 2] - columnStart[ox + 1] == taps &&
+                columnStart[ox + 3] - columnStart[ox + 2] == taps &&
+                columnStart[ox + 4] - columnStart[ox + 3] == taps) {
+                // Four pixels with as many taps each: their dot products run side by side.
+                for (int o = 0; o < oc; ++o) {
+                    Vec4 acc = Vec4{} + (bias ? bias[o] : 0.0f);
+                    for (const Tap& ty : rowTaps) {
+                        for (int t = 0; t < taps; ++t) {
+                            const float* pixels[kPixelBlock];
+                            const float* weightsOf[kPixelBlock];
+                            for (int k = 0; k < kPixelBlock; ++k) {
+                                const Tap& tx = columnTaps[columnStart[ox + k] + t];
+                                pixels[k] =
+                                    input +
+                                    (static_cast<std::size_t>(ty.input) * in.width + tx.input) * ic;
+                                weightsOf[k] =
+                                    weights +
+                                    ((static_cast<std::size_t>(o) * w.filterHeight + ty.filter) *
+                                         w.filterWidth +
+                                     tx.filter) *
+                                        ic;
+                            }
+                            acc += fourDots(pixels, weightsOf, ic);
+                        }
+                    }
+                    for (int k = 0; k < kPixelBlock; ++k) {
+                        output[(static_cast<std::size_t>(oy) * out.width + ox + k) * oc + o] =
+                            acc[k];
+                    }
+                }
+                ox += kPixelBlock;
+                continue;
+            }
             float* acc = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
             for (int o = 0; o < oc; ++o) acc[o] = bias ? bias[o] : 0.0f;
             for (const Tap& ty : rowTaps) {
@@ -544,6 +601,7 @@ QM_HOT_KERNEL void transposeConv2d(const float* input, Shape4 in, const float* w
                     }
                 }
             }
+            ++ox;
         }
     }
 }
