@@ -143,7 +143,7 @@ AppModel::AppModel(AppEnvironment environment)
 // Queued work and callbacks see the token expire, and the engines' signals stop reaching the
 // model, before anything else goes.
 AppModel::~AppModel() {
-    alive_.reset();
+    lifetime_.end();
     env_.audioSystem.devices().removeChangeHandler(audioDeviceListener_);
     for (QObject* sender : std::initializer_list<QObject*>{switcher_.get(), verticalSwitcher_.get(),
                                                            studioSwitcher_.get(),
@@ -157,16 +157,11 @@ void AppModel::runStep(const char* name, void (AppModel::*step)()) {
 }
 
 std::function<void()> AppModel::weakly(std::function<void(AppModel&)> work) {
-    return [this, alive = std::weak_ptr<int>(alive_), work = std::move(work)] {
-        if (alive.lock()) work(*this);
-    };
+    return lifetime_.guard([this, work = std::move(work)] { work(*this); });
 }
 
 MainQueue::Token AppModel::postGuarded(double delay, std::function<void(AppModel&)> work) {
-    std::weak_ptr<int> alive = alive_;
-    auto guarded = [this, alive, work = std::move(work)] {
-        if (alive.lock()) work(*this);
-    };
+    auto guarded = lifetime_.guard([this, work = std::move(work)] { work(*this); });
     if (delay > 0) return env_.mainQueue.postAfter(delay, std::move(guarded));
     return env_.mainQueue.post(std::move(guarded));
 }
@@ -280,9 +275,7 @@ void AppModel::subscribeAudioInputs() {
         switcher_->updateAudioProgramSources();
         env_.settings.setStringArray(settings_key::audioInputIDs, ids);
     };
-    mixerPort_->onChannelsChanged = [alive = std::weak_ptr<int>(alive_), publish] {
-        if (alive.lock()) publish();
-    };
+    mixerPort_->onChannelsChanged = lifetime_.guard(publish);
     publish();
 }
 
@@ -292,9 +285,7 @@ void AppModel::subscribeProgramOutput() {
         if (!uid || !programOutputUID_.changed(*uid)) return;
         env_.settings.setString(settings_key::programOutputUID, *uid);
     };
-    mixerPort_->onProgramOutputChanged = [alive = std::weak_ptr<int>(alive_), publish] {
-        if (alive.lock()) publish();
-    };
+    mixerPort_->onProgramOutputChanged = lifetime_.guard(publish);
     publish();
 }
 
@@ -328,9 +319,9 @@ void AppModel::wireOutputSinks() {
     };
     sfxPlaying_.changed(mixerPort_->sfxPlaying());
 
-    streaming_->setCanvasSizeProvider([alive = std::weak_ptr<int>(alive_), this] {
+    streaming_->setCanvasSizeProvider([alive = lifetime_.token(), this] {
         const auto size =
-            alive.lock() ? dimensions(prefs_.canvasSize) : dimensions(CanvasSize::hd1080);
+            alive.expired() ? dimensions(CanvasSize::hd1080) : dimensions(prefs_.canvasSize);
         return std::pair{size.width, size.height};
     });
     engine_->setOnVerticalFrame([streaming = streaming_](const PixelBufferRef& frame, double time) {
@@ -365,9 +356,8 @@ void AppModel::wireTransitionHooks() {
     auto lookup = [store = transitionStore_](const Uuid& id) { return store->find(id); };
     switcher_->customTransitionLookup = lookup;
     verticalSwitcher_->customTransitionLookup = lookup;
-    auto sound = [alive = std::weak_ptr<int>(alive_), this](const TransitionSound& played) {
-        if (alive.lock()) playTransitionSound(played);
-    };
+    auto sound =
+        lifetime_.guard([this](const TransitionSound& played) { playTransitionSound(played); });
     switcher_->playTransitionSound = sound;
     studioSwitcher_->playTransitionSound = sound;
 }

@@ -21,15 +21,16 @@
 #include "app/StatusStats.h"
 #include "app/TileLook.h"
 #include "audio/SystemAudioFilter.h"
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/MainQueueTimer.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
-#include "media/FireGraphic.h"
 #include "control/deck/DeckTile.h"
 #include "control/deck/TilePlacement.h"
 #include "control/presenter/PresenterEngine.h"
 #include "control/remote/RemoteServer.h"
+#include "media/FireGraphic.h"
 #include "outputs/StreamEditorRequest.h"
 #include "outputs/StreamState.h"
 #include "outputs/SystemExtensionManager.h"
@@ -100,7 +101,7 @@ enum class TransitionKind;
 //
 // Main thread only; published state changes are its signals. Closures handed to the
 // frame-clock and audio threads capture the engines they feed, never the model; every
-// long-lived main-thread closure holds `alive_` weakly and does nothing once the model is gone.
+// long-lived main-thread closure is guarded by `lifetime_` and does nothing once the model is gone.
 class AppModel : public QObject {
     Q_OBJECT
   public:
@@ -740,7 +741,7 @@ class AppModel : public QObject {
     // Saved inputs that have had no channel yet in this run.
     std::vector<std::string> unrestoredInputIDs_;
     std::unique_ptr<Debouncer> audioDeviceChange_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
     // Last: drained before the rest goes; their work holds only what it captured and the token.
     SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};
     SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart"};

@@ -62,10 +62,10 @@ void AppModel::installLayoutSubscriptions() {
     connect(switcher_.get(), &SwitcherEngine::previewSceneChanged, this, mainStructure);
     mainLayoutAutosave_->trigger();
     mainStructure();
-    switcher_->onLeavingLoadedLayout = [alive = std::weak_ptr<int>(alive_), this](
-                                           const Uuid& id, const MixerScene& scene) {
-        if (alive.lock()) layoutStore_->updateContent(id, scene);
-    };
+    switcher_->onLeavingLoadedLayout =
+        lifetime_.guard([this](const Uuid& id, const MixerScene& scene) {
+            layoutStore_->updateContent(id, scene);
+        });
 
     connect(verticalSwitcher_.get(), &SwitcherEngine::previewSceneChanged, this,
             &AppModel::adoptMainLoadedLayout);
@@ -77,10 +77,10 @@ void AppModel::installLayoutSubscriptions() {
     connect(verticalSwitcher_.get(), &SwitcherEngine::previewSceneChanged, this, verticalStructure);
     verticalLayoutAutosave_->trigger();
     verticalStructure();
-    verticalSwitcher_->onLeavingLoadedLayout = [alive = std::weak_ptr<int>(alive_), this](
-                                                   const Uuid& id, const MixerScene& scene) {
-        if (alive.lock()) layoutStore_->setVerticalDesign(id, scene);
-    };
+    verticalSwitcher_->onLeavingLoadedLayout =
+        lifetime_.guard([this](const Uuid& id, const MixerScene& scene) {
+            layoutStore_->setVerticalDesign(id, scene);
+        });
 }
 
 void AppModel::updateLayoutThumbnails() {

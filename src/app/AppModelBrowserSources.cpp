@@ -47,9 +47,8 @@ std::shared_ptr<WebBrowserSource> AppModel::makeBrowserSource(const std::string&
     }
     auto browser = std::make_shared<WebBrowserSource>(id, name, address, browserHost_,
                                                       env_.mainQueue, env_.hostClock);
-    browser->setOnURLChange([this, alive = std::weak_ptr<int>(alive_), id](const std::string& url) {
-        if (!alive.expired()) browserURLChanged(id, url);
-    });
+    browser->setOnURLChange(
+        lifetime_.guard([this, id](const std::string& url) { browserURLChanged(id, url); }));
     return browser;
 }
 

@@ -65,11 +65,9 @@ void AppModel::exportTrimmedClip(LoopingVideoSource& clip) {
     }
     appendLog("Exporting trimmed clip…");
     trimExportQueue_.async([source = clip.fileURL(), file = *file, start, end, this,
-                            alive = std::weak_ptr<int>(alive_), &mainQueue = env_.mainQueue] {
+                            alive = lifetime_.token(), &mainQueue = env_.mainQueue] {
         auto exported = exportTrimmedMovie(source, file, start, end);
-        mainQueue.post([this, alive, file, exported] {
-            if (alive.lock()) trimExportFinished(file, exported);
-        });
+        mainQueue.post(alive.guard([this, file, exported] { trimExportFinished(file, exported); }));
     });
 }
 

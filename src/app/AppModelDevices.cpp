@@ -36,12 +36,10 @@ void AppModel::listenForAudioDevices() {
                                                      [this] { audioDevicesChanged(); });
     // Runs on the sound server's thread: it only posts, holding the token.
     audioDeviceListener_ = env_.audioSystem.devices().addChangeHandler(
-        [this, alive = std::weak_ptr<int>(alive_),
+        [this, alive = lifetime_.token(),
          &mainQueue = env_.mainQueue](AudioDeviceBackend::Change change) {
             if (change != AudioDeviceBackend::Change::devices) return;
-            mainQueue.post([this, alive] {
-                if (alive.lock()) audioDeviceChange_->trigger();
-            });
+            mainQueue.post(alive.guard([this] { audioDeviceChange_->trigger(); }));
         });
 }
 

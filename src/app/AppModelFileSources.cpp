@@ -39,14 +39,14 @@ std::string AppModel::addImageSource(const fs::path& file) {
     if (sourceWithID(id)) return id;
     const std::string name = inUse.stem().string();
     imageDecodeQueue_.async(
-        [this, inUse, id, name, alive = std::weak_ptr<int>(alive_), &mainQueue = env_.mainQueue] {
+        [this, inUse, id, name, alive = lifetime_.token(), &mainQueue = env_.mainQueue] {
             auto picture = decodeStill(inUse);
             if (!picture) return;
-            mainQueue.post([this, inUse, id, name, alive, picture = std::move(picture)] {
-                if (!alive.lock() || sourceWithID(id)) return;
+            mainQueue.post(alive.guard([this, inUse, id, name, picture = std::move(picture)] {
+                if (sourceWithID(id)) return;
                 registerSource(std::make_shared<StaticSource>(id, name, picture));
                 sourcesStore_->upsert(fileRecord(id, SavedSource::Kind::image, name, inUse));
-            });
+            }));
         });
     return id;
 }
@@ -70,14 +70,13 @@ std::shared_ptr<LoopingVideoSource> AppModel::makeClipSource(const std::string& 
 }
 
 void AppModel::watchClipTrim(LoopingVideoSource& clip) {
-    clip.setOnTrimChanged([this, id = clip.id(), alive = std::weak_ptr<int>(alive_)](
-                              double start, std::optional<double> end) {
-        // May come from any thread; the store is written on the main queue.
-        if (alive.expired()) return;
-        env_.mainQueue.post([this, id, alive, start, end] {
-            if (alive.lock()) clipTrimChanged(id, start, end);
+    clip.setOnTrimChanged(
+        [this, id = clip.id(), alive = lifetime_.token()](double start, std::optional<double> end) {
+            // May come from any thread; the store is written on the main queue.
+            if (alive.expired()) return;
+            env_.mainQueue.post(
+                alive.guard([this, id, start, end] { clipTrimChanged(id, start, end); }));
         });
-    });
 }
 
 void AppModel::clipTrimChanged(const std::string& id, double start, std::optional<double> end) {

@@ -19,12 +19,10 @@ constexpr int kMediaNameLength = 40;
 
 // Calls `handler` with the source after each change while both the source and the model live.
 template <class Source, class Handler>
-void onConfigChange(const std::shared_ptr<Source>& source, std::weak_ptr<int> alive,
-                    Handler handler) {
-    source->setOnConfigChange([weak = std::weak_ptr<Source>(source), alive, handler] {
-        const auto strong = weak.lock();
-        if (strong && !alive.expired()) handler(*strong);
-    });
+void onConfigChange(const std::shared_ptr<Source>& source, const Lifetime& model, Handler handler) {
+    source->setOnConfigChange(model.guard([weak = std::weak_ptr<Source>(source), handler] {
+        if (const auto strong = weak.lock()) handler(*strong);
+    }));
 }
 
 SavedSource generatedRecord(const std::string& id, SavedSource::Kind kind,
@@ -84,7 +82,7 @@ std::shared_ptr<ShapeSource> AppModel::makeShapeSource(const std::string& id,
                                                        const ShapeConfig& config) {
     auto shape = std::make_shared<ShapeSource>(id, name, config);
     shape->renderFrame();
-    onConfigChange(shape, alive_, [this](const ShapeSource& s) { shapeConfigChanged(s); });
+    onConfigChange(shape, lifetime_, [this](const ShapeSource& s) { shapeConfigChanged(s); });
     return shape;
 }
 
@@ -92,7 +90,7 @@ std::shared_ptr<TextSource> AppModel::makeTextSource(const std::string& id, cons
                                                      const TextConfig& config) {
     auto text = std::make_shared<TextSource>(id, name, config);
     text->renderFrame();
-    onConfigChange(text, alive_, [this](const TextSource& t) { textConfigChanged(t); });
+    onConfigChange(text, lifetime_, [this](const TextSource& t) { textConfigChanged(t); });
     return text;
 }
 
@@ -100,7 +98,7 @@ std::shared_ptr<Text3DSource> AppModel::makeText3DSource(const std::string& id,
                                                          const std::string& name,
                                                          const Text3DConfig& config) {
     auto text = Text3DSource::make(id, name, config, env_.hostClock, env_.mainQueue, env_.gpu);
-    onConfigChange(text, alive_, [this](const Text3DSource& t) { text3DConfigChanged(t); });
+    onConfigChange(text, lifetime_, [this](const Text3DSource& t) { text3DConfigChanged(t); });
     return text;
 }
 

@@ -150,11 +150,10 @@ void AppModel::stopRecording() {
     isoAudioRecorder_->stop();
     const auto folder = currentRecordingFolder_;
     auto join = std::make_shared<RecordingStopJoin>();
-    auto finish = [this, alive = std::weak_ptr<int>(alive_), folder,
+    auto finish = [this, alive = lifetime_.token(), folder,
                    &mainQueue = env_.mainQueue](std::optional<fs::path> programFile) {
-        mainQueue.post([this, alive, folder, programFile] {
-            if (alive.lock()) finishRecording(programFile, folder);
-        });
+        mainQueue.post(
+            alive.guard([this, folder, programFile] { finishRecording(programFile, folder); }));
     };
     isoVideoRecorder_->stop([join, finish](std::vector<fs::path>) {
         if (const auto outcome = join->arrive(std::nullopt)) finish(*outcome);
@@ -216,11 +215,9 @@ void AppModel::captureLoop(double seconds) {
 }
 
 void AppModel::endLoopCapture() {
-    recorder_->stop([this, alive = std::weak_ptr<int>(alive_),
+    recorder_->stop([this, alive = lifetime_.token(),
                      &mainQueue = env_.mainQueue](std::optional<fs::path> file) {
-        mainQueue.post([this, alive, file] {
-            if (alive.lock()) finishLoopCapture(file);
-        });
+        mainQueue.post(alive.guard([this, file] { finishLoopCapture(file); }));
     });
 }
 

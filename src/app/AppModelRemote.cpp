@@ -37,16 +37,12 @@ void AppModel::applyRemoteEnabled() {
         remote_->stop();
         return;
     }
-    remote_->setStateProvider([alive = std::weak_ptr<int>(alive_), this] {
-        return alive.lock() ? remoteState() : RemoteDeckState{};
+    remote_->setStateProvider([alive = lifetime_.token(), this] {
+        return alive.expired() ? RemoteDeckState{} : remoteState();
     });
-    remote_->setFire([alive = std::weak_ptr<int>(alive_), this](const std::string& tileID) {
-        if (alive.lock()) fireTileByID(tileID);
-    });
-    remote_->setValue(
-        [alive = std::weak_ptr<int>(alive_), this](const std::string& tileID, double value) {
-            if (alive.lock()) setTileValueByID(tileID, value);
-        });
+    remote_->setFire(lifetime_.guard([this](const std::string& tileID) { fireTileByID(tileID); }));
+    remote_->setValue(lifetime_.guard(
+        [this](const std::string& tileID, double value) { setTileValueByID(tileID, value); }));
     const std::string token = remoteToken();
     remote_->stop();
     remote_->setToken(token);

@@ -24,10 +24,9 @@ void AppModel::saveReplay() {
         return;
     }
     appendLog("Saving replay…");
-    replay_->save(*file, [this, alive = std::weak_ptr<int>(alive_),
-                          reserved = *file](std::optional<fs::path> saved) {
-        if (alive.lock()) replaySaveFinished(saved, reserved);
-    });
+    replay_->save(*file, lifetime_.guard([this, reserved = *file](std::optional<fs::path> saved) {
+        replaySaveFinished(saved, reserved);
+    }));
 }
 
 void AppModel::replaySaveFinished(const std::optional<fs::path>& file, const fs::path& reserved) {

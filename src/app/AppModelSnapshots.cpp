@@ -27,13 +27,11 @@ void AppModel::writeStillInBackground(
     PixelBufferRef picture, fs::path file,
     std::function<void(AppModel&, tl::expected<void, std::string>)> done) {
     stillWriteQueue_.async([picture = std::move(picture), file = std::move(file),
-                            done = std::move(done), alive = std::weak_ptr<int>(alive_), this,
+                            done = std::move(done), alive = lifetime_.token(), this,
                             &mainQueue = env_.mainQueue] {
         auto written = writePNG(*picture, file);
         if (!written) removeFile(file);
-        mainQueue.post([done, written, alive, this] {
-            if (alive.lock()) done(*this, written);
-        });
+        mainQueue.post(alive.guard([done, written, this] { done(*this, written); }));
     });
 }
 

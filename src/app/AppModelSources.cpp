@@ -110,16 +110,15 @@ void AppModel::startSource(const std::shared_ptr<BaseSource>& source, bool repor
     if (source->isRunning() || startingIDs_.count(source->id())) return;
     startingIDs_.insert(source->id());
     lastLiveAt_[source->id()] = env_.wallClock.now();
-    sourceStartQueue_.async([source, reportFailure, alive = std::weak_ptr<int>(alive_), this,
+    sourceStartQueue_.async([source, reportFailure, alive = lifetime_.token(), this,
                              &mainQueue = env_.mainQueue] {
         auto started = source->start();
-        mainQueue.post([source, reportFailure, alive, this, started = std::move(started)] {
-            if (!alive.lock()) return;
+        mainQueue.post(alive.guard([source, reportFailure, this, started = std::move(started)] {
             startingIDs_.erase(source->id());
             if (!started && reportFailure)
                 appendLog("Failed to start " + source->displayName() + ": " +
                           started.error().message);
-        });
+        }));
     });
 }
 

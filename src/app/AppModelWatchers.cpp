@@ -27,9 +27,8 @@ void AppModel::startStatsTimer() {
 
 void AppModel::startWatchdogs() {
     if (env_.ports.sleepWake) {
-        env_.ports.sleepWake->setWakeHandler([alive = std::weak_ptr<int>(alive_), this] {
-            if (alive.lock()) restartCaptureAfterWake();
-        });
+        env_.ports.sleepWake->setWakeHandler(
+            lifetime_.guard([this] { restartCaptureAfterWake(); }));
     }
     stalledWatchdog_ = startTimer(kStalledWatchdogInterval, [this] { restartStalledSources(); });
     livenessTimer_ = startTimer(kLivenessInterval, [this] { updateSourceLiveness(); });
@@ -45,15 +44,15 @@ void AppModel::startNDIDiscovery() {
 }
 
 void AppModel::pollNDISources() {
-    ndiFindQueue_.async([finder = ndiFinder_, alive = std::weak_ptr<int>(alive_), this,
-                         &mainQueue = env_.mainQueue] {
-        auto names = finder->currentSourceNames();
-        std::sort(names.begin(), names.end());
-        // The read holds only the token: a model gone by then drops the result.
-        mainQueue.post([alive, this, names = std::move(names)]() mutable {
-            if (alive.lock()) publishNDISourceNames(std::move(names));
+    ndiFindQueue_.async(
+        [finder = ndiFinder_, alive = lifetime_.token(), this, &mainQueue = env_.mainQueue] {
+            auto names = finder->currentSourceNames();
+            std::sort(names.begin(), names.end());
+            // The read holds only the token: a model gone by then drops the result.
+            mainQueue.post(alive.guard([this, names = std::move(names)]() mutable {
+                publishNDISourceNames(std::move(names));
+            }));
         });
-    });
 }
 
 void AppModel::publishNDISourceNames(std::vector<std::string> names) {

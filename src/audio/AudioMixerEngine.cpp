@@ -28,15 +28,14 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, Main
     addSfxChannel();
     // The handler runs on the server's thread: it only posts, holding the engine weakly.
     deviceHandler_ = system_.devices().addChangeHandler(
-        [this, &mainQueue, alive = std::weak_ptr<bool>(alive_)](AudioDeviceBackend::Change change) {
-            mainQueue.post([this, alive, change] {
-                if (alive.expired()) return;
+        [this, &mainQueue, alive = lifetime_.token()](AudioDeviceBackend::Change change) {
+            mainQueue.post(alive.guard([this, change] {
                 if (change == AudioDeviceBackend::Change::devices) {
                     checkWatchedDevices();
                 } else {
                     refreshSystemChannels();
                 }
-            });
+            }));
         });
     startProgramEngine();
     meterTimer_.start(
@@ -44,7 +43,7 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, Main
 }
 
 AudioMixerEngine::~AudioMixerEngine() {
-    alive_.reset();
+    lifetime_.end();
     system_.devices().removeChangeHandler(deviceHandler_);
     stopRendering();
     for (auto& bus : monitorBuses_) {
@@ -54,9 +53,7 @@ AudioMixerEngine::~AudioMixerEngine() {
 }
 
 void AudioMixerEngine::postGuarded(std::function<void()> work, double delay) {
-    mainQueue_.postAfter(delay, [alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
-        if (!alive.expired()) work();
-    });
+    mainQueue_.postAfter(delay, lifetime_.guard(std::move(work)));
 }
 
 void AudioMixerEngine::addSfxChannel() {
@@ -150,12 +147,9 @@ void AudioMixerEngine::startProgramEngine() {
         bindOutputDevice(*programOutput_);
         if (!playback_) {
             playback_ = system_.makePlaybackStream();
-            playback_->setFailureHandler(
-                [this, &queue = mainQueue_, alive = std::weak_ptr<bool>(alive_)] {
-                    queue.post([this, alive] {
-                        if (!alive.expired()) onPlaybackFailed();
-                    });
-                });
+            playback_->setFailureHandler([this, &queue = mainQueue_, alive = lifetime_.token()] {
+                queue.post(alive.guard([this] { onPlaybackFailed(); }));
+            });
         }
         auto started = playback_->start(
             programOutput_->uid, [this](float* out, std::uint32_t n) { mix_.render(out, n); });

@@ -22,6 +22,7 @@
 #include "audio/SystemAudioFilter.h"
 #include "audio/dsp/AudioFilterConfig.h"
 #include "base/HostClock.h"
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/MainQueueTimer.h"
 #include "platform/audio/AudioSystem.h"
@@ -300,7 +301,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     bool recheckPending_ = false;
     std::set<std::uint32_t> pinAttempted_;
     int deviceHandler_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
     MainQueueTimer meterTimer_{mainQueue_, clock_};
 };
 

@@ -73,10 +73,8 @@ void AudioMixerEngine::watchCapture(AudioTrackProcessor& channel) {
     auto* device = dynamic_cast<DeviceAudioChannel*>(&channel);
     if (device == nullptr) return;
     device->setCaptureEndedHandler(
-        [this, &queue = mainQueue_, alive = std::weak_ptr<bool>(alive_), id = channel.id()] {
-            queue.post([this, alive, id] {
-                if (!alive.expired()) onCaptureEnded(id);
-            });
+        [this, &queue = mainQueue_, alive = lifetime_.token(), id = channel.id()] {
+            queue.post(alive.guard([this, id] { onCaptureEnded(id); }));
         });
 }
 

@@ -98,12 +98,9 @@ void AudioMixerEngine::startMonitorBus(MonitorBus& bus) {
     if (!bus.device || processors_.empty()) return;
     if (!bus.playback) {
         bus.playback = system_.makePlaybackStream();
-        bus.playback->setFailureHandler(
-            [this, &queue = mainQueue_, alive = std::weak_ptr<bool>(alive_)] {
-                queue.post([this, alive] {
-                    if (!alive.expired()) handleConfigurationChange();
-                });
-            });
+        bus.playback->setFailureHandler([this, &queue = mainQueue_, alive = lifetime_.token()] {
+            queue.post(alive.guard([this] { handleConfigurationChange(); }));
+        });
     }
     auto started = bus.playback->start(
         bus.device->uid, [&mix = bus.mix](float* out, std::uint32_t n) { mix.render(out, n); });

@@ -55,13 +55,11 @@ SFXStore::SFXStore(MainQueue& mainQueue)
     if (loaded) sounds_ = std::move(*loaded);
     // An unknown category would be saved as "effect"; keep the index as it was first.
     if (categoryReplaced) index_.markUnreadable("a sound has an unknown category");
-    mainQueue_.post([this, alive = alive_] {
-        if (*alive) ensureBuiltins();
-    });
+    mainQueue_.post(lifetime_.guard([this] { ensureBuiltins(); }));
 }
 
 SFXStore::~SFXStore() {
-    *alive_ = false;
+    lifetime_.end();
     renderQueue_.reset();  // waits for a render under way, which stops at its next sound
 }
 
@@ -93,18 +91,17 @@ void SFXStore::ensureBuiltins() {
     }
     if (toWrite.empty()) return;
 
-    renderQueue_->async([&queue = mainQueue_, dir = dir_, toWrite, alive = alive_, this] {
-        std::vector<std::string> written;
-        for (const auto& preset : toWrite) {
-            if (!*alive) return;
-            const auto fileName = builtinFileName(preset.name);
-            if (SFXSynth::writeWAV(preset.name, preset.make, dir / fileName))
-                written.push_back(fileName);
-        }
-        queue.post([this, alive, written] {
-            if (*alive) addWrittenBuiltins(written);
+    renderQueue_->async(
+        [&queue = mainQueue_, dir = dir_, toWrite, alive = lifetime_.token(), this] {
+            std::vector<std::string> written;
+            for (const auto& preset : toWrite) {
+                if (alive.expired()) return;
+                const auto fileName = builtinFileName(preset.name);
+                if (SFXSynth::writeWAV(preset.name, preset.make, dir / fileName))
+                    written.push_back(fileName);
+            }
+            queue.post(alive.guard([this, written] { addWrittenBuiltins(written); }));
         });
-    });
 }
 
 void SFXStore::addWrittenBuiltins(const std::vector<std::string>& fileNames) {

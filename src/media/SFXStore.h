@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "base/JsonFile.h"
+#include "base/Lifetime.h"
 #include "media/SFXItem.h"
 
 namespace qm {
@@ -60,8 +60,8 @@ class SFXStore : public QObject {
     std::filesystem::path dir_;
     JsonFile index_;
     std::vector<SFXItem> sounds_;
-    // Cleared when the store goes, so that a running render stops and posted work does nothing.
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    // Ended when the store goes, so that a running render stops and posted work does nothing.
+    Lifetime lifetime_;
     std::unique_ptr<SerialQueue> renderQueue_;
 };
 

@@ -41,15 +41,14 @@ StreamPanelModel::~StreamPanelModel() {
 
 // The live clocks advance only when the panel redraws: once a second while anything streams.
 void StreamPanelModel::scheduleTick() {
-    tickToken_ = mainQueue_.postAfter(kTickInterval, [this, alive = std::weak_ptr(alive_)] {
-        if (alive.expired()) return;
+    tickToken_ = mainQueue_.postAfter(kTickInterval, lifetime_.guard([this] {
         tickToken_.reset();
         if (engine_.isActive()) {
             ++tick_;
             emit changed();
         }
         scheduleTick();
-    });
+    }));
 }
 
 std::vector<StreamRowView> StreamPanelModel::rows() const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "outputs/StreamDestination.h"
 #include "outputs/StreamEditorRequest.h"
@@ -88,7 +89,7 @@ class StreamPanelModel : public QObject {
     std::function<void()> dismiss_;
     int tick_ = 0;
     std::optional<MainQueue::Token> tickToken_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 }  // namespace qm

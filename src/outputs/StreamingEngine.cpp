@@ -81,12 +81,8 @@ void StreamingEngine::start(const StreamDestination& destination) {
                                      ? std::pair{1080, 1920}
                                      : canvasSizeProvider_();
 
-    std::weak_ptr<bool> alive = alive_;
-    auto onState = [this, alive](const Uuid& id, const StreamState& state) {
-        mainQueue_.post([this, alive, id, state] {
-            if (alive.expired()) return;
-            handleSessionState(id, state);
-        });
+    auto onState = [this, alive = lifetime_.token()](const Uuid& id, const StreamState& state) {
+        mainQueue_.post(alive.guard([this, id, state] { handleSessionState(id, state); }));
     };
     auto session =
         std::make_shared<StreamSession>(limited, std::move(*key), width, height, std::move(onState),
@@ -179,12 +175,10 @@ bool StreamingEngine::isActive() const {
 
 void StreamingEngine::ensureHealthTask() {
     if (healthTask_) return;
-    std::weak_ptr<bool> alive = alive_;
-    healthTask_ = mainQueue_.postAfter(kHealthInterval, [this, alive] {
-        if (alive.expired()) return;
+    healthTask_ = mainQueue_.postAfter(kHealthInterval, lifetime_.guard([this] {
         healthTask_.reset();
         sampleHealth();
-    });
+    }));
 }
 
 void StreamingEngine::sampleHealth() {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
 #include "outputs/StreamHealthModel.h"
@@ -83,7 +84,7 @@ class StreamingEngine : public QObject {
     TransportFactory makeTransport_;
     RunnerFactory makeRunner_;
     CanvasSizeProvider canvasSizeProvider_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 
     std::unordered_map<Uuid, StreamState> states_;
     StreamHealthModel health_;

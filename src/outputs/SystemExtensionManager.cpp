@@ -117,10 +117,9 @@ void SystemExtensionManager::finished(Request request, QProcess& process, int ex
     const bool startFailed = process.error() == QProcess::FailedToStart;
     const std::string output = startFailed ? std::string() : lastLine(process);
     // The process object is freed once its signal has returned.
-    mainQueue_.post([alive = std::weak_ptr<int>(alive_), this, target = &process] {
-        if (!alive.lock()) return;
+    mainQueue_.post(lifetime_.guard([this, target = &process] {
         processes_.remove_if([target](const auto& p) { return p.get() == target; });
-    });
+    }));
     if (request == Request::deactivation && client_) client_->resume();
 
     if (startFailed) {
@@ -153,9 +152,8 @@ void SystemExtensionManager::waitForNode(int pollsLeft) {
         setStatus({Status::Kind::failed, message});
         return;
     }
-    mainQueue_.postAfter(kNodePollSeconds, [alive = std::weak_ptr<int>(alive_), this, pollsLeft] {
-        if (alive.lock()) waitForNode(pollsLeft - 1);
-    });
+    mainQueue_.postAfter(kNodePollSeconds,
+                         lifetime_.guard([this, pollsLeft] { waitForNode(pollsLeft - 1); }));
 }
 
 void SystemExtensionManager::fail(const std::string& description, int code) {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "base/Lifetime.h"
+
 class QProcess;
 
 namespace qm {
@@ -70,7 +72,7 @@ class SystemExtensionManager {
     MainQueue& mainQueue_;
     ExtensionPrograms programs_;
     std::list<std::unique_ptr<QProcess>> processes_;  // requests still running
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
 };
 
 }  // namespace qm

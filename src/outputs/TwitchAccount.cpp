@@ -58,14 +58,12 @@ TwitchAccount::TwitchAccount(Settings& settings, Keychain& keychain, MainQueue& 
     network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     clientID_ = QString::fromStdString(settings_.stringValue(kClientIDKey).value_or(""));
     if (storedToken()) {
-        mainQueue_.post([this, alive = alive_] {
-            if (*alive) refreshAccount();
-        });
+        mainQueue_.post(lifetime_.guard([this] { refreshAccount(); }));
     }
 }
 
 TwitchAccount::~TwitchAccount() {
-    *alive_ = false;
+    lifetime_.end();
     if (signInTimeout_) mainQueue_.cancel(signInTimeout_);
 }
 

@@ -13,6 +13,7 @@
 #include <tl/expected.hpp>
 #include <utility>
 
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "outputs/TwitchError.h"
 
@@ -126,7 +127,7 @@ class TwitchAccount : public QObject {
     TwitchRedirectListener* listener_ = nullptr;
     QByteArray signInState_;
     MainQueue::Token signInTimeout_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 }  // namespace qm

@@ -65,12 +65,11 @@ void TwitchAccount::connectAccount() {
                          .arg(endpoints_.redirectPort));
         return;
     }
-    signInTimeout_ = mainQueue_.postAfter(kSignInTimeout, [this, alive = alive_] {
-        if (!*alive) return;
+    signInTimeout_ = mainQueue_.postAfter(kSignInTimeout, lifetime_.guard([this] {
         signInTimeout_ = 0;
         endSignIn();
         setLastError(QStringLiteral("Twitch sign-in timed out."));
-    });
+    }));
 
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("client_id"), clientID);

@@ -136,16 +136,15 @@ void CameraSource::deviceLost(VideoDeviceError error) {
 }
 
 void CameraSource::scheduleReopen(std::uint64_t generation) {
-    std::weak_ptr<int> alive = lifetime_;
-    mainQueue_.postAfter(kReopenDelay, [this, alive, generation] {
-        if (alive.expired() || generation != generation_ || !isRunning()) return;
+    mainQueue_.postAfter(kReopenDelay, lifetime_.guard([this, generation] {
+        if (generation != generation_ || !isRunning()) return;
         queue_.async([this, generation] {
             if (generation != generation_) return;
             if (auto reopened = openAndStream(); !reopened) {
                 scheduleReopen(generation_);
             }
         });
-    });
+    }));
 }
 
 void CameraSource::closeDevice() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
 #include "platform/capture/VideoCaptureBackend.h"
@@ -55,7 +56,7 @@ private:
     std::atomic<bool> starting_{false};
     // Bumped by every start and stop so reads and retries of an earlier run end by themselves.
     std::atomic<std::uint64_t> generation_{0};
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
 
     std::unique_ptr<VideoCaptureDevice> openDevice_;  // queue only
     VideoFrameConverter converter_;                   // queue only

@@ -34,11 +34,8 @@ std::optional<double> LoopingVideoSource::trimEnd() const {
 
 tl::expected<void, SourceError> LoopingVideoSource::start() {
     if (isRunning()) return {};
-    std::weak_ptr<int> alive = lifetime_;
     player_.replaceItem(fileURL_);
-    player_.setItemEndHandler([this, alive] {
-        if (!alive.expired()) loopFromItemEnd();
-    });
+    player_.setItemEndHandler(lifetime_.guard([this] { loopFromItemEnd(); }));
     player_.play();
     installBoundaryObserver();
     if (trimStart() > 0) player_.seek(trimStart());
@@ -84,11 +81,8 @@ void LoopingVideoSource::unpark() {
 }
 
 void LoopingVideoSource::startPump() {
-    std::weak_ptr<int> alive = lifetime_;
-    pump_.start(kPumpInterval, [this, alive] {
-        pumpQueue_.async([this, alive] {
-            if (!alive.expired()) pumpFrame();
-        });
+    pump_.start(kPumpInterval, [this, alive = lifetime_.token()] {
+        pumpQueue_.async(alive.guard([this] { pumpFrame(); }));
     });
 }
 
@@ -103,10 +97,7 @@ void LoopingVideoSource::installBoundaryObserver() {
     player_.setBoundary(std::nullopt, nullptr);
     const auto end = trimEnd();
     if (!end || trimStart() >= *end || !player_.hasItem()) return;
-    std::weak_ptr<int> alive = lifetime_;
-    player_.setBoundary(*end, [this, alive] {
-        if (!alive.expired()) loopFromTrimEnd();
-    });
+    player_.setBoundary(*end, lifetime_.guard([this] { loopFromTrimEnd(); }));
 }
 
 void LoopingVideoSource::loopFromTrimEnd() {

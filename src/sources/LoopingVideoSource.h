@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/HostClock.h"
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/MainQueueTimer.h"
 #include "base/SerialQueue.h"
@@ -65,7 +66,7 @@ class LoopingVideoSource final : public BaseSource, public ParkableSource, publi
     std::atomic<double> trimStart_{0};
     std::atomic<double> trimEnd_;  // NaN: no out point
     TrimChanged onTrimChanged_;    // main thread
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
     MoviePlayer player_;
     MainQueueTimer pump_;
     SerialQueue pumpQueue_{"Quillmarrow.LoopSource"};  // last: drained before the rest goes

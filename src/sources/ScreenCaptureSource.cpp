@@ -151,15 +151,13 @@ void ScreenCaptureSource::streamStopped(std::uint64_t streamGeneration, const Ca
 
 void ScreenCaptureSource::scheduleRestart() {
     if (restartPending_.exchange(true)) return;
-    std::weak_ptr<int> alive = lifetime_;
-    mainQueue_.postAfter(kRestartDelay, [this, alive] {
-        if (alive.expired()) return;
+    mainQueue_.postAfter(kRestartDelay, lifetime_.guard([this] {
         if (stopped_) {
             restartPending_ = false;
             return;
         }
         restart();
-    });
+    }));
 }
 
 void ScreenCaptureSource::restart() {

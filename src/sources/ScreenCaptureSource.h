@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
 #include "platform/capture/ScreenCaptureBackend.h"
@@ -74,7 +75,7 @@ class ScreenCaptureSource final : public BaseSource, public ParkableSource {
     std::atomic<std::uint64_t> streamGeneration_{0};
     CaptureQuality quality_ = CaptureQuality::hd1080;
     bool restarting_ = false;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
     // Last, so that it is drained (stopping any stream handed to it) before the rest goes.
     SerialQueue queue_{"Quillmarrow.ScreenCaptureSource"};
 };

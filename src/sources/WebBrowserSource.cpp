@@ -32,7 +32,7 @@ WebBrowserSource::WebBrowserSource(std::string id, std::string displayName, std:
 
 WebBrowserSource::~WebBrowserSource() {
     teardown();
-    lifetime_.reset();
+    lifetime_.end();
     // A conversion that already runs finishes before this source's slot goes.
     convertQueue().sync([] {});
 }
@@ -48,20 +48,14 @@ std::optional<std::string> WebBrowserSource::normalizedAddress(std::string_view 
 }
 
 tl::expected<void, SourceError> WebBrowserSource::start() {
-    std::weak_ptr<int> alive = lifetime_;
-    mainQueue_.post([this, alive] {
-        if (!alive.expired()) loadPage();
-    });
+    mainQueue_.post(lifetime_.guard([this] { loadPage(); }));
     setRunning(true);
     return {};
 }
 
 void WebBrowserSource::stop() {
     setRunning(false);
-    std::weak_ptr<int> alive = lifetime_;
-    mainQueue_.post([this, alive] {
-        if (!alive.expired()) teardown();
-    });
+    mainQueue_.post(lifetime_.guard([this] { teardown(); }));
 }
 
 void WebBrowserSource::loadPage() {
@@ -75,10 +69,7 @@ void WebBrowserSource::loadPage() {
     }
     pageLoaded_ = true;
     openView();
-    std::weak_ptr<int> alive = lifetime_;
-    timer_.start(1.0 / kFPS, [this, alive] {
-        if (!alive.expired()) capture();
-    });
+    timer_.start(1.0 / kFPS, lifetime_.guard([this] { capture(); }));
 }
 
 void WebBrowserSource::teardown() {
@@ -122,21 +113,19 @@ void WebBrowserSource::capture() {
     PageHostClient* client = openView();
     if (!client || snapshotting_) return;
     snapshotting_ = true;
-    std::weak_ptr<int> alive = lifetime_;
-    client->snapshotView(*view_, [this, alive](std::optional<PageHostClient::Snapshot> snapshot) {
-        if (alive.expired()) return;
-        if (!snapshot) {
-            snapshotting_ = false;
-            return;
-        }
-        convertQueue().async([this, alive, snapshot = std::move(*snapshot)] {
-            if (alive.expired()) return;
-            convert(snapshot);
-            mainQueue_.post([this, alive] {
-                if (!alive.expired()) snapshotting_ = false;
-            });
-        });
-    });
+    client->snapshotView(
+        *view_, lifetime_.guard([this](std::optional<PageHostClient::Snapshot> snapshot) {
+            if (!snapshot) {
+                snapshotting_ = false;
+                return;
+            }
+            // The worker checks the token only; the destructor waits for a conversion under way.
+            const Lifetime::Token alive = lifetime_.token();
+            convertQueue().async(alive.guard([this, alive, snapshot = std::move(*snapshot)] {
+                convert(snapshot);
+                mainQueue_.post(alive.guard([this] { snapshotting_ = false; }));
+            }));
+        }));
 }
 
 void WebBrowserSource::convert(const PageHostClient::Snapshot& snapshot) {
@@ -160,14 +149,13 @@ void WebBrowserSource::capturePage(const QString& current) {
     PageHostClient* client = viewClient();
     if (!client) return;
     client->setViewCaptureTitle(*view_, QString::fromUtf8(kSavedTitle));
-    std::weak_ptr<int> alive = lifetime_;
     const int view = *view_;
     const std::uint64_t generation = openedIn_;
-    mainQueue_.postAfter(kSavedTitleSeconds, [this, alive, view, generation] {
-        if (alive.expired() || view_ != view || openedIn_ != generation) return;
+    mainQueue_.postAfter(kSavedTitleSeconds, lifetime_.guard([this, view, generation] {
+        if (view_ != view || openedIn_ != generation) return;
         if (PageHostClient* client = viewClient())
             client->setViewCaptureTitle(view, QString::fromUtf8(kUsePageTitle));
-    });
+    }));
 }
 
 void WebBrowserSource::rememberAddress(const std::string& address) {

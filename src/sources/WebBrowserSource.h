@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/HostClock.h"
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/MainQueueTimer.h"
 #include "platform/web/PageHostClient.h"
@@ -79,7 +80,7 @@ class WebBrowserSource final : public BaseSource {
     std::uint64_t openedIn_ = 0;           // the host generation the view was opened in
     std::unique_ptr<QObject> hostEvents_;  // the connections to that host's view events
     MainQueueTimer timer_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
 };
 
 }  // namespace qm

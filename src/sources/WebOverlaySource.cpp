@@ -41,26 +41,20 @@ WebOverlaySource::WebOverlaySource(std::string id, std::string displayName,
 
 WebOverlaySource::~WebOverlaySource() {
     timer_.stop();
-    lifetime_.reset();
+    lifetime_.end();
     // A conversion that already runs finishes before this source's slot goes.
     convertQueue().sync([] {});
 }
 
 tl::expected<void, SourceError> WebOverlaySource::start() {
-    std::weak_ptr<int> alive = lifetime_;
-    mainQueue_.post([this, alive] {
-        if (!alive.expired()) loadPage();
-    });
+    mainQueue_.post(lifetime_.guard([this] { loadPage(); }));
     setRunning(true);
     return {};
 }
 
 void WebOverlaySource::stop() {
     setRunning(false);
-    std::weak_ptr<int> alive = lifetime_;
-    mainQueue_.post([this, alive] {
-        if (!alive.expired()) teardown();
-    });
+    mainQueue_.post(lifetime_.guard([this] { teardown(); }));
 }
 
 void WebOverlaySource::loadPage() {
@@ -81,10 +75,7 @@ void WebOverlaySource::teardown() {
 }
 
 void WebOverlaySource::restartTimer() {
-    std::weak_ptr<int> alive = lifetime_;
-    timer_.start(active_ ? 1.0 / liveFPS_ : kIdleInterval, [this, alive] {
-        if (!alive.expired()) capture();
-    });
+    timer_.start(active_ ? 1.0 / liveFPS_ : kIdleInterval, lifetime_.guard([this] { capture(); }));
 }
 
 bool WebOverlaySource::startHost() {
@@ -98,17 +89,15 @@ bool WebOverlaySource::startHost() {
         logSourceWarning("Web overlay \"" + displayName() + "\": " + host->failure().toStdString());
         return false;
     }
-    std::weak_ptr<int> alive = lifetime_;
-    QObject::connect(host.get(), &PageHostClient::loaded, [this, alive](bool) {
-        if (!alive.expired()) pushConfig();
-    });
-    QObject::connect(host.get(), &PageHostClient::ended, [this, alive](const QString& reason) {
-        if (alive.expired()) return;
-        logSourceWarning("Web overlay \"" + displayName() + "\": " + reason.toStdString() +
-                         "; it keeps its last frame and starts a new page host.");
-        // Not deleted inside its own signal.
-        mainQueue_.post([host = host_.release()] { delete host; });
-    });
+    QObject::connect(host.get(), &PageHostClient::loaded,
+                     lifetime_.guard([this](bool) { pushConfig(); }));
+    QObject::connect(
+        host.get(), &PageHostClient::ended, lifetime_.guard([this](const QString& reason) {
+            logSourceWarning("Web overlay \"" + displayName() + "\": " + reason.toStdString() +
+                             "; it keeps its last frame and starts a new page host.");
+            // Not deleted inside its own signal.
+            mainQueue_.post([host = host_.release()] { delete host; });
+        }));
     host_ = std::move(host);
     return true;
 }
@@ -130,21 +119,19 @@ void WebOverlaySource::capture() {
     if (!host_ || !host_->isRunning() || snapshotting_) return;
     snapshotting_ = true;
     snapshotAskedAt_ = clock_.now();
-    std::weak_ptr<int> alive = lifetime_;
-    host_->snapshot(!active_, [this, alive](std::optional<PageHostClient::Snapshot> snapshot) {
-        if (alive.expired()) return;
-        if (!snapshot) {
-            snapshotting_ = false;
-            return;
-        }
-        convertQueue().async([this, alive, snapshot = std::move(*snapshot)] {
-            if (alive.expired()) return;
-            convert(snapshot);
-            mainQueue_.post([this, alive] {
-                if (!alive.expired()) snapshotting_ = false;
-            });
-        });
-    });
+    host_->snapshot(
+        !active_, lifetime_.guard([this](std::optional<PageHostClient::Snapshot> snapshot) {
+            if (!snapshot) {
+                snapshotting_ = false;
+                return;
+            }
+            // The worker checks the token only; the destructor waits for a conversion under way.
+            const Lifetime::Token alive = lifetime_.token();
+            convertQueue().async(alive.guard([this, alive, snapshot = std::move(*snapshot)] {
+                convert(snapshot);
+                mainQueue_.post(alive.guard([this] { snapshotting_ = false; }));
+            }));
+        }));
 }
 
 void WebOverlaySource::checkHost() {
@@ -170,10 +157,8 @@ void WebOverlaySource::checkHost() {
     if (!probing_) {
         probing_ = true;
         probeAskedAt_ = now;
-        std::weak_ptr<int> alive = lifetime_;
-        host_->runJavaScript(QStringLiteral("0"), [this, alive](QJsonValue) {
-            if (!alive.expired()) probing_ = false;
-        });
+        host_->runJavaScript(QStringLiteral("0"),
+                             lifetime_.guard([this](QJsonValue) { probing_ = false; }));
     }
 }
 
@@ -198,11 +183,10 @@ void WebOverlaySource::pushConfig() {
 
 void WebOverlaySource::replay() {
     if (!host_) return;
-    std::weak_ptr<int> alive = lifetime_;
-    host_->runJavaScript(QString::fromLatin1(kReplayScript), [this, alive](QJsonValue result) {
-        if (alive.expired() || !host_) return;
-        if (!(result.isBool() && result.toBool())) host_->reload();
-    });
+    host_->runJavaScript(QString::fromLatin1(kReplayScript),
+                         lifetime_.guard([this](QJsonValue result) {
+                             if (host_ && !(result.isBool() && result.toBool())) host_->reload();
+                         }));
 }
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/HostClock.h"
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/MainQueueTimer.h"
 #include "platform/web/PageHostClient.h"
@@ -99,7 +100,7 @@ class WebOverlaySource final : public BaseSource, public ParkableSource, public 
     double hostStartedAt_ = -1e9;
     std::unique_ptr<PageHostClient> host_;
     MainQueueTimer timer_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
 };
 
 }  // namespace qm

@@ -24,16 +24,12 @@ SwitcherEngine::SwitcherEngine(Role role, const HostClock& clock, MainQueue& mai
       programScene_(emptyScene("Program")),
       previewScene_(emptyScene("Preview")),
       store_(std::make_shared<SwitcherSnapshotStore>(clock)),
-      studioModeFlag_(std::make_shared<std::atomic<bool>>(true)),
-      alive_(std::make_shared<int>(0)) {}
+      studioModeFlag_(std::make_shared<std::atomic<bool>>(true)) {}
 
 SwitcherEngine::~SwitcherEngine() = default;
 
 void SwitcherEngine::schedule(double seconds, std::function<void(SwitcherEngine&)> work) {
-    mainQueue_.postAfter(seconds,
-                         [alive = std::weak_ptr<int>(alive_), self = this, work = std::move(work)] {
-                             if (alive.lock()) work(*self);
-                         });
+    mainQueue_.postAfter(seconds, lifetime_.guard([this, work = std::move(work)] { work(*this); }));
 }
 
 void SwitcherEngine::attach() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/HostClock.h"
+#include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/Uuid.h"
 #include "scene/MixerScene.h"
@@ -249,8 +250,7 @@ class SwitcherEngine : public QObject {
 
     // Read by the render thread's preview-is-live test, which holds it weakly.
     std::shared_ptr<std::atomic<bool>> studioModeFlag_;
-    // Expires with the switcher; scheduled work holds it weakly.
-    std::shared_ptr<int> alive_;
+    Lifetime lifetime_;  // scheduled work runs only while the switcher lives
 };
 
 }  // namespace qm

@@ -67,9 +67,9 @@ void MiniModeController::exit() {
 
 // The close button only hides the panel; leaving mini mode waits for the close to finish.
 void MiniModeController::windowWillClose() {
-    mainQueue_.post([this, alive = std::weak_ptr<int>(alive_)] {
-        if (alive.lock() && isActive_) exit();
-    });
+    mainQueue_.post(lifetime_.guard([this] {
+        if (isActive_) exit();
+    }));
 }
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ports/PresenterPanels.h"
+#include "base/Lifetime.h"
 
 class QWindow;
 
@@ -53,7 +54,7 @@ class MiniModeController : public QObject, public MiniModePort {
     MiniModeView* view_ = nullptr;
     std::vector<QPointer<QWindow>> hiddenWindows_;
     bool isActive_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
 };
 
 }  // namespace qm
