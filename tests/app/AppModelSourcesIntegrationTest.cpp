@@ -3,6 +3,7 @@
 #include <QThread>
 #include <fstream>
 
+#include "../sources/FakeAudioInputLister.h"
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
@@ -70,13 +71,6 @@ TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfte
     ASSERT_TRUE(f.pumpUntil([&] { return model.startingIDs().empty(); }));
 }
 
-class NoAudioInputs final : public AudioInputLister {
-  public:
-    tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
-        return std::vector<AudioInputSource>{};
-    }
-};
-
 // The model over a real X11 screen: an off-air display capture stops its stream at the liveness
 // pass and starts a new one when it comes back on air.
 TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir) {
@@ -90,7 +84,7 @@ TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir
     f.build();
     auto& model = *f.model;
 
-    NoAudioInputs audio;
+    test::FakeAudioInputLister audio;
     CaptureDeviceDiscovery discovery(audio, f.cameras, x11);
     const auto targets = discovery.fetchScreenTargets();
     ASSERT_TRUE(targets && !targets->displays.empty());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FakeAudioInputLister.h"
 #include "FakeScreenCaptureBackend.h"
 #include "platform/capture/FakeVideoCaptureBackend.h"
 #include "sources/CaptureDeviceDiscovery.h"
@@ -7,19 +8,11 @@
 namespace qm {
 namespace {
 
-class FakeAudioDevices final : public AudioInputLister {
-public:
-    tl::expected<std::vector<AudioInputSource>, PulseError> inputs;
-    tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
-        return inputs;
-    }
-};
-
 using test::listedWindow;
 
 class CaptureDeviceDiscoveryTest : public ::testing::Test {
 protected:
-    FakeAudioDevices audio_;
+    test::FakeAudioInputLister audio_;
     FakeVideoCaptureBackend video_;
     test::FakeScreenCaptureBackend screen_;
     CaptureDeviceDiscovery discovery_{audio_, video_, screen_};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "FakeAudioInputLister.h"
 #include "LockedManualMainQueue.h"
 #include "WaitUntil.h"
 #include "X11TestWindows.h"
@@ -35,13 +36,6 @@ class CountingBackend final : public ScreenCaptureBackend {
     ScreenCaptureBackend& inner_;
 };
 
-class NoAudioInputs final : public AudioInputLister {
-  public:
-    tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
-        return std::vector<AudioInputSource>{};
-    }
-};
-
 std::uint32_t rgbAt(const Frame& frame, int x, int y) {
     const std::uint8_t* p = frame.pixelBuffer->row(y) + 4 * x;
     return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
@@ -71,7 +65,7 @@ class ScreenCaptureSourceX11 : public ::testing::Test {
     std::unique_ptr<test::X11TestWindows> windows_;
     std::unique_ptr<X11ScreenCaptureBackend> x11_;
     std::unique_ptr<CountingBackend> backend_;
-    NoAudioInputs audio_;
+    test::FakeAudioInputLister audio_;
     FakeVideoCaptureBackend video_;
     ManualHostClock clock_;
     test::LockedManualMainQueue mainQueue_{clock_};

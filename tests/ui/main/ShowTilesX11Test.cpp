@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "../../sources/FakeAudioInputLister.h"
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
 #include "KitApplication.h"
@@ -21,13 +22,6 @@ namespace qm {
 namespace {
 
 using test::AppModelFixture;
-
-class NoAudioInputs final : public AudioInputLister {
-  public:
-    tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
-        return std::vector<AudioInputSource>{};
-    }
-};
 
 bool near(QRgb pixel, QColor expected) {
     const int tolerance = 40;
@@ -76,7 +70,7 @@ TEST(ShowTilesX11, TilesShowTheirSourcesPicturesAndTheParkedDot) {
     AppModel& model = *f.model;
 
     const std::string stillID = model.addImageSource(writeStill(f.data.path()));
-    NoAudioInputs audio;
+    test::FakeAudioInputLister audio;
     CaptureDeviceDiscovery discovery(audio, f.cameras, x11);
     const auto targets = discovery.fetchScreenTargets();
     ASSERT_TRUE(targets && !targets->displays.empty());
