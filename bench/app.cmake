@@ -1,9 +1,7 @@
 # Application-model benchmarks: what the model's frame hooks add to a compositor tick.
 qm_add_bench(bench_app_frame_hooks
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/FrameHooksBench.cpp
-    ${PROJECT_SOURCE_DIR}/tests/sources/FakeScreenCaptureBackend.cpp
-  DEPS qm_app)
-target_include_directories(bench_app_frame_hooks PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  DEPS qm_bench_app_support)
 
 # A snapshot's frame copy on the main thread and its PNG on the worker, next to their anchors.
 qm_add_bench(bench_app_snapshot

@@ -5,25 +5,17 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
 
 #include "app/AppModel.h"
-#include "audio/FakeAudioSystem.h"
 #include "base/MainQueue.h"
 #include "base/Settings.h"
-#include "base/WallClock.h"
-#include "outputs/VirtualCameraFrameSink.h"
-#include "platform/capture/FakeVideoCaptureBackend.h"
 #include "platform/gpu/GpuContext.h"
-#include "platform/hotkeys/GlobalKeyGrabber.h"
-#include "platform/keychain/InMemoryKeychain.h"
 #include "render/CompositorEngine.h"
 #include "render/FrameClock.h"
 #include "render/GpuPreviewView.h"
 #include "scene/StaticSource.h"
-#include "sources/FakeScreenCaptureBackend.h"
+#include "support/BenchAppEnvironment.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/kit/ViewSettings.h"
@@ -43,26 +35,6 @@ namespace {
 
 constexpr double kSeconds = 4;
 constexpr int kPaints = 300;
-
-class DroppingVirtualCamera final : public VirtualCameraFrameSink {
-  public:
-    void send(const PixelBufferRef&, double) override {}
-};
-
-class NoKeys final : public GlobalKeyGrabber {
-  public:
-    bool grab(KeyCombination) override { return false; }
-    void ungrab(KeyCombination) override {}
-    void setPressHandler(std::function<void(KeyCombination)>) override {}
-};
-
-std::filesystem::path privateDataDir() {
-    char folder[] = "/tmp/quillmarrow-bench-XXXXXX";
-    const std::filesystem::path made = mkdtemp(folder);
-    ::setenv("QUILLMARROW_DATA_DIR", made.c_str(), 1);
-    ::setenv("QUILLMARROW_MEDIA_DIR", (made / "media").c_str(), 1);
-    return made;
-}
 
 // The views paint on the main thread; the compositor, the encoders and the decoders have their
 // own threads, whose time would only add noise.
@@ -124,33 +96,16 @@ struct PaintCounter : QObject {
     }
 };
 
-std::shared_ptr<StaticSource> still() {
-    auto picture = PixelBuffer::create(1920, 1080);
-    picture->fill(40, 90, 160, 255);
-    return std::make_shared<StaticSource>("bench.still", "Bench", picture);
-}
-
 int run() {
-    const auto data = privateDataDir();
+    bench::BenchAppEnvironment studio;
+    Settings& settings = studio.settings();
+    settings.setBool("Quillmarrow.onboardingDone", true);
     SteadyHostClock clock;
     QtMainQueue queue;
-    SystemWallClock wall;
-    Settings settings(data / "preferences.json");
-    settings.setBool("Quillmarrow.onboardingDone", true);
-    test::FakeAudioSystem audio;
-    FakeVideoCaptureBackend cameras;
-    test::FakeScreenCaptureBackend screens;
-    InMemoryKeychain keychain;
-    NoKeys keys;
-    AppPorts ports;
-    ports.virtualCamera = std::make_shared<DroppingVirtualCamera>();
     {
-        AppModel model(AppEnvironment{clock, queue, wall, settings, GpuContext::shared(),
-                                      std::make_unique<ThreadFrameClock>(clock, 30), audio,
-                                      std::make_unique<ManualMixClock>(),
-                                      AudioMixerEngine::Options{false}, cameras, screens, keychain,
-                                      keys, [] { return nullptr; }, ports});
-        model.registerSource(still());
+        AppModel model(
+            studio.environment(clock, queue, std::make_unique<ThreadFrameClock>(clock, 30)));
+        model.registerSource(bench::benchStill());
         model.switcher().addSourceLayer("bench.still", true);
         model.take(model.switcher(), TransitionKind::cut);
         model.switcher().addSourceLayer("bench.still", true);
@@ -229,7 +184,6 @@ int run() {
         std::printf("plain widget paint (anchor): %.3f ms\n", plainPaint);
         std::printf("ratio monitor / anchor: %.2f\n", monitorPaint / plainPaint);
     }
-    std::filesystem::remove_all(data);
     return 0;
 }
 

@@ -1,0 +1,71 @@
+#include "support/BenchAppEnvironment.h"
+
+#include <cstdlib>
+
+#include "audio/MixClock.h"
+#include "outputs/VirtualCameraFrameSink.h"
+#include "platform/gpu/GpuContext.h"
+#include "platform/hotkeys/GlobalKeyGrabber.h"
+#include "render/FrameClock.h"
+
+namespace qm::bench {
+namespace {
+
+// Takes each virtual-camera frame as a client would, without a device.
+class DroppingVirtualCamera final : public VirtualCameraFrameSink {
+  public:
+    void send(const PixelBufferRef&, double) override {}
+};
+
+class NoKeys final : public GlobalKeyGrabber {
+  public:
+    bool grab(KeyCombination) override { return false; }
+    void ungrab(KeyCombination) override {}
+    void setPressHandler(std::function<void(KeyCombination)>) override {}
+};
+
+std::filesystem::path privateDataDir() {
+    char folder[] = "/tmp/quillmarrow-bench-XXXXXX";
+    const std::filesystem::path made = mkdtemp(folder);
+    ::setenv("QUILLMARROW_DATA_DIR", made.c_str(), 1);
+    ::setenv("QUILLMARROW_MEDIA_DIR", (made / "media").c_str(), 1);
+    return made;
+}
+
+}  // namespace
+
+BenchAppEnvironment::BenchAppEnvironment()
+    : data_(privateDataDir()),
+      settings_(data_ / "preferences.json"),
+      keys_(std::make_unique<NoKeys>()) {}
+
+BenchAppEnvironment::~BenchAppEnvironment() { std::filesystem::remove_all(data_); }
+
+AppEnvironment BenchAppEnvironment::environment(const HostClock& clock, MainQueue& queue,
+                                                std::unique_ptr<FrameClock> frameClock) {
+    AppPorts ports;
+    ports.virtualCamera = std::make_shared<DroppingVirtualCamera>();
+    return AppEnvironment{clock,
+                          queue,
+                          wall_,
+                          settings_,
+                          GpuContext::shared(),
+                          std::move(frameClock),
+                          audio_,
+                          std::make_unique<ManualMixClock>(),
+                          AudioMixerEngine::Options{false},
+                          cameras_,
+                          screens_,
+                          keychain_,
+                          *keys_,
+                          [] { return nullptr; },
+                          std::move(ports)};
+}
+
+std::shared_ptr<StaticSource> benchStill() {
+    auto picture = PixelBuffer::create(1920, 1080);
+    picture->fill(40, 90, 160, 255);
+    return std::make_shared<StaticSource>("bench.still", "Bench", picture);
+}
+
+}  // namespace qm::bench
