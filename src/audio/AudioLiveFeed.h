@@ -16,7 +16,21 @@ class AudioLiveFeed {
     static constexpr std::int64_t targetFrames = 3072;
     static constexpr std::int64_t highWaterFrames = 16384;
 
-    AudioLiveFeed() : ring_(ringCapacity, targetFrames, highWaterFrames) {}
+    struct RingSizes {
+        std::int64_t capacity = ringCapacity;
+        std::int64_t target = targetFrames;
+        std::int64_t highWater = highWaterFrames;
+        bool operator==(const RingSizes&) const = default;
+    };
+    // The ring for a producer that hands over up to `burstFrames` at once (a capture source
+    // with a fixed latency delivers that much at a time, however little the stream asked for):
+    // playback waits for a burst and a margin, so that the next burst comes before the ring
+    // runs dry, and trims only above two bursts more. Producers of small blocks keep the
+    // default sizes, and so their latency.
+    static RingSizes ringSizesFor(std::int64_t burstFrames);
+
+    explicit AudioLiveFeed(std::int64_t burstFrames = 0)
+        : AudioLiveFeed(ringSizesFor(burstFrames)) {}
 
     AudioJitterBuffer& ring() { return ring_; }
     const AudioJitterBuffer& ring() const { return ring_; }
@@ -31,6 +45,9 @@ class AudioLiveFeed {
     }
 
   private:
+    explicit AudioLiveFeed(const RingSizes& sizes)
+        : ring_(sizes.capacity, sizes.target, sizes.highWater) {}
+
     AudioJitterBuffer ring_;
     std::atomic<std::uint32_t> gainBits_{std::bit_cast<std::uint32_t>(1.0f)};
 };

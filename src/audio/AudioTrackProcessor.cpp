@@ -113,7 +113,7 @@ void AudioTrackProcessor::applyGains(bool anyCued) {
 std::shared_ptr<AudioLiveFeed> AudioTrackProcessor::monitorFeed(const std::string& busId) {
     std::lock_guard guard(feedsLock_);
     auto& feed = monitorFeeds_[busId];
-    if (!feed) feed = std::make_shared<AudioLiveFeed>();
+    if (!feed) feed = std::make_shared<AudioLiveFeed>(burstFrames_);
     return feed;
 }
 
@@ -132,6 +132,21 @@ std::vector<std::shared_ptr<AudioLiveFeed>> AudioTrackProcessor::monitorFeeds() 
     std::vector<std::shared_ptr<AudioLiveFeed>> feeds;
     for (const auto& [bus, feed] : monitorFeeds_) feeds.push_back(feed);
     return feeds;
+}
+
+void AudioTrackProcessor::sizeFeedsForBursts(std::int64_t frames) {
+    const bool sameSizes =
+        AudioLiveFeed::ringSizesFor(frames) == AudioLiveFeed::ringSizesFor(burstFrames_);
+    burstFrames_ = frames;
+    if (sameSizes) return;
+    const auto resized = [frames](const std::shared_ptr<AudioLiveFeed>& feed) {
+        auto replacement = std::make_shared<AudioLiveFeed>(frames);
+        replacement->setGain(feed->gain());
+        return replacement;
+    };
+    programFeed_ = resized(programFeed_);
+    std::lock_guard guard(feedsLock_);
+    for (auto& [bus, feed] : monitorFeeds_) feed = resized(feed);
 }
 
 void AudioTrackProcessor::setRecordTap(RecordTap tap) {

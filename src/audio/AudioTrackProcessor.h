@@ -72,6 +72,11 @@ class AudioTrackProcessor {
     std::size_t monitorFeedCount();
     std::vector<std::shared_ptr<AudioLiveFeed>> monitorFeeds();
     void setRecordTap(RecordTap tap);
+    // Main thread, while the producer delivers nothing: sizes the channel's feeds for a producer
+    // that hands over up to `frames` at once (AudioLiveFeed::ringSizesFor). Feeds of other sizes
+    // are replaced, keeping their gains; a mix plays the new ones once the mixer publishes its
+    // feeds again (its rebuild).
+    void sizeFeedsForBursts(std::int64_t frames);
 
     // Clip channel, main thread. `playBuffer` cuts what plays and starts `buffer` (converted to
     // the common format) on every attached player; `stopPlayback` silences them.
@@ -100,6 +105,7 @@ class AudioTrackProcessor {
     std::string name_;
     const HostClock& clock_;
     FilterChain filterChain_;
+    std::int64_t burstFrames_ = 0;  // main thread
     std::shared_ptr<AudioLiveFeed> programFeed_ = std::make_shared<AudioLiveFeed>();
     std::mutex feedsLock_;
     std::map<std::string, std::shared_ptr<AudioLiveFeed>> monitorFeeds_;  // guarded by feedsLock_

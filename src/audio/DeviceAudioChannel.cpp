@@ -1,5 +1,7 @@
 #include "audio/DeviceAudioChannel.h"
 
+#include <cmath>
+
 #include "base/Log.h"
 
 namespace qm {
@@ -12,11 +14,19 @@ DeviceAudioChannel::DeviceAudioChannel(const AudioInputSource& source,
 DeviceAudioChannel::~DeviceAudioChannel() { stream_->stop(); }
 
 tl::expected<void, PulseError> DeviceAudioChannel::open() {
-    return stream_->start(
+    delivering_.store(false);
+    auto started = stream_->start(
         CaptureTarget::source(id()),
         [this](double rate, int channels, const void* bytes, std::size_t byteCount, double time) {
+            if (!delivering_.load(std::memory_order_acquire)) return;
             ingestCaptured({rate, channels, SampleType::float32, true}, bytes, byteCount, time);
         });
+    if (!started) return started;
+    // A source with a fixed latency hands over that much at once: the rings must hold it.
+    const double rate = AudioFormat::common().sampleRate;
+    sizeFeedsForBursts(std::llround(std::ceil(stream_->fragmentSeconds() * rate)));
+    delivering_.store(true, std::memory_order_release);
+    return {};
 }
 
 void DeviceAudioChannel::start() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,9 @@ class DeviceAudioChannel final : public AudioTrackProcessor {
 
   private:
     std::unique_ptr<AudioCaptureStream> stream_;
+    // Closed from each start until the feeds are sized for what the server granted: what the
+    // stream delivers meanwhile is dropped.
+    std::atomic<bool> delivering_{false};
 };
 
 }  // namespace qm

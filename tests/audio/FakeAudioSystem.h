@@ -110,10 +110,13 @@ class FakeCaptureStream final : public AudioCaptureStream {
     }
     void stop() override { deliver_ = nullptr; }
     bool isRunning() const override { return static_cast<bool>(deliver_); }
+    double fragmentSeconds() const override { return grantedFragmentSeconds; }
     void setFailureHandler(std::function<void()> handler) override {
         failure_ = std::move(handler);
     }
 
+    // What the server grants the next start.
+    double grantedFragmentSeconds = 0.01;
     const CaptureTarget& target() const { return target_; }
     // Delivers interleaved float32 frames as the server would.
     void deliver(const std::vector<float>& interleaved, double rate = 48000, int channels = 2) {
@@ -146,8 +149,10 @@ class FakeAudioSystem final : public AudioSystem {
         return stream;
     }
     std::vector<FakeCaptureStream*> captures;  // every one the engine made, in order
+    double captureFragmentSeconds = 0.01;      // what the server grants the streams made next
     std::unique_ptr<AudioCaptureStream> makeCaptureStream() override {
         auto stream = std::make_unique<FakeCaptureStream>();
+        stream->grantedFragmentSeconds = captureFragmentSeconds;
         captures.push_back(stream.get());
         return stream;
     }

@@ -41,6 +41,10 @@ class AudioCaptureStream {
     // After it returns the callback is never called again.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // Once started: the most audio the server hands over at once, in seconds. A source with a
+    // fixed latency (network, virtual and some hardware sources) hands over that much at a
+    // time, however little the stream asked for.
+    virtual double fragmentSeconds() const = 0;
     // Called once, on the stream's thread, when a running stream ends under it (its source or
     // the sound server went away). `start` opens it again.
     virtual void setFailureHandler(std::function<void()> handler) = 0;

@@ -104,6 +104,12 @@ tl::expected<void, PulseError> PulseCaptureStream::start(const CaptureTarget& ta
         releaseStream();
         return tl::unexpected(error);
     }
+    // With the latency adjusted, the fragment is the latency the source can give.
+    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
+    fragmentSeconds_ =
+        granted == nullptr
+            ? 0
+            : double(granted->fragsize) / double(pa_frame_size(&sampleSpec_)) / sampleSpec_.rate;
     return {};
 }
 

@@ -20,6 +20,7 @@ class PulseCaptureStream final : public AudioCaptureStream {
                                          CaptureCallback deliver) override;
     void stop() override;
     bool isRunning() const override;
+    double fragmentSeconds() const override { return fragmentSeconds_; }
     void setFailureHandler(std::function<void()> handler) override;
 
   private:
@@ -41,6 +42,7 @@ class PulseCaptureStream final : public AudioCaptureStream {
     pa_sample_spec sampleSpec_{};
     double startTime_ = 0;
     std::uint64_t framesDelivered_ = 0;
+    double fragmentSeconds_ = 0;  // main thread
     PulseStreamFailure failure_;
 };
 

@@ -46,5 +46,23 @@ TEST(PulseCaptureStreamTest, AVanishedSourceReportsOnceAndTheStreamOpensAgainWhe
     EXPECT_EQ(failures.load(), 1);  // a stop is not a failure
 }
 
+// A source with a fixed latency (the sine source's is 2 s) gets a fragment of its whole latency,
+// however little the stream asks for; a sink's monitor gets the 10 ms asked for.
+TEST(PulseCaptureStreamTest, TheFragmentIsWhatTheServerGrantsTheSource) {
+    test::PulseAudioServer server;
+    ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
+    ASSERT_FALSE(
+        server.pactl("load-module module-sine-source source_name=qm_sine rate=48000").empty());
+    SteadyHostClock clock;
+    const auto ignore = [](double, int, const void*, std::size_t, double) {};
+    PulseCaptureStream sine(server.server(), clock);
+    ASSERT_TRUE(sine.start(CaptureTarget::source("qm_sine"), ignore));
+    EXPECT_NEAR(sine.fragmentSeconds(), 2.0, 0.01);
+    PulseCaptureStream monitor(server.server(), clock);
+    ASSERT_TRUE(monitor.start(CaptureTarget::source("qm_test_sink.monitor"), ignore));
+    EXPECT_GT(monitor.fragmentSeconds(), 0);
+    EXPECT_LE(monitor.fragmentSeconds(), 0.02);
+}
+
 }  // namespace
 }  // namespace qm
