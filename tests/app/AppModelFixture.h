@@ -23,18 +23,23 @@
 
 namespace qm::test {
 
-// A model over the real engines on manual clocks, a private data folder and fakes for what is
-// outside the process. Build with `build()` after adjusting the settings or the ports.
-// Adds the channel "mic": on air, off cue and monitor, not following video.
-inline void addOnAirMic(AppModel& model) {
+// Puts a channel on air alone: off cue and monitor, not following video.
+inline void putOnAir(AppModel& model, const std::string& channelID) {
     auto& mixer = model.audioMixer();
-    mixer.addSourceChannel("mic", "Mic", "mic", false, std::nullopt);
-    mixer.setAir(true, "mic");
-    mixer.setCue(false, "mic");
-    mixer.setMonitor(false, "mic");
-    mixer.setAfv(false, "mic");
+    mixer.setAir(true, channelID);
+    mixer.setCue(false, channelID);
+    mixer.setMonitor(false, channelID);
+    mixer.setAfv(false, channelID);
 }
 
+// Adds the channel "mic", on air.
+inline void addOnAirMic(AppModel& model) {
+    model.audioMixer().addSourceChannel("mic", "Mic", "mic", false, std::nullopt);
+    putOnAir(model, "mic");
+}
+
+// A model over the real engines on manual clocks, a private data folder and fakes for what is
+// outside the process. Build with `build()` after adjusting the settings or the ports.
 class AppModelFixture {
   public:
     AppModelFixture() {
