@@ -215,18 +215,10 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     } else {
                         auto weights = std::make_shared<std::vector<float>>(
                             transposeConvWeights(data(w), ws[0], ws[1], ws[2], ws[3]));
-                        auto kernel = [=](Rows rows) {
+                        result.addStep(outShape.height, work, out, [=](Rows rows) {
                             conv2d(src, inShape, weights->data(), bias, window, dst, outShape, act,
                                    rows);
-                        };
-                        const bool pointwise =
-                            ws[1] == 1 && ws[2] == 1 && o.strideHeight == 1 && o.strideWidth == 1 &&
-                            inShape.height == outShape.height && inShape.width == outShape.width;
-                        if (pointwise) {
-                            result.addRowWise(outShape.height, work, {in}, out, kernel);
-                        } else {
-                            result.addStep(outShape.height, work, out, kernel);
-                        }
+                        });
                     }
                     break;
                 }
@@ -371,10 +363,11 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                         });
                     }
                     const float* operand = spread ? spread : y;
-                    result.addRowWise(aShape.height, work, {a, bCount == aShape.size() ? b : a},
-                                      out, [=](Rows rows) {
-                                          binary(kind, x, aShape, operand, bShape, dst, act, rows);
-                                      });
+                    result.addElementwise(aShape.height, work, {a, bCount == aShape.size() ? b : a},
+                                          out, [=](Rows rows) {
+                                              binary(kind, x, aShape, operand, bShape, dst, act,
+                                                     rows);
+                                          });
                     break;
                 }
                 case OpKind::logistic:
@@ -390,7 +383,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                     const std::size_t rowSize = n / static_cast<std::size_t>(rows);
                     // An exponential costs about twenty multiply-adds.
                     const double work = (kind == OpKind::logistic ? 20.0 : 1.0) * n;
-                    result.addRowWise(rows, work, {in}, out, [=](Rows band) {
+                    result.addElementwise(rows, work, {in}, out, [=](Rows band) {
                         const std::size_t first = band.begin * rowSize;
                         const std::size_t count = (band.end - band.begin) * rowSize;
                         if (kind == OpKind::logistic) {
@@ -421,8 +414,8 @@ void TfliteInterpreter::addStep(int rows, double work, int output,
     steps_.push_back({rows, work, output, std::move(kernel)});
 }
 
-void TfliteInterpreter::addRowWise(int rows, double work, std::initializer_list<int> rowInputs,
-                                   int output, std::function<void(Rows)> kernel) {
+void TfliteInterpreter::addElementwise(int rows, double work, std::initializer_list<int> rowInputs,
+                                       int output, std::function<void(Rows)> kernel) {
     if (!steps_.empty()) {
         Step& previous = steps_.back();
         if (previous.rows == rows &&

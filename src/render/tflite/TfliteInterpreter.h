@@ -13,9 +13,8 @@ namespace qm::tflite {
 // Runs a float TensorFlow Lite graph with one image input and one image output. `create` checks
 // every operator's tensor shapes against what the operator computes, folds the dequantised
 // constants and fuses a RELU or HARD_SWISH that follows a convolution or an addition into it, so
-// `run` only executes the kernels on buffers allocated up front. An elementwise operator or a 1×1
-// convolution that reads the rows its predecessor has just written runs in the same bands of
-// rows as it, while those rows are in the cache.
+// `run` only executes the kernels on buffers allocated up front. An elementwise operator that
+// reads the rows its predecessor has just written runs in the same bands of rows as it.
 //
 // Threads: one at a time; an interpreter is not shared.
 class TfliteInterpreter {
@@ -51,11 +50,10 @@ class TfliteInterpreter {
 
     TfliteInterpreter() = default;
     void addStep(int rows, double work, int output, std::function<void(Rows)> kernel);
-    // Adds an operator whose output row r reads only row r of the tensors `rowInputs` (an
-    // elementwise one, or a 1×1 convolution): into the bands of the previous step when that step
-    // writes one of them.
-    void addRowWise(int rows, double work, std::initializer_list<int> rowInputs, int output,
-                    std::function<void(Rows)> kernel);
+    // Adds an elementwise operator that reads the tensors `rowInputs` row for row: into the band
+    // of the previous step when that step writes one of them.
+    void addElementwise(int rows, double work, std::initializer_list<int> rowInputs, int output,
+                        std::function<void(Rows)> kernel);
 
     std::vector<std::vector<float>> storage_;  // per tensor; constants hold their values
     std::vector<Step> steps_;
