@@ -16,8 +16,10 @@ namespace {
 
 constexpr int kLayers = 8;
 
+// An opaque picture, flagged as a camera's or a clip's frames are.
 PixelBufferRef noise(int width, int height, unsigned seed) {
     auto picture = PixelBuffer::create(width, height);
+    picture->setOpaque(true);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(picture->row(y));
         for (int x = 0; x < width; ++x) {

@@ -31,6 +31,12 @@ public:
 
     virtual void waitUntilReady() const {}
 
+    // Whether every pixel's alpha is 1 because the picture comes from something without alpha
+    // (a camera, a video, a screen, an image without an alpha channel). False means it may be
+    // transparent. The producer sets it, with the pixels, before it shares the picture.
+    bool opaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+
     // Fills every pixel with one BGRA colour.
     void fill(std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a);
 
@@ -42,6 +48,7 @@ private:
     int height_;
     std::size_t bytesPerRow_;
     std::uint8_t* data_;  // owned, 64-byte aligned
+    bool opaque_ = false;
 };
 
 using PixelBufferRef = std::shared_ptr<PixelBuffer>;

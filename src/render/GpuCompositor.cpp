@@ -210,6 +210,14 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
     const float flip = flipFlags(layer);
     const float maskValue = polygonMask ? static_cast<float>(layer.maskMode) : 0.0f;
 
+    QuadUniforms u;
+    u.transform = placement * Mat4::scale(g.quadWidth, g.quadHeight);
+    u.crop = cropOf(layer);
+    u.cornerRadii = values.cornerRadii;
+    u.mask = {maskValue, 0, 0, 0};
+    const Vec4 withBorder{values.opacity, values.borderWidth, g.pixelAspect, flip};
+    u.params = withBorder;
+
     if (values.shadowOpacity > kOpacityCutoff) {
         const float radius = std::max(values.shadowRadius, kEpsilon);
         const float pad =
@@ -224,15 +232,12 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
         s.shape = {g.pixelAspect, radius, pad, 0};
         s.offset = {values.shadowOffsetX, -values.shadowOffsetY, 0, 0};
         s.cornerRadii = values.cornerRadii;
-        renderer_.drawShadow(s);
+        // Keying and masks make a picture transparent where the layer's opacity does not.
+        const bool drawnOpaque = picture.opaque && values.opacity >= 1 &&
+                                 layer.keyMode == KeyMode::none && maskValue == 0;
+        renderer_.drawShadow(s, drawnOpaque ? &u : nullptr);
     }
 
-    QuadUniforms u;
-    u.transform = placement * Mat4::scale(g.quadWidth, g.quadHeight);
-    u.crop = cropOf(layer);
-    u.cornerRadii = values.cornerRadii;
-    u.mask = {maskValue, 0, 0, 0};
-    const Vec4 withBorder{values.opacity, values.borderWidth, g.pixelAspect, flip};
     const GLuint maskTexture = polygonMask ? polygonMask.id : 0;
     auto draw = [&](const GpuTexture& colour, GLuint matte) {
         renderer_.drawQuad(u, colour.id, matte, maskTexture ? maskTexture : colour.id, sampling);

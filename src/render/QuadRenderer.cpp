@@ -11,11 +11,8 @@ namespace qm {
 namespace {
 
 constexpr GLuint kUniformBinding = 0;
-// Edge work reaches this far inside a shape's outline, in pixels: the antialiasing ramp is at
-// most one pixel wide (a distance function's gradient is 1), and one more pixel keeps it clear.
-constexpr float kEdgeMarginPixels = 2;
 
-enum Part { kWholeSquare = 0, kInnerRect = 1, kRing = 2 };
+enum Part { kWholeSquare = 0, kInnerRect = 1, kRing = 2, kInnerRectWithHole = 3 };
 constexpr int kRingVertices = 24;
 
 // Length in pixels of the model square's height (model y from −1 to 1) drawn by `transform`.
@@ -116,12 +113,12 @@ QuadVariant QuadRenderer::variantFor(const QuadUniforms& u) {
     return variant;
 }
 
-std::optional<Vec4> QuadRenderer::edgeFreeInside(const QuadUniforms& u) {
+std::optional<Vec4> QuadRenderer::edgeFreeInside(const QuadUniforms& u, float marginPixels) {
     const float heightPixels = modelHeightPixels(u.transform);
     if (!(heightPixels > 1)) return std::nullopt;
     const float halfWidth = 0.5f * u.params[2], halfHeight = 0.5f;
     const float inset = std::max(largestRadius(u.cornerRadii, halfWidth, halfHeight), u.params[1]) +
-                        kEdgeMarginPixels / heightPixels;
+                        marginPixels / heightPixels;
     return modelRect(0, 0, halfWidth - inset, halfHeight - inset, halfWidth, halfHeight);
 }
 
@@ -137,16 +134,38 @@ std::optional<Vec4> QuadRenderer::fullStrengthInside(const ShadowUniforms& s) {
                      halfWidth + pad, halfHeight + pad);
 }
 
-void QuadRenderer::drawPart(const ShaderProgram& program, int part, const Vec4& innerRect) {
+std::optional<Vec4> QuadRenderer::hiddenPart(const ShadowUniforms& s, const Vec4& inside,
+                                             const QuadUniforms& layer) {
+    // One pixel clear of the layer's own edge-free inside, where it certainly draws every pixel
+    // with its plain form.
+    const std::optional<Vec4> covered = edgeFreeInside(layer, kEdgeMarginPixels + 1);
+    if (!covered) return std::nullopt;
+    // The layer's model square is the shadow's shrunk by its pad on every side.
+    const float aspect = s.shape[0], pad = s.shape[2];
+    const float toShadowX = 0.5f * aspect / (0.5f * aspect + pad), toShadowY = 1 / (1 + 2 * pad);
+    const Vec4 hole{std::max(inside[0], (*covered)[0] * toShadowX),
+                    std::max(inside[1], (*covered)[1] * toShadowY),
+                    std::min(inside[2], (*covered)[2] * toShadowX),
+                    std::min(inside[3], (*covered)[3] * toShadowY)};
+    if (!(hole[0] < hole[2] && hole[1] < hole[3])) return std::nullopt;
+    return hole;
+}
+
+void QuadRenderer::drawPart(const ShaderProgram& program, int part, const Vec4& innerRect,
+                            const Vec4& holeRect) {
     glUniform1i(program.uniformLocation("part"), part);
     glUniform4f(program.uniformLocation("innerRect"), innerRect[0], innerRect[1], innerRect[2],
                 innerRect[3]);
-    glDrawArrays(GL_TRIANGLES, 0, part == kRing ? kRingVertices : 6);
+    if (part == kInnerRectWithHole) {
+        glUniform4f(program.uniformLocation("holeRect"), holeRect[0], holeRect[1], holeRect[2],
+                    holeRect[3]);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, part == kRing || part == kInnerRectWithHole ? kRingVertices : 6);
 }
 
 void QuadRenderer::drawSplit(const ShaderProgram& edges, const ShaderProgram& inside,
                              const std::optional<Vec4>& insideRect, const void* block,
-                             std::size_t size) {
+                             std::size_t size, const std::optional<Vec4>& hole) {
     prepareDraw(edges, block, size);
     if (!insideRect) {
         drawPart(edges, kWholeSquare, {});
@@ -154,7 +173,11 @@ void QuadRenderer::drawSplit(const ShaderProgram& edges, const ShaderProgram& in
     }
     drawPart(edges, kRing, *insideRect);
     inside.use();
-    drawPart(inside, kInnerRect, *insideRect);
+    if (hole) {
+        drawPart(inside, kInnerRectWithHole, *insideRect, *hole);
+    } else {
+        drawPart(inside, kInnerRect, *insideRect);
+    }
 }
 
 void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte,
@@ -176,8 +199,11 @@ void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint 
     if (sampling == Sampling::nearest) glBindSampler(0, 0);
 }
 
-void QuadRenderer::drawShadow(const ShadowUniforms& uniforms) {
-    drawSplit(shadow_, flatShadow_, fullStrengthInside(uniforms), &uniforms, sizeof uniforms);
+void QuadRenderer::drawShadow(const ShadowUniforms& uniforms, const QuadUniforms* opaqueLayer) {
+    const std::optional<Vec4> inside = fullStrengthInside(uniforms);
+    const std::optional<Vec4> hole =
+        inside && opaqueLayer ? hiddenPart(uniforms, *inside, *opaqueLayer) : std::nullopt;
+    drawSplit(shadow_, flatShadow_, inside, &uniforms, sizeof uniforms, hole);
 }
 
 }  // namespace qm

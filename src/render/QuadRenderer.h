@@ -35,20 +35,35 @@ class QuadRenderer {
     // polygon mask (.r, 1 inside); pass the colour texture for the ones not in use.
     void drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte, GLuint polygonMask,
                   Sampling sampling = Sampling::linear);
-    void drawShadow(const ShadowUniforms& uniforms);
+    // `opaqueLayer`: the layer drawn next, over this shadow, when every pixel it draws is opaque
+    // (an opaque picture at full opacity, unkeyed and unmasked); the part of the shadow that it
+    // certainly hides is then left out.
+    void drawShadow(const ShadowUniforms& uniforms, const QuadUniforms* opaqueLayer = nullptr);
 
   private:
+    // Edge work reaches this far inside a shape's outline, in pixels: the antialiasing ramp is at
+    // most one pixel wide (a distance function's gradient is 1), and one more pixel keeps it clear.
+    static constexpr float kEdgeMarginPixels = 2;
+
     void prepareDraw(const ShaderProgram& program, const void* block, std::size_t size);
     static QuadVariant variantFor(const QuadUniforms& uniforms);
     // The model rectangle inside which a quad or shadow is the same without its edge work (every
     // fragment fully covered, clear of border and corners; the shadow at full strength), or none.
-    static std::optional<Vec4> edgeFreeInside(const QuadUniforms& uniforms);
+    // `marginPixels`: how far the rectangle keeps clear of the edge work.
+    static std::optional<Vec4> edgeFreeInside(const QuadUniforms& uniforms,
+                                              float marginPixels = kEdgeMarginPixels);
     static std::optional<Vec4> fullStrengthInside(const ShadowUniforms& uniforms);
+    // The part of the shadow's full-strength `inside` that an opaque `layer` over it hides, in the
+    // shadow's model units, or none.
+    static std::optional<Vec4> hiddenPart(const ShadowUniforms& shadow, const Vec4& inside,
+                                          const QuadUniforms& layer);
     // Draws the whole square with `edges`, or its ring with `edges` and `insideRect` with the
-    // cheaper `inside`; the uniform block is shared by both.
+    // cheaper `inside` (without `hole` when there is one); the uniform block is shared by both.
     void drawSplit(const ShaderProgram& edges, const ShaderProgram& inside,
-                   const std::optional<Vec4>& insideRect, const void* block, std::size_t size);
-    static void drawPart(const ShaderProgram& program, int part, const Vec4& innerRect);
+                   const std::optional<Vec4>& insideRect, const void* block, std::size_t size,
+                   const std::optional<Vec4>& hole = std::nullopt);
+    static void drawPart(const ShaderProgram& program, int part, const Vec4& innerRect,
+                         const Vec4& holeRect = {});
 
     GpuContext& context_;
     std::array<std::optional<ShaderProgram>, QuadVariant::kCount> quad_;

@@ -35,8 +35,9 @@ layout(std140) uniform ShadowUniforms {
 // The two triangles of the model square, corners top-left, top-right, bottom-right, bottom-left.
 // A draw covers the whole square (part 0) or, split so that the costly edge work runs only
 // where it matters, an inner rectangle (part 1) or the ring of four trapezoids between it and
-// the square's outline (part 2, 24 vertices). Both parts compute their shared corners alike, so
-// they tile the square without gaps or overlaps.
+// the square's outline (part 2, 24 vertices). Part 3 is the inner rectangle without a hole
+// inside it, as the same kind of ring. All parts compute their shared corners alike, so they
+// tile the square without gaps or overlaps.
 constexpr const char* kModelSquare = R"(
 const vec2 kCorners[4] =
     vec2[4](vec2(-1.0, 1.0), vec2(1.0, 1.0), vec2(1.0, -1.0), vec2(-1.0, -1.0));
@@ -45,13 +46,16 @@ const int kIndices[6] = int[6](0, 1, 2, 0, 2, 3);
 const int kRingCorners[6] = int[6](0, 1, 3, 0, 3, 2);
 uniform int part;
 uniform vec4 innerRect;  // (left, bottom, right, top) in model units
+uniform vec4 holeRect;   // part 3 only, inside innerRect
 vec2 innerCorner(int i) { return mix(innerRect.xy, innerRect.zw, kCorners[i] * 0.5 + 0.5); }
+vec2 holeCorner(int i) { return mix(holeRect.xy, holeRect.zw, kCorners[i] * 0.5 + 0.5); }
 vec2 modelCorner(int vertex) {
     if (part == 0) return kCorners[kIndices[vertex]];
     if (part == 1) return innerCorner(kIndices[vertex]);
     int which = kRingCorners[vertex % 6];
     int corner = (vertex / 6 + (which == 1 || which == 3 ? 1 : 0)) % 4;
-    return which < 2 ? kCorners[corner] : innerCorner(corner);
+    if (part == 2) return which < 2 ? kCorners[corner] : innerCorner(corner);
+    return which < 2 ? innerCorner(corner) : holeCorner(corner);
 }
 // Texture coordinates of a model point: (0, 0) at the top-left corner, y downward.
 vec2 texCoord(vec2 model) { return vec2(model.x + 1.0, 1.0 - model.y) * 0.5; }

@@ -98,6 +98,9 @@ PixelBufferRef VideoFilterRenderer::apply(const std::string& uploadKey,
     auto& gpuOutput = static_cast<GpuPixelBuffer&>(*output);
     impl_->passes->render(input, enabled, time, gpuOutput.textureId());
     gpuOutput.markRendered({input});
+    // No filter turns an opaque picture transparent: colour filters keep alpha, the others read
+    // clamped to the picture's edge or blend towards opaque black.
+    output->setOpaque(source->opaque());
     return output;
 }
 

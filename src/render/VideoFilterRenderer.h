@@ -31,9 +31,10 @@ class VideoFilterRenderer {
     VideoFilterRenderer& operator=(const VideoFilterRenderer&) = delete;
 
     // The source with every enabled filter applied in stack order, in a new pooled buffer of the
-    // source's size; null when no filter is enabled or no output buffer can be had (the caller
-    // then draws the source itself). `uploadKey` names the source in the context's texture cache
-    // (the key its unfiltered layers use too), so an unchanged picture is uploaded once.
+    // source's size, flagged opaque when the source is; null when no filter is enabled or no
+    // output buffer can be had (the caller then draws the source itself). `uploadKey` names the
+    // source in the context's texture cache (the key its unfiltered layers use too), so an
+    // unchanged picture is uploaded once.
     PixelBufferRef apply(const std::string& uploadKey, const PixelBufferRef& source,
                          const std::vector<VideoFilterConfig>& filters);
 

@@ -77,6 +77,10 @@ void FixtureSources::setPicture(const std::string& sourceID, PixelBufferRef pict
     pictures_[sourceID] = std::move(picture);
 }
 
+void FixtureSources::setOpaque(bool opaque) {
+    for (auto& [id, picture] : pictures_) picture->setOpaque(opaque);
+}
+
 void FixtureSources::setMask(const std::string& sourceID, std::shared_ptr<MaskBuffer> mask) {
     masks_[sourceID] = std::move(mask);
 }

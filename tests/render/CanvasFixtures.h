@@ -30,6 +30,8 @@ class FixtureSources {
   public:
     void setPicture(const std::string& sourceID, PixelBufferRef picture);
     void setMask(const std::string& sourceID, std::shared_ptr<MaskBuffer> mask);
+    // Flags every picture set so far opaque or not, whatever its pixels.
+    void setOpaque(bool opaque);
     GpuCompositor::TextureProvider textures() const;
     GpuCompositor::MaskProvider masks() const;
 

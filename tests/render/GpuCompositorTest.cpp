@@ -307,6 +307,14 @@ PixelBufferRef noise(int width, int height) {
     return picture;
 }
 
+// A layer's position in its own frame, in units of its height, y downward: `unit` pixels per
+// unit on a canvas of the given size, the layer centred and turned by `rotation`.
+Point layerLocal(int px, int py, int width, int height, double unit, double rotation) {
+    const double sx = (px + 0.5 - width / 2.0) / unit, sy = (py + 0.5 - height / 2.0) / unit;
+    const double c = std::cos(rotation), s = std::sin(rotation);
+    return {sx * c - sy * s, sx * s + sy * c};
+}
+
 // The inside of a turned, rounded, bordered, shadowed, translucent layer is drawn apart from its
 // edges: where the two meet, no pixel may be left out or blended twice.
 TEST_F(GpuCompositorTest, InsideOfADecoratedTurnedLayerIsEvenUpToItsEdgeWork) {
@@ -338,16 +346,128 @@ TEST_F(GpuCompositorTest, InsideOfADecoratedTurnedLayerIsEvenUpToItsEdgeWork) {
     int checked = 0;
     for (int py = 0; py < kHeight; ++py) {
         for (int px = 0; px < kWidth; ++px) {
-            const double sx = (px + 0.5 - kWidth / 2.0) / unit,
-                         sy = (py + 0.5 - kHeight / 2.0) / unit;
-            const double c = std::cos(0.3), s = std::sin(0.3);
-            const double x = sx * c - sy * s, y = sx * s + sy * c;
-            if (!insideBox(x, y, 0, 0) || !insideBox(x, y, 0.03, 0.04)) continue;
+            const Point p = layerLocal(px, py, kWidth, kHeight, unit, 0.3);
+            if (!insideBox(p.x, p.y, 0, 0) || !insideBox(p.x, p.y, 0.03, 0.04)) continue;
             ++checked;
             ASSERT_NEAR(expected, qRed(image.pixel(px, py)), 1) << "at " << px << ", " << py;
         }
     }
     EXPECT_GT(checked, 30000);
+}
+
+// Opaque pictures let the compositor leave out the shadow they hide. Every canvas stays the same
+// to the bit, where that takes effect (an opaque layer over its shadow: turned, rounded, offset)
+// and where it must not (a translucent, keyed or masked layer lets its shadow show through).
+TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
+    GpuCompositor compositor(GpuContext::shared(), 320, 180);
+    auto shadowed = [](RenderLayer layer) {
+        layer.shadowOpacity = 0.9f;
+        layer.shadowRadius = 0.05f;
+        layer.shadowOffset = {0.04, 0.06};
+        return layer;
+    };
+    RenderLayer turned = shadowed(layerOf("card", {0.45, 0.5}, {0.7, 0.7}));
+    turned.rotation = 0.4f;
+    turned.corners = {0.05f, 0.15f, 0.0f, 0.1f};
+    turned.borderWidth = 0.04f;
+    turned.borderColor = {1, 0.6f, 0, 0.5f};
+    RenderLayer softAndFar = shadowed(layerOf("card43", {0.5, 0.45}, {0.6, 0.6}));
+    softAndFar.rotation = -1.2f;
+    softAndFar.corners = CornerRadii::uniform(0.2f);
+    softAndFar.shadowRadius = 0.25f;
+    softAndFar.shadowOffset = {-0.15, 0.1};
+    RenderLayer filled = shadowed(layerOf("card", {0.5, 0.5}, {0.8, 0.5}));
+    filled.fill = true;
+    filled.cropRect = {{0.1, 0.2}, {0.6, 0.7}};
+    filled.flipVertical = true;
+    RenderLayer tiny = shadowed(layerOf("card", {0.5, 0.5}, {0.03, 0.03}));
+    tiny.rotation = 0.2f;
+    RenderLayer translucent = turned;
+    translucent.opacity = 0.7f;
+    RenderLayer chroma = shadowed(layerOf("green", {0.5, 0.5}, {0.8, 0.8}));
+    chroma.rotation = 0.3f;
+    chroma.keyMode = KeyMode::chroma;
+    chroma.keyColor = {0, 1, 0, 1};
+    RenderLayer person = shadowed(layerOf("cam", {0.5, 0.5}, {0.8, 0.8}));
+    person.keyMode = KeyMode::personSegmentation;
+    RenderLayer blurredPerson = person;
+    blurredPerson.backgroundBlur = 0.3f;
+    RenderLayer masked = turned;
+    masked.maskMode = MaskMode::exclude;
+    masked.maskPolygons = {{{0.35, 0.35}, {0.6, 0.35}, {0.6, 0.65}, {0.35, 0.65}}};
+
+    const RenderLayer white = layerOf("white", {0.5, 0.5}, {1, 1});
+    sources.setPicture("white", solid(320, 180, 255));
+    struct Case {
+        const char* name;
+        std::vector<RenderLayer> layers;
+    };
+    std::vector<Case> cases = {
+        {"turned, rounded, bordered, shadow offset", {white, turned}},
+        {"turned the other way, soft shadow far off", {white, softAndFar}},
+        {"filled, cropped and flipped", {white, filled}},
+        {"too small for an inside", {white, tiny}},
+        {"translucent", {white, translucent}},
+        {"chroma keyed", {white, chroma}},
+        {"person keyed", {white, person}},
+        {"person keyed over its blurred picture", {white, blurredPerson}},
+        {"masked", {white, masked}},
+        {"stacked", {white, softAndFar, turned, translucent}},
+    };
+    for (const auto& golden : kGoldenCases) cases.push_back({golden.name, golden.layers()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sources.setOpaque(false);
+        const QImage unflagged = render(compositor, RenderPlan{c.layers});
+        sources.setOpaque(true);
+        const QImage flagged = render(compositor, RenderPlan{c.layers});
+        EXPECT_EQ(unflagged, flagged);
+    }
+    // The goldens hold with the flag too.
+    for (const auto& golden : kGoldenCases) {
+        SCOPED_TRACE(golden.name);
+        EXPECT_EQ("", test::compareWithGolden(render(compositor, RenderPlan{golden.layers()}),
+                                              golden.name));
+    }
+}
+
+// A clear picture flagged opaque shows where the shadow was left out: a large part of the
+// layer, and only where an opaque layer certainly covers the canvas (inside its turned box, clear
+// of its rounded corners and border).
+TEST_F(GpuCompositorTest, ShadowIsLeftOutOnlyWhereAnOpaqueLayerCoversIt) {
+    constexpr int kWidth = 640, kHeight = 360;
+    constexpr double kRotation = 0.3;
+    GpuCompositor compositor(GpuContext::shared(), kWidth, kHeight);
+    sources.setPicture("white", solid(kWidth, kHeight, 255));
+    auto clear = PixelBuffer::create(160, 90);
+    sources.setPicture("clear", clear);
+    RenderLayer layer = layerOf("clear", {0.5, 0.5}, {0.6, 0.6});
+    layer.fill = true;
+    layer.rotation = static_cast<float>(kRotation);
+    layer.corners = CornerRadii::uniform(0.1f);
+    layer.borderWidth = 0.03f;
+    layer.shadowOpacity = 1;
+    layer.shadowRadius = 0.05f;
+    layer.shadowOffset = {0.03, 0.04};
+    const RenderPlan plan{{layerOf("white", {0.5, 0.5}, {1, 1}), layer}};
+    const QImage shadowed = render(compositor, plan);
+    clear->setOpaque(true);
+    const QImage leftOut = render(compositor, plan);
+
+    const double unit = 0.6 * kHeight, halfWidth = 0.5 * 16 / 9, halfHeight = 0.5;
+    const double inset = 0.1;  // the corner radius, wider than the border
+    int differing = 0;
+    for (int py = 0; py < kHeight; ++py) {
+        for (int px = 0; px < kWidth; ++px) {
+            if (shadowed.pixel(px, py) == leftOut.pixel(px, py)) continue;
+            ++differing;
+            const Point p = layerLocal(px, py, kWidth, kHeight, unit, kRotation);
+            ASSERT_LE(std::fabs(p.x), halfWidth - inset) << "at " << px << ", " << py;
+            ASSERT_LE(std::fabs(p.y), halfHeight - inset) << "at " << px << ", " << py;
+        }
+    }
+    // The covered inside within the shadow's full-strength part is about 1.52 × 0.73 units.
+    EXPECT_GT(differing, static_cast<int>(0.9 * 1.52 * 0.73 * unit * unit));
 }
 
 // A picture shown unturned at exactly its own size on whole pixels gives the canvas its very

@@ -124,6 +124,31 @@ TEST_F(VideoFilterRendererTest, EveryKindRunsAndNeutralSettingsLeaveThePictureUn
     EXPECT_EQ(covered.size(), allVideoFilterKinds().size());
 }
 
+// No filter may make an opaque picture see-through, at the ends of its ranges too, so a filtered
+// opaque picture stays flagged opaque; a picture that may be transparent stays so.
+TEST_F(VideoFilterRendererTest, FilteredPicturesAreOpaqueExactlyWhenTheirSourceIs) {
+    frame->setOpaque(true);
+    for (VideoFilterKind kind : allVideoFilterKinds()) {
+        for (bool atMaximum : {false, true}) {
+            SCOPED_TRACE(std::string(rawValue(kind)) + (atMaximum ? " at maximum" : " at minimum"));
+            FilterParams ends;
+            for (const FilterParam& param : params(kind)) {
+                ends[param.key] = atMaximum ? param.max : param.min;
+            }
+            auto out = render(frame, {filter(kind, ends)});
+            ASSERT_TRUE(out);
+            EXPECT_TRUE(out->opaque());
+            for (int y = 0; y < out->height(); ++y) {
+                for (int x = 0; x < out->width(); ++x) ASSERT_EQ(255, pixel(*out, x, y).a);
+            }
+        }
+    }
+    frame->setOpaque(false);
+    auto out = render(frame, {filter(VideoFilterKind::invert)});
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->opaque());
+}
+
 TEST_F(VideoFilterRendererTest, StackWithoutEnabledFiltersReturnsNothing) {
     auto blur = filter(VideoFilterKind::gaussianBlur);
     blur.enabled = false;

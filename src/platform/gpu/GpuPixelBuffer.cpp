@@ -26,7 +26,7 @@ GpuPixelBuffer::GpuPixelBuffer(GpuContext& context, int width, int height)
 GpuPixelBuffer::~GpuPixelBuffer() { context_.deleteTextureLater(texture_, fence_); }
 
 GpuTexture GpuPixelBuffer::texture() const {
-    return GpuTexture{texture_, width(), height(), shared_from_this()};
+    return GpuTexture{texture_, width(), height(), shared_from_this(), opaque()};
 }
 
 void GpuPixelBuffer::markRendered(std::vector<GpuTexture> inputs) {
@@ -76,6 +76,7 @@ void GpuPixelBuffer::prepareForReuse() {
     fence_ = nullptr;
     cpuCurrent_ = true;
     inputs_.clear();
+    setOpaque(false);
 }
 
 }  // namespace qm

@@ -14,6 +14,8 @@ struct GpuTexture {
     int width = 0;
     int height = 0;
     std::shared_ptr<const void> owner;
+    // Every texel's alpha is 1: the picture it holds is opaque (`PixelBuffer::opaque`).
+    bool opaque = false;
 
     explicit operator bool() const { return id != 0; }
 };

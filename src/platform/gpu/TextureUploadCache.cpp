@@ -29,8 +29,10 @@ GpuTexture TextureUploadCache::bgraTexture(const std::string& key, const PixelBu
         gpu->waitOnGpu();
         return gpu->texture();
     }
-    return texture(key, picture, picture->data(), picture->width(), picture->height(),
-                   picture->bytesPerRow(), GL_RGBA);
+    GpuTexture uploaded = texture(key, picture, picture->data(), picture->width(),
+                                  picture->height(), picture->bytesPerRow(), GL_RGBA);
+    uploaded.opaque = picture->opaque();
+    return uploaded;
 }
 
 GpuTexture TextureUploadCache::r8Texture(const std::string& key, std::shared_ptr<const void> owner,
