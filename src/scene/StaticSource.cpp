@@ -80,6 +80,7 @@ PixelBufferRef StaticSource::makePixelBuffer(const QImage& image) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QRect(QPoint(0, 0), size), image);
     painter.end();
+    buffer->setOpaque(!image.hasAlphaChannel());
     return buffer;
 }
 

@@ -120,6 +120,7 @@ void CameraSource::readNextFrame(std::uint64_t generation) {
         auto converted = converter_.convert(
             raw, {picture->data(), picture->bytesPerRow(), raw.width, raw.height});
         if (converted) {
+            picture->setOpaque(true);  // camera formats carry no alpha
             publish(Frame{std::move(picture), raw.timestamp});
         } else if (!std::exchange(reportedConversionFailure_, true)) {
             logSourceWarning("CameraSource '" + id() + "' dropped a picture: " + converted.error());

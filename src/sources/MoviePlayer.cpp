@@ -292,6 +292,7 @@ std::optional<Frame> MoviePlayer::makeFrame(Item& item, ffmpeg::MovieDecoder& de
         }
         return std::nullopt;
     }
+    buffer->setOpaque(!ffmpeg::carriesAlpha(AVPixelFormat(picture.frame->format)));
     return Frame{std::move(buffer), onTimescale(std::max(0.0, picture.time))};
 }
 

@@ -89,10 +89,17 @@ PixelBufferRef NDIReceiver::convertVideo(const ndi::VideoFrame& frame) {
     }
     auto picture = pool_->take(frame.width, frame.height);
     const std::size_t rowBytes = std::min(picture->bytesPerRow(), std::size_t(frame.lineStride));
+    // BGRX carries no alpha: its fourth byte is set, whatever the sender left there.
+    const bool opaque = frame.fourCC == ndi::kFourCCBGRX;
+    const std::size_t pixels = std::min(rowBytes / 4, std::size_t(frame.width));
     for (int y = 0; y < frame.height; ++y) {
-        std::memcpy(picture->row(y), frame.data + std::size_t(y) * std::size_t(frame.lineStride),
-                    rowBytes);
+        std::uint8_t* row = picture->row(y);
+        std::memcpy(row, frame.data + std::size_t(y) * std::size_t(frame.lineStride), rowBytes);
+        if (opaque) {
+            for (std::size_t x = 0; x < pixels; ++x) row[4 * x + 3] = 0xff;
+        }
     }
+    picture->setOpaque(opaque);
     return picture;
 }
 

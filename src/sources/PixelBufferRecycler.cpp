@@ -10,7 +10,10 @@ PixelBufferRef PixelBufferRecycler::take(int width, int height) {
         return buffer.use_count() == 1 && (buffer->width() != width || buffer->height() != height);
     });
     for (const auto& buffer : buffers_) {
-        if (buffer.use_count() == 1) return buffer;
+        if (buffer.use_count() == 1) {
+            buffer->setOpaque(false);
+            return buffer;
+        }
     }
     auto fresh = PixelBuffer::create(width, height);
     if (buffers_.size() < capacity_) buffers_.push_back(fresh);

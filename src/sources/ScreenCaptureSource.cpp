@@ -34,6 +34,7 @@ class ScreenCaptureSource::StreamOutput final : public CaptureStreamOutput {
         auto picture = std::move(pending_);
         // Idle, blank and other incomplete frames leave the last complete one in place.
         if (status != CaptureFrameStatus::complete || !picture) return;
+        picture->setOpaque(true);  // screens and windows are captured without alpha
         source_.publish(Frame{std::move(picture), presentationTime});
     }
     void didStopWithError(const CaptureError& error) override {

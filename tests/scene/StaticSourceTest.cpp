@@ -140,6 +140,30 @@ TEST(StaticSource, DrawsAnImageIntoAPremultipliedBgraBuffer) {
     EXPECT_FALSE(StaticSource::makePixelBuffer(QImage()));
 }
 
+// A still is opaque when its image has no alpha channel, even scaled down to its fitted size; an
+// image with one may be transparent, whatever its pixels.
+TEST(StaticSource, ImagesWithoutAnAlphaChannelGiveOpaquePictures) {
+    struct Case {
+        QImage::Format format;
+        bool opaque;
+    };
+    for (const Case c : {Case{QImage::Format_RGB32, true}, Case{QImage::Format_RGB888, true},
+                         Case{QImage::Format_Grayscale8, true}, Case{QImage::Format_ARGB32, false},
+                         Case{QImage::Format_ARGB32_Premultiplied, false}}) {
+        SCOPED_TRACE(c.format);
+        QImage image(2500, 1001, c.format);
+        image.fill(QColor(40, 120, 200));
+        const auto buffer = StaticSource::makePixelBuffer(image);
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(buffer->width(), 1920);
+        EXPECT_EQ(c.opaque, buffer->opaque());
+        if (!c.opaque) continue;
+        for (int y = 0; y < buffer->height(); ++y) {
+            for (int x = 0; x < buffer->width(); ++x) ASSERT_EQ(255, buffer->row(y)[4 * x + 3]);
+        }
+    }
+}
+
 TEST(StaticSource, PublishesItsPictureAtOnceAndKeepsIt) {
     auto picture = PixelBuffer::create(2, 2);
     StaticSource still("still-1", "Black", picture);

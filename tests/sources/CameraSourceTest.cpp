@@ -113,6 +113,7 @@ TEST_F(CameraSourceTest, IsNamedAfterTheDeviceAndCapturesAtTheCappedFormat) {
     const auto frame = source->latestFrame();
     EXPECT_EQ(frame->pixelBuffer->width(), 1920);
     EXPECT_EQ(frame->pixelBuffer->height(), 1080);
+    EXPECT_TRUE(frame->pixelBuffer->opaque());
     EXPECT_GT(source->lastFrameAt(), 0);
 
     source->stop();

@@ -66,6 +66,7 @@ class LoopingVideoSourceTest : public ::testing::Test {
             auto frame = clip.latestFrame();
             EXPECT_EQ(test::indexShownBy(*frame->pixelBuffer),
                       std::lround(frame->presentationTime * 30));
+            EXPECT_TRUE(frame->pixelBuffer->opaque());  // H.264 has no alpha
             return frame;
         }
         return std::nullopt;

@@ -12,8 +12,14 @@ TEST(PixelBufferRecycler, ReusesOnlyPicturesThatNobodyHolds) {
     auto second = recycler.take(64, 32);
     EXPECT_NE(second.get(), firstAddress);  // the first is still held
 
+    // Whoever had it marked it opaque; it comes back unmarked for the next picture.
+    first->setOpaque(true);
     first.reset();
-    EXPECT_EQ(recycler.take(64, 32).get(), firstAddress);
+    {
+        const auto reused = recycler.take(64, 32);
+        EXPECT_EQ(reused.get(), firstAddress);
+        EXPECT_FALSE(reused->opaque());
+    }
 
     // A new size never gets an old picture.
     second.reset();

@@ -144,6 +144,7 @@ TEST_F(ScreenCaptureSourceTest, PublishesCompleteFramesOnlyAndStartsOnce) {
     EXPECT_EQ(publishedRgb(*source), kRed);
     EXPECT_DOUBLE_EQ(source->latestFrame()->presentationTime, 12.5);
     EXPECT_EQ(source->latestFrame()->pixelBuffer->width(), 640);
+    EXPECT_TRUE(source->latestFrame()->pixelBuffer->opaque());
     for (auto status :
          {CaptureFrameStatus::idle, CaptureFrameStatus::blank, CaptureFrameStatus::suspended,
           CaptureFrameStatus::started, CaptureFrameStatus::stopped}) {

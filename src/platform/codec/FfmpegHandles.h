@@ -43,4 +43,7 @@ using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 // FFmpeg's text for an error code.
 std::string errorText(int code);
 
+// Whether pictures of `format` have an alpha channel; an unknown format counts as having one.
+bool carriesAlpha(AVPixelFormat format);
+
 }  // namespace qm::ffmpeg

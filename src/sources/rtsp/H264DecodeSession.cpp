@@ -48,7 +48,9 @@ void H264DecodeSession::decode(const std::vector<std::uint8_t>& sample,
         const auto converted =
             converter_.convert(source, {buffer->data(), buffer->bytesPerRow(), width, height});
         av_frame_unref(picture_.get());
-        if (converted) onPicture(std::move(buffer));
+        if (!converted) continue;
+        buffer->setOpaque(true);  // H.264 carries no alpha
+        onPicture(std::move(buffer));
     }
 }
 

@@ -35,12 +35,13 @@ class NDIInputTest : public ::testing::Test {
         if (!camera_) camera_ = runtime_->loopback.createSender({kCamera, {}, false, false});
         return camera_;
     }
-    void sendPicture(int width, int height, int stride, int seed) {
+    void sendPicture(int width, int height, int stride, int seed,
+                     std::uint32_t fourCC = ndi::kFourCCBGRA) {
         auto bytes = pattern(width, height, stride, seed);
         ndi::VideoFrame frame;
         frame.width = width;
         frame.height = height;
-        frame.fourCC = ndi::kFourCCBGRA;
+        frame.fourCC = fourCC;
         frame.data = bytes.data();
         frame.lineStride = stride;
         runtime_->loopback.sendVideo(camera(), frame);
@@ -55,6 +56,18 @@ class NDIInputTest : public ::testing::Test {
         }
         runtime_->loopback.sendAudio(camera(),
                                      {rate, channels, samples, stride, fourCC, bytes.data()});
+    }
+    // Sends a picture and watches the slot until `source` publishes it (frames go one at a time).
+    std::optional<Frame> sendAndWait(NDIVideoSource& source, int width, int height, int stride,
+                                     int seed, std::uint32_t fourCC = ndi::kFourCCBGRA) {
+        sendPicture(width, height, stride, seed, fourCC);
+        const bool arrived = test::waitUntil([&] {
+            const auto frame = source.latestFrame();
+            return frame && frame->pixelBuffer->width() == width &&
+                   frame->pixelBuffer->row(height - 1)[0] == std::uint8_t(height - 1 + seed);
+        });
+        EXPECT_TRUE(arrived) << width << "×" << height << " seed " << seed;
+        return source.latestFrame();
     }
     std::shared_ptr<NDIReceiver> receiver() {
         auto made = NDIReceiver::create(manager_, kCamera);
@@ -94,25 +107,14 @@ TEST_F(NDIInputTest, TheReceiverIsMadeWithThePartsSettings) {
 TEST_F(NDIInputTest, TheSourcePublishesBgraPicturesAtTimeZeroAcrossSizeAndStrideChanges) {
     NDIVideoSource source("ndi:" + std::string(kCamera), "Camera 2", receiver());
     ASSERT_TRUE(source.start());
-    // Watches what is published by polling the slot; frames are sent one at a time.
-    auto sendAndWait = [&](int width, int height, int stride, int seed) {
-        sendPicture(width, height, stride, seed);
-        const bool arrived = test::waitUntil([&] {
-            const auto frame = source.latestFrame();
-            return frame && frame->pixelBuffer->width() == width &&
-                   frame->pixelBuffer->row(height - 1)[0] == std::uint8_t(height - 1 + seed);
-        });
-        EXPECT_TRUE(arrived) << width << "×" << height << " seed " << seed;
-        return source.latestFrame();
-    };
-    const auto first = sendAndWait(64, 36, 64 * 4, 1);
+    const auto first = sendAndWait(source, 64, 36, 64 * 4, 1);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->presentationTime, 0);
     EXPECT_EQ(source.receiver().poolsMade(), 1u);
-    sendAndWait(64, 36, 64 * 4, 2);
+    sendAndWait(source, 64, 36, 64 * 4, 2);
     EXPECT_EQ(source.receiver().poolsMade(), 1u);
 
-    const auto smaller = sendAndWait(32, 18, 32 * 4 + 48, 3);  // a padded stride
+    const auto smaller = sendAndWait(source, 32, 18, 32 * 4 + 48, 3);  // a padded stride
     ASSERT_TRUE(smaller);
     EXPECT_EQ(source.receiver().poolsMade(), 2u);
     const auto expected = pattern(32, 18, 32 * 4 + 48, 3);
@@ -121,6 +123,32 @@ TEST_F(NDIInputTest, TheSourcePublishesBgraPicturesAtTimeZeroAcrossSizeAndStride
         ASSERT_EQ(
             std::memcmp(smaller->pixelBuffer->row(y), expected.data() + y * (32 * 4 + 48), 32 * 4),
             0);
+    }
+    source.stop();
+}
+
+// BGRX pictures have no alpha: they are flagged opaque, their fourth bytes set whatever was sent.
+// BGRA pictures keep their alpha and may be transparent.
+TEST_F(NDIInputTest, BgrxPicturesAreOpaqueAndBgraOnesKeepTheirAlpha) {
+    NDIVideoSource source("ndi:" + std::string(kCamera), "Camera 2", receiver());
+    ASSERT_TRUE(source.start());
+    for (const std::uint32_t fourCC : {ndi::kFourCCBGRX, ndi::kFourCCBGRA, ndi::kFourCCBGRX}) {
+        const bool bgrx = fourCC == ndi::kFourCCBGRX;
+        const int seed = bgrx ? 5 : 6;
+        SCOPED_TRACE(bgrx ? "BGRX" : "BGRA");
+        const auto frame = sendAndWait(source, 16, 8, 16 * 4, seed, fourCC);
+        ASSERT_TRUE(frame);
+        const PixelBuffer& picture = *frame->pixelBuffer;
+        EXPECT_EQ(bgrx, picture.opaque());
+        const auto sent = pattern(16, 8, 16 * 4, seed);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 16 * 4; ++x) {
+                const bool alpha = x % 4 == 3;
+                ASSERT_EQ(bgrx && alpha ? 0xFF : sent[std::size_t(y) * 16 * 4 + x],
+                          picture.row(y)[x])
+                    << "byte " << x << " of row " << y;
+            }
+        }
     }
     source.stop();
 }

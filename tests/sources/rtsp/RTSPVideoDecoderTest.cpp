@@ -23,6 +23,7 @@ class PictureLog {
             std::lock_guard guard(lock_);
             sizes_.emplace_back(picture->width(), picture->height());
             lastCentre_ = picture->row(picture->height() / 2)[picture->width() * 2 + 3];
+            allFlaggedOpaque_ = allFlaggedOpaque_ && picture->opaque();
         };
     }
     std::vector<std::pair<int, int>> sizes() {
@@ -34,11 +35,16 @@ class PictureLog {
         std::lock_guard guard(lock_);
         return lastCentre_;
     }
+    bool allFlaggedOpaque() {
+        std::lock_guard guard(lock_);
+        return allFlaggedOpaque_;
+    }
 
   private:
     std::mutex lock_;
     std::vector<std::pair<int, int>> sizes_;
     std::uint8_t lastCentre_ = 0;
+    bool allFlaggedOpaque_ = true;
 };
 
 // Sends each picture as RTP packets (FU-A for large units), the marker on its last packet.
@@ -79,6 +85,7 @@ TEST(RTSPVideoDecoderTest, InBandParameterSetsGiveOpaqueBgraPicturesOfTheStreams
     ASSERT_TRUE(test::waitUntil([&] { return pictures.count() == 6; }));
     for (const auto& size : pictures.sizes()) EXPECT_EQ(size, std::make_pair(320, 180));
     EXPECT_EQ(pictures.lastAlpha(), 0xFF);
+    EXPECT_TRUE(pictures.allFlaggedOpaque());
     EXPECT_EQ(decoder.decodersMade(), 1u);
 }
 
