@@ -3,9 +3,11 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "app/AppModel.h"
 #include "base/MainQueue.h"
@@ -28,7 +30,9 @@
 // compositor, on the offscreen platform. Prints the window's CPU time per second (the main
 // thread with the window shown minus the main thread with the compositor alone) and the
 // milliseconds of one monitor paint, each against plain widgets painting the same picture the
-// same way at the same sizes.
+// same way at the same sizes. Then, with every canvas drawing six decorated turned 1080p layers
+// (the compositor busy, as on a machine without a GPU), the paints per second of every monitor
+// against plain widgets repainted at the same rate over the same busy compositor.
 
 namespace qm {
 namespace {
@@ -95,6 +99,56 @@ struct PaintCounter : QObject {
         return false;
     }
 };
+
+std::shared_ptr<StaticSource> still(const std::string& id, std::uint8_t blue) {
+    auto picture = PixelBuffer::create(1920, 1080);
+    picture->fill(blue, 90, 160, 255);
+    return std::make_shared<StaticSource>(id, "Bench", picture);
+}
+
+constexpr int kBusyLayers = 6;
+
+// Six decorated, turned layers of their own 1080p stills, placed by `shift` so that Program and
+// Preview differ and each canvas is drawn on its own.
+void addBusyLayers(SwitcherEngine& switcher, double shift) {
+    for (int i = 0; i < kBusyLayers; ++i) {
+        LayerState layer("bench.busy." + std::to_string(i));
+        layer.center = {0.25 + 0.1 * i, 0.3 + 0.07 * i + shift};
+        layer.size = {i == 0 ? 1.0 : 0.5, i == 0 ? 1.0 : 0.5};
+        layer.rotation = 0.05f * static_cast<float>(i + 1);
+        layer.corners = CornerRadii::uniform(0.05f);
+        layer.borderWidth = 0.01f;
+        layer.shadowOpacity = 0.5f;
+        switcher.addLayer(layer);
+    }
+}
+
+// Paints per second of each widget while the event loop runs for `seconds`.
+std::vector<double> paintRates(const std::vector<QWidget*>& widgets, double seconds) {
+    std::vector<std::unique_ptr<PaintCounter>> counters;
+    for (QWidget* widget : widgets) {
+        counters.push_back(std::make_unique<PaintCounter>());
+        widget->installEventFilter(counters.back().get());
+    }
+    cpuPerSecond(seconds);
+    std::vector<double> rates;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        widgets[i]->removeEventFilter(counters[i].get());
+        rates.push_back(counters[i]->paints / seconds);
+    }
+    return rates;
+}
+
+void printRates(const char* what, const std::vector<double>& rates) {
+    double sum = 0, least = rates.empty() ? 0 : rates.front();
+    std::printf("%s:", what);
+    for (double rate : rates) {
+        std::printf(" %.1f", rate);
+        sum += rate;
+        least = std::min(least, rate);
+    }
+    std::printf("  (least %.1f, mean %.1f)\n", least, rates.empty() ? 0 : sum / rates.size());
+}
 
 int run() {
     bench::BenchAppEnvironment studio;
@@ -163,8 +217,30 @@ int run() {
 
         repaint.stop();
 
+        // Busy compositor: every canvas draws its own six decorated layers.
+        for (int i = 0; i < kBusyLayers; ++i)
+            model.registerSource(still("bench.busy." + std::to_string(i), std::uint8_t(30 * i)));
+        for (SwitcherEngine* switcher : {&model.switcher(), &model.verticalSwitcher()}) {
+            addBusyLayers(*switcher, 0);
+            model.take(*switcher, TransitionKind::cut);
+            addBusyLayers(*switcher, 0.05);
+        }
+        std::vector<QWidget*> plainWidgets;
+        for (auto& widget : plain) plainWidgets.push_back(widget.get());
+        repaint.start(1000 / 30);
+        const std::vector<double> busyPlain = paintRates(plainWidgets, kSeconds);
+        repaint.stop();
+        for (auto& widget : plain) widget->hide();
+        view.show();
+        std::vector<QWidget*> monitorWidgets;
+        for (CanvasMonitor* monitor : view.mixerArea().monitors().monitors())
+            monitorWidgets.push_back(&monitor->picture());
+        const std::vector<double> busyMonitors = paintRates(monitorWidgets, kSeconds);
+        const double busyFPS = model.engine().measuredFPS();
+        view.hide();
+
         GpuPreviewView& previewPicture = monitors.front()->picture();
-        // A monitor's paint waits for the compositor's last picture to be finished on the GPU.
+        // A monitor paints the newest picture already read back; it never waits for the GPU.
         const double monitorPaint = msPerPaint(previewPicture);
         const double plainPaint = msPerPaint(*plain.front());
         const QSize paintSize = previewPicture.size();
@@ -183,6 +259,10 @@ int run() {
                     monitorPaint);
         std::printf("plain widget paint (anchor): %.3f ms\n", plainPaint);
         std::printf("ratio monitor / anchor: %.2f\n", monitorPaint / plainPaint);
+        std::printf("busy compositor (%d decorated layers per canvas), engine at %.1f ticks/s\n",
+                    kBusyLayers, busyFPS);
+        printRates("paints per second of each monitor", busyMonitors);
+        printRates("paints per second of each plain widget (anchor)", busyPlain);
     }
     return 0;
 }

@@ -612,6 +612,12 @@ class AppModel : public QObject {
     bool putFireGraphicOnCanvas(const FireGraphic& cue, bool forEditing);
     void trimExportFinished(const std::filesystem::path& file,
                             const tl::expected<void, TrimExportError>& exported);
+    // Hands `use` a plain copy of a rendered frame (null when none can be made): at once when
+    // its picture is already in CPU memory, else from the main queue once the still queue has
+    // waited for the GPU and copied it, so the interface never waits.
+    void copyRenderedFrame(PixelBufferRef rendered,
+                           std::function<void(AppModel&, PixelBufferRef copy)> use);
+    void addSnapshot(PixelBufferRef copy);
     // Writes `picture` as PNG on the still queue; `done` runs on the main queue (a file that
     // could not be written is removed first).
     void writeStillInBackground(

@@ -35,15 +35,38 @@ void AppModel::writeStillInBackground(
     });
 }
 
+void AppModel::copyRenderedFrame(PixelBufferRef rendered,
+                                 std::function<void(AppModel&, PixelBufferRef copy)> use) {
+    if (rendered->isReady()) {
+        use(*this, copyPicture(*rendered));
+        return;
+    }
+    stillWriteQueue_.async([rendered = std::move(rendered), use = std::move(use),
+                            alive = lifetime_.token(), this, &mainQueue = env_.mainQueue] {
+        PixelBufferRef copy = copyPicture(*rendered);
+        mainQueue.post(alive.guard([use, copy, this] { use(*this, copy); }));
+    });
+}
+
 void AppModel::snapshot(Monitor monitor) {
     const bool program = monitor == Monitor::program;
     const auto rendered = program ? engine_->programPixelBuffer() : engine_->previewPixelBuffer();
-    auto copy = rendered ? copyPicture(*rendered) : nullptr;
-    if (!copy) {
-        appendLog(std::string("Nothing to snapshot — the ") + (program ? "Program" : "Preview") +
-                  " is empty.");
+    const std::string empty = std::string("Nothing to snapshot — the ") +
+                              (program ? "Program" : "Preview") + " is empty.";
+    if (!rendered) {
+        appendLog(empty);
         return;
     }
+    copyRenderedFrame(rendered, [empty](AppModel& model, PixelBufferRef copy) {
+        if (copy) {
+            model.addSnapshot(std::move(copy));
+        } else {
+            model.appendLog(empty);
+        }
+    });
+}
+
+void AppModel::addSnapshot(PixelBufferRef copy) {
     const auto file = snapshotsFolderURL() / ("snapshot-" + Uuid::generate().toString() + ".png");
     const std::string id = "image:" + file.string();
     const auto stills = std::count_if(sources_.begin(), sources_.end(), [](const auto& source) {
@@ -68,23 +91,30 @@ void AppModel::snapshot(Monitor monitor) {
 
 void AppModel::screenshot() {
     const auto rendered = engine_->programPixelBuffer();
-    auto copy = rendered ? copyPicture(*rendered) : nullptr;
-    if (!copy) {
-        appendLog("Nothing to screenshot — the Program is empty.");
+    const std::string empty = "Nothing to screenshot — the Program is empty.";
+    if (!rendered) {
+        appendLog(empty);
         return;
     }
-    // Reserved, so two screenshots within one second never replace each other.
-    const auto file = reserveUniqueFile(recordingsFolderURL(),
-                                        "Quillmarrow-shot-" + fileTimestamp(localNow()), ".png");
-    if (!file) {
-        appendLog("Screenshot failed: " + file.error());
-        return;
-    }
-    writeStillInBackground(copy, *file,
-                           [name = file->filename().string()](AppModel& model, auto written) {
-                               model.appendLog(written ? "Screenshot saved: " + name
-                                                       : "Screenshot failed: " + written.error());
-                           });
+    copyRenderedFrame(rendered, [empty](AppModel& model, PixelBufferRef copy) {
+        if (!copy) {
+            model.appendLog(empty);
+            return;
+        }
+        // Reserved, so two screenshots within one second never replace each other.
+        const auto file =
+            reserveUniqueFile(model.recordingsFolderURL(),
+                              "Quillmarrow-shot-" + fileTimestamp(model.localNow()), ".png");
+        if (!file) {
+            model.appendLog("Screenshot failed: " + file.error());
+            return;
+        }
+        model.writeStillInBackground(
+            copy, *file, [name = file->filename().string()](AppModel& done, auto written) {
+                done.appendLog(written ? "Screenshot saved: " + name
+                                       : "Screenshot failed: " + written.error());
+            });
+    });
 }
 
 }  // namespace qm

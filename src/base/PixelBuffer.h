@@ -9,7 +9,8 @@ namespace qm {
 // A 32-bit BGRA picture in CPU memory, shared by reference between sources, the compositor,
 // monitors and outputs without copying. Rows may be padded (`bytesPerRow`). Rendered canvases
 // also carry a GPU side; CPU readers call `waitUntilReady` first, which blocks until the GPU
-// has finished writing the picture (a no-op for plain CPU buffers).
+// has finished writing the picture (a no-op for plain CPU buffers). Readers that must never
+// block (the interface) ask for `readBackLater` and read only once `isReady` says so.
 class PixelBuffer {
 public:
     static std::shared_ptr<PixelBuffer> create(int width, int height);
@@ -30,6 +31,10 @@ public:
     }
 
     virtual void waitUntilReady() const {}
+    // Whether the CPU memory already holds the finished picture; never waits.
+    virtual bool isReady() const { return true; }
+    // Has the CPU memory filled off the calling thread; `isReady` tells when it is done.
+    virtual void readBackLater() const {}
 
     // Whether every pixel's alpha is 1 because the picture comes from something without alpha
     // (a camera, a video, a screen, an image without an alpha channel). False means it may be

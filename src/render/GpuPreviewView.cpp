@@ -11,15 +11,26 @@
 
 namespace qm {
 
+namespace {
+constexpr int kReadBackPollMs = 2;
+}  // namespace
+
 GpuPreviewView::GpuPreviewView(PixelBufferProvider provider, int fps, const HostClock& clock,
                                DiagnosticLog* poseLog, QWidget* parent)
     : QWidget(parent),
       provider_(std::move(provider)),
       clock_(clock),
       poseLog_(poseLog),
-      timer_(this) {
+      timer_(this),
+      readBackPoll_(this) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+    connect(&timer_, &QTimer::timeout, this, &GpuPreviewView::frameDue);
+    readBackPoll_.setInterval(kReadBackPollMs);
+    connect(&readBackPoll_, &QTimer::timeout, this, [this] {
+        if (pending_ && !pending_->isReady()) return;
+        readBackPoll_.stop();
+        update();
+    });
     setFps(fps);
 }
 
@@ -50,17 +61,49 @@ void GpuPreviewView::paintEvent(QPaintEvent*) {
                        : "nil";
         poseLog_->append(line);
     }
-    if (!buffer) return;
-    buffer->waitUntilReady();
-    const QImage image(buffer->data(), buffer->width(), buffer->height(),
-                       static_cast<qsizetype>(buffer->bytesPerRow()),
+    adoptFinished(buffer);
+    if (buffer && !buffer->isReady()) readBackNewest(buffer, now);
+    const PixelBuffer* frame = shown_.get();
+    if (!frame) return;
+    const QImage image(frame->data(), frame->width(), frame->height(),
+                       static_cast<qsizetype>(frame->bytesPerRow()),
                        QImage::Format_ARGB32_Premultiplied);
-    const Mat4 fit = aspectFitMatrix(buffer->width(), buffer->height(), width(), height());
+    const Mat4 fit = aspectFitMatrix(frame->width(), frame->height(), width(), height());
     const QSizeF size(width() * fit.at(0, 0), height() * fit.at(1, 1));
     const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
                         size);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image);
+}
+
+void GpuPreviewView::frameDue() {
+    const PixelBufferRef latest = provider_ ? provider_() : nullptr;
+    adoptFinished(latest);
+    // A frame whose read-back starts now is painted when it ends, not now as well.
+    if (latest && !latest->isReady() && readBackNewest(latest, clock_.now())) return;
+    update();
+}
+
+void GpuPreviewView::adoptFinished(const PixelBufferRef& latest) {
+    if (!latest) {
+        shown_.reset();
+        pending_.reset();
+    } else if (latest->isReady()) {
+        shown_ = latest;
+        pending_.reset();
+    } else if (pending_ && pending_->isReady()) {
+        shown_ = std::move(pending_);
+    }
+}
+
+bool GpuPreviewView::readBackNewest(const PixelBufferRef& latest, double now) {
+    if (pending_ && !pending_->isReady()) return false;
+    if (latest == shown_ || now - lastReadBackRequest_ < 0.9 / std::max(fps_, 1)) return false;
+    lastReadBackRequest_ = now;
+    pending_ = latest;
+    pending_->readBackLater();
+    readBackPoll_.start();
+    return true;
 }
 
 }  // namespace qm

@@ -13,8 +13,12 @@ class HostClock;
 
 // A monitor: at its own frame rate it asks its provider for the newest composited frame and
 // paints it letterboxed over the clear colour, as an image over the buffer's CPU memory (no
-// copy). A frame without a buffer shows only the clear colour; the view never waits for one.
-// Views at least 800 pixels wide write one diagnostic line per 2 s to the pose log.
+// copy). A frame without a buffer shows only the clear colour. The view never waits, neither
+// for a frame nor for the GPU: it paints the newest frame whose picture is already in CPU
+// memory, holding it (so its pool cannot reuse it) until a newer one is. A newer frame still on
+// the GPU is read back on the read-back thread, one at a time and at most once per frame
+// interval, and painted as soon as that ends. Views at least 800 pixels wide write one
+// diagnostic line per 2 s to the pose log.
 //
 // Threads: main thread only; the provider is called there.
 class GpuPreviewView : public QWidget {
@@ -37,12 +41,23 @@ class GpuPreviewView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void frameDue();
+    // Takes the newest finished frame on screen: `latest` itself, or the one read back for it.
+    void adoptFinished(const PixelBufferRef& latest);
+    // Asks for the read-back of `latest` unless one is under way, `latest` is on screen or the
+    // last was asked for less than a frame interval ago; whether it did.
+    bool readBackNewest(const PixelBufferRef& latest, double now);
+
     PixelBufferProvider provider_;
     int fps_ = 0;
     const HostClock& clock_;
     DiagnosticLog* poseLog_;
     double lastDiagLog_ = 0;
-    QTimer timer_;
+    PixelBufferRef shown_;    // ready, on screen
+    PixelBufferRef pending_;  // newer than shown_, its read-back asked for
+    double lastReadBackRequest_ = -1e9;
+    QTimer timer_;  // repaints at fps
+    QTimer readBackPoll_;
 };
 
 }  // namespace qm

@@ -110,7 +110,7 @@ class OnAir : public ::testing::Test {
         return std::any_of(records.begin(), records.end(),
                            [&](const auto& record) { return record.id == id; });
     }
-    const std::string& lastLog() { return model().log().back(); }
+    std::string lastLog() { return model().log().empty() ? "" : model().log().back(); }
     fs::path recordingsFolder() { return model().recordingsFolderURL(); }
 
     AppModelFixture f;
@@ -394,7 +394,8 @@ TEST_F(OnAir, ASnapshotIsAStillAtOnceAndItsRecordFollowsTheFile) {
     model().switcher().setStudioMode(false);  // Preview is rendered only while it is edited
     ticks(1);
     model().snapshot(AppModel::Monitor::program);
-    EXPECT_EQ(lastLog(), "Snapshot saved as “Snapshot 4”.");
+    // At once, or as soon as the GPU has finished the frame: the interface never waits for it.
+    ASSERT_TRUE(runUntil([&] { return lastLog() == "Snapshot saved as “Snapshot 4”."; }));
     const auto& added = model().sources().back();
     EXPECT_EQ(added->displayName(), "Snapshot 4");
     const fs::path file = added->id().substr(std::string("image:").size());
@@ -408,7 +409,7 @@ TEST_F(OnAir, ASnapshotIsAStillAtOnceAndItsRecordFollowsTheFile) {
 
     ASSERT_TRUE(model().engine().previewPixelBuffer());
     model().snapshot(AppModel::Monitor::preview);
-    EXPECT_EQ(lastLog(), "Snapshot saved as “Snapshot 5”.");
+    EXPECT_TRUE(runUntil([&] { return lastLog() == "Snapshot saved as “Snapshot 5”."; }));
 }
 
 TEST_F(OnAir, ScreenshotsInOneSecondGetTwoFilesAndAnUnwritableSettingFallsBack) {

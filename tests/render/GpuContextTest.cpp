@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "WaitUntil.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuPixelBufferPool.h"
 #include "platform/gpu/ShaderProgram.h"
@@ -77,6 +78,28 @@ TEST(GpuContextTest, UploadsDrawsAndReadsBackBgraWithRowZeroAtTheTop) {
                 << "pixel " << x << "," << y;
         }
     }
+}
+
+TEST(GpuContextTest, ReadBackLaterFillsTheCpuSideOnTheReadBackThreadWithoutAWait) {
+    GpuContext& context = GpuContext::shared();
+    context.makeCurrent();
+    auto program = ShaderProgram::buildOrDie("copy_vertex", kFullScreenVertex, "copy_fragment",
+                                             kSampleFragment);
+    program.bindSampler("picture", 0);
+    auto pool = GpuPixelBufferPool::create(context, 23, 9, 1);
+    ASSERT_TRUE(pool);
+    auto target = pool->takeBuffer();
+    ASSERT_TRUE(target);
+    auto source = gradient(23, 9);
+    copyOnGpu(context, program, context.textureCache().bgraTexture("test.later", source), *target);
+    EXPECT_FALSE(target->isReady());
+    target->readBackLater();
+    target->readBackLater();
+    ASSERT_TRUE(test::waitUntil([&] { return target->isReady(); }));
+    for (int y = 0; y < 9; ++y) {
+        ASSERT_EQ(0, std::memcmp(target->row(y), source->row(y), 23 * 4)) << "row " << y;
+    }
+    context.textureCache().forget("test.later");
 }
 
 TEST(GpuContextTest, UploadsAgainOnlyWhenTheKeyShowsAnotherPicture) {

@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QInputDevice>
 #include <QTimer>
+#include <atomic>
 
+#include "QtEvents.h"
 #include "TempDir.h"
 #include "base/DiagnosticLog.h"
 #include "base/HostClock.h"
+#include "platform/gpu/GpuContext.h"
+#include "render/CompositorEngine.h"
+#include "render/FrameClock.h"
 #include "render/GpuPreviewView.h"
+#include "scene/StaticSource.h"
 
 namespace qm {
 namespace {
@@ -16,6 +23,9 @@ QApplication& application() {
     static int argc = 1;
     static char name[] = "GpuPreviewViewTest";
     static char* argv[] = {name, nullptr};
+    // Qt's list of input devices must outlive the application, which deletes the pointing device
+    // a shown window makes: made first, the list is destroyed after it at exit.
+    (void)QInputDevice::devices();
     static QApplication app(argc, argv);
     return app;
 }
@@ -25,6 +35,27 @@ PixelBufferRef whiteFrame(int width, int height) {
     frame->fill(255, 255, 255, 255);
     return frame;
 }
+
+// A rendered frame whose GPU side the test finishes by hand: until then its CPU memory holds
+// nothing; a monitor that waits for it is a fault.
+class SlowGpuFrame final : public PixelBuffer {
+  public:
+    explicit SlowGpuFrame(QRgb colour) : PixelBuffer(64, 36, 64 * 4), colour_(colour) {}
+    bool isReady() const override { return ready_; }
+    void readBackLater() const override { ++readBacksAsked; }
+    void waitUntilReady() const override { ++waits; }
+    void finish() {
+        fill(qBlue(colour_), qGreen(colour_), qRed(colour_), 255);
+        ready_ = true;
+    }
+
+    mutable int readBacksAsked = 0;
+    mutable int waits = 0;
+
+  private:
+    QRgb colour_;
+    std::atomic<bool> ready_{false};
+};
 
 class GpuPreviewViewTest : public testing::Test {
   protected:
@@ -95,6 +126,83 @@ TEST_F(GpuPreviewViewTest, RepaintsAtItsFrameRate) {
     EXPECT_TRUE(timer->isActive());
     v->setFps(0);
     EXPECT_EQ(timer->interval(), 1000);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+QRgb centre(GpuPreviewView& view) {
+    const QImage shot = view.grab().toImage();
+    return shot.pixel(shot.width() / 2, shot.height() / 2);
+}
+
+TEST_F(GpuPreviewViewTest, PaintsTheNewestFinishedFrameAndNeverWaitsForTheGpu) {
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+    PixelBufferRef latest;
+    auto v = view([&] { return latest; }, 160, 90);
+    const QRgb clear = GpuPreviewView::clearColor().rgb();
+
+    auto first = std::make_shared<SlowGpuFrame>(red);
+    latest = first;
+    EXPECT_EQ(clear, centre(*v)) << "nothing finished yet";
+    EXPECT_EQ(1, first->readBacksAsked);
+    first->finish();
+    EXPECT_EQ(red, centre(*v));
+
+    // Two newer frames while the GPU is busy: the finished one stays on screen, and only one
+    // read-back is asked for per frame interval.
+    auto second = std::make_shared<SlowGpuFrame>(green);
+    auto third = std::make_shared<SlowGpuFrame>(blue);
+    latest = second;
+    clock.advance(1.0 / 30);
+    EXPECT_EQ(red, centre(*v));
+    EXPECT_EQ(1, second->readBacksAsked);
+    latest = third;
+    EXPECT_EQ(red, centre(*v));
+    EXPECT_EQ(0, third->readBacksAsked) << "the second frame's read-back is still running";
+
+    // The frame asked for is shown once it is finished, though a newer one is the latest.
+    second->finish();
+    clock.advance(1.0 / 30);
+    EXPECT_EQ(green, centre(*v));
+    EXPECT_EQ(1, third->readBacksAsked);
+
+    // What is on screen stays held, so no pool can draw into it, until a newer frame replaces it.
+    std::weak_ptr<PixelBuffer> onScreen = second;
+    second.reset();
+    EXPECT_FALSE(onScreen.expired());
+    third->finish();
+    EXPECT_EQ(blue, centre(*v));
+    EXPECT_TRUE(onScreen.expired());
+
+    latest = nullptr;
+    EXPECT_EQ(clear, centre(*v));
+    for (const auto* frame : {first.get(), third.get()}) EXPECT_EQ(0, frame->waits);
+}
+
+// A test on the real frame clock and the Qt event loop: the engine composites on its own
+// thread, the monitor paints on its timer and shows the picture without waiting for the GPU.
+TEST_F(GpuPreviewViewTest, ShowsTheEnginesPictureOnTheRealClock) {
+    SteadyHostClock realClock;
+    CompositorEngine engine(GpuContext::shared(), realClock,
+                            std::make_unique<ThreadFrameClock>(realClock, 60));
+    auto orange = PixelBuffer::create(64, 36);
+    orange->fill(0, 128, 255, 255);
+    engine.addSource(std::make_shared<StaticSource>("orange", "Orange", orange));
+    RenderLayer layer;
+    layer.sourceID = "orange";
+    engine.setProgramPlanProvider([layer](double) { return RenderPlan{{layer}}; });
+    engine.start();
+
+    GpuPreviewView monitor([&engine] { return engine.programPixelBuffer(); }, 30, realClock);
+    monitor.resize(320, 180);
+    monitor.show();
+    QRgb seen = 0;
+    test::processEventsUntil([&] { return (seen = centre(monitor)) == qRgb(255, 128, 0); }, 20);
+    EXPECT_EQ(qRgb(255, 128, 0), seen);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/Log.h"
+#include "base/SerialQueue.h"
 #include "platform/gpu/TextureUploadCache.h"
 
 namespace qm {
@@ -138,6 +139,14 @@ GpuContext::GpuContext() {
     qCInfo(lcRender) << "GPU:" << description_.c_str();
 
     textureCache_ = std::make_unique<TextureUploadCache>(*this);
+    readBackQueue_ = std::make_unique<SerialQueue>("Quillmarrow.Readback");
+}
+
+void GpuContext::readBackLater(std::function<void()> work) {
+    readBackQueue_->async([this, work = std::move(work)] {
+        makeCurrent();
+        work();
+    });
 }
 
 void GpuContext::makeCurrent() {

@@ -10,6 +10,7 @@
 
 namespace qm {
 
+class SerialQueue;
 class TextureUploadCache;
 
 // The one set of GPU objects of the process: an EGL display without any window system
@@ -46,6 +47,10 @@ class GpuContext {
 
     TextureUploadCache& textureCache() { return *textureCache_; }
 
+    // Runs `work` (typically a pixel buffer's read-back) on the one read-back thread
+    // "Quillmarrow.Readback", in order, with that thread's context current.
+    void readBackLater(std::function<void()> work);
+
     // "vendor renderer, version" of the driver, for the log and benchmarks.
     const std::string& description() const { return description_; }
 
@@ -66,6 +71,7 @@ class GpuContext {
 
     std::mutex lock_;
     std::vector<std::function<void()>> deletions_;  // guarded by lock_
+    std::unique_ptr<SerialQueue> readBackQueue_;    // made with the context
 };
 
 }  // namespace qm

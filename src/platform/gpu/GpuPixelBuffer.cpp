@@ -41,7 +41,7 @@ void GpuPixelBuffer::markRendered(std::vector<GpuTexture> inputs) {
 
 void GpuPixelBuffer::waitUntilReady() const {
     std::lock_guard guard(lock_);
-    if (cpuCurrent_) return;
+    if (cpuCurrent_.load(std::memory_order_relaxed)) return;
     context_.makeCurrent();
     if (fence_) {
         const GLenum result = glClientWaitSync(fence_, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceTimeoutNs);
@@ -61,8 +61,19 @@ void GpuPixelBuffer::waitUntilReady() const {
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-    cpuCurrent_ = true;
+    cpuCurrent_.store(true, std::memory_order_release);
     inputs_.clear();
+}
+
+bool GpuPixelBuffer::isReady() const { return cpuCurrent_.load(std::memory_order_acquire); }
+
+void GpuPixelBuffer::readBackLater() const {
+    if (isReady() || readBackQueued_.exchange(true)) return;
+    // The job holds the buffer, so the pool cannot hand it out again before it has run.
+    context_.readBackLater([self = shared_from_this()] {
+        self->waitUntilReady();
+        self->readBackQueued_.store(false);
+    });
 }
 
 void GpuPixelBuffer::waitOnGpu() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,10 +15,12 @@ class GpuContext;
 // A pooled BGRA pixel buffer with a GPU side: an RGBA8 texture that renders draw into, plus the
 // CPU memory of `PixelBuffer`. After a render the buffer is fenced; the CPU memory is filled from
 // the texture only when a CPU reader asks for it (`waitUntilReady`, on any thread, which waits
-// for the fence first). GPU readers on another thread call `waitOnGpu` before sampling.
+// for the fence first), or on the context's read-back thread (`readBackLater`). GPU readers on
+// another thread call `waitOnGpu` before sampling.
 //
 // Threads: the render thread draws and calls `markRendered`; readers on any thread call
-// `waitUntilReady`/`waitOnGpu`. `lock_` guards the fence, the read-back flag and the inputs.
+// `waitUntilReady`/`waitOnGpu`/`isReady`/`readBackLater`. `lock_` guards the fence and the inputs;
+// the read-back flag is written under it and read without it.
 class GpuPixelBuffer final : public PixelBuffer,
                              public std::enable_shared_from_this<GpuPixelBuffer> {
   public:
@@ -32,6 +35,8 @@ class GpuPixelBuffer final : public PixelBuffer,
     void markRendered(std::vector<GpuTexture> inputs = {});
     // Blocks until the GPU has finished the picture and the CPU memory holds it.
     void waitUntilReady() const override;
+    bool isReady() const override;
+    void readBackLater() const override;
     // Makes the current context's GPU work wait for the picture (no CPU wait).
     void waitOnGpu() const;
 
@@ -44,8 +49,9 @@ class GpuPixelBuffer final : public PixelBuffer,
     GpuContext& context_;
     GLuint texture_ = 0;
     mutable std::mutex lock_;
-    mutable GLsync fence_ = nullptr;          // guarded by lock_
-    mutable bool cpuCurrent_ = true;          // guarded by lock_
+    mutable GLsync fence_ = nullptr;              // guarded by lock_
+    mutable std::atomic<bool> cpuCurrent_{true};  // written under lock_
+    mutable std::atomic<bool> readBackQueued_{false};
     mutable std::vector<GpuTexture> inputs_;  // guarded by lock_
 };
 

@@ -44,6 +44,11 @@ bool showsKeyStill(CanvasMonitor& monitor) {
            near(picture.pixel(picture.width() * 3 / 4, y), Qt::blue);
 }
 
+// A monitor shows a new frame once it has been read back on the read-back thread.
+bool comesToShowKeyStill(CanvasMonitor& monitor) {
+    return test::waitUntil([&] { return showsKeyStill(monitor); });
+}
+
 class MonitorPicture : public testing::Test {
   protected:
     void SetUp() override {
@@ -84,7 +89,7 @@ TEST_F(MonitorPicture, AStillOnPreviewShowsOnThePreviewMonitorAndAfterTakeOnProg
     CanvasMonitor& preview = monitor(MonitorKind::preview);
     CanvasMonitor& program = monitor(MonitorKind::program);
     EXPECT_NEAR(double(preview.picture().width()) / preview.picture().height(), 16.0 / 9, 0.02);
-    EXPECT_TRUE(showsKeyStill(preview));
+    EXPECT_TRUE(comesToShowKeyStill(preview));
     EXPECT_FALSE(showsKeyStill(program));
 
     QPushButton* take = view->mixerArea().transitionControls()->takeButton();
@@ -93,7 +98,7 @@ TEST_F(MonitorPicture, AStillOnPreviewShowsOnThePreviewMonitorAndAfterTakeOnProg
     fixture.f.queue.advance(model->switcher().transitionDuration() + 0.1);
     render();
     EXPECT_FALSE(model->switcher().isTransitioning());
-    EXPECT_TRUE(showsKeyStill(program));
+    EXPECT_TRUE(comesToShowKeyStill(program));
 }
 
 TEST_F(MonitorPicture, TheMainWindowLooksAsItDidOnBothCanvases) {
