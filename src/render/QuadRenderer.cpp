@@ -12,8 +12,15 @@ namespace {
 
 constexpr GLuint kUniformBinding = 0;
 
-enum Part { kWholeSquare = 0, kInnerRect = 1, kRing = 2, kInnerRectWithHole = 3 };
+enum Part { kWholeSquare = 0, kGridCells = 1, kRectWithHole = 2 };
 constexpr int kRingVertices = 24;
+
+// Cells (row × 5 + column) of the 5×5 grid: the outer ring and the four corner cells carry the
+// edge work; the plus-shaped rest, its middle cell and four arms, does not.
+constexpr int kEdgeCells[] = {0,  1,  2,  3,  4,  5,  6,  8,  9,  10,
+                              14, 15, 16, 18, 19, 20, 21, 22, 23, 24};
+constexpr int kInsideCells[] = {7, 11, 12, 13, 17};
+constexpr int kArmCells[] = {7, 11, 13, 17};
 
 // Length in pixels of the model square's height (model y from −1 to 1) drawn by `transform`.
 float modelHeightPixels(const Mat4& transform) {
@@ -113,71 +120,98 @@ QuadVariant QuadRenderer::variantFor(const QuadUniforms& u) {
     return variant;
 }
 
-std::optional<Vec4> QuadRenderer::edgeFreeInside(const QuadUniforms& u, float marginPixels) {
-    const float heightPixels = modelHeightPixels(u.transform);
-    if (!(heightPixels > 1)) return std::nullopt;
-    const float halfWidth = 0.5f * u.params[2], halfHeight = 0.5f;
-    const float inset = std::max(largestRadius(u.cornerRadii, halfWidth, halfHeight), u.params[1]) +
-                        marginPixels / heightPixels;
-    return modelRect(0, 0, halfWidth - inset, halfHeight - inset, halfWidth, halfHeight);
+std::optional<QuadRenderer::Grid> QuadRenderer::gridAround(float centreX, float centreY,
+                                                           float halfWidth, float halfHeight,
+                                                           float edgeInset, float cornerInset,
+                                                           float squareHalfWidth,
+                                                           float squareHalfHeight) {
+    const auto outer = modelRect(centreX, centreY, halfWidth - edgeInset, halfHeight - edgeInset,
+                                 squareHalfWidth, squareHalfHeight);
+    const auto middle = modelRect(centreX, centreY, halfWidth - cornerInset,
+                                  halfHeight - cornerInset, squareHalfWidth, squareHalfHeight);
+    if (!outer || !middle) return std::nullopt;
+    return Grid{{(*outer)[0], (*middle)[0], (*middle)[2], (*outer)[2]},
+                {(*outer)[1], (*middle)[1], (*middle)[3], (*outer)[3]}};
 }
 
-std::optional<Vec4> QuadRenderer::fullStrengthInside(const ShadowUniforms& s) {
-    const float aspect = s.shape[0], radius = s.shape[1], pad = s.shape[2];
+Vec4 QuadRenderer::middleCell(const Grid& grid) {
+    return {grid.x[1], grid.y[1], grid.x[2], grid.y[2]};
+}
+
+std::optional<QuadRenderer::Grid> QuadRenderer::edgeFreeGrid(const QuadUniforms& u) {
+    const float heightPixels = modelHeightPixels(u.transform);
+    if (!(heightPixels > 1)) return std::nullopt;
+    const float halfWidth = 0.5f * u.params[2], halfHeight = 0.5f, border = u.params[1];
+    const float margin = kEdgeMarginPixels / heightPixels;
+    const float radius = largestRadius(u.cornerRadii, halfWidth, halfHeight);
+    return gridAround(0, 0, halfWidth, halfHeight, border + margin,
+                      std::max(radius, border) + margin, halfWidth, halfHeight);
+}
+
+std::optional<QuadRenderer::Grid> QuadRenderer::fullStrengthGrid(const ShadowUniforms& s) {
+    const float aspect = s.shape[0], blur = s.shape[1], pad = s.shape[2];
     const float heightPixels = modelHeightPixels(s.transform) / (1 + 2 * pad);
     if (!(heightPixels > 1)) return std::nullopt;
     const float halfWidth = 0.5f * aspect, halfHeight = 0.5f;
-    // Deeper than the radius inside the offset box, the shadow is at full strength.
-    const float inset = std::max(largestRadius(s.cornerRadii, halfWidth, halfHeight), radius) +
-                        kEdgeMarginPixels / heightPixels;
-    return modelRect(s.offset[0], -s.offset[1], halfWidth - inset, halfHeight - inset,
-                     halfWidth + pad, halfHeight + pad);
+    const float margin = kEdgeMarginPixels / heightPixels;
+    const float radius = largestRadius(s.cornerRadii, halfWidth, halfHeight);
+    // Deeper than the blur inside the offset box, the shadow is at full strength.
+    return gridAround(s.offset[0], -s.offset[1], halfWidth, halfHeight, blur + margin,
+                      std::max(radius, blur) + margin, halfWidth + pad, halfHeight + pad);
 }
 
-std::optional<Vec4> QuadRenderer::hiddenPart(const ShadowUniforms& s, const Vec4& inside,
+std::optional<Vec4> QuadRenderer::hiddenPart(const ShadowUniforms& s, const Vec4& middle,
                                              const QuadUniforms& layer) {
-    // One pixel clear of the layer's own edge-free inside, where it certainly draws every pixel
-    // with its plain form.
-    const std::optional<Vec4> covered = edgeFreeInside(layer, kEdgeMarginPixels + 1);
-    if (!covered) return std::nullopt;
+    // One pixel inside the layer's own middle cell, which it certainly draws whole with its
+    // plain form.
+    const std::optional<Grid> layerGrid = edgeFreeGrid(layer);
+    const float heightPixels = modelHeightPixels(layer.transform);
+    if (!layerGrid) return std::nullopt;
+    const Vec4 cell = middleCell(*layerGrid);
+    const float halfWidth = 0.5f * layer.params[2], halfHeight = 0.5f;
+    const float inX = 1 / (heightPixels * halfWidth), inY = 1 / (heightPixels * halfHeight);
     // The layer's model square is the shadow's shrunk by its pad on every side.
     const float aspect = s.shape[0], pad = s.shape[2];
     const float toShadowX = 0.5f * aspect / (0.5f * aspect + pad), toShadowY = 1 / (1 + 2 * pad);
-    const Vec4 hole{std::max(inside[0], (*covered)[0] * toShadowX),
-                    std::max(inside[1], (*covered)[1] * toShadowY),
-                    std::min(inside[2], (*covered)[2] * toShadowX),
-                    std::min(inside[3], (*covered)[3] * toShadowY)};
+    const Vec4 hole{std::max(middle[0], (cell[0] + inX) * toShadowX),
+                    std::max(middle[1], (cell[1] + inY) * toShadowY),
+                    std::min(middle[2], (cell[2] - inX) * toShadowX),
+                    std::min(middle[3], (cell[3] - inY) * toShadowY)};
     if (!(hole[0] < hole[2] && hole[1] < hole[3])) return std::nullopt;
     return hole;
 }
 
-void QuadRenderer::drawPart(const ShaderProgram& program, int part, const Vec4& innerRect,
-                            const Vec4& holeRect) {
-    glUniform1i(program.uniformLocation("part"), part);
-    glUniform4f(program.uniformLocation("innerRect"), innerRect[0], innerRect[1], innerRect[2],
-                innerRect[3]);
-    if (part == kInnerRectWithHole) {
-        glUniform4f(program.uniformLocation("holeRect"), holeRect[0], holeRect[1], holeRect[2],
-                    holeRect[3]);
-    }
-    glDrawArrays(GL_TRIANGLES, 0, part == kRing || part == kInnerRectWithHole ? kRingVertices : 6);
+void QuadRenderer::drawCells(const ShaderProgram& program, const Grid& grid,
+                             std::span<const int> cells) {
+    glUniform1i(program.uniformLocation("part"), kGridCells);
+    glUniform4f(program.uniformLocation("gridX"), grid.x[0], grid.x[1], grid.x[2], grid.x[3]);
+    glUniform4f(program.uniformLocation("gridY"), grid.y[0], grid.y[1], grid.y[2], grid.y[3]);
+    glUniform1iv(program.uniformLocation("cells"), static_cast<GLsizei>(cells.size()),
+                 cells.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * cells.size()));
 }
 
 void QuadRenderer::drawSplit(const ShaderProgram& edges, const ShaderProgram& inside,
-                             const std::optional<Vec4>& insideRect, const void* block,
-                             std::size_t size, const std::optional<Vec4>& hole) {
+                             const std::optional<Grid>& grid, const void* block, std::size_t size,
+                             const std::optional<Vec4>& hole) {
     prepareDraw(edges, block, size);
-    if (!insideRect) {
-        drawPart(edges, kWholeSquare, {});
+    if (!grid) {
+        glUniform1i(edges.uniformLocation("part"), kWholeSquare);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
         return;
     }
-    drawPart(edges, kRing, *insideRect);
+    drawCells(edges, *grid, kEdgeCells);
     inside.use();
-    if (hole) {
-        drawPart(inside, kInnerRectWithHole, *insideRect, *hole);
-    } else {
-        drawPart(inside, kInnerRect, *insideRect);
+    if (!hole) {
+        drawCells(inside, *grid, kInsideCells);
+        return;
     }
+    drawCells(inside, *grid, kArmCells);
+    const Vec4 middle = middleCell(*grid);
+    glUniform1i(inside.uniformLocation("part"), kRectWithHole);
+    glUniform4f(inside.uniformLocation("innerRect"), middle[0], middle[1], middle[2], middle[3]);
+    glUniform4f(inside.uniformLocation("holeRect"), (*hole)[0], (*hole)[1], (*hole)[2], (*hole)[3]);
+    glDrawArrays(GL_TRIANGLES, 0, kRingVertices);
 }
 
 void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte,
@@ -190,20 +224,20 @@ void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint 
     if (sampling == Sampling::nearest) glBindSampler(0, nearestSampler_);
     QuadVariant variant = variantFor(uniforms);
     // A shaped quad's inside, clear of its edges, corners and border, is drawn by the plain form.
-    const std::optional<Vec4> inside =
-        variant.shaped && !variant.pinned ? edgeFreeInside(uniforms) : std::nullopt;
+    const std::optional<Grid> grid =
+        variant.shaped && !variant.pinned ? edgeFreeGrid(uniforms) : std::nullopt;
     const ShaderProgram& shaped = *quad_[static_cast<std::size_t>(variant.index())];
     variant.shaped = false;
-    drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], inside, &uniforms,
+    drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], grid, &uniforms,
               sizeof uniforms);
     if (sampling == Sampling::nearest) glBindSampler(0, 0);
 }
 
 void QuadRenderer::drawShadow(const ShadowUniforms& uniforms, const QuadUniforms* opaqueLayer) {
-    const std::optional<Vec4> inside = fullStrengthInside(uniforms);
+    const std::optional<Grid> grid = fullStrengthGrid(uniforms);
     const std::optional<Vec4> hole =
-        inside && opaqueLayer ? hiddenPart(uniforms, *inside, *opaqueLayer) : std::nullopt;
-    drawSplit(shadow_, flatShadow_, inside, &uniforms, sizeof uniforms, hole);
+        grid && opaqueLayer ? hiddenPart(uniforms, middleCell(*grid), *opaqueLayer) : std::nullopt;
+    drawSplit(shadow_, flatShadow_, grid, &uniforms, sizeof uniforms, hole);
 }
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "platform/gpu/ShaderProgram.h"
 #include "render/QuadShaderSources.h"
@@ -47,23 +48,35 @@ class QuadRenderer {
 
     void prepareDraw(const ShaderProgram& program, const void* block, std::size_t size);
     static QuadVariant variantFor(const QuadUniforms& uniforms);
-    // The model rectangle inside which a quad or shadow is the same without its edge work (every
-    // fragment fully covered, clear of border and corners; the shadow at full strength), or none.
-    // `marginPixels`: how far the rectangle keeps clear of the edge work.
-    static std::optional<Vec4> edgeFreeInside(const QuadUniforms& uniforms,
-                                              float marginPixels = kEdgeMarginPixels);
-    static std::optional<Vec4> fullStrengthInside(const ShadowUniforms& uniforms);
-    // The part of the shadow's full-strength `inside` that an opaque `layer` over it hides, in the
-    // shadow's model units, or none.
-    static std::optional<Vec4> hiddenPart(const ShadowUniforms& shadow, const Vec4& inside,
+    // The four inner lines on each axis (left to right, bottom to top, in model units) of a 5×5
+    // grid over the model square. Its outer ring and corner cells hold all of a shape's edge
+    // work; in the plus-shaped rest every fragment is fully covered, clear of border and corners
+    // (for a shadow: at full strength), so the cheaper form draws it the same.
+    struct Grid {
+        Vec4 x;
+        Vec4 y;
+    };
+    // The grid around a box of the given half size and centre (units of the quad height, y
+    // downward) in a square of `squareHalf` of those units: edge work reaches `edgeInset` inside
+    // the box's sides and `cornerInset` inside its corners. None when the box is too small.
+    static std::optional<Grid> gridAround(float centreX, float centreY, float halfWidth,
+                                          float halfHeight, float edgeInset, float cornerInset,
+                                          float squareHalfWidth, float squareHalfHeight);
+    static Vec4 middleCell(const Grid& grid);  // (left, bottom, right, top)
+    static std::optional<Grid> edgeFreeGrid(const QuadUniforms& uniforms);
+    static std::optional<Grid> fullStrengthGrid(const ShadowUniforms& uniforms);
+    // The part of the shadow's full-strength `middle` cell that an opaque `layer` over it
+    // hides, in the shadow's model units, or none.
+    static std::optional<Vec4> hiddenPart(const ShadowUniforms& shadow, const Vec4& middle,
                                           const QuadUniforms& layer);
-    // Draws the whole square with `edges`, or its ring with `edges` and `insideRect` with the
-    // cheaper `inside` (without `hole` when there is one); the uniform block is shared by both.
+    // Draws the whole square with `edges`, or the grid's edge cells with `edges` and the rest
+    // with the cheaper `inside` (the middle cell without `hole` when there is one); the uniform
+    // block is shared by both.
     void drawSplit(const ShaderProgram& edges, const ShaderProgram& inside,
-                   const std::optional<Vec4>& insideRect, const void* block, std::size_t size,
+                   const std::optional<Grid>& grid, const void* block, std::size_t size,
                    const std::optional<Vec4>& hole = std::nullopt);
-    static void drawPart(const ShaderProgram& program, int part, const Vec4& innerRect,
-                         const Vec4& holeRect = {});
+    static void drawCells(const ShaderProgram& program, const Grid& grid,
+                          std::span<const int> cells);
 
     GpuContext& context_;
     std::array<std::optional<ShaderProgram>, QuadVariant::kCount> quad_;

@@ -34,28 +34,38 @@ layout(std140) uniform ShadowUniforms {
 
 // The two triangles of the model square, corners top-left, top-right, bottom-right, bottom-left.
 // A draw covers the whole square (part 0) or, split so that the costly edge work runs only
-// where it matters, an inner rectangle (part 1) or the ring of four trapezoids between it and
-// the square's outline (part 2, 24 vertices). Part 3 is the inner rectangle without a hole
-// inside it, as the same kind of ring. All parts compute their shared corners alike, so they
-// tile the square without gaps or overlaps.
+// where it matters, some cells of a 5×5 grid over it (part 1: `cells` lists them, row × 5 +
+// column, rows from the bottom) or a rectangle without a hole inside it, as a ring of four
+// trapezoids (part 2, 24 vertices). Corners are picked from the same lines, never interpolated,
+// so the parts tile the square without gaps or overlaps.
 constexpr const char* kModelSquare = R"(
 const vec2 kCorners[4] =
     vec2[4](vec2(-1.0, 1.0), vec2(1.0, 1.0), vec2(1.0, -1.0), vec2(-1.0, -1.0));
 const int kIndices[6] = int[6](0, 1, 2, 0, 2, 3);
-// Per ring triangle pair: 0 and 1 the outline's corners of one edge, 2 and 3 the inner ones.
+// Per ring triangle pair: 0 and 1 the outer corners of one edge, 2 and 3 the inner ones.
 const int kRingCorners[6] = int[6](0, 1, 3, 0, 3, 2);
 uniform int part;
-uniform vec4 innerRect;  // (left, bottom, right, top) in model units
-uniform vec4 holeRect;   // part 3 only, inside innerRect
-vec2 innerCorner(int i) { return mix(innerRect.xy, innerRect.zw, kCorners[i] * 0.5 + 0.5); }
-vec2 holeCorner(int i) { return mix(holeRect.xy, holeRect.zw, kCorners[i] * 0.5 + 0.5); }
+uniform vec4 gridX;      // part 1: the four inner lines of each axis, in model units
+uniform vec4 gridY;
+uniform int cells[20];
+uniform vec4 innerRect;  // part 2: (left, bottom, right, top) in model units
+uniform vec4 holeRect;   // part 2: inside innerRect
+vec2 rectCorner(vec4 rect, int i) {
+    return vec2(kCorners[i].x < 0.0 ? rect.x : rect.z, kCorners[i].y < 0.0 ? rect.y : rect.w);
+}
+float gridLine(vec4 inner, int k) { return k == 0 ? -1.0 : (k == 5 ? 1.0 : inner[k - 1]); }
 vec2 modelCorner(int vertex) {
     if (part == 0) return kCorners[kIndices[vertex]];
-    if (part == 1) return innerCorner(kIndices[vertex]);
+    if (part == 1) {
+        int cell = cells[vertex / 6];
+        int column = cell % 5, row = cell / 5;
+        vec2 c = kCorners[kIndices[vertex % 6]];
+        return vec2(gridLine(gridX, c.x < 0.0 ? column : column + 1),
+                    gridLine(gridY, c.y < 0.0 ? row : row + 1));
+    }
     int which = kRingCorners[vertex % 6];
     int corner = (vertex / 6 + (which == 1 || which == 3 ? 1 : 0)) % 4;
-    if (part == 2) return which < 2 ? kCorners[corner] : innerCorner(corner);
-    return which < 2 ? innerCorner(corner) : holeCorner(corner);
+    return rectCorner(which < 2 ? innerRect : holeRect, corner);
 }
 // Texture coordinates of a model point: (0, 0) at the top-left corner, y downward.
 vec2 texCoord(vec2 model) { return vec2(model.x + 1.0, 1.0 - model.y) * 0.5; }

@@ -337,9 +337,12 @@ TEST_F(GpuCompositorTest, InsideOfADecoratedTurnedLayerIsEvenUpToItsEdgeWork) {
     // Layer-local position in units of its height (216 px), y downward; the layer turns
     // counter-clockwise as seen.
     const double unit = 0.6 * kHeight, halfWidth = 0.5 * 16 / 9, halfHeight = 0.5;
-    const double inset = 0.1 + 1.5 / unit;  // the corner radius, just short of any edge work
-    auto insideBox = [&](double x, double y, double cx, double cy) {
-        return std::fabs(x - cx) <= halfWidth - inset && std::fabs(y - cy) <= halfHeight - inset;
+    const double margin = 1.5 / unit;  // just short of any edge work
+    // Inside the box, `edge` clear of its sides and `corner` clear of its corners.
+    auto insideBox = [&](double x, double y, double cx, double cy, double edge, double corner) {
+        const double dx = halfWidth - std::fabs(x - cx), dy = halfHeight - std::fabs(y - cy);
+        return dx >= edge + margin && dy >= edge + margin &&
+               (dx >= corner + margin || dy >= corner + margin);
     };
     // White under the full shadow (alpha 0.5 × 0.8), then grey at half opacity over it.
     const int expected = static_cast<int>(std::lround(0.5 * 128 + 0.5 * 255 * (1 - 0.4)));
@@ -347,12 +350,16 @@ TEST_F(GpuCompositorTest, InsideOfADecoratedTurnedLayerIsEvenUpToItsEdgeWork) {
     for (int py = 0; py < kHeight; ++py) {
         for (int px = 0; px < kWidth; ++px) {
             const Point p = layerLocal(px, py, kWidth, kHeight, unit, 0.3);
-            if (!insideBox(p.x, p.y, 0, 0) || !insideBox(p.x, p.y, 0.03, 0.04)) continue;
+            // The layer's border and corner radius, the shadow's blur and the same radius.
+            if (!insideBox(p.x, p.y, 0, 0, 0.03, 0.1) ||
+                !insideBox(p.x, p.y, 0.03, 0.04, 0.05, 0.1)) {
+                continue;
+            }
             ++checked;
             ASSERT_NEAR(expected, qRed(image.pixel(px, py)), 1) << "at " << px << ", " << py;
         }
     }
-    EXPECT_GT(checked, 30000);
+    EXPECT_GT(checked, 60000);  // the plus-shaped inside of both, about 66000 pixels
 }
 
 // Opaque pictures let the compositor leave out the shadow they hide. Every canvas stays the same
