@@ -1,11 +1,10 @@
 #include "sources/WebBrowserSource.h"
 
-#include <QImage>
 #include <QUrl>
 
 #include "base/SerialQueue.h"
 #include "platform/web/BrowserSchemes.h"
-#include "scene/StaticSource.h"
+#include "sources/PageSnapshotConversion.h"
 #include "sources/SourceLog.h"
 
 namespace qm {
@@ -113,25 +112,9 @@ void WebBrowserSource::capture() {
     PageHostClient* client = openView();
     if (!client || snapshotting_) return;
     snapshotting_ = true;
-    client->snapshotView(
-        *view_, lifetime_.guard([this](std::optional<PageHostClient::Snapshot> snapshot) {
-            if (!snapshot) {
-                snapshotting_ = false;
-                return;
-            }
-            // The worker checks the token only; the destructor waits for a conversion under way.
-            const Lifetime::Token alive = lifetime_.token();
-            convertQueue().async(alive.guard([this, alive, snapshot = std::move(*snapshot)] {
-                convert(snapshot);
-                mainQueue_.post(alive.guard([this] { snapshotting_ = false; }));
-            }));
-        }));
-}
-
-void WebBrowserSource::convert(const PageHostClient::Snapshot& snapshot) {
-    const QImage image(snapshot.bytes, snapshot.width, snapshot.height,
-                       qsizetype(snapshot.bytesPerRow), QImage::Format_ARGB32_Premultiplied);
-    if (auto buffer = StaticSource::makePixelBuffer(image)) publish(Frame{std::move(buffer), 0});
+    client->snapshotView(*view_,
+                         pageSnapshotHandler(lifetime_, convertQueue(), mainQueue_, snapshotting_,
+                                             [this](Frame frame) { publish(std::move(frame)); }));
 }
 
 void WebBrowserSource::navigate(std::string_view text) {

@@ -67,7 +67,6 @@ class WebBrowserSource final : public BaseSource {
     PageHostClient* viewClient() const;
     void capture();
     void capturePage(const QString& current);
-    void convert(const PageHostClient::Snapshot& snapshot);
     void rememberAddress(const std::string& address);
 
     std::string urlString_;

@@ -1,13 +1,12 @@
 #include "sources/WebOverlaySource.h"
 
-#include <QImage>
 #include <cmath>
 
 #include "base/SerialQueue.h"
 #include "platform/web/ProcessMemory.h"
-#include "scene/StaticSource.h"
 #include "sources/OverlayConfigScript.h"
 #include "sources/OverlayStore.h"
+#include "sources/PageSnapshotConversion.h"
 #include "sources/SourceLog.h"
 
 namespace qm {
@@ -119,19 +118,9 @@ void WebOverlaySource::capture() {
     if (!host_ || !host_->isRunning() || snapshotting_) return;
     snapshotting_ = true;
     snapshotAskedAt_ = clock_.now();
-    host_->snapshot(
-        !active_, lifetime_.guard([this](std::optional<PageHostClient::Snapshot> snapshot) {
-            if (!snapshot) {
-                snapshotting_ = false;
-                return;
-            }
-            // The worker checks the token only; the destructor waits for a conversion under way.
-            const Lifetime::Token alive = lifetime_.token();
-            convertQueue().async(alive.guard([this, alive, snapshot = std::move(*snapshot)] {
-                convert(snapshot);
-                mainQueue_.post(alive.guard([this] { snapshotting_ = false; }));
-            }));
-        }));
+    host_->snapshot(!active_,
+                    pageSnapshotHandler(lifetime_, convertQueue(), mainQueue_, snapshotting_,
+                                        [this](Frame frame) { publish(std::move(frame)); }));
 }
 
 void WebOverlaySource::checkHost() {
@@ -160,12 +149,6 @@ void WebOverlaySource::checkHost() {
         host_->runJavaScript(QStringLiteral("0"),
                              lifetime_.guard([this](QJsonValue) { probing_ = false; }));
     }
-}
-
-void WebOverlaySource::convert(PageHostClient::Snapshot snapshot) {
-    const QImage image(snapshot.bytes, snapshot.width, snapshot.height,
-                       qsizetype(snapshot.bytesPerRow), QImage::Format_ARGB32_Premultiplied);
-    if (auto buffer = StaticSource::makePixelBuffer(image)) publish(Frame{std::move(buffer), 0});
 }
 
 void WebOverlaySource::resizePage(double width, double height) {

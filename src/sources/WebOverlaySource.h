@@ -80,7 +80,6 @@ class WebOverlaySource final : public BaseSource, public ParkableSource, public 
     void dropHost();
     void capture();
     void checkHost();
-    void convert(PageHostClient::Snapshot snapshot);
 
     const std::filesystem::path htmlURL_;
     MainQueue& mainQueue_;
