@@ -44,9 +44,7 @@ std::string AppModel::addCameraSource(const VideoDeviceInfo& device) {
     const std::string id = "camera:" + device.uniqueID;
     if (sourceWithID(id)) return id;
     auto camera = std::make_shared<CameraSource>(device, env_.cameras, env_.mainQueue);
-    const auto quality = prefs_.captureQualities.find(id);
-    camera->setQuality(quality != prefs_.captureQualities.end() ? quality->second
-                                                                : CaptureQuality::hd1080);
+    camera->setQuality(captureQualityFor(prefs_.captureQualities, id));
     registerSource(camera);
     SavedSource saved;
     saved.id = id;
@@ -61,9 +59,7 @@ std::string AppModel::addScreenCaptureSource(const ScreenCaptureTarget& target) 
     const std::string id = sourceIdentifier(target);
     if (sourceWithID(id)) return id;
     auto screen = std::make_shared<ScreenCaptureSource>(target, env_.screens, env_.mainQueue);
-    const auto quality = prefs_.captureQualities.find(id);
-    screen->setQuality(quality != prefs_.captureQualities.end() ? quality->second
-                                                                : CaptureQuality::hd1080);
+    screen->setQuality(captureQualityFor(prefs_.captureQualities, id));
     registerSource(screen);
     SavedSource saved;
     saved.id = id;

@@ -39,6 +39,12 @@ CaptureSizeLimit largestSize(CaptureQuality quality) {
     return {1920, 1080};
 }
 
+CaptureQuality captureQualityFor(const std::map<std::string, CaptureQuality>& qualities,
+                                 const std::string& sourceID) {
+    const auto it = qualities.find(sourceID);
+    return it != qualities.end() ? it->second : CaptureQuality::hd1080;
+}
+
 void to_json(nlohmann::json& j, CaptureQuality quality) { j = std::string(rawValue(quality)); }
 
 void from_json(const nlohmann::json& j, CaptureQuality& quality) {

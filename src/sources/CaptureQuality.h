@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qm {
@@ -22,6 +24,10 @@ struct CaptureSizeLimit {
 std::string_view rawValue(CaptureQuality quality);
 std::optional<CaptureQuality> captureQualityFromRawValue(std::string_view raw);
 CaptureSizeLimit largestSize(CaptureQuality quality);
+
+// A source's capture quality, 1080p when none was chosen.
+CaptureQuality captureQualityFor(const std::map<std::string, CaptureQuality>& qualities,
+                                 const std::string& sourceID);
 
 // Coded as the raw value; an unknown raw value fails to decode.
 void to_json(nlohmann::json& j, CaptureQuality quality);

@@ -8,6 +8,7 @@
 
 #include "app/AppModel.h"
 #include "scene/BaseSource.h"
+#include "sources/CaptureQuality.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/SourceGridView.h"
 #include "ui/kit/CoalescedRefresh.h"

@@ -24,12 +24,6 @@ std::optional<std::string> previewHighlight(const MixerScene& preview) {
     return preview.layers.front().sourceID;
 }
 
-CaptureQuality captureQualityFor(const std::map<std::string, CaptureQuality>& qualities,
-                                 const std::string& sourceID) {
-    const auto it = qualities.find(sourceID);
-    return it != qualities.end() ? it->second : CaptureQuality::hd1080;
-}
-
 QString noMediaMatchText(const QString& search) {
     return QStringLiteral("No media matches “") + search + QStringLiteral("”.");
 }

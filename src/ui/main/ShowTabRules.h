@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "scene/MixerScene.h"
-#include "sources/CaptureQuality.h"
 
 namespace qm {
 
@@ -22,10 +21,6 @@ std::vector<std::shared_ptr<BaseSource>> filteredMedia(
 
 // The tile highlighted in both grids: the source of the Preview's first layer.
 std::optional<std::string> previewHighlight(const MixerScene& preview);
-
-// A source's capture quality, 1080p when none was chosen.
-CaptureQuality captureQualityFor(const std::map<std::string, CaptureQuality>& qualities,
-                                 const std::string& sourceID);
 
 // The line shown when no media matches, quoting the filter as typed.
 QString noMediaMatchText(const QString& search);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/BaseSource.h"
+#include "sources/CaptureQuality.h"
 #include "ui/main/ShowTabRules.h"
 
 namespace qm {
