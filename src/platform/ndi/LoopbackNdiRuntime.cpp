@@ -16,6 +16,14 @@ void eraseHandle(std::vector<std::unique_ptr<Owned>>& list, Tag* handle) {
     std::erase_if(list, [&](const auto& owned) { return handleOf<Tag>(owned) == handle; });
 }
 
+// A copy of a sent frame's bytes, `rows` of `stride` each, that the queue keeps until it is freed.
+std::shared_ptr<std::vector<std::uint8_t>> copiedBytes(const std::uint8_t* data, int stride,
+                                                       int rows) {
+    const std::size_t size =
+        data ? std::size_t(std::max(0, stride)) * std::size_t(std::max(0, rows)) : 0;
+    return std::make_shared<std::vector<std::uint8_t>>(data, data + size);
+}
+
 }  // namespace
 
 FinderInstance LoopbackNdiRuntime::createFinder(const FinderSettings&) {
@@ -106,10 +114,7 @@ void LoopbackNdiRuntime::deliver(SenderInstance instance, Queued item) {
 
 void LoopbackNdiRuntime::sendVideo(SenderInstance sender, const VideoFrame& video) {
     Queued item;
-    const std::size_t size = video.data ? std::size_t(std::max(0, video.lineStride)) *
-                                              std::size_t(std::max(0, video.height))
-                                        : 0;
-    item.bytes = std::make_shared<std::vector<std::uint8_t>>(video.data, video.data + size);
+    item.bytes = copiedBytes(video.data, video.lineStride, video.height);
     item.video = video;
     item.video.data = item.bytes->data();
     deliver(sender, std::move(item));
@@ -118,10 +123,7 @@ void LoopbackNdiRuntime::sendVideo(SenderInstance sender, const VideoFrame& vide
 void LoopbackNdiRuntime::sendAudio(SenderInstance sender, const AudioFrame& audio) {
     Queued item;
     item.isVideo = false;
-    const std::size_t size = audio.data ? std::size_t(std::max(0, audio.channelStride)) *
-                                              std::size_t(std::max(0, audio.channelCount))
-                                        : 0;
-    item.bytes = std::make_shared<std::vector<std::uint8_t>>(audio.data, audio.data + size);
+    item.bytes = copiedBytes(audio.data, audio.channelStride, audio.channelCount);
     item.audio = audio;
     item.audio.data = item.bytes->data();
     deliver(sender, std::move(item));
