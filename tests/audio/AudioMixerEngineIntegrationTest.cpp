@@ -650,8 +650,10 @@ TEST_F(AudioMixerEngineRealClockTest, ARestartedSoundServerGetsTheProgramBack) {
     ASSERT_TRUE(pumpUntil([&] { return engine_->isRunningOnInternalClock(); }, 2000ms));
     pump(1500ms);
     takeBlocks();
-    pump(500ms);
-    EXPECT_GT(takeBlocks().size(), 15u);  // the sinks are fed meanwhile
+    // The sinks are fed meanwhile: about 47 blocks a second, fewer where a loaded machine stalls
+    // the internal clock (it does not burst to make up for a stall).
+    pump(1000ms);
+    EXPECT_GT(takeBlocks().size(), 20u);
 
     ASSERT_TRUE(server_.restart());
     ASSERT_TRUE(pumpUntil([&] { return engine_->isPlayingOnDevice(); }, 5000ms));
