@@ -54,20 +54,33 @@ PixelBufferRef gradient(int width, int height) {
     return picture;
 }
 
-TEST(GpuContextTest, UploadsDrawsAndReadsBackBgraWithRowZeroAtTheTop) {
+// A gradient drawn on the GPU into a buffer of a pool of its own, and the picture drawn from.
+struct GradientOnGpu {
+    std::shared_ptr<GpuPixelBufferPool> pool;
+    GpuPixelBufferRef target;
+    PixelBufferRef source;
+};
+
+GradientOnGpu drawGradientOnGpu(int width, int height, const std::string& textureKey) {
     GpuContext& context = GpuContext::shared();
     context.makeCurrent();
-    EXPECT_FALSE(context.description().empty());
     auto program = ShaderProgram::buildOrDie("copy_vertex", kFullScreenVertex, "copy_fragment",
                                              kSampleFragment);
     program.bindSampler("picture", 0);
-    auto pool = GpuPixelBufferPool::create(context, 37, 11, 2);
-    ASSERT_TRUE(pool);
-    auto target = pool->takeBuffer();
-    ASSERT_TRUE(target);
-    auto source = gradient(37, 11);
-    auto texture = context.textureCache().bgraTexture("test.gradient", source);
-    copyOnGpu(context, program, texture, *target);
+    GradientOnGpu drawn{GpuPixelBufferPool::create(context, width, height, 1), nullptr,
+                        gradient(width, height)};
+    if (!drawn.pool || !(drawn.target = drawn.pool->takeBuffer())) return drawn;
+    copyOnGpu(context, program, context.textureCache().bgraTexture(textureKey, drawn.source),
+              *drawn.target);
+    return drawn;
+}
+
+TEST(GpuContextTest, UploadsDrawsAndReadsBackBgraWithRowZeroAtTheTop) {
+    EXPECT_FALSE(GpuContext::shared().description().empty());
+    const auto drawn = drawGradientOnGpu(37, 11, "test.gradient");
+    ASSERT_TRUE(drawn.target);
+    const auto& target = drawn.target;
+    const auto& source = drawn.source;
 
     // Read on another thread: it waits on the fence in its own context.
     std::thread reader([&] { target->waitUntilReady(); });
@@ -81,17 +94,10 @@ TEST(GpuContextTest, UploadsDrawsAndReadsBackBgraWithRowZeroAtTheTop) {
 }
 
 TEST(GpuContextTest, ReadBackLaterFillsTheCpuSideOnTheReadBackThreadWithoutAWait) {
-    GpuContext& context = GpuContext::shared();
-    context.makeCurrent();
-    auto program = ShaderProgram::buildOrDie("copy_vertex", kFullScreenVertex, "copy_fragment",
-                                             kSampleFragment);
-    program.bindSampler("picture", 0);
-    auto pool = GpuPixelBufferPool::create(context, 23, 9, 1);
-    ASSERT_TRUE(pool);
-    auto target = pool->takeBuffer();
-    ASSERT_TRUE(target);
-    auto source = gradient(23, 9);
-    copyOnGpu(context, program, context.textureCache().bgraTexture("test.later", source), *target);
+    const auto drawn = drawGradientOnGpu(23, 9, "test.later");
+    ASSERT_TRUE(drawn.target);
+    const auto& target = drawn.target;
+    const auto& source = drawn.source;
     EXPECT_FALSE(target->isReady());
     target->readBackLater();
     target->readBackLater();
@@ -99,7 +105,7 @@ TEST(GpuContextTest, ReadBackLaterFillsTheCpuSideOnTheReadBackThreadWithoutAWait
     for (int y = 0; y < 9; ++y) {
         ASSERT_EQ(0, std::memcmp(target->row(y), source->row(y), 23 * 4)) << "row " << y;
     }
-    context.textureCache().forget("test.later");
+    GpuContext::shared().textureCache().forget("test.later");
 }
 
 TEST(GpuContextTest, UploadsAgainOnlyWhenTheKeyShowsAnotherPicture) {

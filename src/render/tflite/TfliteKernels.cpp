@@ -110,6 +110,16 @@ constexpr int kWideLanes = 8;
 inline void loadWide(Vec8& v, const float* p) { v = *reinterpret_cast<const UnalignedVec8*>(p); }
 inline void storeWide(float* p, const Vec8& v) { *reinterpret_cast<UnalignedVec8*>(p) = v; }
 
+// Activates the accumulators of four neighbouring pixels and stores them, `oc` floats apart.
+inline void storeFourPixels(float* out, int oc, Vec8& a0, Vec8& a1, Vec8& a2, Vec8& a3,
+                            Activation activation) {
+    for (Vec8* a : {&a0, &a1, &a2, &a3}) activateLanes(*a, activation);
+    storeWide(out, a0);
+    storeWide(out + oc, a1);
+    storeWide(out + 2 * oc, a2);
+    storeWide(out + 3 * oc, a3);
+}
+
 // A 1×1 convolution with stride 1 is a matrix product of the pixels by the weights: blocks of
 // four pixels by four output channels stay in registers while the input channels stream past.
 QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
@@ -147,15 +157,8 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
                 a3 += in3[c] * low;
                 b3 += in3[c] * high;
             }
-            for (Vec8* a : {&a0, &a1, &a2, &a3, &b0, &b1, &b2, &b3}) activateLanes(*a, activation);
-            storeWide(out0 + o, a0);
-            storeWide(out0 + o + kWideLanes, b0);
-            storeWide(out0 + oc + o, a1);
-            storeWide(out0 + oc + o + kWideLanes, b1);
-            storeWide(out0 + 2 * oc + o, a2);
-            storeWide(out0 + 2 * oc + o + kWideLanes, b2);
-            storeWide(out0 + 3 * oc + o, a3);
-            storeWide(out0 + 3 * oc + o + kWideLanes, b3);
+            storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
+            storeFourPixels(out0 + o + kWideLanes, oc, b0, b1, b2, b3, activation);
         }
         // Eight channels at a time: one AVX register where there is AVX, two SSE ones elsewhere.
         for (; o + kWideLanes <= vectorChannels; o += kWideLanes) {
@@ -170,11 +173,7 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
                 a2 += in2[c] * wv;
                 a3 += in3[c] * wv;
             }
-            for (Vec8* a : {&a0, &a1, &a2, &a3}) activateLanes(*a, activation);
-            storeWide(out0 + o, a0);
-            storeWide(out0 + oc + o, a1);
-            storeWide(out0 + 2 * oc + o, a2);
-            storeWide(out0 + 3 * oc + o, a3);
+            storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
         }
         for (; o < vectorChannels; o += kLanes) {
             const Vec4 start = bias ? load4(bias + o) : Vec4{};
@@ -286,11 +285,7 @@ QM_HOT_KERNEL void fewChannelConv(const float* input, Shape4 in, const float* we
                     a2 += in2[at] * wv;
                     a3 += in3[at] * wv;
                 }
-                for (Vec8* a : {&a0, &a1, &a2, &a3}) activateLanes(*a, activation);
-                storeWide(out0 + o, a0);
-                storeWide(out0 + oc + o, a1);
-                storeWide(out0 + 2 * oc + o, a2);
-                storeWide(out0 + 3 * oc + o, a3);
+                storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
             }
             if (!isLaneActivation(activation)) {
                 activate(out0, static_cast<std::size_t>(kPixelBlock) * oc, activation);
@@ -475,11 +470,7 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
                             a3 += x * k;
                         }
                     }
-                    for (Vec8* a : {&a0, &a1, &a2, &a3}) activateLanes(*a, activation);
-                    storeWide(result + c, a0);
-                    storeWide(result + oc + c, a1);
-                    storeWide(result + 2 * oc + c, a2);
-                    storeWide(result + 3 * oc + c, a3);
+                    storeFourPixels(result + c, oc, a0, a1, a2, a3, activation);
                 }
                 for (int k = 0; k < kPixelBlock; ++k) finishPixel(ox + k);
                 ox += kPixelBlock;
