@@ -71,6 +71,21 @@ inline void startWithBias(float* acc, const float* bias, int n) {
 }
 
 // The part of `rows` that lies within an output of `height` rows.
+// Calls `tap(ky, kx, iy, ix)` for each tap of the window at (`top`, `left`) that falls inside
+// the picture, row by row: the order in which the kernels add them up.
+template <class Tap>
+inline void forEachTapInside(const Window& w, const Shape4& in, int top, int left, Tap&& tap) {
+    for (int ky = 0; ky < w.filterHeight; ++ky) {
+        const int iy = top + ky * w.dilationHeight;
+        if (iy < 0 || iy >= in.height) continue;
+        for (int kx = 0; kx < w.filterWidth; ++kx) {
+            const int ix = left + kx * w.dilationWidth;
+            if (ix < 0 || ix >= in.width) continue;
+            tap(ky, kx, iy, ix);
+        }
+    }
+}
+
 inline Rows clampRows(Rows rows, int height) {
     return {std::max(rows.begin, 0), std::min(rows.end, height)};
 }
@@ -250,18 +265,12 @@ QM_HOT_KERNEL void fewChannelConv(const float* input, Shape4 in, const float* we
                 // Near the picture's sides: one pixel, each tap checked.
                 float* acc = outRow + static_cast<std::size_t>(ox) * oc;
                 startWithBias(acc, bias, oc);
-                for (int ky = 0; ky < w.filterHeight; ++ky) {
-                    const int iy = top + ky * w.dilationHeight;
-                    if (iy < 0 || iy >= in.height) continue;
-                    for (int kx = 0; kx < w.filterWidth; ++kx) {
-                        const int ix = left + kx * w.dilationWidth;
-                        if (ix < 0 || ix >= in.width) continue;
-                        const float* pixel =
-                            input + (static_cast<std::size_t>(iy) * in.width + ix) * ic;
-                        const float* tap = weights + ((ky * w.filterWidth + kx) * ic) * oc;
-                        for (int c = 0; c < ic; ++c) multiplyAdd(acc, pixel[c], tap + c * oc, oc);
-                    }
-                }
+                forEachTapInside(w, in, top, left, [&](int ky, int kx, int iy, int ix) {
+                    const float* pixel =
+                        input + (static_cast<std::size_t>(iy) * in.width + ix) * ic;
+                    const float* tap = weights + ((ky * w.filterWidth + kx) * ic) * oc;
+                    for (int c = 0; c < ic; ++c) multiplyAdd(acc, pixel[c], tap + c * oc, oc);
+                });
                 activate(acc, oc, activation);
                 ++ox;
                 continue;
@@ -417,18 +426,11 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
             float* result = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
             for (int c = vectorChannels; c < oc; ++c) {
                 float sum = bias ? bias[c] : 0.0f;
-                for (int ky = 0; ky < w.filterHeight; ++ky) {
-                    const int iy = top + ky * w.dilationHeight;
-                    if (iy < 0 || iy >= in.height) continue;
-                    for (int kx = 0; kx < w.filterWidth; ++kx) {
-                        const int ix = left + kx * w.dilationWidth;
-                        if (ix < 0 || ix >= in.width) continue;
-                        sum +=
-                            input[(static_cast<std::size_t>(iy) * in.width + ix) * ic +
-                                  c / multiplier] *
-                            weights[(static_cast<std::size_t>(ky) * w.filterWidth + kx) * oc + c];
-                    }
-                }
+                forEachTapInside(w, in, top, left, [&](int ky, int kx, int iy, int ix) {
+                    sum += input[(static_cast<std::size_t>(iy) * in.width + ix) * ic +
+                                 c / multiplier] *
+                           weights[(static_cast<std::size_t>(ky) * w.filterWidth + kx) * oc + c];
+                });
                 result[c] = sum;
             }
             if (!inlineActivation) {
