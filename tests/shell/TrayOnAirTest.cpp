@@ -4,10 +4,10 @@
 
 #include "../outputs/MovieProbe.h"
 #include "RtmpTestServer.h"
+#include "SavedStreamDestination.h"
 #include "TrayFixture.h"
 #include "WaitUntil.h"
 #include "outputs/FfmpegStreamTransport.h"
-#include "outputs/StreamDestinationStore.h"
 #include "outputs/StreamingEngine.h"
 
 namespace qm {
@@ -38,11 +38,10 @@ class TrayOnAir : public test::TrayFixture {
 TEST_F(TrayOnAir, GoLiveReadsStopOnceTheServerTakesTheStreamAndStopGoesBackAtOnce) {
     test::RtmpTestServer server;
     ASSERT_TRUE(server.start()) << server.log();
-    StreamDestination destination;
-    destination.name = "Studio A";
-    destination.serverURL = server.rtmpURL();
-    ASSERT_TRUE(StreamDestinationStore::saveStreamKey(f.keychain, "tray-key", destination.id));
-    model().streamStore().add(destination);
+    const auto saved =
+        test::saveStreamDestination(model(), f.keychain, "Studio A", server.rtmpURL(), "tray-key");
+    ASSERT_TRUE(saved);
+    const StreamDestination& destination = *saved;
 
     choose("Go Live: Studio A");
     ASSERT_TRUE(runUntil([&] {

@@ -8,10 +8,10 @@
 #include "../outputs/MovieProbe.h"
 #include "MainWindowFixture.h"
 #include "RtmpTestServer.h"
+#include "SavedStreamDestination.h"
 #include "WaitUntil.h"
 #include "base/PixelBuffer.h"
 #include "outputs/FfmpegStreamTransport.h"
-#include "outputs/StreamDestinationStore.h"
 #include "outputs/StreamingEngine.h"
 #include "render/CompositorEngine.h"
 #include "scene/StaticSource.h"
@@ -78,12 +78,10 @@ TEST_F(ControlRailOnAir, RecordAndStopLeaveAProgramMovieFfprobeReads) {
 TEST_F(ControlRailOnAir, ALiveDestinationReadsLiveAndALostServerTurnsTheButtonYellow) {
     test::RtmpTestServer server;
     ASSERT_TRUE(server.start()) << server.log();
-    StreamDestination destination;
-    destination.name = "Studio A";
-    destination.serverURL = server.rtmpURL();
-    ASSERT_TRUE(
-        StreamDestinationStore::saveStreamKey(fixture.f.keychain, "rail-key", destination.id));
-    model->streamStore().add(destination);
+    const auto saved = test::saveStreamDestination(*model, fixture.f.keychain, "Studio A",
+                                                   server.rtmpURL(), "rail-key");
+    ASSERT_TRUE(saved);
+    const StreamDestination& destination = *saved;
     EXPECT_EQ(rail->streamButton().text(), "Stream");
     EXPECT_EQ(rail->streamButton().toolTip(), "RTMP streaming destinations");
 

@@ -7,8 +7,8 @@
 #include "QtEvents.h"
 #include "RealClockAppModel.h"
 #include "RtmpTestServer.h"
+#include "SavedStreamDestination.h"
 #include "outputs/FfmpegStreamTransport.h"
-#include "outputs/StreamDestinationStore.h"
 #include "outputs/StreamingEngine.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/Theme.h"
@@ -31,11 +31,10 @@ TEST(StatusStreamsOnAir, ALiveDestinationShowsItsFiguresAndALostServerItsRetry) 
     AppModel& model = app.build();
     model.audioMixer().rebuildAll();
 
-    StreamDestination destination;
-    destination.name = "Studio A";
-    destination.serverURL = server.rtmpURL();
-    ASSERT_TRUE(StreamDestinationStore::saveStreamKey(app.keychain, "status-key", destination.id));
-    model.streamStore().add(destination);
+    const auto saved = test::saveStreamDestination(model, app.keychain, "Studio A",
+                                                   server.rtmpURL(), "status-key");
+    ASSERT_TRUE(saved);
+    const StreamDestination& destination = *saved;
 
     StatusTab tab(model, app.clock, nullptr);
     tab.resize(640, 720);
