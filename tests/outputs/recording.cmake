@@ -13,6 +13,10 @@ qm_add_test(isolated_recorder_tests
     WavFileWriterTest.cpp
   DEPS qm_outputs qm_recording_test_support
   TIMEOUT 120)
+qm_add_test(trim_export_tests
+  SOURCES TrimmedMovieExportTest.cpp
+  DEPS qm_outputs qm_recording_test_support
+  TIMEOUT 60)
 qm_add_test(replay_buffer_tests
   SOURCES ReplayBufferTest.cpp
   DEPS qm_outputs qm_recording_test_support
