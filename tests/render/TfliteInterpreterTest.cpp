@@ -289,10 +289,11 @@ TEST(TfliteKernels, TransposedConvolutionSpreadsEachPixelOverTwoByTwo) {
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
 }
 
-// Taps that overlap (3×3 and 4×4 at stride 2) with padding, several input and output channels,
-// computed in two row ranges, against each input pixel spread over its window. With 4×4 taps
-// each inner output pixel has two column taps, so pixels are also taken four at a time.
-TEST(TfliteKernels, OverlappingTransposedConvolutionMatchesTheSpreadOfEachPixel) {
+// Taps that overlap (3×3 and 4×4 at stride 2) with padding, taps that leave gaps (2×2 at stride
+// 3, so that some output rows have no tap at all), several input and output channels with and
+// without a remainder past groups of four, computed one output row at a time, against each input
+// pixel spread over its window.
+TEST(TfliteKernels, TransposedConvolutionMatchesTheSpreadOfEachPixel) {
     struct Case {
         Shape4 in, out;
         Window window;
@@ -300,6 +301,7 @@ TEST(TfliteKernels, OverlappingTransposedConvolutionMatchesTheSpreadOfEachPixel)
     const Case cases[] = {
         {{2, 3, 2}, {4, 5, 1}, {3, 3, 2, 2, 1, 1, 1, 1}},
         {{3, 6, 6}, {6, 12, 2}, {4, 4, 2, 2, 1, 1, 1, 1}},
+        {{2, 3, 3}, {5, 8, 2}, {2, 2, 3, 3, 1, 1, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window.filterHeight);
@@ -317,7 +319,8 @@ TEST(TfliteKernels, OverlappingTransposedConvolutionMatchesTheSpreadOfEachPixel)
             for (int ix = 0; ix < in.width; ++ix)
                 for (int ky = 0; ky < fh; ++ky)
                     for (int kx = 0; kx < fw; ++kx) {
-                        const int oy = iy * 2 - 1 + ky, ox = ix * 2 - 1 + kx;
+                        const int oy = iy * c.window.strideHeight - c.window.padTop + ky;
+                        const int ox = ix * c.window.strideWidth - c.window.padLeft + kx;
                         if (oy < 0 || oy >= out.height || ox < 0 || ox >= out.width) continue;
                         for (int o = 0; o < out.channels; ++o)
                             for (int i = 0; i < in.channels; ++i) {
@@ -327,10 +330,10 @@ TEST(TfliteKernels, OverlappingTransposedConvolutionMatchesTheSpreadOfEachPixel)
                             }
                     }
         std::vector<float> result(out.size(), -1);
-        transposeConv2d(input.data(), in, weights.data(), bias.data(), c.window, result.data(), out,
-                        {0, 1});
-        transposeConv2d(input.data(), in, weights.data(), bias.data(), c.window, result.data(), out,
-                        {1, out.height});
+        for (int oy = 0; oy < out.height; ++oy) {
+            transposeConv2d(input.data(), in, weights.data(), bias.data(), c.window, result.data(),
+                            out, {oy, oy + 1});
+        }
         for (std::size_t i = 0; i < result.size(); ++i) {
             EXPECT_NEAR(expected[i], result[i], 1e-4) << i;
         }

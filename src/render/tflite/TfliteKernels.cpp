@@ -32,36 +32,6 @@ inline void multiplyAdd(float* acc, float x, const float* w, int n) {
     for (; i < n; ++i) acc[i] += x * w[i];
 }
 
-inline float dot(const float* a, const float* b, int n) {
-    Vec4 sum = {};
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) sum += load4(a + i) * load4(b + i);
-    float total = sum[0] + sum[1] + sum[2] + sum[3];
-    for (; i < n; ++i) total += a[i] * b[i];
-    return total;
-}
-
-// dot(a[k], b[k], n) for k = 0..3 in the lanes of one vector, each summed exactly as `dot` does.
-inline Vec4 fourDots(const float* const a[4], const float* const b[4], int n) {
-    Vec4 s0 = {}, s1 = {}, s2 = {}, s3 = {};
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        s0 += load4(a[0] + i) * load4(b[0] + i);
-        s1 += load4(a[1] + i) * load4(b[1] + i);
-        s2 += load4(a[2] + i) * load4(b[2] + i);
-        s3 += load4(a[3] + i) * load4(b[3] + i);
-    }
-    // Lane j of `part[l]` is lane l of s_j, so that the lanes add up in dot's order.
-    const Vec4 part[4] = {Vec4{s0[0], s1[0], s2[0], s3[0]}, Vec4{s0[1], s1[1], s2[1], s3[1]},
-                          Vec4{s0[2], s1[2], s2[2], s3[2]}, Vec4{s0[3], s1[3], s2[3], s3[3]}};
-    Vec4 total = part[0] + part[1] + part[2] + part[3];
-    for (; i < n; ++i) {
-        total +=
-            Vec4{a[0][i], a[1][i], a[2][i], a[3][i]} * Vec4{b[0][i], b[1][i], b[2][i], b[3][i]};
-    }
-    return total;
-}
-
 inline void startWithBias(float* acc, const float* bias, int n) {
     if (bias) {
         std::memcpy(acc, bias, sizeof(float) * n);
@@ -520,16 +490,68 @@ void tapsReaching(int o, int pad, int filter, int stride, int inputSize, std::ve
     }
 }
 
+// products[f] = the dot product of `pixel` with filter f's `ic` weights, for the `lanes` columns
+// of `packed` ([ic][lanes], `lanes` a multiple of eight). Lane j of four running sums
+// takes channels j, j + 4, ... and the sums are then added up from the first: the order of a
+// four-lane dot product, for eight filters at once.
+inline void filterDots(const float* pixel, int ic, const float* packed, int lanes,
+                       float* products) {
+    const int grouped = ic - ic % kLanes;
+    for (int f = 0; f < lanes; f += kWideLanes) {
+        Vec8 s0 = {}, s1 = {}, s2 = {}, s3 = {}, wv;
+        const float* w = packed + f;
+        for (int c = 0; c < grouped; c += kLanes, w += kLanes * lanes) {
+            loadWide(wv, w);
+            s0 += pixel[c] * wv;
+            loadWide(wv, w + lanes);
+            s1 += pixel[c + 1] * wv;
+            loadWide(wv, w + 2 * lanes);
+            s2 += pixel[c + 2] * wv;
+            loadWide(wv, w + 3 * lanes);
+            s3 += pixel[c + 3] * wv;
+        }
+        Vec8 total = s0 + s1 + s2 + s3;
+        for (int c = grouped; c < ic; ++c, w += lanes) {
+            loadWide(wv, w);
+            total += pixel[c] * wv;
+        }
+        storeWide(products + f, total);
+    }
+}
+
 }  // namespace
 
-// Gathered per output pixel: each output row reads only the input rows whose taps reach it, so
-// rows can be computed apart.
+// Each input row the band reads first takes its dot product with every filter tap once; each
+// output pixel then adds up the products of the taps that reach it, so rows can be computed apart
+// and no product is worked out twice within a band.
 QM_HOT_KERNEL void transposeConv2d(const float* input, Shape4 in, const float* weights,
                                    const float* bias, const Window& w, float* output, Shape4 out,
                                    Rows rows) {
     const int oc = out.channels, ic = in.channels;
     rows = clampRows(rows, out.height);
     if (rows.begin >= rows.end) return;
+    // The input rows whose taps reach the band.
+    const int firstRow =
+        std::max((rows.begin + w.padTop - w.filterHeight + w.strideHeight) / w.strideHeight, 0);
+    const int lastRow = std::min((rows.end - 1 + w.padTop) / w.strideHeight, in.height - 1);
+    // Filter f = (o * filterHeight + ky) * filterWidth + kx, in lanes padded to groups of eight.
+    const int perChannel = w.filterHeight * w.filterWidth;
+    const int filters = oc * perChannel;
+    const int lanes = (filters + kWideLanes - 1) / kWideLanes * kWideLanes;
+    std::vector<float> packed(static_cast<std::size_t>(ic) * lanes, 0.0f);
+    for (int f = 0; f < filters; ++f)
+        for (int c = 0; c < ic; ++c)
+            packed[static_cast<std::size_t>(c) * lanes + f] =
+                weights[static_cast<std::size_t>(f) * ic + c];
+    std::vector<float> products(static_cast<std::size_t>(std::max(lastRow - firstRow + 1, 0)) *
+                                in.width * lanes);
+    for (int iy = firstRow; iy <= lastRow; ++iy)
+        for (int ix = 0; ix < in.width; ++ix) {
+            filterDots(input + (static_cast<std::size_t>(iy) * in.width + ix) * ic, ic,
+                       packed.data(), lanes,
+                       products.data() +
+                           (static_cast<std::size_t>(iy - firstRow) * in.width + ix) * lanes);
+        }
     // The column taps of output column x are columnTaps[columnStart[x] .. columnStart[x + 1]).
     std::vector<Tap> columnTaps, rowTaps;
     std::vector<int> columnStart(out.width + 1, 0);
@@ -540,61 +562,19 @@ QM_HOT_KERNEL void transposeConv2d(const float* input, Shape4 in, const float* w
     for (int oy = rows.begin; oy < rows.end; ++oy) {
         rowTaps.clear();
         tapsReaching(oy, w.padTop, w.filterHeight, w.strideHeight, in.height, rowTaps);
-        int ox = 0;
-        while (ox < out.width) {
-            const int taps = columnStart[ox + 1] - columnStart[ox];
-            if (ox + kPixelBlock <= out.width &&
-                columnStart[ox + 2] - columnStart[ox + 1] == taps &&
-                columnStart[ox + 3] - columnStart[ox + 2] == taps &&
-                columnStart[ox + 4] - columnStart[ox + 3] == taps) {
-                // Four pixels with as many taps each: their dot products run side by side.
-                for (int o = 0; o < oc; ++o) {
-                    Vec4 acc = Vec4{} + (bias ? bias[o] : 0.0f);
-                    for (const Tap& ty : rowTaps) {
-                        for (int t = 0; t < taps; ++t) {
-                            const float* pixels[kPixelBlock];
-                            const float* weightsOf[kPixelBlock];
-                            for (int k = 0; k < kPixelBlock; ++k) {
-                                const Tap& tx = columnTaps[columnStart[ox + k] + t];
-                                pixels[k] =
-                                    input +
-                                    (static_cast<std::size_t>(ty.input) * in.width + tx.input) * ic;
-                                weightsOf[k] =
-                                    weights +
-                                    ((static_cast<std::size_t>(o) * w.filterHeight + ty.filter) *
-                                         w.filterWidth +
-                                     tx.filter) *
-                                        ic;
-                            }
-                            acc += fourDots(pixels, weightsOf, ic);
-                        }
-                    }
-                    for (int k = 0; k < kPixelBlock; ++k) {
-                        output[(static_cast<std::size_t>(oy) * out.width + ox + k) * oc + o] =
-                            acc[k];
-                    }
-                }
-                ox += kPixelBlock;
-                continue;
-            }
+        for (int ox = 0; ox < out.width; ++ox) {
             float* acc = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
             for (int o = 0; o < oc; ++o) acc[o] = bias ? bias[o] : 0.0f;
             for (const Tap& ty : rowTaps) {
+                const float* row = products.data() +
+                                   static_cast<std::size_t>(ty.input - firstRow) * in.width * lanes;
                 for (int t = columnStart[ox]; t < columnStart[ox + 1]; ++t) {
                     const Tap& tx = columnTaps[t];
-                    const float* pixel =
-                        input + (static_cast<std::size_t>(ty.input) * in.width + tx.input) * ic;
-                    for (int o = 0; o < oc; ++o) {
-                        const float* tap =
-                            weights + ((static_cast<std::size_t>(o) * w.filterHeight + ty.filter) *
-                                           w.filterWidth +
-                                       tx.filter) *
-                                          ic;
-                        acc[o] += dot(pixel, tap, ic);
-                    }
+                    const float* product = row + static_cast<std::size_t>(tx.input) * lanes +
+                                           ty.filter * w.filterWidth + tx.filter;
+                    for (int o = 0; o < oc; ++o) acc[o] += product[o * perChannel];
                 }
             }
-            ++ox;
         }
     }
 }
