@@ -6,12 +6,7 @@
 #include <cstring>
 #include <vector>
 
-// The hot kernels also get a build for AVX2 and FMA machines, chosen when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QM_HOT_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define QM_HOT_KERNEL
-#endif
+#include "render/tflite/HotKernel.h"
 
 namespace qm::tflite {
 
@@ -84,6 +79,8 @@ inline void activateLanes(V& v, Activation activation) {
 }
 
 constexpr int kPixelBlock = 4;
+// Depthwise sums keep this many pixels in flight where their windows allow.
+constexpr int kWidePixelBlock = 8;
 // Up to this many input channels a convolution reads its taps straight from the picture.
 constexpr int kFewChannels = 4;
 
@@ -95,14 +92,19 @@ constexpr int kWideLanes = 8;
 inline void loadWide(Vec8& v, const float* p) { v = *reinterpret_cast<const UnalignedVec8*>(p); }
 inline void storeWide(float* p, const Vec8& v) { *reinterpret_cast<UnalignedVec8*>(p) = v; }
 
+inline void storeActivated(float* out, Vec8& v, Activation activation) {
+    activateLanes(v, activation);
+    storeWide(out, v);
+}
+
 // Activates the accumulators of four neighbouring pixels and stores them, `oc` floats apart.
+// Each is named apart, so that they stay in registers.
 inline void storeFourPixels(float* out, int oc, Vec8& a0, Vec8& a1, Vec8& a2, Vec8& a3,
                             Activation activation) {
-    for (Vec8* a : {&a0, &a1, &a2, &a3}) activateLanes(*a, activation);
-    storeWide(out, a0);
-    storeWide(out + oc, a1);
-    storeWide(out + 2 * oc, a2);
-    storeWide(out + 3 * oc, a3);
+    storeActivated(out, a0, activation);
+    storeActivated(out + oc, a1, activation);
+    storeActivated(out + 2 * oc, a2, activation);
+    storeActivated(out + 3 * oc, a3, activation);
 }
 
 // A 1×1 convolution with stride 1 is a matrix product of the pixels by the weights: blocks of
@@ -172,7 +174,10 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
                 acc2 += in2[c] * wv;
                 acc3 += in3[c] * wv;
             }
-            for (Vec4* a : {&acc0, &acc1, &acc2, &acc3}) activateLanes(*a, activation);
+            activateLanes(acc0, activation);
+            activateLanes(acc1, activation);
+            activateLanes(acc2, activation);
+            activateLanes(acc3, activation);
             store4(out0 + o, acc0);
             store4(out0 + oc + o, acc1);
             store4(out0 + 2 * oc + o, acc2);
@@ -252,7 +257,34 @@ QM_HOT_KERNEL void fewChannelConv(const float* input, Shape4 in, const float* we
             const float* in2 = in1 + step;
             const float* in3 = in2 + step;
             float* out0 = outRow + static_cast<std::size_t>(ox) * oc;
-            for (int o = 0; o < oc; o += kWideLanes) {
+            int o = 0;
+            // Sixteen channels at a time: eight sums in flight, each input value read once.
+            for (; o + 2 * kWideLanes <= oc; o += 2 * kWideLanes) {
+                Vec8 lowStart = {}, highStart = {}, low, high;
+                if (bias) {
+                    loadWide(lowStart, bias + o);
+                    loadWide(highStart, bias + o + kWideLanes);
+                }
+                Vec8 a0 = lowStart, a1 = lowStart, a2 = lowStart, a3 = lowStart;
+                Vec8 b0 = highStart, b1 = highStart, b2 = highStart, b3 = highStart;
+                for (int t = 0; t < taps; ++t) {
+                    const int at = offsets[t];
+                    const float* tap = weights + weightRows[t] + o;
+                    loadWide(low, tap);
+                    loadWide(high, tap + kWideLanes);
+                    a0 += in0[at] * low;
+                    b0 += in0[at] * high;
+                    a1 += in1[at] * low;
+                    b1 += in1[at] * high;
+                    a2 += in2[at] * low;
+                    b2 += in2[at] * high;
+                    a3 += in3[at] * low;
+                    b3 += in3[at] * high;
+                }
+                storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
+                storeFourPixels(out0 + o + kWideLanes, oc, b0, b1, b2, b3, activation);
+            }
+            for (; o < oc; o += kWideLanes) {
                 Vec8 start = {}, wv;
                 if (bias) loadWide(start, bias + o);
                 Vec8 a0 = start, a1 = start, a2 = start, a3 = start;
@@ -378,6 +410,44 @@ void conv2d(const float* input, Shape4 in, const float* weights, const float* bi
     }
 }
 
+namespace {
+
+// `count` neighbouring pixels whose windows lie inside the rows, from the input column at `row`
+// (in input row 0), eight channels at a time: each tap's weights are loaded once for all of them,
+// and their sums run side by side.
+template <int count>
+inline void depthwiseBlock(const float* row, Shape4 in, const float* weights, const float* bias,
+                           const Window& w, int top, int vectorChannels, int oc,
+                           std::size_t pixelStep, float* result, Activation activation) {
+    const int ic = in.channels;
+    for (int c = 0; c < vectorChannels; c += kWideLanes) {
+        Vec8 start = {}, x, k;
+        if (bias) loadWide(start, bias + c);
+        Vec8 sums[count];
+#pragma GCC unroll 8
+        for (int j = 0; j < count; ++j) sums[j] = start;
+        for (int ky = 0; ky < w.filterHeight; ++ky) {
+            const int iy = top + ky * w.dilationHeight;
+            if (iy < 0 || iy >= in.height) continue;
+            const float* pixels = row + static_cast<std::size_t>(iy) * in.width * ic + c;
+            const float* taps = weights + static_cast<std::size_t>(ky) * w.filterWidth * oc + c;
+            for (int kx = 0; kx < w.filterWidth; ++kx) {
+                const float* at = pixels + static_cast<std::size_t>(kx) * w.dilationWidth * ic;
+                loadWide(k, taps + static_cast<std::size_t>(kx) * oc);
+#pragma GCC unroll 8
+                for (int j = 0; j < count; ++j) {
+                    loadWide(x, at + j * pixelStep);
+                    sums[j] += x * k;
+                }
+            }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < count; ++j) storeActivated(result + c + j * oc, sums[j], activation);
+    }
+}
+
+}  // namespace
+
 QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* weights,
                                    const float* bias, const Window& w, float* output, Shape4 out,
                                    Activation activation, Rows rows) {
@@ -409,43 +479,30 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
                 activate(result + vectorChannels, oc - vectorChannels, activation);
             }
         };
+        // Whether the windows of `count` pixels from `ox` on lie inside the rows.
+        auto insideRows = [&](int ox, int count) {
+            const int lastLeft = (ox + count - 1) * w.strideWidth - w.padLeft;
+            return ox * w.strideWidth - w.padLeft >= 0 && ox + count <= out.width &&
+                   lastLeft + lastTapX < in.width;
+        };
         int ox = 0;
         while (ox < out.width) {
             const int left = ox * w.strideWidth - w.padLeft;
-            const int lastLeft = (ox + kPixelBlock - 1) * w.strideWidth - w.padLeft;
             float* result = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
-            if (left >= 0 && ox + kPixelBlock <= out.width && lastLeft + lastTapX < in.width) {
-                // Four pixels whose windows lie inside the rows share each tap's weights, and
-                // their sums run side by side.
-                for (int c = 0; c < vectorChannels; c += kWideLanes) {
-                    Vec8 start = {}, x, k;
-                    if (bias) loadWide(start, bias + c);
-                    Vec8 a0 = start, a1 = start, a2 = start, a3 = start;
-                    for (int ky = 0; ky < w.filterHeight; ++ky) {
-                        const int iy = top + ky * w.dilationHeight;
-                        if (iy < 0 || iy >= in.height) continue;
-                        const float* row =
-                            input + (static_cast<std::size_t>(iy) * in.width + left) * ic + c;
-                        const float* taps =
-                            weights + static_cast<std::size_t>(ky) * w.filterWidth * oc + c;
-                        for (int kx = 0; kx < w.filterWidth; ++kx) {
-                            const float* at =
-                                row + static_cast<std::size_t>(kx) * w.dilationWidth * ic;
-                            loadWide(k, taps + static_cast<std::size_t>(kx) * oc);
-                            loadWide(x, at);
-                            a0 += x * k;
-                            loadWide(x, at + pixelStep);
-                            a1 += x * k;
-                            loadWide(x, at + 2 * pixelStep);
-                            a2 += x * k;
-                            loadWide(x, at + 3 * pixelStep);
-                            a3 += x * k;
-                        }
-                    }
-                    storeFourPixels(result + c, oc, a0, a1, a2, a3, activation);
+            const int block = insideRows(ox, kWidePixelBlock) ? kWidePixelBlock
+                              : insideRows(ox, kPixelBlock)   ? kPixelBlock
+                                                              : 1;
+            if (block > 1) {
+                const float* row = input + static_cast<std::size_t>(left) * ic;
+                if (block == kWidePixelBlock) {
+                    depthwiseBlock<kWidePixelBlock>(row, in, weights, bias, w, top, vectorChannels,
+                                                    oc, pixelStep, result, activation);
+                } else {
+                    depthwiseBlock<kPixelBlock>(row, in, weights, bias, w, top, vectorChannels, oc,
+                                                pixelStep, result, activation);
                 }
-                for (int k = 0; k < kPixelBlock; ++k) finishPixel(ox + k);
-                ox += kPixelBlock;
+                for (int k = 0; k < block; ++k) finishPixel(ox + k);
+                ox += block;
                 continue;
             }
             // Each group of eight channels sums every tap in registers.
