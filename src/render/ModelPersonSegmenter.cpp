@@ -10,6 +10,7 @@
 
 #include "base/Log.h"
 #include "base/PixelBuffer.h"
+#include "render/tflite/HotKernel.h"
 #include "render/tflite/KernelThreads.h"
 #include "render/tflite/TfliteInterpreter.h"
 
@@ -34,7 +35,7 @@ constexpr float kTemporalWeight = 0.35f;
 constexpr float kEdgeLow = 0.25f, kEdgeHigh = 0.75f;
 
 using Vec4 = float __attribute__((vector_size(16)));
-using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
 
 // Where output column x samples the frame: the byte offsets of its two pixels in a row and the
 // weight of the right one.
@@ -64,17 +65,18 @@ std::vector<Column> sampleColumns(int frameWidth, int inputWidth) {
     return columns;
 }
 
-// The four bytes of a BGRA pixel as floats.
+// The four bytes of a BGRA pixel as floats, each shifted out of one word in its own lane.
 Vec4 pixelAt(const std::uint8_t* p) {
-    Bytes4 bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
+    std::int32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const Ints4 bytes = (Ints4{} + word) >> Ints4{0, 8, 16, 24} & 0xFF;
     return __builtin_convertvector(bytes, Vec4);
 }
 
 // Samples the BGRA frame bilinearly into rows [firstRow, endRow) of the model's RGB input,
 // values 0..1, the four channels of a pixel at once.
-void fillInput(const PixelBuffer& frame, const std::vector<Column>& columns, float* input,
-               tflite::Shape4 shape, int firstRow, int endRow) {
+QM_HOT_KERNEL void fillInput(const PixelBuffer& frame, const std::vector<Column>& columns,
+                             float* input, tflite::Shape4 shape, int firstRow, int endRow) {
     const float sy = static_cast<float>(frame.height()) / static_cast<float>(shape.height);
     for (int y = firstRow; y < endRow; ++y) {
         int y0 = 0, y1 = 0;

@@ -20,6 +20,9 @@ list(APPEND QM_RENDER_DEPS qm_base qm_platform_gpu Qt6::Gui)
 # debug builds so that tests on the real models stay quick.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernels.cpp
   PROPERTIES COMPILE_OPTIONS "-O2;-ffp-contract=off")
+# Its input fill has a build for wider vectors too, which must round as the other does.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ModelPersonSegmenter.cpp
+  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 
 # The segmentation models live in the user's cache (tools/fetch-models); they are copied into a
 # "models" folder beside the program and beside the tests and benchmarks that need them.
