@@ -24,10 +24,11 @@ std::vector<int> coverage(KernelThreads& threads, int count) {
 }
 
 TEST(KernelThreads, EveryIndexIsRunOnceWhateverTheCountAndWorkers) {
-    for (int workers : {0, 1, 3}) {
+    for (int workers : {0, 1, 3, 9}) {
         KernelThreads threads(workers);
         // Many jobs in a row, as a model's kernels come: a late worker must never run a part of
-        // a job that has ended, nor miss one of the next.
+        // a job that has ended, nor miss one of the next. Nine workers would want more parts than
+        // a job can have, and small counts have fewer parts than threads.
         for (int round = 0; round < 300; ++round) {
             for (int count : {0, 1, 2, 7, 64, 1000}) {
                 SCOPED_TRACE(testing::Message()

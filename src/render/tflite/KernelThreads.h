@@ -13,8 +13,10 @@ namespace qm::tflite {
 // A few threads that share the rows of one large kernel with its caller. `forRanges` splits
 // [0, count) into parts, runs `body` on them on the workers and the caller, and returns once
 // every part is done; the caller works too, so a busy machine that is slow to wake a worker
-// only loses that worker's share. While one call runs, a call from another thread does its
-// whole range itself rather than wait.
+// only loses that worker's share. Each thread starts on the same share of the parts in every
+// call, so that consecutive kernels over the same rows find them in its cache, and then takes
+// what is left of the others'. While one call runs, a call from another thread does its whole
+// range itself rather than wait.
 class KernelThreads {
   public:
     using Body = std::function<void(int begin, int end)>;
@@ -31,13 +33,15 @@ class KernelThreads {
     void forRanges(int count, const Body& body);
 
   private:
-    void work();
-    // Claims the next part of the current job; false when there is none left.
-    bool runOnePart(std::uint64_t generation);
+    // The caller is slot 0, worker i slot i + 1.
+    void work(int slot);
+    // Claims a part of the current job and runs it; false when there is none left.
+    bool runOnePart(std::uint64_t generation, int slot);
 
-    // The current job's generation (high 32 bits), number of parts (next 16) and next part to
-    // claim (low 16), in one word so that a late worker never claims a part of a later job.
+    // The current job's generation (high 32 bits), number of parts (next 6) and one bit for each
+    // part claimed (low 26), in one word so that a late worker never claims a part of a later job.
     std::atomic<std::uint64_t> state_{0};
+    const int slots_;             // the workers and the caller
     const Body* body_ = nullptr;  // read only by whoever holds an unfinished part
     int count_ = 0;
     std::atomic<int> partsDone_{0};
