@@ -235,7 +235,7 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
         // Keying and masks make a picture transparent where the layer's opacity does not.
         const bool drawnOpaque = picture.opaque && values.opacity >= 1 &&
                                  layer.keyMode == KeyMode::none && maskValue == 0;
-        renderer_.drawShadow(s, drawnOpaque ? &u : nullptr);
+        renderer_.drawShadow(s, u, drawnOpaque);
     }
 
     const GLuint maskTexture = polygonMask ? polygonMask.id : 0;

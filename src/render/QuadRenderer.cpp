@@ -12,16 +12,6 @@ namespace {
 
 constexpr GLuint kUniformBinding = 0;
 
-enum Part { kWholeSquare = 0, kGridCells = 1, kRectWithHole = 2 };
-constexpr int kRingVertices = 24;
-
-// Cells (row × 5 + column) of the 5×5 grid: the outer ring and the four corner cells carry the
-// edge work; the plus-shaped rest, its middle cell and four arms, does not.
-constexpr int kEdgeCells[] = {0,  1,  2,  3,  4,  5,  6,  8,  9,  10,
-                              14, 15, 16, 18, 19, 20, 21, 22, 23, 24};
-constexpr int kInsideCells[] = {7, 11, 12, 13, 17};
-constexpr int kArmCells[] = {7, 11, 13, 17};
-
 // Length in pixels of the model square's height (model y from −1 to 1) drawn by `transform`.
 float modelHeightPixels(const Mat4& transform) {
     GLint viewport[4] = {};
@@ -35,16 +25,35 @@ float largestRadius(const Vec4& radii, float halfWidth, float halfHeight) {
     return std::clamp(largest, 0.0f, std::min(halfWidth, halfHeight));
 }
 
-// The model-unit rectangle (left, bottom, right, top) of a box of the given half size centred at
-// `centre` (all in units of the quad height, y downward) inside a model square that spans
-// `squareHalf` of those units; none when it is empty or touches the square's outline.
-std::optional<Vec4> modelRect(float centreX, float centreY, float halfWidth, float halfHeight,
-                              float squareHalfWidth, float squareHalfHeight) {
-    if (halfWidth <= 0 || halfHeight <= 0) return std::nullopt;
+// The model-unit box of a box of the given half size centred at `centre` (all in units of the
+// quad height, y downward) in a model square that spans `squareHalf` of those units.
+ModelBox modelBox(float centreX, float centreY, float halfWidth, float halfHeight,
+                  float squareHalfWidth, float squareHalfHeight) {
     const float x = centreX / squareHalfWidth, y = -centreY / squareHalfHeight;
     const float w = halfWidth / squareHalfWidth, h = halfHeight / squareHalfHeight;
-    if (std::fabs(x) + w >= 1 || std::fabs(y) + h >= 1) return std::nullopt;
-    return Vec4{x - w, y - h, x + w, y + h};
+    return {x - w, y - h, x + w, y + h};
+}
+
+// The same box, or none when it is empty or touches the square's outline.
+std::optional<ModelBox> boxInside(float centreX, float centreY, float halfWidth, float halfHeight,
+                                  float squareHalfWidth, float squareHalfHeight) {
+    if (halfWidth <= 0 || halfHeight <= 0) return std::nullopt;
+    const ModelBox box =
+        modelBox(centreX, centreY, halfWidth, halfHeight, squareHalfWidth, squareHalfHeight);
+    if (box.left <= -1 || box.bottom <= -1 || box.right >= 1 || box.top >= 1) return std::nullopt;
+    return box;
+}
+
+// A shadow's layer height in pixels, and the half sizes of the layer and of the shadow's model
+// square in units of that height.
+struct ShadowScale {
+    float heightPixels, halfWidth, halfHeight, squareHalfWidth, squareHalfHeight;
+};
+
+ShadowScale shadowScale(const ShadowUniforms& s) {
+    const float aspect = s.shape[0], pad = s.shape[2];
+    return {modelHeightPixels(s.transform) / (1 + 2 * pad), 0.5f * aspect, 0.5f,
+            0.5f * aspect + pad, 0.5f + pad};
 }
 
 }  // namespace
@@ -125,17 +134,18 @@ std::optional<QuadRenderer::Grid> QuadRenderer::gridAround(float centreX, float 
                                                            float edgeInset, float cornerInset,
                                                            float squareHalfWidth,
                                                            float squareHalfHeight) {
-    const auto outer = modelRect(centreX, centreY, halfWidth - edgeInset, halfHeight - edgeInset,
+    const auto outer = boxInside(centreX, centreY, halfWidth - edgeInset, halfHeight - edgeInset,
                                  squareHalfWidth, squareHalfHeight);
-    const auto middle = modelRect(centreX, centreY, halfWidth - cornerInset,
+    const auto middle = boxInside(centreX, centreY, halfWidth - cornerInset,
                                   halfHeight - cornerInset, squareHalfWidth, squareHalfHeight);
     if (!outer || !middle) return std::nullopt;
-    return Grid{{(*outer)[0], (*middle)[0], (*middle)[2], (*outer)[2]},
-                {(*outer)[1], (*middle)[1], (*middle)[3], (*outer)[3]}};
+    return Grid{{outer->left, middle->left, middle->right, outer->right},
+                {outer->bottom, middle->bottom, middle->top, outer->top}};
 }
 
-Vec4 QuadRenderer::middleCell(const Grid& grid) {
-    return {grid.x[1], grid.y[1], grid.x[2], grid.y[2]};
+std::array<ModelBox, 2> QuadRenderer::plusOf(const Grid& g, float insetX, float insetY) {
+    return {ModelBox{g.x[0] + insetX, g.y[1] + insetY, g.x[3] - insetX, g.y[2] - insetY},
+            ModelBox{g.x[1] + insetX, g.y[0] + insetY, g.x[2] - insetX, g.y[3] - insetY}};
 }
 
 std::optional<QuadRenderer::Grid> QuadRenderer::edgeFreeGrid(const QuadUniforms& u) {
@@ -149,69 +159,64 @@ std::optional<QuadRenderer::Grid> QuadRenderer::edgeFreeGrid(const QuadUniforms&
 }
 
 std::optional<QuadRenderer::Grid> QuadRenderer::fullStrengthGrid(const ShadowUniforms& s) {
-    const float aspect = s.shape[0], blur = s.shape[1], pad = s.shape[2];
-    const float heightPixels = modelHeightPixels(s.transform) / (1 + 2 * pad);
-    if (!(heightPixels > 1)) return std::nullopt;
-    const float halfWidth = 0.5f * aspect, halfHeight = 0.5f;
-    const float margin = kEdgeMarginPixels / heightPixels;
-    const float radius = largestRadius(s.cornerRadii, halfWidth, halfHeight);
+    const ShadowScale scale = shadowScale(s);
+    if (!(scale.heightPixels > 1)) return std::nullopt;
+    const float blur = s.shape[1];
+    const float margin = kEdgeMarginPixels / scale.heightPixels;
+    const float radius = largestRadius(s.cornerRadii, scale.halfWidth, scale.halfHeight);
     // Deeper than the blur inside the offset box, the shadow is at full strength.
-    return gridAround(s.offset[0], -s.offset[1], halfWidth, halfHeight, blur + margin,
-                      std::max(radius, blur) + margin, halfWidth + pad, halfHeight + pad);
+    return gridAround(s.offset[0], -s.offset[1], scale.halfWidth, scale.halfHeight, blur + margin,
+                      std::max(radius, blur) + margin, scale.squareHalfWidth,
+                      scale.squareHalfHeight);
 }
 
-std::optional<Vec4> QuadRenderer::hiddenPart(const ShadowUniforms& s, const Vec4& middle,
-                                             const QuadUniforms& layer) {
-    // One pixel inside the layer's own middle cell, which it certainly draws whole with its
-    // plain form.
+ModelBox QuadRenderer::shadowReach(const ShadowUniforms& s) {
+    const ShadowScale scale = shadowScale(s);
+    if (!(scale.heightPixels > 1)) return {};
+    // Farther than the blur outside the offset box (whose rounded corners lie inside its
+    // rectangle), the shadow's alpha is exactly 0; the pad around it also covers the offset.
+    const float reach = s.shape[1] + kEdgeMarginPixels / scale.heightPixels;
+    return modelBox(s.offset[0], -s.offset[1], scale.halfWidth + reach, scale.halfHeight + reach,
+                    scale.squareHalfWidth, scale.squareHalfHeight);
+}
+
+std::optional<std::array<ModelBox, 2>> QuadRenderer::hiddenBy(const ShadowUniforms& s,
+                                                              const QuadUniforms& layer) {
     const std::optional<Grid> layerGrid = edgeFreeGrid(layer);
-    const float heightPixels = modelHeightPixels(layer.transform);
     if (!layerGrid) return std::nullopt;
-    const Vec4 cell = middleCell(*layerGrid);
+    // One pixel inside the layer's plus-shaped inside, which its plain form draws whole.
+    const float heightPixels = modelHeightPixels(layer.transform);
     const float halfWidth = 0.5f * layer.params[2], halfHeight = 0.5f;
-    const float inX = 1 / (heightPixels * halfWidth), inY = 1 / (heightPixels * halfHeight);
+    auto bars = plusOf(*layerGrid, 1 / (heightPixels * halfWidth), 1 / (heightPixels * halfHeight));
     // The layer's model square is the shadow's shrunk by its pad on every side.
-    const float aspect = s.shape[0], pad = s.shape[2];
-    const float toShadowX = 0.5f * aspect / (0.5f * aspect + pad), toShadowY = 1 / (1 + 2 * pad);
-    const Vec4 hole{std::max(middle[0], (cell[0] + inX) * toShadowX),
-                    std::max(middle[1], (cell[1] + inY) * toShadowY),
-                    std::min(middle[2], (cell[2] - inX) * toShadowX),
-                    std::min(middle[3], (cell[3] - inY) * toShadowY)};
-    if (!(hole[0] < hole[2] && hole[1] < hole[3])) return std::nullopt;
-    return hole;
+    const ShadowScale scale = shadowScale(s);
+    const float toShadowX = halfWidth / scale.squareHalfWidth;
+    const float toShadowY = halfHeight / scale.squareHalfHeight;
+    for (ModelBox& bar : bars) {
+        bar = {bar.left * toShadowX, bar.bottom * toShadowY, bar.right * toShadowX,
+               bar.top * toShadowY};
+    }
+    return bars;
 }
 
-void QuadRenderer::drawCells(const ShaderProgram& program, const Grid& grid,
-                             std::span<const int> cells) {
-    glUniform1i(program.uniformLocation("part"), kGridCells);
-    glUniform4f(program.uniformLocation("gridX"), grid.x[0], grid.x[1], grid.x[2], grid.x[3]);
-    glUniform4f(program.uniformLocation("gridY"), grid.y[0], grid.y[1], grid.y[2], grid.y[3]);
-    glUniform1iv(program.uniformLocation("cells"), static_cast<GLsizei>(cells.size()),
-                 cells.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * cells.size()));
+void QuadRenderer::drawCells(const ShaderProgram& program, std::span<const Vec4> cells) {
+    const GLint location = program.uniformLocation("cells");
+    for (std::size_t first = 0; first < cells.size(); first += QuadShaderSources::kMaxCells) {
+        const std::size_t count =
+            std::min<std::size_t>(QuadShaderSources::kMaxCells, cells.size() - first);
+        glUniform4fv(location, static_cast<GLsizei>(count), cells[first].data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * count));
+    }
 }
 
-void QuadRenderer::drawSplit(const ShaderProgram& edges, const ShaderProgram& inside,
-                             const std::optional<Grid>& grid, const void* block, std::size_t size,
-                             const std::optional<Vec4>& hole) {
-    prepareDraw(edges, block, size);
-    if (!grid) {
-        glUniform1i(edges.uniformLocation("part"), kWholeSquare);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        return;
-    }
-    drawCells(edges, *grid, kEdgeCells);
-    inside.use();
-    if (!hole) {
-        drawCells(inside, *grid, kInsideCells);
-        return;
-    }
-    drawCells(inside, *grid, kArmCells);
-    const Vec4 middle = middleCell(*grid);
-    glUniform1i(inside.uniformLocation("part"), kRectWithHole);
-    glUniform4f(inside.uniformLocation("innerRect"), middle[0], middle[1], middle[2], middle[3]);
-    glUniform4f(inside.uniformLocation("holeRect"), (*hole)[0], (*hole)[1], (*hole)[2], (*hole)[3]);
-    glDrawArrays(GL_TRIANGLES, 0, kRingVertices);
+void QuadRenderer::drawSplit(const ShaderProgram& costly, const ShaderProgram& cheap,
+                             const CellRule& rule, const void* block, std::size_t size) {
+    cells_.split(rule);
+    prepareDraw(costly, block, size);
+    drawCells(costly, cells_.costly());
+    if (cells_.cheap().empty()) return;
+    cheap.use();
+    drawCells(cheap, cells_.cheap());
 }
 
 void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte,
@@ -226,18 +231,33 @@ void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint 
     // A shaped quad's inside, clear of its edges, corners and border, is drawn by the plain form.
     const std::optional<Grid> grid =
         variant.shaped && !variant.pinned ? edgeFreeGrid(uniforms) : std::nullopt;
+    std::array<ModelBox, 2> inside{};
+    CellRule rule;
+    if (grid) {
+        inside = plusOf(*grid);
+        rule.cheap = inside;
+    }
     const ShaderProgram& shaped = *quad_[static_cast<std::size_t>(variant.index())];
     variant.shaped = false;
-    drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], grid, &uniforms,
+    drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], rule, &uniforms,
               sizeof uniforms);
     if (sampling == Sampling::nearest) glBindSampler(0, 0);
 }
 
-void QuadRenderer::drawShadow(const ShadowUniforms& uniforms, const QuadUniforms* opaqueLayer) {
+void QuadRenderer::drawShadow(const ShadowUniforms& uniforms, const QuadUniforms& layer,
+                              bool layerOpaque) {
     const std::optional<Grid> grid = fullStrengthGrid(uniforms);
-    const std::optional<Vec4> hole =
-        grid && opaqueLayer ? hiddenPart(uniforms, middleCell(*grid), *opaqueLayer) : std::nullopt;
-    drawSplit(shadow_, flatShadow_, grid, &uniforms, sizeof uniforms, hole);
+    const std::optional<std::array<ModelBox, 2>> hidden = hiddenBy(uniforms, layer);
+    std::array<ModelBox, 2> fullStrength{};
+    CellRule rule;
+    rule.reach = shadowReach(uniforms);
+    rule.leaveOutHidden = layerOpaque;
+    if (grid) {
+        fullStrength = plusOf(*grid);
+        rule.cheap = fullStrength;
+    }
+    if (hidden) rule.hidden = *hidden;
+    drawSplit(shadow_, flatShadow_, rule, &uniforms, sizeof uniforms);
 }
 
 }  // namespace qm

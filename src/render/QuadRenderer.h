@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/gpu/ShaderProgram.h"
+#include "render/QuadCells.h"
 #include "render/QuadShaderSources.h"
 #include "render/QuadUniforms.h"
 
@@ -36,10 +37,10 @@ class QuadRenderer {
     // polygon mask (.r, 1 inside); pass the colour texture for the ones not in use.
     void drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte, GLuint polygonMask,
                   Sampling sampling = Sampling::linear);
-    // `opaqueLayer`: the layer drawn next, over this shadow, when every pixel it draws is opaque
-    // (an opaque picture at full opacity, unkeyed and unmasked); the part of the shadow that it
-    // certainly hides is then left out.
-    void drawShadow(const ShadowUniforms& uniforms, const QuadUniforms* opaqueLayer = nullptr);
+    // `layer`: the layer drawn next, over this shadow. When every pixel it draws is opaque
+    // (`layerOpaque`: an opaque picture at full opacity, unkeyed and unmasked), the part of the
+    // shadow that it certainly hides is left out.
+    void drawShadow(const ShadowUniforms& uniforms, const QuadUniforms& layer, bool layerOpaque);
 
   private:
     // Edge work reaches this far inside a shape's outline, in pixels: the antialiasing ramp is at
@@ -62,21 +63,22 @@ class QuadRenderer {
     static std::optional<Grid> gridAround(float centreX, float centreY, float halfWidth,
                                           float halfHeight, float edgeInset, float cornerInset,
                                           float squareHalfWidth, float squareHalfHeight);
-    static Vec4 middleCell(const Grid& grid);  // (left, bottom, right, top)
+    // The grid's plus-shaped inside as two bars, each shrunk by (insetX, insetY) model units.
+    static std::array<ModelBox, 2> plusOf(const Grid& grid, float insetX = 0, float insetY = 0);
     static std::optional<Grid> edgeFreeGrid(const QuadUniforms& uniforms);
     static std::optional<Grid> fullStrengthGrid(const ShadowUniforms& uniforms);
-    // The part of the shadow's full-strength `middle` cell that an opaque `layer` over it
-    // hides, in the shadow's model units, or none.
-    static std::optional<Vec4> hiddenPart(const ShadowUniforms& shadow, const Vec4& middle,
-                                          const QuadUniforms& layer);
-    // Draws the whole square with `edges`, or the grid's edge cells with `edges` and the rest
-    // with the cheaper `inside` (the middle cell without `hole` when there is one); the uniform
+    // Where the shadow is not fully transparent, in its model units.
+    static ModelBox shadowReach(const ShadowUniforms& uniforms);
+    // The part of the shadow that an opaque `layer` over it certainly hides, in the shadow's
+    // model units: the layer's plus-shaped inside, one pixel further in. None when the layer has
+    // no inside.
+    static std::optional<std::array<ModelBox, 2>> hiddenBy(const ShadowUniforms& shadow,
+                                                           const QuadUniforms& layer);
+    // Draws the rule's costly cells with `costly` and its cheap ones with `cheap`; the uniform
     // block is shared by both.
-    void drawSplit(const ShaderProgram& edges, const ShaderProgram& inside,
-                   const std::optional<Grid>& grid, const void* block, std::size_t size,
-                   const std::optional<Vec4>& hole = std::nullopt);
-    static void drawCells(const ShaderProgram& program, const Grid& grid,
-                          std::span<const int> cells);
+    void drawSplit(const ShaderProgram& costly, const ShaderProgram& cheap, const CellRule& rule,
+                   const void* block, std::size_t size);
+    static void drawCells(const ShaderProgram& program, std::span<const Vec4> cells);
 
     GpuContext& context_;
     std::array<std::optional<ShaderProgram>, QuadVariant::kCount> quad_;
@@ -84,6 +86,7 @@ class QuadRenderer {
     ShaderProgram flatShadow_;  // the shadow's full-strength inside
     GLuint uniformBuffer_ = 0;
     GLuint nearestSampler_ = 0;
+    QuadCells cells_;
 };
 
 }  // namespace qm

@@ -33,39 +33,18 @@ layout(std140) uniform ShadowUniforms {
 )";
 
 // The two triangles of the model square, corners top-left, top-right, bottom-right, bottom-left.
-// A draw covers the whole square (part 0) or, split so that the costly edge work runs only
-// where it matters, some cells of a 5×5 grid over it (part 1: `cells` lists them, row × 5 +
-// column, rows from the bottom) or a rectangle without a hole inside it, as a ring of four
-// trapezoids (part 2, 24 vertices). Corners are picked from the same lines, never interpolated,
-// so the parts tile the square without gaps or overlaps.
+// A draw covers one or more rectangles of it (`cells`, six vertices each), so that the costly edge
+// work runs only where it matters. Corners are picked from the rectangles' sides, never
+// interpolated, so cells that share a side tile the square without gaps or overlaps.
 constexpr const char* kModelSquare = R"(
 const vec2 kCorners[4] =
     vec2[4](vec2(-1.0, 1.0), vec2(1.0, 1.0), vec2(1.0, -1.0), vec2(-1.0, -1.0));
 const int kIndices[6] = int[6](0, 1, 2, 0, 2, 3);
-// Per ring triangle pair: 0 and 1 the outer corners of one edge, 2 and 3 the inner ones.
-const int kRingCorners[6] = int[6](0, 1, 3, 0, 3, 2);
-uniform int part;
-uniform vec4 gridX;      // part 1: the four inner lines of each axis, in model units
-uniform vec4 gridY;
-uniform int cells[20];
-uniform vec4 innerRect;  // part 2: (left, bottom, right, top) in model units
-uniform vec4 holeRect;   // part 2: inside innerRect
-vec2 rectCorner(vec4 rect, int i) {
-    return vec2(kCorners[i].x < 0.0 ? rect.x : rect.z, kCorners[i].y < 0.0 ? rect.y : rect.w);
-}
-float gridLine(vec4 inner, int k) { return k == 0 ? -1.0 : (k == 5 ? 1.0 : inner[k - 1]); }
+uniform vec4 cells[MAX_CELLS];  // (left, bottom, right, top) in model units
 vec2 modelCorner(int vertex) {
-    if (part == 0) return kCorners[kIndices[vertex]];
-    if (part == 1) {
-        int cell = cells[vertex / 6];
-        int column = cell % 5, row = cell / 5;
-        vec2 c = kCorners[kIndices[vertex % 6]];
-        return vec2(gridLine(gridX, c.x < 0.0 ? column : column + 1),
-                    gridLine(gridY, c.y < 0.0 ? row : row + 1));
-    }
-    int which = kRingCorners[vertex % 6];
-    int corner = (vertex / 6 + (which == 1 || which == 3 ? 1 : 0)) % 4;
-    return rectCorner(which < 2 ? innerRect : holeRect, corner);
+    vec4 cell = cells[vertex / 6];
+    vec2 c = kCorners[kIndices[vertex % 6]];
+    return vec2(c.x < 0.0 ? cell.x : cell.z, c.y < 0.0 ? cell.y : cell.w);
 }
 // Texture coordinates of a model point: (0, 0) at the top-left corner, y downward.
 vec2 texCoord(vec2 model) { return vec2(model.x + 1.0, 1.0 - model.y) * 0.5; }
@@ -211,8 +190,8 @@ void main() {
 }  // namespace
 
 std::string QuadShaderSources::defines(const QuadVariant& variant) {
-    return "#define KEY_MODE " + std::to_string(variant.keyMode) + "\n#define SHAPED " +
-           std::to_string(variant.shaped ? 1 : 0) + "\n#define MASKED " +
+    return cellsDefine() + "#define KEY_MODE " + std::to_string(variant.keyMode) +
+           "\n#define SHAPED " + std::to_string(variant.shaped ? 1 : 0) + "\n#define MASKED " +
            std::to_string(variant.masked ? 1 : 0) + "\n#define PINNED " +
            std::to_string(variant.pinned ? 1 : 0) + "\n";
 }
@@ -227,8 +206,13 @@ std::string QuadShaderSources::quadFragment(const QuadVariant& variant) {
            kQuadFragmentMain;
 }
 
+std::string QuadShaderSources::cellsDefine() {
+    return "#define MAX_CELLS " + std::to_string(kMaxCells) + "\n";
+}
+
 std::string QuadShaderSources::decorationVertex() {
-    return std::string(kVersion) + kShadowBlock + kModelSquare + kDecorationVertexMain;
+    return std::string(kVersion) + cellsDefine() + kShadowBlock + kModelSquare +
+           kDecorationVertexMain;
 }
 
 std::string QuadShaderSources::shadowFragment(bool flat) {

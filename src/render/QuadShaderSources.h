@@ -20,6 +20,9 @@ struct QuadVariant {
 // ShadowUniforms. Every program draws into textures whose row 0 is the top of the picture, so
 // the vertex functions flip clip y on output.
 struct QuadShaderSources {
+    // Rectangles of the model square one draw can take (`cells` in the vertex functions).
+    static constexpr int kMaxCells = 128;
+
     static std::string quadVertex(const QuadVariant& variant);
     static std::string quadFragment(const QuadVariant& variant);
     static std::string decorationVertex();
@@ -27,6 +30,7 @@ struct QuadShaderSources {
     static std::string shadowFragment(bool flat);
 
   private:
+    static std::string cellsDefine();
     static std::string defines(const QuadVariant& variant);
 };
 

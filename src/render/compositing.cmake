@@ -10,6 +10,7 @@ list(APPEND QM_RENDER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Mat4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PolygonMaskCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuadGeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuadCells.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuadRenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuadShaderSources.cpp)
 list(APPEND QM_RENDER_DEPS qm_platform_gpu Qt6::Gui Qt6::Widgets)

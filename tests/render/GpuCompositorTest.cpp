@@ -362,6 +362,138 @@ TEST_F(GpuCompositorTest, InsideOfADecoratedTurnedLayerIsEvenUpToItsEdgeWork) {
     EXPECT_GT(checked, 60000);  // the plus-shaped inside of both, about 66000 pixels
 }
 
+// The rounded-box distance the shaders draw with, in units of the layer's height, y downward;
+// radii (top-right, bottom-right, top-left, bottom-left).
+double roundedBoxDistance(Point p, double halfWidth, double halfHeight, const CornerRadii& c) {
+    double r =
+        p.x > 0 ? (p.y < 0 ? c.topRight : c.bottomRight) : (p.y < 0 ? c.topLeft : c.bottomLeft);
+    r = std::clamp(r, 0.0, std::min(halfWidth, halfHeight));
+    const double qx = std::fabs(p.x) - halfWidth + r, qy = std::fabs(p.y) - halfHeight + r;
+    return std::min(std::max(qx, qy), 0.0) + std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) - r;
+}
+
+double smoothstep(double low, double high, double x) {
+    const double t = std::clamp((x - low) / (high - low), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+// However a decorated layer is cut into draws, each pixel of the canvas is what its shadow and its
+// picture make there, worked out here pixel by pixel: nothing left out, blended twice or cut
+// short, out to the shadow's faintest tail. Only the one-pixel antialiasing ramps of the outline
+// and the border are not compared.
+TEST_F(GpuCompositorTest, DecoratedLayersAreTheirShadowAndPictureAtEveryPixel) {
+    constexpr int kWidth = 640, kHeight = 360;
+    GpuCompositor compositor(GpuContext::shared(), kWidth, kHeight);
+    sources.setPicture("white", solid(kWidth, kHeight, 255));
+    sources.setPicture("grey", solid(160, 90, 128));
+    struct Case {
+        const char* name;
+        Size size;  // of the canvas
+        float rotation;
+        CornerRadii corners;
+        float border;
+        float opacity;
+        bool opaque;  // the picture is flagged opaque
+        float blur;
+        Size offset;
+    };
+    const Case cases[] = {
+        {"turned, rounded, bordered, translucent",
+         {0.6, 0.6},
+         0.3f,
+         CornerRadii::uniform(0.1f),
+         0.03f,
+         0.5f,
+         false,
+         0.05f,
+         {0.03, 0.04}},
+        {"small radius, offset past the blur",
+         {0.6, 0.6},
+         -0.5f,
+         CornerRadii::uniform(0.01f),
+         0,
+         1,
+         true,
+         0.02f,
+         {0.08, -0.06}},
+        {"radius past half the side",
+         {0.2, 0.6},
+         0.7f,
+         CornerRadii::uniform(0.4f),
+         0.02f,
+         1,
+         true,
+         0.1f,
+         {-0.05, 0.05}},
+        {"unturned, uneven radii, wide soft shadow",
+         {0.5, 0.5},
+         0,
+         {0.05f, 0.15f, 0, 0.1f},
+         0.04f,
+         1,
+         true,
+         0.25f,
+         {0.15, 0.1}},
+        {"the same, translucent",
+         {0.5, 0.5},
+         0,
+         {0.05f, 0.15f, 0, 0.1f},
+         0.04f,
+         0.8f,
+         false,
+         0.25f,
+         {0.15, 0.1}},
+    };
+    const double borderBlue = 255, picture = 128, shadowOpacity = 0.8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderLayer layer = layerOf("grey", {0.5, 0.5}, c.size);
+        layer.fill = true;
+        layer.rotation = c.rotation;
+        layer.corners = c.corners;
+        layer.borderWidth = c.border;
+        layer.borderColor = {0, 0, 1, 1};
+        layer.opacity = c.opacity;
+        layer.shadowOpacity = static_cast<float>(shadowOpacity);
+        layer.shadowRadius = c.blur;
+        layer.shadowOffset = c.offset;
+        sources.setOpaque(c.opaque);
+        const QImage image =
+            render(compositor, RenderPlan{{layerOf("white", {0.5, 0.5}, {1, 1}), layer}});
+
+        const double unit = c.size.height * kHeight;
+        const double halfWidth = 0.5 * c.size.width * kWidth / unit, halfHeight = 0.5;
+        const double ramp = 1.5 / unit;
+        int compared = 0;
+        for (int py = 0; py < kHeight; ++py) {
+            for (int px = 0; px < kWidth; ++px) {
+                const Point p = layerLocal(px, py, kWidth, kHeight, unit, c.rotation);
+                const double d = roundedBoxDistance(p, halfWidth, halfHeight, c.corners);
+                if (std::fabs(d) < ramp || (c.border > 0 && std::fabs(d + c.border) < ramp)) {
+                    continue;
+                }
+                const Point fromShadow{p.x - c.offset.width, p.y - c.offset.height};
+                const double shadow = c.opacity * shadowOpacity *
+                                      (1 - smoothstep(-c.blur, c.blur,
+                                                      roundedBoxDistance(fromShadow, halfWidth,
+                                                                         halfHeight, c.corners)));
+                const double under = 255 * (1 - shadow);
+                double red = under, blue = under;
+                if (d < 0) {
+                    const bool border = d > -c.border;
+                    red = c.opacity * (border ? 0 : picture) + (1 - c.opacity) * under;
+                    blue = c.opacity * (border ? borderBlue : picture) + (1 - c.opacity) * under;
+                }
+                ++compared;
+                const QRgb got = image.pixel(px, py);
+                ASSERT_NEAR(red, qRed(got), 2) << "at " << px << ", " << py;
+                ASSERT_NEAR(blue, qBlue(got), 2) << "at " << px << ", " << py;
+            }
+        }
+        EXPECT_GT(compared, kWidth * kHeight * 9 / 10);
+    }
+}
+
 // Opaque pictures let the compositor leave out the shadow they hide. Every canvas stays the same
 // to the bit, where that takes effect (an opaque layer over its shadow: turned, rounded, offset)
 // and where it must not (a translucent, keyed or masked layer lets its shadow show through).
@@ -440,7 +572,7 @@ TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
 
 // A clear picture flagged opaque shows where the shadow was left out: a large part of the
 // layer, and only where an opaque layer certainly covers the canvas (inside its turned box, clear
-// of its rounded corners and border).
+// of its border and of the squares of its rounded corners).
 TEST_F(GpuCompositorTest, ShadowIsLeftOutOnlyWhereAnOpaqueLayerCoversIt) {
     constexpr int kWidth = 640, kHeight = 360;
     constexpr double kRotation = 0.3;
@@ -462,19 +594,20 @@ TEST_F(GpuCompositorTest, ShadowIsLeftOutOnlyWhereAnOpaqueLayerCoversIt) {
     const QImage leftOut = render(compositor, plan);
 
     const double unit = 0.6 * kHeight, halfWidth = 0.5 * 16 / 9, halfHeight = 0.5;
-    const double inset = 0.1;  // the corner radius, wider than the border
+    const double border = 0.03, corner = 0.1;
     int differing = 0;
     for (int py = 0; py < kHeight; ++py) {
         for (int px = 0; px < kWidth; ++px) {
             if (shadowed.pixel(px, py) == leftOut.pixel(px, py)) continue;
             ++differing;
             const Point p = layerLocal(px, py, kWidth, kHeight, unit, kRotation);
-            ASSERT_LE(std::fabs(p.x), halfWidth - inset) << "at " << px << ", " << py;
-            ASSERT_LE(std::fabs(p.y), halfHeight - inset) << "at " << px << ", " << py;
+            const double dx = halfWidth - std::fabs(p.x), dy = halfHeight - std::fabs(p.y);
+            ASSERT_TRUE(dx >= border && dy >= border && (dx >= corner || dy >= corner))
+                << "at " << px << ", " << py;
         }
     }
-    // The covered inside within the shadow's full-strength part is about 1.52 × 0.73 units.
-    EXPECT_GT(differing, static_cast<int>(0.9 * 1.52 * 0.73 * unit * unit));
+    // The layer's plus-shaped inside, about 1.54 square units, all of it over some shadow.
+    EXPECT_GT(differing, static_cast<int>(0.95 * 1.54 * unit * unit));
 }
 
 // A picture shown unturned at exactly its own size on whole pixels gives the canvas its very

@@ -21,3 +21,6 @@ qm_add_test(GpuPreviewViewTest
 qm_add_test(FrameClockTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FrameClockTest.cpp
   DEPS qm_render)
+qm_add_test(QuadCellsTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/QuadCellsTest.cpp
+  DEPS qm_render)

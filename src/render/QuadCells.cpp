@@ -1,0 +1,50 @@
+#include "render/QuadCells.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+bool inAny(std::span<const ModelBox> boxes, float x, float y) {
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [&](const ModelBox& box) { return box.contains(x, y); });
+}
+
+}  // namespace
+
+void QuadCells::linesOf(const CellRule& rule, std::vector<float>& lines, bool vertical) {
+    lines.assign({-1, 1});
+    auto add = [&](const ModelBox& box) {
+        const float sides[2] = {vertical ? box.left : box.bottom, vertical ? box.right : box.top};
+        for (float line : sides) {
+            if (line > -1 && line < 1) lines.push_back(line);
+        }
+    };
+    add(rule.reach);
+    for (const ModelBox& box : rule.hidden) add(box);
+    for (const ModelBox& box : rule.cheap) add(box);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+}
+
+void QuadCells::split(const CellRule& rule) {
+    linesOf(rule, xs_, true);
+    linesOf(rule, ys_, false);
+    costly_.clear();
+    cheap_.clear();
+    for (std::size_t row = 0; row + 1 < ys_.size(); ++row) {
+        for (std::size_t column = 0; column + 1 < xs_.size(); ++column) {
+            // Every box side is a cut, so a cell lies wholly inside or outside each box: its
+            // centre tells which.
+            const float x = 0.5f * (xs_[column] + xs_[column + 1]);
+            const float y = 0.5f * (ys_[row] + ys_[row + 1]);
+            if (!rule.reach.contains(x, y)) continue;
+            if (rule.leaveOutHidden && inAny(rule.hidden, x, y)) continue;
+            const Vec4 cell{xs_[column], ys_[row], xs_[column + 1], ys_[row + 1]};
+            (inAny(rule.cheap, x, y) ? cheap_ : costly_).push_back(cell);
+        }
+    }
+}
+
+}  // namespace qm

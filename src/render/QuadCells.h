@@ -1,0 +1,48 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "render/QuadUniforms.h"
+
+namespace qm {
+
+// A rectangle of a quad's model square, in model units.
+struct ModelBox {
+    float left = -1, bottom = -1, right = 1, top = 1;
+
+    bool contains(float x, float y) const { return x > left && x < right && y > bottom && y < top; }
+    Vec4 asVec4() const { return {left, bottom, right, top}; }
+};
+
+// Which draw covers which part of a quad: nothing outside `reach`, nor inside a `hidden` box when
+// `leaveOutHidden`; the cheap form inside a `cheap` box, the costly form with the edge work
+// elsewhere. The hidden boxes cut the square either way, so the cells drawn, and the values
+// their fragments get, do not depend on whether the hidden part is left out.
+struct CellRule {
+    ModelBox reach;
+    std::span<const ModelBox> cheap;
+    std::span<const ModelBox> hidden;
+    bool leaveOutHidden = false;
+};
+
+// Cuts a quad's model square along every side of a rule's boxes and sorts the cells between them
+// into the costly and the cheap draw, as (left, bottom, right, top) rectangles. Neighbouring
+// cells share whole sides with the very same coordinates, so the draws tile what they cover
+// without gaps or overlaps; a merged run of cells would put a corner on its neighbour's side.
+//
+// Threads: one drawing thread; the lists are reused from draw to draw.
+class QuadCells {
+  public:
+    void split(const CellRule& rule);
+    std::span<const Vec4> costly() const { return costly_; }
+    std::span<const Vec4> cheap() const { return cheap_; }
+
+  private:
+    void linesOf(const CellRule& rule, std::vector<float>& lines, bool vertical);
+
+    std::vector<float> xs_, ys_;
+    std::vector<Vec4> costly_, cheap_;
+};
+
+}  // namespace qm
