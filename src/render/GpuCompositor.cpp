@@ -35,6 +35,18 @@ float flipFlags(const RenderLayer& layer) {
 
 bool nearlyWhole(double pixels) { return std::fabs(pixels - std::round(pixels)) < 1e-3; }
 
+// Over its plain inside, such a layer draws every pixel with alpha 1, hiding what lies below.
+// Keying and masks make a picture transparent where the layer's opacity does not.
+bool drawnOpaque(const RenderLayer& layer, const GpuTexture& picture, bool masked) {
+    return picture.opaque && LayerDrawValues::of(layer).opacity >= 1 &&
+           layer.keyMode == KeyMode::none && !masked;
+}
+
+// The depth of the draws of layer `index` of `count`: later layers nearer.
+double depthOf(std::size_t index, std::size_t count) {
+    return 1 - static_cast<double>(index + 1) / static_cast<double>(count + 1);
+}
+
 }  // namespace
 
 struct GpuCompositor::Geometry {
@@ -43,6 +55,8 @@ struct GpuCompositor::Geometry {
     float quadWidth = 0;
     float quadHeight = 0;
     float pixelAspect = 1;
+
+    Mat4 placement() const { return Mat4::translate(centre[0], centre[1]) * rotation; }
 };
 
 GpuCompositor::GpuCompositor(GpuContext& context, int width, int height)
@@ -52,6 +66,12 @@ GpuCompositor::GpuCompositor(GpuContext& context, int width, int height)
       maskCache_(context),
       canvasWidth_(width),
       canvasHeight_(height) {}
+
+GpuCompositor::~GpuCompositor() {
+    if (!depthBuffer_) return;
+    const GLuint buffer = depthBuffer_;
+    context_.deleteLater([buffer] { glDeleteRenderbuffers(1, &buffer); });
+}
 
 void GpuCompositor::setCanvasSize(int width, int height) {
     canvasWidth_ = width;
@@ -79,6 +99,71 @@ GpuCompositor::Geometry GpuCompositor::layerGeometry(const RenderLayer& layer,
     g.centre = clipPosition(layer.center);
     g.rotation = Mat4::aspectRotation(layer.rotation, aspect);
     return g;
+}
+
+QuadUniforms GpuCompositor::placedQuad(const RenderLayer& layer, const Geometry& g) {
+    const LayerDrawValues values = LayerDrawValues::of(layer);
+    QuadUniforms u;
+    u.transform = g.placement() * Mat4::scale(g.quadWidth, g.quadHeight);
+    u.crop = cropOf(layer);
+    u.cornerRadii = values.cornerRadii;
+    u.params = {values.opacity, values.borderWidth, g.pixelAspect, flipFlags(layer)};
+    return u;
+}
+
+bool GpuCompositor::drawCovers(const RenderPlan& plan, const std::vector<GpuTexture>& pictures,
+                               const GpuPixelBuffer& target) {
+    const std::size_t count = plan.layers.size();
+    auto drawn = [&](std::size_t i) {
+        return plan.layers[i].opacity > kOpacityCutoff && pictures[i];
+    };
+    auto covers = [&](std::size_t i) {
+        const RenderLayer& layer = plan.layers[i];
+        return drawn(i) && !layer.cornerPin && layer.maskMode == MaskMode::none &&
+               drawnOpaque(layer, pictures[i], false);
+    };
+    std::size_t lowest = 0;
+    while (lowest < count && !drawn(lowest)) ++lowest;
+    std::size_t highestCover = count;
+    for (std::size_t i = count; i-- > lowest + 1;) {
+        if (covers(i)) {
+            highestCover = i;
+            break;
+        }
+    }
+    if (highestCover == count) return false;  // nothing drawn under an opaque layer
+
+    if (!depthBuffer_) glGenRenderbuffers(1, &depthBuffer_);
+    if (depthWidth_ != target.width() || depthHeight_ != target.height()) {
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target.width(),
+                              target.height());
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        depthWidth_ = target.width();
+        depthHeight_ = target.height();
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        return false;
+    }
+    glClearDepth(1);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // Nearest first, so that a cover under another writes no depth there.
+    for (std::size_t i = highestCover + 1; i-- > lowest + 1;) {
+        if (!covers(i)) continue;
+        glDepthRange(depthOf(i, count), depthOf(i, count));
+        renderer_.drawCover(placedQuad(plan.layers[i], layerGeometry(plan.layers[i], pictures[i])));
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_FALSE);
+    // A layer's draws pass where no later layer covers the canvas.
+    glDepthFunc(GL_LEQUAL);
+    return true;
 }
 
 std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBuffer& target,
@@ -122,6 +207,7 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
     glViewport(0, 0, target.width(), target.height());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    const bool depthTested = drawCovers(plan, pictures, target);
 
     for (std::size_t i = 0; i < plan.layers.size(); ++i) {
         const RenderLayer& layer = plan.layers[i];
@@ -129,6 +215,8 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
         const GpuTexture& picture = pictures[i];
         if (!picture) continue;
         used.push_back(picture);
+        if (depthTested)
+            glDepthRange(depthOf(i, plan.layers.size()), depthOf(i, plan.layers.size()));
         GpuTexture polygonMask;
         if (layer.maskMode != MaskMode::none) {
             polygonMask = maskCache_.maskTexture(layer.maskPolygons);
@@ -143,6 +231,12 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
                   blurred == blurredBySource.end() ? nullptr : &blurred->second, masks, used);
     }
 
+    if (depthTested) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDepthRange(0, 1);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     target.markRendered(used);
@@ -206,17 +300,13 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
     const auto sampling = drawnPixelForPixel(layer, g, picture, target)
                               ? QuadRenderer::Sampling::nearest
                               : QuadRenderer::Sampling::linear;
-    const Mat4 placement = Mat4::translate(g.centre[0], g.centre[1]) * g.rotation;
+    const Mat4 placement = g.placement();
     const float flip = flipFlags(layer);
     const float maskValue = polygonMask ? static_cast<float>(layer.maskMode) : 0.0f;
 
-    QuadUniforms u;
-    u.transform = placement * Mat4::scale(g.quadWidth, g.quadHeight);
-    u.crop = cropOf(layer);
-    u.cornerRadii = values.cornerRadii;
+    QuadUniforms u = placedQuad(layer, g);
     u.mask = {maskValue, 0, 0, 0};
-    const Vec4 withBorder{values.opacity, values.borderWidth, g.pixelAspect, flip};
-    u.params = withBorder;
+    const Vec4 withBorder = u.params;
 
     if (values.shadowOpacity > kOpacityCutoff) {
         const float radius = std::max(values.shadowRadius, kEpsilon);
@@ -232,10 +322,7 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
         s.shape = {g.pixelAspect, radius, pad, 0};
         s.offset = {values.shadowOffsetX, -values.shadowOffsetY, 0, 0};
         s.cornerRadii = values.cornerRadii;
-        // Keying and masks make a picture transparent where the layer's opacity does not.
-        const bool drawnOpaque = picture.opaque && values.opacity >= 1 &&
-                                 layer.keyMode == KeyMode::none && maskValue == 0;
-        renderer_.drawShadow(s, u, drawnOpaque);
+        renderer_.drawShadow(s, u, drawnOpaque(layer, picture, maskValue != 0));
     }
 
     const GLuint maskTexture = polygonMask ? polygonMask.id : 0;

@@ -35,6 +35,9 @@ class GpuCompositor {
     static constexpr float kBlurSigmaPerUnit = 28.0f;
 
     GpuCompositor(GpuContext& context, int width, int height);
+    ~GpuCompositor();
+    GpuCompositor(const GpuCompositor&) = delete;
+    GpuCompositor& operator=(const GpuCompositor&) = delete;
 
     int canvasWidth() const { return canvasWidth_; }
     int canvasHeight() const { return canvasHeight_; }
@@ -52,6 +55,13 @@ class GpuCompositor {
   private:
     struct Geometry;
     Geometry layerGeometry(const RenderLayer& layer, const GpuTexture& picture) const;
+    // The layer's quad placed on the canvas, with its crop, corners, border and opacity.
+    static QuadUniforms placedQuad(const RenderLayer& layer, const Geometry& g);
+    // When an opaque layer lies over others, draws the depth of what each such layer covers
+    // and leaves depth testing on, so that the layers below draw nothing there; each layer's
+    // draws then take its depth. False when nothing is covered.
+    bool drawCovers(const RenderPlan& plan, const std::vector<GpuTexture>& pictures,
+                    const GpuPixelBuffer& target);
     void drawPinned(const RenderLayer& layer, const GpuTexture& picture, const GpuTexture& mask,
                     const MaskProvider& masks, std::vector<GpuTexture>& used);
     // Unturned, its crop exactly the quad's size and both on whole pixels: each fragment's
@@ -68,6 +78,9 @@ class GpuCompositor {
     PolygonMaskCache maskCache_;
     int canvasWidth_;
     int canvasHeight_;
+    GLuint depthBuffer_ = 0;  // of the last target's size
+    int depthWidth_ = 0;
+    int depthHeight_ = 0;
 };
 
 }  // namespace qm

@@ -180,19 +180,24 @@ ModelBox QuadRenderer::shadowReach(const ShadowUniforms& s) {
                     scale.squareHalfWidth, scale.squareHalfHeight);
 }
 
-std::optional<std::array<ModelBox, 2>> QuadRenderer::hiddenBy(const ShadowUniforms& s,
-                                                              const QuadUniforms& layer) {
+std::optional<std::array<ModelBox, 2>> QuadRenderer::coveredBy(const QuadUniforms& layer) {
     const std::optional<Grid> layerGrid = edgeFreeGrid(layer);
     if (!layerGrid) return std::nullopt;
     // One pixel inside the layer's plus-shaped inside, which its plain form draws whole.
     const float heightPixels = modelHeightPixels(layer.transform);
     const float halfWidth = 0.5f * layer.params[2], halfHeight = 0.5f;
-    auto bars = plusOf(*layerGrid, 1 / (heightPixels * halfWidth), 1 / (heightPixels * halfHeight));
+    return plusOf(*layerGrid, 1 / (heightPixels * halfWidth), 1 / (heightPixels * halfHeight));
+}
+
+std::optional<std::array<ModelBox, 2>> QuadRenderer::hiddenBy(const ShadowUniforms& s,
+                                                              const QuadUniforms& layer) {
+    auto bars = coveredBy(layer);
+    if (!bars) return std::nullopt;
     // The layer's model square is the shadow's shrunk by its pad on every side.
     const ShadowScale scale = shadowScale(s);
-    const float toShadowX = halfWidth / scale.squareHalfWidth;
-    const float toShadowY = halfHeight / scale.squareHalfHeight;
-    for (ModelBox& bar : bars) {
+    const float toShadowX = 0.5f * layer.params[2] / scale.squareHalfWidth;
+    const float toShadowY = 0.5f / scale.squareHalfHeight;
+    for (ModelBox& bar : *bars) {
         bar = {bar.left * toShadowX, bar.bottom * toShadowY, bar.right * toShadowX,
                bar.top * toShadowY};
     }
@@ -258,6 +263,20 @@ void QuadRenderer::drawShadow(const ShadowUniforms& uniforms, const QuadUniforms
     }
     if (hidden) rule.hidden = *hidden;
     drawSplit(shadow_, flatShadow_, rule, &uniforms, sizeof uniforms);
+}
+
+void QuadRenderer::drawCover(const QuadUniforms& layer) {
+    const std::optional<std::array<ModelBox, 2>> covered = coveredBy(layer);
+    if (!covered) return;
+    CellRule rule;
+    rule.cheap = *covered;
+    cells_.split(rule);
+    // Any one-colour program will do: only the depth is written.
+    ShadowUniforms block;
+    block.transform = layer.transform;
+    block.shape = {layer.params[2], 0, 0, 0};
+    prepareDraw(flatShadow_, &block, sizeof block);
+    drawCells(flatShadow_, cells_.cheap());
 }
 
 }  // namespace qm

@@ -41,6 +41,9 @@ class QuadRenderer {
     // (`layerOpaque`: an opaque picture at full opacity, unkeyed and unmasked), the part of the
     // shadow that it certainly hides is left out.
     void drawShadow(const ShadowUniforms& uniforms, const QuadUniforms& layer, bool layerOpaque);
+    // Draws no colour, only the depth of the plain inside that an opaque layer covers (one pixel
+    // short of it), so that depth testing can leave out what lies under it.
+    void drawCover(const QuadUniforms& layer);
 
   private:
     // Edge work reaches this far inside a shape's outline, in pixels: the antialiasing ramp is at
@@ -69,9 +72,10 @@ class QuadRenderer {
     static std::optional<Grid> fullStrengthGrid(const ShadowUniforms& uniforms);
     // Where the shadow is not fully transparent, in its model units.
     static ModelBox shadowReach(const ShadowUniforms& uniforms);
-    // The part of the shadow that an opaque `layer` over it certainly hides, in the shadow's
-    // model units: the layer's plus-shaped inside, one pixel further in. None when the layer has
-    // no inside.
+    // What an opaque layer certainly covers, in its model units: its plus-shaped inside, one
+    // pixel further in. None when it has no inside.
+    static std::optional<std::array<ModelBox, 2>> coveredBy(const QuadUniforms& layer);
+    // The same in the model units of the layer's shadow.
     static std::optional<std::array<ModelBox, 2>> hiddenBy(const ShadowUniforms& shadow,
                                                            const QuadUniforms& layer);
     // Draws the rule's costly cells with `costly` and its cheap ones with `cheap`; the uniform

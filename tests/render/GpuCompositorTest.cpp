@@ -494,9 +494,10 @@ TEST_F(GpuCompositorTest, DecoratedLayersAreTheirShadowAndPictureAtEveryPixel) {
     }
 }
 
-// Opaque pictures let the compositor leave out the shadow they hide. Every canvas stays the same
-// to the bit, where that takes effect (an opaque layer over its shadow: turned, rounded, offset)
-// and where it must not (a translucent, keyed or masked layer lets its shadow show through).
+// Opaque pictures let the compositor leave out the shadow and the layers they hide. Every canvas
+// stays the same to the bit, where that takes effect (an opaque layer over its shadow and over
+// other layers: turned, rounded, offset, pinned, keyed, masked) and where it must not (a
+// translucent, keyed or masked layer lets what is below show through).
 TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
     GpuCompositor compositor(GpuContext::shared(), 320, 180);
     auto shadowed = [](RenderLayer layer) {
@@ -534,6 +535,11 @@ TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
     RenderLayer masked = turned;
     masked.maskMode = MaskMode::exclude;
     masked.maskPolygons = {{{0.35, 0.35}, {0.6, 0.35}, {0.6, 0.65}, {0.35, 0.65}}};
+    RenderLayer pinned = shadowed(layerOf("card", {0.5, 0.5}, {1, 1}));
+    pinned.cornerPin = CornerPin{{0.15, 0.1}, {0.85, 0.25}, {0.1, 0.9}, {0.9, 0.7}};
+    RenderLayer topLeft = shadowed(layerOf("card", {0.35, 0.4}, {0.5, 0.5}));
+    topLeft.rotation = -0.3f;
+    topLeft.corners = CornerRadii::uniform(0.08f);
 
     const RenderLayer white = layerOf("white", {0.5, 0.5}, {1, 1});
     sources.setPicture("white", solid(320, 180, 255));
@@ -552,6 +558,9 @@ TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
         {"person keyed over its blurred picture", {white, blurredPerson}},
         {"masked", {white, masked}},
         {"stacked", {white, softAndFar, turned, translucent}},
+        {"opaque layers over each other", {white, turned, softAndFar, topLeft, tiny, filled}},
+        {"pinned, keyed and masked layers under opaque ones",
+         {white, pinned, chroma, masked, person, topLeft, turned}},
     };
     for (const auto& golden : kGoldenCases) cases.push_back({golden.name, golden.layers()});
     for (const Case& c : cases) {
@@ -570,10 +579,10 @@ TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
     }
 }
 
-// A clear picture flagged opaque shows where the shadow was left out: a large part of the
-// layer, and only where an opaque layer certainly covers the canvas (inside its turned box, clear
-// of its border and of the squares of its rounded corners).
-TEST_F(GpuCompositorTest, ShadowIsLeftOutOnlyWhereAnOpaqueLayerCoversIt) {
+// A clear picture flagged opaque shows where its shadow and the layer below were left out: a
+// large part of the layer, and only where an opaque layer certainly covers the canvas (inside its
+// turned box, clear of its border and of the squares of its rounded corners).
+TEST_F(GpuCompositorTest, ShadowAndLayersBelowAreLeftOutOnlyWhereAnOpaqueLayerCoversThem) {
     constexpr int kWidth = 640, kHeight = 360;
     constexpr double kRotation = 0.3;
     GpuCompositor compositor(GpuContext::shared(), kWidth, kHeight);
@@ -585,7 +594,7 @@ TEST_F(GpuCompositorTest, ShadowIsLeftOutOnlyWhereAnOpaqueLayerCoversIt) {
     layer.rotation = static_cast<float>(kRotation);
     layer.corners = CornerRadii::uniform(0.1f);
     layer.borderWidth = 0.03f;
-    layer.shadowOpacity = 1;
+    layer.shadowOpacity = 0.5f;  // the white below shows through it
     layer.shadowRadius = 0.05f;
     layer.shadowOffset = {0.03, 0.04};
     const RenderPlan plan{{layerOf("white", {0.5, 0.5}, {1, 1}), layer}};
