@@ -68,9 +68,33 @@ GpuCompositor::GpuCompositor(GpuContext& context, int width, int height)
       canvasHeight_(height) {}
 
 GpuCompositor::~GpuCompositor() {
-    if (!depthBuffer_) return;
-    const GLuint buffer = depthBuffer_;
-    context_.deleteLater([buffer] { glDeleteRenderbuffers(1, &buffer); });
+    for (const DepthBuffer& depth : depthBuffers_) {
+        const GLuint buffer = depth.renderbuffer;
+        context_.deleteLater([buffer] { glDeleteRenderbuffers(1, &buffer); });
+    }
+}
+
+GLuint GpuCompositor::depthBufferFor(int width, int height) {
+    auto found = std::find_if(depthBuffers_.begin(), depthBuffers_.end(), [&](const auto& depth) {
+        return depth.width == width && depth.height == height;
+    });
+    DepthBuffer depth;
+    if (found != depthBuffers_.end()) {
+        depth = *found;
+        depthBuffers_.erase(found);
+    } else {
+        if (depthBuffers_.size() >= kMaxDepthBuffers) {
+            glDeleteRenderbuffers(1, &depthBuffers_.front().renderbuffer);
+            depthBuffers_.erase(depthBuffers_.begin());
+        }
+        depth = {width, height, 0};
+        glGenRenderbuffers(1, &depth.renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth.renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    depthBuffers_.push_back(depth);
+    return depth.renderbuffer;
 }
 
 void GpuCompositor::setCanvasSize(int width, int height) {
@@ -133,16 +157,8 @@ bool GpuCompositor::drawCovers(const RenderPlan& plan, const std::vector<GpuText
     }
     if (highestCover == count) return false;  // nothing drawn under an opaque layer
 
-    if (!depthBuffer_) glGenRenderbuffers(1, &depthBuffer_);
-    if (depthWidth_ != target.width() || depthHeight_ != target.height()) {
-        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target.width(),
-                              target.height());
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        depthWidth_ = target.width();
-        depthHeight_ = target.height();
-    }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              depthBufferFor(target.width(), target.height()));
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
         return false;

@@ -78,9 +78,15 @@ class GpuCompositor {
     PolygonMaskCache maskCache_;
     int canvasWidth_;
     int canvasHeight_;
-    GLuint depthBuffer_ = 0;  // of the last target's size
-    int depthWidth_ = 0;
-    int depthHeight_ = 0;
+    // One per target size drawn into (canvas, studio, thumbnails), the latest used last.
+    struct DepthBuffer {
+        int width = 0;
+        int height = 0;
+        GLuint renderbuffer = 0;
+    };
+    static constexpr std::size_t kMaxDepthBuffers = 4;
+    GLuint depthBufferFor(int width, int height);
+    std::vector<DepthBuffer> depthBuffers_;
 };
 
 }  // namespace qm

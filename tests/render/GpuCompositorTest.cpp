@@ -579,6 +579,30 @@ TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
     }
 }
 
+// One compositor draws the program, studio and thumbnail canvases in turn: whatever sizes it went
+// through before, an opaque stack comes out as it does from a compositor that draws only that size.
+TEST_F(GpuCompositorTest, CanvasesOfSeveralSizesInTurnAreEachDrawnAsAlone) {
+    sources.setOpaque(true);
+    RenderLayer lower = layerOf("card", {0.4, 0.45}, {0.7, 0.7});
+    lower.rotation = 0.3f;
+    lower.shadowOpacity = 0.8f;
+    RenderLayer upper = lower;
+    upper.center = {0.6, 0.55};
+    upper.rotation = -0.2f;
+    upper.corners = CornerRadii::uniform(0.1f);
+    const RenderPlan plan{{background(), lower, upper}};
+    const std::pair<int, int> sizes[] = {{320, 180}, {160, 90}, {180, 320}, {256, 144}, {96, 54}};
+    GpuCompositor shared(GpuContext::shared(), 1, 1);
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [width, height] : sizes) {
+            SCOPED_TRACE(std::to_string(width) + "×" + std::to_string(height));
+            GpuCompositor alone(GpuContext::shared(), width, height);
+            shared.setCanvasSize(width, height);
+            EXPECT_EQ(render(alone, plan), render(shared, plan));
+        }
+    }
+}
+
 // A clear picture flagged opaque shows where its shadow and the layer below were left out: a
 // large part of the layer, and only where an opaque layer certainly covers the canvas (inside its
 // turned box, clear of its border and of the squares of its rounded corners).
