@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "render/tflite/HotKernel.h"
@@ -107,6 +108,58 @@ inline void storeFourPixels(float* out, int oc, Vec8& a0, Vec8& a1, Vec8& a2, Ve
     storeActivated(out + 3 * oc, a3, activation);
 }
 
+// Sums the taps of four pixels into sixteen output channels from `o` (bias first), activates
+// and stores them. `tap(t)` gives tap t's input offset from each pixel's start and its weight
+// row; the taps are added in order. Sixteen accumulators stay in registers and each input value
+// is read once for two registers of weights. Always inlined, so that each build of a hot kernel
+// sums with its own vector width.
+template <class Tap>
+[[gnu::always_inline]] inline void sumSixteenChannels(const float* const (&in)[kPixelBlock],
+                                                      int taps, Tap&& tap, const float* bias, int o,
+                                                      float* out0, int oc, Activation activation) {
+    Vec8 lowStart = {}, highStart = {}, low, high;
+    if (bias) {
+        loadWide(lowStart, bias + o);
+        loadWide(highStart, bias + o + kWideLanes);
+    }
+    Vec8 a0 = lowStart, a1 = lowStart, a2 = lowStart, a3 = lowStart;
+    Vec8 b0 = highStart, b1 = highStart, b2 = highStart, b3 = highStart;
+    for (int t = 0; t < taps; ++t) {
+        const auto [at, row] = tap(t);
+        loadWide(low, row + o);
+        loadWide(high, row + o + kWideLanes);
+        a0 += in[0][at] * low;
+        b0 += in[0][at] * high;
+        a1 += in[1][at] * low;
+        b1 += in[1][at] * high;
+        a2 += in[2][at] * low;
+        b2 += in[2][at] * high;
+        a3 += in[3][at] * low;
+        b3 += in[3][at] * high;
+    }
+    storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
+    storeFourPixels(out0 + o + kWideLanes, oc, b0, b1, b2, b3, activation);
+}
+
+// The same for eight output channels.
+template <class Tap>
+[[gnu::always_inline]] inline void sumEightChannels(const float* const (&in)[kPixelBlock], int taps,
+                                                    Tap&& tap, const float* bias, int o,
+                                                    float* out0, int oc, Activation activation) {
+    Vec8 start = {}, wv;
+    if (bias) loadWide(start, bias + o);
+    Vec8 a0 = start, a1 = start, a2 = start, a3 = start;
+    for (int t = 0; t < taps; ++t) {
+        const auto [at, row] = tap(t);
+        loadWide(wv, row + o);
+        a0 += in[0][at] * wv;
+        a1 += in[1][at] * wv;
+        a2 += in[2][at] * wv;
+        a3 += in[3][at] * wv;
+    }
+    storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
+}
+
 // A 1×1 convolution with stride 1 is a matrix product of the pixels by the weights: blocks of
 // four pixels by four output channels stay in registers while the input channels stream past.
 QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
@@ -121,47 +174,15 @@ QM_HOT_KERNEL void pointwiseConv(const float* input, std::size_t pixels, int ic,
         const float* in1 = in0 + ic;
         const float* in2 = in1 + ic;
         const float* in3 = in2 + ic;
+        const float* const in[kPixelBlock] = {in0, in1, in2, in3};
+        // Input channel c is tap c, its weights a row of the matrix.
+        auto tap = [&](int c) { return std::pair{c, weights + c * oc}; };
         int o = 0;
-        // Sixteen channels at a time: each input value is read once for two registers of weights.
-        for (; o + 2 * kWideLanes <= vectorChannels; o += 2 * kWideLanes) {
-            Vec8 lowStart = {}, highStart = {}, low, high;
-            if (bias) {
-                loadWide(lowStart, bias + o);
-                loadWide(highStart, bias + o + kWideLanes);
-            }
-            Vec8 a0 = lowStart, a1 = lowStart, a2 = lowStart, a3 = lowStart;
-            Vec8 b0 = highStart, b1 = highStart, b2 = highStart, b3 = highStart;
-            const float* w = weights + o;
-            for (int c = 0; c < ic; ++c, w += oc) {
-                loadWide(low, w);
-                loadWide(high, w + kWideLanes);
-                a0 += in0[c] * low;
-                b0 += in0[c] * high;
-                a1 += in1[c] * low;
-                b1 += in1[c] * high;
-                a2 += in2[c] * low;
-                b2 += in2[c] * high;
-                a3 += in3[c] * low;
-                b3 += in3[c] * high;
-            }
-            storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
-            storeFourPixels(out0 + o + kWideLanes, oc, b0, b1, b2, b3, activation);
-        }
-        // Eight channels at a time: one AVX register where there is AVX, two SSE ones elsewhere.
-        for (; o + kWideLanes <= vectorChannels; o += kWideLanes) {
-            Vec8 start = {}, wv;
-            if (bias) loadWide(start, bias + o);
-            Vec8 a0 = start, a1 = start, a2 = start, a3 = start;
-            const float* w = weights + o;
-            for (int c = 0; c < ic; ++c, w += oc) {
-                loadWide(wv, w);
-                a0 += in0[c] * wv;
-                a1 += in1[c] * wv;
-                a2 += in2[c] * wv;
-                a3 += in3[c] * wv;
-            }
-            storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
-        }
+        for (; o + 2 * kWideLanes <= vectorChannels; o += 2 * kWideLanes)
+            sumSixteenChannels(in, ic, tap, bias, o, out0, oc, activation);
+        // One AVX register where there is AVX, two SSE ones elsewhere.
+        for (; o + kWideLanes <= vectorChannels; o += kWideLanes)
+            sumEightChannels(in, ic, tap, bias, o, out0, oc, activation);
         for (; o < vectorChannels; o += kLanes) {
             const Vec4 start = bias ? load4(bias + o) : Vec4{};
             // Four named accumulators, so that they stay in registers.
@@ -257,47 +278,13 @@ QM_HOT_KERNEL void fewChannelConv(const float* input, Shape4 in, const float* we
             const float* in2 = in1 + step;
             const float* in3 = in2 + step;
             float* out0 = outRow + static_cast<std::size_t>(ox) * oc;
+            const float* const in[kPixelBlock] = {in0, in1, in2, in3};
+            auto tap = [&](int t) { return std::pair{offsets[t], weights + weightRows[t]}; };
             int o = 0;
-            // Sixteen channels at a time: eight sums in flight, each input value read once.
-            for (; o + 2 * kWideLanes <= oc; o += 2 * kWideLanes) {
-                Vec8 lowStart = {}, highStart = {}, low, high;
-                if (bias) {
-                    loadWide(lowStart, bias + o);
-                    loadWide(highStart, bias + o + kWideLanes);
-                }
-                Vec8 a0 = lowStart, a1 = lowStart, a2 = lowStart, a3 = lowStart;
-                Vec8 b0 = highStart, b1 = highStart, b2 = highStart, b3 = highStart;
-                for (int t = 0; t < taps; ++t) {
-                    const int at = offsets[t];
-                    const float* tap = weights + weightRows[t] + o;
-                    loadWide(low, tap);
-                    loadWide(high, tap + kWideLanes);
-                    a0 += in0[at] * low;
-                    b0 += in0[at] * high;
-                    a1 += in1[at] * low;
-                    b1 += in1[at] * high;
-                    a2 += in2[at] * low;
-                    b2 += in2[at] * high;
-                    a3 += in3[at] * low;
-                    b3 += in3[at] * high;
-                }
-                storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
-                storeFourPixels(out0 + o + kWideLanes, oc, b0, b1, b2, b3, activation);
-            }
-            for (; o < oc; o += kWideLanes) {
-                Vec8 start = {}, wv;
-                if (bias) loadWide(start, bias + o);
-                Vec8 a0 = start, a1 = start, a2 = start, a3 = start;
-                for (int t = 0; t < taps; ++t) {
-                    const int at = offsets[t];
-                    loadWide(wv, weights + weightRows[t] + o);
-                    a0 += in0[at] * wv;
-                    a1 += in1[at] * wv;
-                    a2 += in2[at] * wv;
-                    a3 += in3[at] * wv;
-                }
-                storeFourPixels(out0 + o, oc, a0, a1, a2, a3, activation);
-            }
+            for (; o + 2 * kWideLanes <= oc; o += 2 * kWideLanes)
+                sumSixteenChannels(in, taps, tap, bias, o, out0, oc, activation);
+            for (; o < oc; o += kWideLanes)
+                sumEightChannels(in, taps, tap, bias, o, out0, oc, activation);
             if (!isLaneActivation(activation)) {
                 activate(out0, static_cast<std::size_t>(kPixelBlock) * oc, activation);
             }
