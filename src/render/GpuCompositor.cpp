@@ -143,8 +143,12 @@ bool GpuCompositor::drawCovers(const RenderPlan& plan, const std::vector<GpuText
     };
     auto covers = [&](std::size_t i) {
         const RenderLayer& layer = plan.layers[i];
-        return drawn(i) && !layer.cornerPin && layer.maskMode == MaskMode::none &&
-               drawnOpaque(layer, pictures[i], false);
+        if (!drawn(i) || layer.cornerPin || layer.maskMode != MaskMode::none ||
+            !drawnOpaque(layer, pictures[i], false)) {
+            return false;
+        }
+        const Geometry g = layerGeometry(layer, pictures[i]);
+        return g.quadWidth > 0 && g.quadHeight > 0;  // else the layer draws nothing
     };
     std::size_t lowest = 0;
     while (lowest < count && !drawn(lowest)) ++lowest;

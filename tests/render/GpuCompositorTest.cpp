@@ -537,6 +537,8 @@ TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
     masked.maskPolygons = {{{0.35, 0.35}, {0.6, 0.35}, {0.6, 0.65}, {0.35, 0.65}}};
     RenderLayer pinned = shadowed(layerOf("card", {0.5, 0.5}, {1, 1}));
     pinned.cornerPin = CornerPin{{0.15, 0.1}, {0.85, 0.25}, {0.1, 0.9}, {0.9, 0.7}};
+    RenderLayer upsideDown = shadowed(layerOf("card", {0.5, 0.5}, {0.8, -0.6}));
+    upsideDown.fill = true;
     RenderLayer topLeft = shadowed(layerOf("card", {0.35, 0.4}, {0.5, 0.5}));
     topLeft.rotation = -0.3f;
     topLeft.corners = CornerRadii::uniform(0.08f);
@@ -559,6 +561,7 @@ TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
         {"masked", {white, masked}},
         {"stacked", {white, softAndFar, turned, translucent}},
         {"opaque layers over each other", {white, turned, softAndFar, topLeft, tiny, filled}},
+        {"a layer of negative height over others", {white, turned, upsideDown}},
         {"pinned, keyed and masked layers under opaque ones",
          {white, pinned, chroma, masked, person, topLeft, turned}},
     };
