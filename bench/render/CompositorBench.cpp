@@ -16,10 +16,11 @@ namespace {
 
 constexpr int kLayers = 8;
 
-// An opaque picture, flagged as a camera's or a clip's frames are.
-PixelBufferRef noise(int width, int height, unsigned seed) {
+// An opaque picture, flagged as a camera's or a clip's frames are unless `flagged` is false (as
+// for a web page's or a text's, which may hold transparency).
+PixelBufferRef noise(int width, int height, unsigned seed, bool flagged = true) {
     auto picture = PixelBuffer::create(width, height);
-    picture->setOpaque(true);
+    picture->setOpaque(flagged);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(picture->row(y));
         for (int x = 0; x < width; ++x) {
@@ -93,14 +94,16 @@ RenderPlan eightFlatLayers() {
 // The compositor's canvas (unchanged sources) against the two anchors, all three in each
 // iteration: "ratio_plain" and "ratio_decorated" are compositor / anchor. Scene 0 is the rotated,
 // decorated bench scene; scene 1 the same pictures drawn flat at 1:1 (the anchor draws both
-// plainly, since scene 1 has no decoration).
+// plainly, since scene 1 has no decoration). With `opaque` 0 the pictures are not flagged
+// opaque, so the compositor cannot leave out what the layers above hide.
 void compositorAgainstAnchors(benchmark::State& state) {
     const bool flat = state.range(0) != 0;
+    const bool flagged = state.range(1) != 0;
     GpuContext& context = GpuContext::shared();
     GpuCompositor compositor(context, 1920, 1080);
     auto pool = compositor.makePool();
     std::vector<PixelBufferRef> frames;
-    for (int i = 0; i < kLayers; ++i) frames.push_back(noise(1920, 1080, 17u * i));
+    for (int i = 0; i < kLayers; ++i) frames.push_back(noise(1920, 1080, 17u * i, flagged));
     const RenderPlan plan = flat ? eightFlatLayers() : eightRotatedRoundedShadowedLayers();
     auto textures = [&](const RenderLayer& layer) {
         return context.textureCache().bgraTexture(layer.sourceID,
@@ -140,9 +143,8 @@ void compositorAgainstAnchors(benchmark::State& state) {
     state.SetLabel(context.description());
 }
 BENCHMARK(compositorAgainstAnchors)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("flat")
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"flat", "opaque"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
