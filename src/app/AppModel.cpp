@@ -161,7 +161,7 @@ std::function<void()> AppModel::weakly(std::function<void(AppModel&)> work) {
 }
 
 MainQueue::Token AppModel::postGuarded(double delay, std::function<void(AppModel&)> work) {
-    auto guarded = lifetime_.guard([this, work = std::move(work)] { work(*this); });
+    auto guarded = weakly(std::move(work));
     if (delay > 0) return env_.mainQueue.postAfter(delay, std::move(guarded));
     return env_.mainQueue.post(std::move(guarded));
 }
