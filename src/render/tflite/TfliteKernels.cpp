@@ -52,6 +52,15 @@ inline void forEachTapInside(const Window& w, const Shape4& in, int top, int lef
     }
 }
 
+// Whether the windows of `count` output pixels from column `ox` lie wholly inside the input's
+// columns, so that none of their taps needs a bounds check.
+inline bool windowsInsideRow(const Window& w, int inWidth, int outWidth, int ox, int count) {
+    const int left = ox * w.strideWidth - w.padLeft;
+    const int lastLeft = (ox + count - 1) * w.strideWidth - w.padLeft;
+    return left >= 0 && ox + count <= outWidth &&
+           lastLeft + (w.filterWidth - 1) * w.dilationWidth < inWidth;
+}
+
 inline Rows clampRows(Rows rows, int height) {
     return {std::max(rows.begin, 0), std::min(rows.end, height)};
 }
@@ -236,7 +245,6 @@ QM_HOT_KERNEL void fewChannelConv(const float* input, Shape4 in, const float* we
                                   const float* bias, const Window& w, float* output, Shape4 out,
                                   Activation activation, Rows rows) {
     const int oc = out.channels, ic = in.channels;
-    const int lastTapX = (w.filterWidth - 1) * w.dilationWidth;
     std::vector<int> offsets, weightRows;  // per tap inside the picture's rows
     for (int oy = rows.begin; oy < rows.end; ++oy) {
         const int top = oy * w.strideHeight - w.padTop;
@@ -256,8 +264,7 @@ QM_HOT_KERNEL void fewChannelConv(const float* input, Shape4 in, const float* we
         int ox = 0;
         while (ox < out.width) {
             const int left = ox * w.strideWidth - w.padLeft;
-            const int lastLeft = (ox + kPixelBlock - 1) * w.strideWidth - w.padLeft;
-            if (left < 0 || ox + kPixelBlock > out.width || lastLeft + lastTapX >= in.width) {
+            if (!windowsInsideRow(w, in.width, out.width, ox, kPixelBlock)) {
                 // Near the picture's sides: one pixel, each tap checked.
                 float* acc = outRow + static_cast<std::size_t>(ox) * oc;
                 startWithBias(acc, bias, oc);
@@ -443,7 +450,6 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
     rows = clampRows(rows, out.height);
     const bool inlineActivation = isLaneActivation(activation);
     const int vectorChannels = multiplier == 1 ? oc - oc % kWideLanes : 0;
-    const int lastTapX = (w.filterWidth - 1) * w.dilationWidth;
     const std::size_t pixelStep = static_cast<std::size_t>(w.strideWidth) * ic;
     for (int oy = rows.begin; oy < rows.end; ++oy) {
         const int top = oy * w.strideHeight - w.padTop;
@@ -466,19 +472,14 @@ QM_HOT_KERNEL void depthwiseConv2d(const float* input, Shape4 in, const float* w
                 activate(result + vectorChannels, oc - vectorChannels, activation);
             }
         };
-        // Whether the windows of `count` pixels from `ox` on lie inside the rows.
-        auto insideRows = [&](int ox, int count) {
-            const int lastLeft = (ox + count - 1) * w.strideWidth - w.padLeft;
-            return ox * w.strideWidth - w.padLeft >= 0 && ox + count <= out.width &&
-                   lastLeft + lastTapX < in.width;
-        };
         int ox = 0;
         while (ox < out.width) {
             const int left = ox * w.strideWidth - w.padLeft;
             float* result = output + (static_cast<std::size_t>(oy) * out.width + ox) * oc;
-            const int block = insideRows(ox, kWidePixelBlock) ? kWidePixelBlock
-                              : insideRows(ox, kPixelBlock)   ? kPixelBlock
-                                                              : 1;
+            const int block =
+                windowsInsideRow(w, in.width, out.width, ox, kWidePixelBlock) ? kWidePixelBlock
+                : windowsInsideRow(w, in.width, out.width, ox, kPixelBlock)   ? kPixelBlock
+                                                                              : 1;
             if (block > 1) {
                 const float* row = input + static_cast<std::size_t>(left) * ic;
                 if (block == kWidePixelBlock) {
