@@ -1,12 +1,12 @@
 #include <charconv>
 
 #include "app/AppModel.h"
-#include "platform/capture/PointerMonitor.h"
 #include "app/ports/PresenterPanels.h"
 #include "base/Settings.h"
 #include "control/presenter/AnnotationSource.h"
 #include "control/presenter/InkStore.h"
 #include "control/presenter/PresenterEngine.h"
+#include "platform/capture/PointerMonitor.h"
 #include "scene/BaseSource.h"
 #include "sources/ScreenCaptureSource.h"
 #include "switcher/SwitcherEngine.h"

@@ -106,16 +106,16 @@ void AppModel::startSource(const std::shared_ptr<BaseSource>& source, bool repor
     if (source->isRunning() || startingIDs_.count(source->id())) return;
     startingIDs_.insert(source->id());
     lastLiveAt_[source->id()] = env_.wallClock.now();
-    sourceStartQueue_.async([source, reportFailure, alive = lifetime_.token(), this,
-                             &mainQueue = env_.mainQueue] {
-        auto started = source->start();
-        mainQueue.post(alive.guard([source, reportFailure, this, started = std::move(started)] {
-            startingIDs_.erase(source->id());
-            if (!started && reportFailure)
-                appendLog("Failed to start " + source->displayName() + ": " +
-                          started.error().message);
-        }));
-    });
+    sourceStartQueue_.async(
+        [source, reportFailure, alive = lifetime_.token(), this, &mainQueue = env_.mainQueue] {
+            auto started = source->start();
+            mainQueue.post(alive.guard([source, reportFailure, this, started = std::move(started)] {
+                startingIDs_.erase(source->id());
+                if (!started && reportFailure)
+                    appendLog("Failed to start " + source->displayName() + ": " +
+                              started.error().message);
+            }));
+        });
 }
 
 void AppModel::wakeSource(const std::shared_ptr<BaseSource>& source) {

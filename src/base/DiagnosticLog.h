@@ -12,12 +12,12 @@ namespace qm {
 // Thread-safe; when the file would pass `maxBytes` it is moved to "<name>.1" and started afresh.
 // Not for real-time threads: it does file I/O.
 class DiagnosticLog {
-public:
+  public:
     explicit DiagnosticLog(std::filesystem::path path, std::uintmax_t maxBytes = 1024 * 1024);
     void append(std::string_view line);
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::uintmax_t maxBytes_;
     std::mutex lock_;  // serialises writers of this file

@@ -23,7 +23,8 @@ void from_json(const nlohmann::json& j, Size& s) {
 }
 void to_json(nlohmann::json& j, const Rect& r) { j = nlohmann::json::array({r.origin, r.size}); }
 void from_json(const nlohmann::json& j, Rect& r) {
-    if (!j.is_array() || j.size() != 2) throw JsonDecodeError("Expected a rect as [[x, y], [w, h]].");
+    if (!j.is_array() || j.size() != 2)
+        throw JsonDecodeError("Expected a rect as [[x, y], [w, h]].");
     r.origin = j[0].get<Point>();
     r.size = j[1].get<Size>();
 }

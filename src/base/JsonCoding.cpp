@@ -21,7 +21,8 @@ Json encodeKeyed(std::string_view caseName, Json payload) {
 }
 
 std::pair<std::string, const Json&> decodeKeyed(const Json& j) {
-    if (!j.is_object() || j.size() != 1) throw JsonDecodeError(std::string(kInvalidKeyCountMessage));
+    if (!j.is_object() || j.size() != 1)
+        throw JsonDecodeError(std::string(kInvalidKeyCountMessage));
     auto it = j.begin();
     return {it.key(), it.value()};
 }

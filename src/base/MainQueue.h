@@ -14,7 +14,7 @@ namespace qm {
 // Work deferred to the main thread, now or after a delay. Every engine takes one injected, so
 // tests drive deferred completions with a manual queue instead of waiting.
 class MainQueue {
-public:
+  public:
     using Token = std::uint64_t;
     virtual ~MainQueue() = default;
     // Safe to call from any thread.
@@ -26,14 +26,14 @@ public:
 
 // Runs work on the Qt event loop of the thread that created it (the main thread).
 class QtMainQueue final : public MainQueue {
-public:
+  public:
     QtMainQueue();
     ~QtMainQueue() override;
     Token post(std::function<void()> work) override;
     Token postAfter(double seconds, std::function<void()> work) override;
     void cancel(Token token) override;
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };
@@ -41,7 +41,7 @@ private:
 // Work runs only when the test calls `runDue` or `advance`, in due-time order (FIFO for equal
 // times), with the clock set to each item's due time while it runs.
 class ManualMainQueue final : public MainQueue {
-public:
+  public:
     explicit ManualMainQueue(ManualHostClock& clock) : clock_(clock) {}
     Token post(std::function<void()> work) override;
     Token postAfter(double seconds, std::function<void()> work) override;
@@ -53,7 +53,7 @@ public:
     void advance(double seconds);
     std::size_t pendingCount() const { return pending_.size(); }
 
-private:
+  private:
     struct Key {
         double due;
         Token token;

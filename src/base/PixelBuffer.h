@@ -12,7 +12,7 @@ namespace qm {
 // has finished writing the picture (a no-op for plain CPU buffers). Readers that must never
 // block (the interface) ask for `readBackLater` and read only once `isReady` says so.
 class PixelBuffer {
-public:
+  public:
     static std::shared_ptr<PixelBuffer> create(int width, int height);
     virtual ~PixelBuffer();
     PixelBuffer(const PixelBuffer&) = delete;
@@ -45,10 +45,10 @@ public:
     // Fills every pixel with one BGRA colour.
     void fill(std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a);
 
-protected:
+  protected:
     PixelBuffer(int width, int height, std::size_t bytesPerRow);
 
-private:
+  private:
     int width_;
     int height_;
     std::size_t bytesPerRow_;

@@ -9,8 +9,8 @@ double secondsSinceReferenceDate(std::chrono::system_clock::time_point time) {
 
 std::chrono::system_clock::time_point timeFromReferenceDate(double seconds) {
     using namespace std::chrono;
-    return system_clock::time_point(
-        duration_cast<system_clock::duration>(duration<double>(seconds + kReferenceDateUnixOffset)));
+    return system_clock::time_point(duration_cast<system_clock::duration>(
+        duration<double>(seconds + kReferenceDateUnixOffset)));
 }
 
 double referenceDateNow() { return secondsSinceReferenceDate(std::chrono::system_clock::now()); }

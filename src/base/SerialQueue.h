@@ -15,7 +15,7 @@ namespace qm {
 // the thread is joined; work submitted after destruction began is dropped. A queue destroyed by
 // its own work item lets its thread finish that queued work on its own.
 class SerialQueue {
-public:
+  public:
     explicit SerialQueue(std::string label);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
@@ -28,7 +28,7 @@ public:
     void sync(const std::function<void()>& work);
     bool isCurrent() const;
 
-private:
+  private:
     // Shared with the worker thread, so that it outlives a queue destroyed from its own work.
     struct State {
         std::mutex lock;

@@ -21,7 +21,8 @@ Uuid Uuid::generate() {
     Uuid uuid;
     for (int half = 0; half < 2; ++half) {
         const std::uint64_t bits = engine();
-        for (int i = 0; i < 8; ++i) uuid.bytes[half * 8 + i] = static_cast<std::uint8_t>(bits >> (i * 8));
+        for (int i = 0; i < 8; ++i)
+            uuid.bytes[half * 8 + i] = static_cast<std::uint8_t>(bits >> (i * 8));
     }
     uuid.bytes[6] = (uuid.bytes[6] & 0x0F) | 0x40;
     uuid.bytes[8] = (uuid.bytes[8] & 0x3F) | 0x80;

@@ -79,7 +79,7 @@ class ReplayBuffer {
     std::deque<ReplayAudioBlock> audio_;                   // guarded by lock_
     double lastVideoTime_ = -1;                            // guarded by lock_
     double firstVideoTime_ = -1;  // guarded by lock_: first frame taken since the last reset
-    bool saving_ = false;                                  // guarded by lock_
+    bool saving_ = false;         // guarded by lock_
     std::atomic<int> pendingFrames_{0};
 
     // Last: destroyed first, so queued work still sees every member.

@@ -9,20 +9,20 @@ namespace qm {
 
 // The sound server's capture sources, as discovery needs them.
 class AudioInputLister {
-public:
+  public:
     virtual ~AudioInputLister() = default;
     virtual tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() = 0;
 };
 
 // Lists the inputs of the sound server's device backend.
 class DeviceBackendInputLister final : public AudioInputLister {
-public:
+  public:
     explicit DeviceBackendInputLister(AudioDeviceBackend& backend) : backend_(backend) {}
     tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
         return backend_.inputSources();
     }
 
-private:
+  private:
     AudioDeviceBackend& backend_;
 };
 

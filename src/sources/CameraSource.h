@@ -21,7 +21,7 @@ namespace qm {
 // tasks. A camera lost while running is looked for again every 3 s (on the injected main
 // queue) until it streams again or the source is stopped.
 class CameraSource final : public BaseSource {
-public:
+  public:
     enum class Error {
         accessNotAuthorized = 1,
         cannotAddInput = 2,
@@ -41,7 +41,7 @@ public:
     tl::expected<void, SourceError> start() override;
     void stop() override;
 
-private:
+  private:
     tl::expected<void, SourceError> openAndStream();
     void applyFormatChoice();
     void readNextFrame(std::uint64_t generation);

@@ -13,7 +13,7 @@ namespace qm {
 
 // Lists what the operator can add as a capture input. Keeps no state between calls.
 class CaptureDeviceDiscovery {
-public:
+  public:
     CaptureDeviceDiscovery(AudioInputLister& audio, VideoCaptureBackend& video,
                            ScreenCaptureBackend& screen)
         : audio_(audio), video_(video), screen_(screen) {}
@@ -25,7 +25,7 @@ public:
     // Windows need a non-empty title and a frame larger than 80×80 in both directions.
     tl::expected<ScreenTargets, CaptureError> fetchScreenTargets();
 
-private:
+  private:
     AudioInputLister& audio_;
     VideoCaptureBackend& video_;
     ScreenCaptureBackend& screen_;

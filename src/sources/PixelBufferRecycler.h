@@ -10,11 +10,11 @@ namespace qm {
 // capture does not allocate and fault in a new picture every frame. A picture handed out is not
 // marked opaque (whatever it held before); the capture marks it. Used from one thread.
 class PixelBufferRecycler {
-public:
+  public:
     explicit PixelBufferRecycler(std::size_t capacity = 6) : capacity_(capacity) {}
     PixelBufferRef take(int width, int height);
 
-private:
+  private:
     std::size_t capacity_;
     std::vector<PixelBufferRef> buffers_;
 };

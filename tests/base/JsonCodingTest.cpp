@@ -168,8 +168,9 @@ TEST(JsonCoding, UuidsAreUpperCaseAndReadInEitherCase) {
     EXPECT_EQ(Json(uuid).get<std::string>(), "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
     EXPECT_EQ(Json("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9").get<Uuid>(), uuid);
 
-    for (const char* bad : {"", "0a1b2c3d4e5f60718293a4b5c6d7e8f9", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8fg",
-                            "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f}", "0a1b2c3d-4e5f-6071-8293_a4b5c6d7e8f9"}) {
+    for (const char* bad :
+         {"", "0a1b2c3d4e5f60718293a4b5c6d7e8f9", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8fg",
+          "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f}", "0a1b2c3d-4e5f-6071-8293_a4b5c6d7e8f9"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(Json(bad).get<Uuid>(), JsonDecodeError);
     }

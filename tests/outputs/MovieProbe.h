@@ -17,7 +17,7 @@ struct ProbedStream {
     int bitsPerSample = 0;
     double duration = 0;
     long long durationTs = 0;  // in the stream's time base
-    int frameCount = 0;  // decoded frames, only when asked for
+    int frameCount = 0;        // decoded frames, only when asked for
 };
 
 struct ProbedMovie {

@@ -11,7 +11,7 @@ namespace {
 using test::listedWindow;
 
 class CaptureDeviceDiscoveryTest : public ::testing::Test {
-protected:
+  protected:
     test::FakeAudioInputLister audio_;
     FakeVideoCaptureBackend video_;
     test::FakeScreenCaptureBackend screen_;

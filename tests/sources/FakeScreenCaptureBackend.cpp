@@ -4,7 +4,7 @@ namespace qm::test {
 namespace {
 
 class FakeStream final : public CaptureStream {
-public:
+  public:
     explicit FakeStream(std::shared_ptr<FakeScreenCaptureBackend::Stream> stream)
         : stream_(std::move(stream)) {}
     tl::expected<void, CaptureError> updateConfiguration(
@@ -21,7 +21,7 @@ public:
         return {};
     }
 
-private:
+  private:
     std::shared_ptr<FakeScreenCaptureBackend::Stream> stream_;
 };
 

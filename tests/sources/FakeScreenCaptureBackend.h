@@ -12,7 +12,7 @@ namespace qm::test {
 
 // A screen-capture system in memory: the test sets what is listed and drives the streams.
 class FakeScreenCaptureBackend final : public ScreenCaptureBackend {
-public:
+  public:
     struct Stream {
         ContentFilter filter;
         StreamConfiguration configuration;

@@ -20,7 +20,7 @@ CaptureApplication application(std::string bundle, std::string name) {
 using test::listedWindow;
 
 class ScreenCaptureSourceTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { ScreenCaptureSource::setExcludedWindowIDs({}); }
 
     std::unique_ptr<ScreenCaptureSource> makeSource(ScreenCaptureTarget target) {

@@ -10,7 +10,7 @@ namespace qm::test {
 
 // Collects the log lines written while it exists (one at a time per process).
 class LogCapture {
-public:
+  public:
     LogCapture() {
         {
             std::lock_guard guard(lock());
@@ -33,7 +33,7 @@ public:
         return false;
     }
 
-private:
+  private:
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
         std::lock_guard guard(lock());
         store().push_back(message.toStdString());

@@ -7,7 +7,7 @@ namespace qm::test {
 
 // A fresh folder under the system temporary folder, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -16,19 +16,19 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Points QUILLMARROW_DATA_DIR (and QUILLMARROW_MEDIA_DIR) at a fresh temporary folder for the
 // lifetime of the object, restoring the previous values after.
 class ScopedDataDir {
-public:
+  public:
     ScopedDataDir();
     ~ScopedDataDir();
     const std::filesystem::path& path() const { return dir_.path(); }
 
-private:
+  private:
     TempDir dir_;
     std::string previousData_, previousMedia_;
     bool hadData_ = false, hadMedia_ = false;

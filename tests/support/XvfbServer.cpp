@@ -1,7 +1,5 @@
 #include "XvfbServer.h"
 
-#include "ChildProcess.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 
 #include <chrono>
 #include <thread>
+
+#include "ChildProcess.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@ namespace qm::test {
 // 1920x1080 at depth 24, no TCP. Started in the constructor with a bounded wait, stopped in the
 // destructor. Xvfb runs no window manager: tests that need one's properties set them.
 class XvfbServer {
-public:
+  public:
     explicit XvfbServer(const std::string& screen = "1920x1080x24");
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
@@ -20,7 +20,7 @@ public:
     // ":N", for clients and DISPLAY.
     const std::string& display() const { return display_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string display_;
 };

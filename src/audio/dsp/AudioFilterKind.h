@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/FilterParam.h"
 #include "base/JsonCoding.h"
+#include "scene/FilterParam.h"
 
 namespace qm {
 

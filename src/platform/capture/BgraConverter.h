@@ -11,7 +11,7 @@ namespace qm {
 // Converts and scales pictures of any FFmpeg pixel format into BGRA with libswscale, keeping
 // its scaler between calls of the same shape. Not thread-safe; one per capture queue.
 class BgraConverter {
-public:
+  public:
     struct Source {
         AVPixelFormat format = AV_PIX_FMT_BGRA;
         int width = 0;
@@ -22,7 +22,7 @@ public:
 
     tl::expected<void, std::string> convert(const Source& source, const BgraImageView& target);
 
-private:
+  private:
     ffmpeg::SwsPtr scaler_;
 };
 

@@ -11,10 +11,10 @@ namespace qm {
 // libswscale on packed BGRA, which matters at 60 captures a second. Keeps its column tables
 // between calls of the same shape; one per capture queue.
 class BgraScaler {
-public:
+  public:
     void scale(const BgraImageView& source, const BgraImageView& target);
 
-private:
+  private:
     struct Column {
         int left;  // pixel index in the source row
         int right;

@@ -6,7 +6,7 @@ namespace qm {
 namespace {
 
 class FakeVideoCaptureDevice final : public VideoCaptureDevice {
-public:
+  public:
     explicit FakeVideoCaptureDevice(std::shared_ptr<FakeCameraState> state)
         : state_(std::move(state)) {}
     ~FakeVideoCaptureDevice() override { stopStreaming(); }
@@ -73,7 +73,7 @@ public:
         return frame;
     }
 
-private:
+  private:
     std::shared_ptr<FakeCameraState> state_;
 };
 

@@ -44,14 +44,14 @@ struct FakeCameraState {
 
 // Cameras that exist only in memory, for tests of camera sources and discovery.
 class FakeVideoCaptureBackend final : public VideoCaptureBackend {
-public:
+  public:
     std::shared_ptr<FakeCameraState> addCamera(std::string uniqueID, std::string name,
                                                std::vector<VideoFormat> formats);
     std::vector<VideoDeviceInfo> listDevices() override;
     tl::expected<std::unique_ptr<VideoCaptureDevice>, VideoDeviceError> open(
         const std::string& uniqueID) override;
 
-private:
+  private:
     std::mutex lock_;
     std::vector<std::shared_ptr<FakeCameraState>> cameras_;  // guarded by lock_
 };

@@ -46,7 +46,7 @@ enum class CaptureFrameStatus { complete, idle, blank, suspended, started, stopp
 // Receives a stream's pictures and its end. `frameTarget` is asked, on the sample queue, where
 // the next picture goes; `didOutputFrame` follows once it is drawn there.
 class CaptureStreamOutput {
-public:
+  public:
     virtual ~CaptureStreamOutput() = default;
     virtual BgraImageView frameTarget(int width, int height) = 0;
     virtual void didOutputFrame(CaptureFrameStatus status, double presentationTime) = 0;
@@ -55,7 +55,7 @@ public:
 };
 
 class CaptureStream {
-public:
+  public:
     virtual ~CaptureStream() = default;
     virtual tl::expected<void, CaptureError> updateConfiguration(
         const StreamConfiguration& configuration) = 0;
@@ -66,7 +66,7 @@ public:
 
 // The screen-capture system: what can be captured, and streams of it.
 class ScreenCaptureBackend {
-public:
+  public:
     virtual ~ScreenCaptureBackend() = default;
     // Whether capture is possible at all; never asks the operator.
     virtual bool preflightAccess() = 0;

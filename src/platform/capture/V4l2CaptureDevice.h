@@ -10,7 +10,7 @@ namespace qm {
 
 // A V4L2 capture node streaming through memory-mapped buffers.
 class V4l2CaptureDevice final : public VideoCaptureDevice {
-public:
+  public:
     // Takes ownership of an open descriptor of a capture node.
     static std::unique_ptr<V4l2CaptureDevice> adopt(int fd);
     ~V4l2CaptureDevice() override;
@@ -26,7 +26,7 @@ public:
     tl::expected<std::optional<RawVideoFrame>, VideoDeviceError> nextFrame(
         std::chrono::milliseconds timeout) override;
 
-private:
+  private:
     struct MappedBuffer {
         void* start = nullptr;
         std::size_t length = 0;

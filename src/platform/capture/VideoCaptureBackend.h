@@ -18,7 +18,7 @@ struct VideoDeviceInfo {
 
 // Lists and opens the machine's video capture devices.
 class VideoCaptureBackend {
-public:
+  public:
     virtual ~VideoCaptureBackend() = default;
     virtual std::vector<VideoDeviceInfo> listDevices() = 0;
     virtual tl::expected<std::unique_ptr<VideoCaptureDevice>, VideoDeviceError> open(

@@ -40,7 +40,7 @@ std::string_view videoDeviceErrorText(VideoDeviceError error);
 
 // An opened video capture device. Used from one thread at a time (the camera source's queue).
 class VideoCaptureDevice {
-public:
+  public:
     virtual ~VideoCaptureDevice() = default;
 
     // Every capture size the device offers, each listed once with its best pixel format, in

@@ -14,7 +14,7 @@ namespace qm {
 // A ticker thread asks for a picture every minimum frame interval; each picture is read,
 // scaled and delivered on the sample queue, at most one at a time.
 class X11CaptureStream final : public CaptureStream {
-public:
+  public:
     static tl::expected<std::unique_ptr<X11CaptureStream>, CaptureError> start(
         const std::string& displayName, const ContentFilter& filter,
         const StreamConfiguration& configuration, std::shared_ptr<CaptureStreamOutput> output,
@@ -28,7 +28,7 @@ public:
     tl::expected<void, CaptureError> updateContentFilter(const ContentFilter& filter) override;
     tl::expected<void, CaptureError> stopCapture() override;
 
-private:
+  private:
     struct State;
     explicit X11CaptureStream(std::shared_ptr<State> state);
     void tick();

@@ -15,7 +15,7 @@ class X11Connection;
 // manager's client list (_NET_CLIENT_LIST with _NET_WM_NAME and _NET_WM_PID) as windows and
 // their applications.
 class X11ContentLister {
-public:
+  public:
     explicit X11ContentLister(X11Connection& connection) : x_(connection) {}
 
     ShareableContent content(bool onScreenWindowsOnly);
@@ -25,7 +25,7 @@ public:
     std::optional<CaptureWindow> describeWindow(xcb_window_t window);
     std::optional<CaptureApplication> applicationOf(xcb_window_t window);
 
-private:
+  private:
     X11Connection& x_;
 };
 

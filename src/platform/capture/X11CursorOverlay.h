@@ -8,12 +8,12 @@ class X11Connection;
 
 // Draws the pointer (XFixes cursor image) over captured pixels.
 class X11CursorOverlay {
-public:
+  public:
     explicit X11CursorOverlay(X11Connection& connection) : x_(connection) {}
     // `originX`/`originY`: where the image's top-left corner is on the desktop.
     void draw(const BgraImageView& image, int originX, int originY);
 
-private:
+  private:
     X11Connection& x_;
 };
 

@@ -16,7 +16,7 @@ class X11Connection;
 // Reads rectangles of windows and pixmaps into memory it owns, through an MIT-SHM segment when
 // the server offers one and through plain GetImage otherwise.
 class X11ImageGrabber {
-public:
+  public:
     explicit X11ImageGrabber(X11Connection& connection) : x_(connection) {}
     ~X11ImageGrabber();
     X11ImageGrabber(const X11ImageGrabber&) = delete;
@@ -27,7 +27,7 @@ public:
     tl::expected<BgraImageView, CaptureError> grab(xcb_drawable_t drawable, int x, int y, int width,
                                                    int height, int depth);
 
-private:
+  private:
     bool ensureSegment(std::size_t bytes);
     void releaseSegment();
 

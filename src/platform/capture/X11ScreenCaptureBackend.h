@@ -8,7 +8,7 @@ namespace qm {
 
 // Screen capture on an X11 display (the DISPLAY variable's when no name is given).
 class X11ScreenCaptureBackend final : public ScreenCaptureBackend {
-public:
+  public:
     explicit X11ScreenCaptureBackend(std::string displayName = {});
     // True when the X server answers.
     bool preflightAccess() override;
@@ -18,7 +18,7 @@ public:
         const ContentFilter& filter, const StreamConfiguration& configuration,
         std::shared_ptr<CaptureStreamOutput> output, SerialQueue& sampleQueue) override;
 
-private:
+  private:
     std::string displayName_;
 };
 

@@ -120,8 +120,9 @@ tl::expected<FramePtr, std::string> BgraFrameConverter::convert(const std::uint8
     auto* origin = const_cast<std::uint8_t*>(bgra) +
                    static_cast<std::size_t>(placement_.srcY) * bytesPerRow +
                    static_cast<std::size_t>(placement_.srcX) * 4;
-    source->buf[0] = av_buffer_create(origin, static_cast<std::size_t>(placement_.srcH) * bytesPerRow,
-                                      [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    source->buf[0] = av_buffer_create(
+        origin, static_cast<std::size_t>(placement_.srcH) * bytesPerRow,
+        [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     if (!source->buf[0]) return tl::unexpected(std::string("Out of memory"));
     source->data[0] = origin;
     source->linesize[0] = static_cast<int>(bytesPerRow);

@@ -13,9 +13,9 @@ inline constexpr int kInMemoryKeychainRefusal = 5;
 
 // A keychain that lives only in memory, for tests. `failWrites` makes every save fail.
 class InMemoryKeychain final : public Keychain {
-public:
-    tl::expected<std::optional<std::string>, KeychainError> read(
-        std::string_view service, std::string_view account) override;
+  public:
+    tl::expected<std::optional<std::string>, KeychainError> read(std::string_view service,
+                                                                 std::string_view account) override;
     tl::expected<void, KeychainError> save(std::string_view service, std::string_view account,
                                            std::string_view value) override;
     tl::expected<void, KeychainError> remove(std::string_view service,
@@ -24,10 +24,10 @@ public:
     void setFailWrites(bool fail);
     std::size_t itemCount() const;
 
-private:
+  private:
     mutable std::mutex lock_;
     std::map<std::pair<std::string, std::string>, std::string> items_;  // guarded by lock_
-    bool failWrites_ = false;                                            // guarded by lock_
+    bool failWrites_ = false;                                           // guarded by lock_
 };
 
 }  // namespace qm

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
 #include <tl/expected.hpp>
 
 namespace qm {
@@ -18,7 +17,7 @@ struct KeychainError {
 
 // Generic passwords: service + account → UTF-8 text. Secrets are never logged.
 class Keychain {
-public:
+  public:
     virtual ~Keychain() = default;
     // nullopt when there is no item.
     virtual tl::expected<std::optional<std::string>, KeychainError> read(

@@ -6,14 +6,20 @@ namespace qm {
 
 namespace {
 const SecretSchema* schema() {
-    static const SecretSchema value = {
-        "com.fenwright.Quillmarrow.Password",
-        SECRET_SCHEMA_NONE,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"accessGroup", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema value = {"com.fenwright.Quillmarrow.Password",
+                                       SECRET_SCHEMA_NONE,
+                                       {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        {"accessGroup", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
     return &value;
 }
 
@@ -29,9 +35,9 @@ tl::expected<std::optional<std::string>, KeychainError> SecretServiceKeychain::r
     std::string_view service, std::string_view account) {
     const std::string s(service), a(account), g(kKeychainAccessGroup);
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(),
-                                                "account", a.c_str(), "accessGroup", g.c_str(),
-                                                nullptr);
+    gchar* secret =
+        secret_password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(), "account",
+                                    a.c_str(), "accessGroup", g.c_str(), nullptr);
     if (error) return tl::unexpected(takeError(error, "The keychain cannot be read."));
     if (!secret) return std::optional<std::string>();
     std::string value(secret);

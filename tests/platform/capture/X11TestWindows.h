@@ -14,7 +14,7 @@ namespace qm::test {
 // against a private Xvfb. The server paints each window's background itself, so the pixels
 // stay correct without an event loop.
 class X11TestWindows {
-public:
+  public:
     explicit X11TestWindows(const std::string& display);
     ~X11TestWindows();
     X11TestWindows(const X11TestWindows&) = delete;
@@ -44,7 +44,7 @@ public:
     // Waits until the server has handled every request sent so far.
     void sync();
 
-private:
+  private:
     void publishClientList();
     xcb_atom_t atom(const char* name);
 
