@@ -215,6 +215,7 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
     const std::string key = "on-air-7c1e";
     ASSERT_TRUE(StreamDestinationStore::saveStreamKey(keychain, key, destination.id));
 
+    const auto recordingStarted = std::chrono::steady_clock::now();
     model->toggleRecording();
     ASSERT_TRUE(model->isRecording()) << model->log().back();
     model->streaming().start(destination);
@@ -240,6 +241,8 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
     const Rgb relayedCentre = reader.get();
 
     model->streaming().stop(destination.id);
+    const std::chrono::duration<double> recordedFor =
+        std::chrono::steady_clock::now() - recordingStarted;
     model->toggleRecording();
     ASSERT_TRUE(test::processEventsUntil([&] { return !model->isRecording(); }, budget.left()));
     EXPECT_TRUE(model->log().back().starts_with("Recording saved: ")) << model->log().back();
@@ -258,6 +261,9 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
     EXPECT_EQ(movie.stream("audio")->codecName, "aac");
     EXPECT_EQ(movie.stream("audio")->sampleRate, 48000);
     EXPECT_EQ(movie.stream("audio")->channels, 2);
+    // The file lasts as long as the recording ran, give or take the first and last frames'
+    // hand-over on a loaded machine.
+    EXPECT_NEAR(movie.duration, recordedFor.count(), 1.5) << "recorded for " << recordedFor.count();
     {
         SCOPED_TRACE("program.mov");
         expectStillColour(firstPictureCentre(recorded.string(), budget));

@@ -276,12 +276,20 @@ TEST_F(PresenterControl, CallbacksAfterTheModelIsGoneDoNothing) {
     build();
     program({layer("display:2", 1)});
     f.model->togglePresenterBar();
+    f.model->setPresenterMode(Mode::pen);
+    ASSERT_TRUE(f.overlay->visible && f.overlay->interactive);
     f.overlay->onExitInteractive();  // queued for the main queue
     f.keys.press({35, 6400});        // likewise
+    f.keys.press({46, 6400});
     f.model.reset();
     f.queue.runDue();
     f.bar->close();
     f.pointer->moveTo({10, 10});
+    // Any of these reaching the presenter would hide the overlay or leave pen mode.
+    EXPECT_TRUE(f.overlay->visible);
+    EXPECT_TRUE(f.overlay->interactive);
+    EXPECT_EQ(f.bar->shows, 1);
+    EXPECT_FALSE(f.mini->active);
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ TEST(TfliteModel, CorruptedBytesNeverReadOutsideTheFile) {
     // The tables sit near the end of the file, after the weights; corrupt bytes there.
     std::uint32_t seed = 12345;
     int ran = 0;
+    int refused = 0;
+    int outsideTheMask = 0;
     for (int trial = 0; trial < 300; ++trial) {
         auto bytes = real;
         for (int k = 0; k < 4; ++k) {
@@ -93,14 +95,25 @@ TEST(TfliteModel, CorruptedBytesNeverReadOutsideTheFile) {
             bytes[at] = static_cast<std::uint8_t>(seed >> 3);
         }
         auto model = TfliteModel::parse(bytes);
-        if (!model) continue;
-        auto interpreter = TfliteInterpreter::create(*model);
-        if (interpreter && ran < 3) {
-            interpreter->run();  // whatever it computes stays inside its buffers
+        auto interpreter =
+            model ? TfliteInterpreter::create(*model) : tl::unexpected(model.error());
+        if (!interpreter) {
+            ++refused;
+            continue;
+        }
+        if (ran < 3) {
+            // Whatever it computes stays inside its buffers (the sanitizers watch the reads),
+            // and the mask it ends in is still a mask.
+            interpreter->run();
             ++ran;
+            const float* out = interpreter->output();
+            for (std::size_t i = 0; i < interpreter->outputShape().size(); ++i)
+                if (!(out[i] >= 0.0f && out[i] <= 1.0f)) ++outsideTheMask;
         }
     }
-    // Reaching here without a signal is the test; under the sanitizers, without a report.
+    EXPECT_GT(ran, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(outsideTheMask, 0);
 }
 
 Tensor floatTensor(std::vector<int> shape, std::vector<float> constant = {}) {

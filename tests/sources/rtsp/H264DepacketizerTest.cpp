@@ -188,6 +188,12 @@ TEST(H264DepacketizerTest, RandomAndTruncatedPacketsNeverReadOutOfBounds) {
     std::mt19937 random(21);
     H264Depacketizer depacketizer;
     const Bytes valid = rtpPacket(stapA({kSps, kPps, kIdr}), true);
+    // Whatever comes out was fed in: an access unit never holds more bytes than the packets
+    // since the last one, and no unit is empty.
+    std::size_t fedSinceLastUnit = 0;
+    int accessUnits = 0;
+    int oversized = 0;
+    int emptyUnits = 0;
     for (int i = 0; i < 20000; ++i) {
         Bytes packet;
         if (i % 2 == 0) {
@@ -197,9 +203,22 @@ TEST(H264DepacketizerTest, RandomAndTruncatedPacketsNeverReadOutOfBounds) {
             for (auto& byte : packet) byte = std::uint8_t(random());
             if (!packet.empty()) packet[0] = std::uint8_t(0x80 | (packet[0] & 0x3F));
         }
-        depacketizer.handleRTP(packet);
+        fedSinceLastUnit += packet.size();
+        if (const auto unit = depacketizer.handleRTP(packet)) {
+            ++accessUnits;
+            std::size_t bytes = 0;
+            for (const auto& nal : *unit) {
+                bytes += nal.size();
+                if (nal.empty()) ++emptyUnits;
+            }
+            if (bytes > fedSinceLastUnit) ++oversized;
+            fedSinceLastUnit = 0;
+        }
+        if (depacketizer.accessUnitBytes() > fedSinceLastUnit) ++oversized;
     }
-    SUCCEED();
+    EXPECT_GT(accessUnits, 0);
+    EXPECT_EQ(oversized, 0);
+    EXPECT_EQ(emptyUnits, 0);
 }
 
 TEST(H264SamplesTest, UnitsGoBehindTheirFourByteLengths) {
