@@ -2,6 +2,7 @@
 #include "app/LayoutStore.h"
 #include "audio/AudioMixerEngine.h"
 #include "base/WallClock.h"
+#include "media/FireGraphicStore.h"
 #include "render/CompositorEngine.h"
 #include "scene/BaseSource.h"
 #include "scene/SourcesStore.h"
@@ -154,6 +155,8 @@ std::vector<std::string> AppModel::usesOfSource(const std::string& id) const {
                         [&](const auto& track) { return track.sourceID == id; }))
             uses.push_back("Transition “" + transition.name + "”");
     }
+    for (const auto& cue : fireStore_->graphics())
+        if (cue.sourceID == id) uses.push_back("Deck cue “" + cue.name + "”");
     for (const auto& layout : layoutStore_->layouts()) {
         if (hasLayerOf(layout.layers, id))
             uses.push_back("Scene “" + layout.name + "”");

@@ -5,6 +5,7 @@
 #include "AppModelFixture.h"
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
+#include "media/FireGraphicStore.h"
 #include "render/CompositorEngine.h"
 #include "scene/SourcesStore.h"
 #include "sources/CameraSource.h"
@@ -286,11 +287,20 @@ TEST_F(ModelSources, UsesAreListedWithTheProgramLast) {
     tall.verticalLayers = both.layers;
     model.layoutStore().add(both, "Both");
     model.layoutStore().add(tall, "Tall");
+    for (const auto& [name, sourceID] : std::vector<std::pair<std::string, std::string>>{
+             {"Lower third", "camera:a"}, {"Logo", "still:logo"}, {"Overlay only", ""}}) {
+        FireGraphic cue;
+        cue.name = name;
+        if (!sourceID.empty()) cue.sourceID = sourceID;
+        model.fireStore().upsert(cue);
+    }
     model.switcher().setStudioMode(false);
     model.switcher().addLayer(LayerState("camera:a"));
     EXPECT_EQ(model.usesOfSource("camera:a"),
-              (std::vector<std::string>{"Transition “Sweep”", "Transition “Wipe”", "Scene “Both”",
+              (std::vector<std::string>{"Transition “Sweep”", "Transition “Wipe”",
+                                        "Deck cue “Lower third”", "Scene “Both”",
                                         "Scene “Tall” (9:16)", "ON AIR — the current Program"}));
+    EXPECT_EQ(model.usesOfSource("still:logo"), std::vector<std::string>{"Deck cue “Logo”"});
     model.switcher().setStudioMode(true);
     model.switcher().addLayer(LayerState("camera:preview-only"));
     EXPECT_TRUE(model.usesOfSource("camera:preview-only").empty());
