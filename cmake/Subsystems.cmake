@@ -1,12 +1,3 @@
-# Adds each listed folder of the current source directory that has a CMakeLists.txt, in order.
-function(qm_add_existing_subdirectories)
-  foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
-endfunction()
-
 # qm_add_library(<target> SOURCES ... [DEPS ...]): one static library per subsystem folder.
 function(qm_add_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

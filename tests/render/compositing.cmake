@@ -14,10 +14,6 @@ qm_add_test(PolygonMaskCacheTest
 qm_add_test(CompositorEngineTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CompositorEngineTest.cpp
   DEPS qm_render)
-qm_add_test(GpuPreviewViewTest
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GpuPreviewViewTest.cpp
-  DEPS qm_render
-  LABELS gui)
 qm_add_test(FrameClockTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FrameClockTest.cpp
   DEPS qm_render)

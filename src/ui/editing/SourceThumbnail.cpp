@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "render/CompositorEngine.h"
-#include "render/GpuPreviewView.h"
 #include "scene/BaseSource.h"
+#include "ui/kit/GpuPreviewView.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/SymbolIcon.h"

@@ -5,7 +5,7 @@
 
 class QHBoxLayout;
 
-#include "render/GpuPreviewView.h"
+#include "ui/kit/GpuPreviewView.h"
 #include "ui/main/MonitorLineup.h"
 
 namespace qm {

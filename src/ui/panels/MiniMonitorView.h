@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/GpuPreviewView.h"
+#include "ui/kit/GpuPreviewView.h"
 
 namespace qm {
 

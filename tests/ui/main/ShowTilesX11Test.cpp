@@ -10,13 +10,13 @@
 #include "X11TestWindows.h"
 #include "XvfbServer.h"
 #include "platform/capture/X11ScreenCaptureBackend.h"
-#include "render/GpuPreviewView.h"
 #include "sources/AudioInputLister.h"
 #include "sources/CaptureDeviceDiscovery.h"
 #include "sources/ScreenCaptureSource.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/SourceGridView.h"
 #include "ui/editing/SourceThumbnail.h"
+#include "ui/kit/GpuPreviewView.h"
 
 namespace qm {
 namespace {

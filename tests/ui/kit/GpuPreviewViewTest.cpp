@@ -13,8 +13,8 @@
 #include "platform/gpu/GpuContext.h"
 #include "render/CompositorEngine.h"
 #include "render/FrameClock.h"
-#include "render/GpuPreviewView.h"
 #include "scene/StaticSource.h"
+#include "ui/kit/GpuPreviewView.h"
 
 namespace qm {
 namespace {

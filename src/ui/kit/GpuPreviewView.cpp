@@ -1,4 +1,4 @@
-#include "render/GpuPreviewView.h"
+#include "ui/kit/GpuPreviewView.h"
 
 #include <QImage>
 #include <QPainter>
