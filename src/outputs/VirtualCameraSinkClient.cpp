@@ -130,14 +130,20 @@ void VirtualCameraSinkClient::enqueue(const PixelBuffer& frame, double now) {
         disconnect();
         return;
     }
+    // A buffer that does not reach the consumer goes back, or the client would run out of them.
     if (auto converted = converter_.convert(frame, buffer->data, CameraExtension::width * 2);
         !converted) {
         qCWarning(lcOutputs, "Virtual camera: %s", converted.error().c_str());
+        device_->returnBuffer(buffer->index);
         return;
     }
     if (int error = device_->submitBuffer(buffer->index, format.frameBytes())) {
         qCWarning(lcOutputs, "VIDIOC_QBUF failed: %d", error);
-        if (isDeviceGoneError(error)) disconnect();
+        if (isDeviceGoneError(error)) {
+            disconnect();
+        } else {
+            device_->returnBuffer(buffer->index);
+        }
         return;
     }
     lastSentAt_ = now;

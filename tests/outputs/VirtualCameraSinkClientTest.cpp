@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "LogCapture.h"
 #include "TempDir.h"
@@ -200,6 +201,37 @@ TEST_F(VirtualCameraSinkClientTest, VanishedNodeIsClosedAndFoundAgain) {
         EXPECT_TRUE(client.isConnected()) << "searched again";
     }
     EXPECT_EQ(read(*state, &FakeVirtualCameraState::opens), 3);
+}
+
+TEST_F(VirtualCameraSinkClientTest, FailedHandOversGiveTheirBufferBack) {
+    addNode(0, "Quillmarrow");
+    feed(0.04);
+    ASSERT_EQ(read(*state, &FakeVirtualCameraState::submitted), 1);
+    ASSERT_TRUE(state->consumeOne());
+    struct Case {
+        const char* name;
+        std::function<void()> fail, mend;
+    };
+    const PixelBufferRef program = frame;
+    const Case cases[] = {
+        {"queueing refused", [&] { setError(&FakeVirtualCameraState::submitError, EINVAL); },
+         [&] { setError(&FakeVirtualCameraState::submitError, 0); }},
+        {"conversion failed", [&] { frame = PixelBuffer::create(64, 64); },
+         [&] { frame = program; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int submitted = read(*state, &FakeVirtualCameraState::submitted);
+        c.fail();
+        feed(0.04, VirtualCameraSinkClient::kBufferCount + 1);
+        EXPECT_EQ(read(*state, &FakeVirtualCameraState::submitted), submitted);
+        c.mend();
+        feed(0.04);
+        EXPECT_EQ(read(*state, &FakeVirtualCameraState::submitted), submitted + 1)
+            << "frames reach the device again";
+        EXPECT_TRUE(client.isConnected());
+        ASSERT_TRUE(state->consumeOne());
+    }
 }
 
 TEST_F(VirtualCameraSinkClientTest, HeldClientClosesItsNodeUntilResumed) {

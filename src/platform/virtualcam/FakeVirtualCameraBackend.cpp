@@ -75,6 +75,10 @@ class FakeVirtualCameraDevice final : public VirtualCameraDevice {
         state_->withConsumer.push_back(index);
         return 0;
     }
+    void returnBuffer(int index) override {
+        std::lock_guard guard(state_->lock);
+        fresh_.push_back(index);
+    }
 
   private:
     std::shared_ptr<FakeVirtualCameraState> state_;

@@ -113,6 +113,8 @@ class V4l2VirtualCameraDevice final : public VirtualCameraDevice {
         return lastError(v4l2Ioctl(fd_, VIDIOC_QBUF, &b));
     }
 
+    void returnBuffer(int index) override { fresh_.push_back(index); }
+
   private:
     void unmapBuffers() {
         for (const Buffer& b : buffers_) munmap(b.data, b.size);
@@ -122,7 +124,7 @@ class V4l2VirtualCameraDevice final : public VirtualCameraDevice {
     int fd_;
     bool streaming_ = false;
     std::vector<Buffer> buffers_;
-    std::vector<int> fresh_;  // buffers not queued yet since the request
+    std::vector<int> fresh_;  // buffers held here, not queued (new, or given back)
 };
 
 // A NUL-padded text field of a V4L2 structure.

@@ -46,6 +46,8 @@ class VirtualCameraDevice {
     virtual tl::expected<Buffer, int> takeBuffer() = 0;
     // Hands a filled buffer to the consumer.
     virtual int submitBuffer(int index, std::size_t bytesUsed) = 0;
+    // Gives a taken buffer back unsubmitted: the next `takeBuffer` may hand it out again.
+    virtual void returnBuffer(int index) = 0;
 };
 
 // Lists and opens the loopback output nodes of the machine.
