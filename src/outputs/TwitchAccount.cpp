@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QUrlQuery>
 
+#include "base/Log.h"
 #include "base/Settings.h"
 #include "platform/keychain/Keychain.h"
 
@@ -59,6 +60,8 @@ TwitchAccount::TwitchAccount(Settings& settings, Keychain& keychain, MainQueue& 
     clientID_ = QString::fromStdString(settings_.stringValue(kClientIDKey).value_or(""));
     if (storedToken()) {
         mainQueue_.post(lifetime_.guard([this] { refreshAccount(); }));
+    } else if (!token_) {
+        refreshWhenRead_ = true;
     }
 }
 
@@ -117,8 +120,16 @@ QString TwitchAccount::redirectURI() const {
 std::optional<QString> TwitchAccount::storedToken() {
     if (!token_) {
         const auto read = keychain_.read(kTokenService, kTokenAccount);
-        token_ =
-            read && *read ? std::optional<QString>(QString::fromStdString(**read)) : std::nullopt;
+        if (!read) {
+            // A locked or absent secret store: not "no token", so asked again at the next use.
+            qCWarning(lcOutputs) << "Cannot read the Twitch token from the keychain:"
+                                 << read.error().message.c_str();
+            return std::nullopt;
+        }
+        token_ = *read ? std::optional<QString>(QString::fromStdString(**read)) : std::nullopt;
+        if (std::exchange(refreshWhenRead_, false) && *token_) {
+            mainQueue_.post(lifetime_.guard([this] { refreshAccount(); }));
+        }
     }
     return *token_;
 }

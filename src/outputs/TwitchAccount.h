@@ -79,7 +79,8 @@ class TwitchAccount : public QObject {
     void updateStreamInfo(std::function<void()> done = {});
     void fetchStreamKey(std::function<void(std::optional<QString>)> done);
 
-    // Read once from the keychain; every change goes through the account.
+    // Read from the keychain until a read succeeds; every change goes through the account. A
+    // token first read after a failed start-up read refreshes the account as the start would.
     std::optional<QString> storedToken();
     void saveToken(const std::optional<QString>& token);
 
@@ -122,6 +123,7 @@ class TwitchAccount : public QObject {
     bool busy_ = false;
 
     std::optional<std::optional<QString>> token_;  // the keychain's item once read
+    bool refreshWhenRead_ = false;                 // the start-up read failed
 
     // The sign-in under way.
     TwitchRedirectListener* listener_ = nullptr;

@@ -26,24 +26,54 @@ QByteArray reason(int status) {
 }  // namespace
 
 TwitchRedirectListener::TwitchRedirectListener(ResultHandler onResult, QObject* parent)
-    : QObject(parent), onResult_(std::move(onResult)), server_(new QTcpServer(this)) {
-    connect(server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = server_->nextPendingConnection()) {
-            // Owned by itself, so that an answer in flight outlives the closing listener.
-            socket->setParent(nullptr);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
+    : QObject(parent),
+      onResult_(std::move(onResult)),
+      ipv4_(new QTcpServer(this)),
+      ipv6_(new QTcpServer(this)) {
+    for (QTcpServer* server : {ipv4_, ipv6_}) {
+        connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
+    }
 }
 
 TwitchRedirectListener::~TwitchRedirectListener() = default;
 
-bool TwitchRedirectListener::listen(quint16 port) {
-    return server_->listen(QHostAddress::LocalHost, port);
+void TwitchRedirectListener::accept(QTcpServer* server) {
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
+        // Owned by itself, so that an answer in flight outlives the closing listener.
+        socket->setParent(nullptr);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
 }
 
-void TwitchRedirectListener::close() { server_->close(); }
+tl::expected<void, QString> TwitchRedirectListener::listen(quint16 port) {
+    const auto failure = [&](QTcpServer& server, const char* address) {
+        const QString text =
+            server.serverError() == QAbstractSocket::AddressInUseError
+                ? QStringLiteral(
+                      "Another program is using localhost:%1 (%2), so the Twitch "
+                      "sign-in cannot start. Close it and connect again.")
+                      .arg(port)
+                      .arg(QLatin1String(address))
+                : QStringLiteral("Could not listen on localhost:%1 for the Twitch sign-in.")
+                      .arg(port);
+        close();
+        return tl::unexpected(text);
+    };
+    if (!ipv4_->listen(QHostAddress::LocalHost, port)) return failure(*ipv4_, "127.0.0.1");
+    // Without an IPv6 loopback no browser reaches [::1], and no other program can listen there.
+    if (!ipv6_->listen(QHostAddress::LocalHostIPv6, port) &&
+        ipv6_->serverError() != QAbstractSocket::SocketAddressNotAvailableError &&
+        ipv6_->serverError() != QAbstractSocket::UnsupportedSocketOperationError) {
+        return failure(*ipv6_, "::1");
+    }
+    return {};
+}
+
+void TwitchRedirectListener::close() {
+    ipv4_->close();
+    ipv6_->close();
+}
 
 QByteArray TwitchRedirectListener::page() {
     return R"(<!doctype html>

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QString>
 #include <functional>
+#include <tl/expected.hpp>
 
 class QTcpServer;
 class QTcpSocket;
@@ -13,7 +15,8 @@ namespace qm {
 // The one-shot loopback web server the browser is sent back to after the Twitch sign-in.
 // GET "/auth/twitch" gives the page whose script hands the browser's fragment (or, after a
 // refusal, its query) to POST "/auth/twitch/done"; `onResult` answers that post with an HTTP
-// status. Requests are small and bounded; anything else is refused. Main thread only.
+// status. Requests are small and bounded; anything else is refused. It listens on both loopback
+// addresses, since a browser may try "localhost" on either first. Main thread only.
 class TwitchRedirectListener : public QObject {
     Q_OBJECT
   public:
@@ -23,7 +26,10 @@ class TwitchRedirectListener : public QObject {
     TwitchRedirectListener(ResultHandler onResult, QObject* parent = nullptr);
     ~TwitchRedirectListener() override;
 
-    bool listen(quint16 port);
+    // Listens on 127.0.0.1 and [::1] (where the machine has it), or on neither: a port that
+    // another program holds on either address could receive the answer. The operator's text
+    // on failure.
+    tl::expected<void, QString> listen(quint16 port);
     // Stops listening at once; answers under way still finish.
     void close();
 
@@ -35,8 +41,11 @@ class TwitchRedirectListener : public QObject {
     void respond(QTcpSocket* socket, int status, const QByteArray& contentType,
                  const QByteArray& body);
 
+    void accept(QTcpServer* server);
+
     ResultHandler onResult_;
-    QTcpServer* server_;
+    QTcpServer* ipv4_;
+    QTcpServer* ipv6_;
 };
 
 }  // namespace qm

@@ -59,10 +59,9 @@ void TwitchAccount::connectAccount() {
     signInState_ = drawState();
     listener_ = new TwitchRedirectListener(
         [this](const QByteArray& answer) { return finishSignIn(answer); }, this);
-    if (!listener_->listen(endpoints_.redirectPort)) {
+    if (auto listening = listener_->listen(endpoints_.redirectPort); !listening) {
         endSignIn();
-        setLastError(QStringLiteral("Could not listen on localhost:%1 for the Twitch sign-in.")
-                         .arg(endpoints_.redirectPort));
+        setLastError(listening.error());
         return;
     }
     signInTimeout_ = mainQueue_.postAfter(kSignInTimeout, lifetime_.guard([this] {

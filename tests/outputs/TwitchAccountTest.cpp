@@ -330,6 +330,29 @@ TEST_F(TwitchAccountTest, DisconnectForgetsTheAccountButKeepsTheClientID) {
     EXPECT_EQ(account->clientID(), "client-1");
 }
 
+TEST_F(TwitchAccountTest, AFailedKeychainReadIsAskedAgainAtTheNextUse) {
+    storeToken("tok-SECRET-123");
+    server.answer("GET", "/helix/users", 200, kUsers);
+    server.answer("GET", "/helix/channels", 200, kChannel);
+    keychain.setFailReads(true);
+    auto account = makeAccount();
+    EXPECT_EQ(queue.pendingCount(), 0u) << "no token read, no refresh";
+    EXPECT_FALSE(account->storedToken());
+    bool done = false;
+    account->refreshAccount([&] { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    EXPECT_EQ(account->lastError(), "Not connected to Twitch.");
+    EXPECT_TRUE(server.requests().empty());
+
+    keychain.setFailReads(false);
+    EXPECT_EQ(account->storedToken(), "tok-SECRET-123");
+    queue.runDue();
+    ASSERT_TRUE(runUntil([&] { return account->broadcasterID() && !account->busy(); }))
+        << "the start-up refresh follows once the token can be read";
+    EXPECT_EQ(account->username(), "ada_live");
+    EXPECT_FALSE(account->lastError());
+}
+
 TEST(TwitchAccountQtTest, TheStartUpRefreshRunsOnTheQtEventLoop) {
     application();
     test::TempDir dir;

@@ -92,18 +92,26 @@ class TwitchSignInTest : public testing::Test {
                                                   });
     }
 
-    QUrl page() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/auth/twitch").arg(port)); }
-    QUrl done() const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/auth/twitch/done").arg(port));
+    QUrl page(const QString& host = QStringLiteral("127.0.0.1")) const {
+        return QUrl(QStringLiteral("http://%1:%2/auth/twitch").arg(host).arg(port));
+    }
+    QUrl done(const QString& host = QStringLiteral("127.0.0.1")) const {
+        return QUrl(QStringLiteral("http://%1:%2/auth/twitch/done").arg(host).arg(port));
     }
     QString state() const { return QUrlQuery(opened.back()).queryItemValue("state"); }
     std::optional<std::string> storedToken() {
         auto read = keychain.read(TwitchAccount::kTokenService, TwitchAccount::kTokenAccount);
         return read ? *read : std::nullopt;
     }
+    // Whether anything still listens on the port, on either loopback address.
     bool listening() {
+        QTcpServer ipv4, ipv6;
+        return !ipv4.listen(QHostAddress::LocalHost, port) ||
+               (ipv6LoopbackAvailable() && !ipv6.listen(QHostAddress::LocalHostIPv6, port));
+    }
+    static bool ipv6LoopbackAvailable() {
         QTcpServer probe;
-        return !probe.listen(QHostAddress::LocalHost, port);
+        return probe.listen(QHostAddress::LocalHostIPv6, 0);
     }
 
     LogCapture log;

@@ -98,14 +98,20 @@ TEST_F(TwitchSignInTest, ASecondConnectDropsTheFirstState) {
     EXPECT_EQ(storedToken(), "b");
 }
 
+QString heldPortMessage(quint16 port, const char* address) {
+    return QStringLiteral(
+               "Another program is using localhost:%1 (%2), so the Twitch sign-in cannot start. "
+               "Close it and connect again.")
+        .arg(port)
+        .arg(QLatin1String(address));
+}
+
 TEST_F(TwitchSignInTest, ABusyPortOrFiveQuietMinutesEndTheSignIn) {
     {
         QTcpServer taken;
         ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, port));
         account->connectAccount();
-        EXPECT_EQ(
-            account->lastError(),
-            QStringLiteral("Could not listen on localhost:%1 for the Twitch sign-in.").arg(port));
+        EXPECT_EQ(account->lastError(), heldPortMessage(port, "127.0.0.1"));
         EXPECT_TRUE(opened.empty());
     }
     account->connectAccount();
@@ -115,6 +121,34 @@ TEST_F(TwitchSignInTest, ABusyPortOrFiveQuietMinutesEndTheSignIn) {
     queue.advance(1);
     EXPECT_EQ(account->lastError(), "Twitch sign-in timed out.");
     EXPECT_TRUE(spinUntil([&] { return !listening(); }));
+}
+
+// The registered redirect names "localhost", which a browser may try on [::1] first.
+TEST_F(TwitchSignInTest, AnotherProgramOnTheIPv6LoopbackRefusesTheSignIn) {
+    if (!ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHostIPv6, port));
+    account->connectAccount();
+    EXPECT_EQ(account->lastError(), heldPortMessage(port, "::1"));
+    EXPECT_TRUE(opened.empty()) << "no browser opens";
+    QTcpServer ipv4;
+    EXPECT_TRUE(ipv4.listen(QHostAddress::LocalHost, port)) << "127.0.0.1 is let go again";
+}
+
+TEST_F(TwitchSignInTest, TheRedirectIsTakenOnEitherLoopbackAddress) {
+    if (!ipv6LoopbackAvailable()) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("[::1]")}) {
+        SCOPED_TRACE(host.toStdString());
+        account->connectAccount();
+        ASSERT_FALSE(account->lastError());
+        EXPECT_EQ(browser.get(page(host)).status, 200);
+        const QByteArray token = "tok-" + host.toLatin1();
+        EXPECT_EQ(browser.post(done(host), "access_token=" + token + "&state=" + state().toLatin1())
+                      .status,
+                  200);
+        EXPECT_EQ(storedToken(), token.toStdString());
+        EXPECT_TRUE(spinUntil([&] { return !listening(); }));
+    }
 }
 
 TEST_F(TwitchSignInTest, ATooLargeAnswerIsRefused) {

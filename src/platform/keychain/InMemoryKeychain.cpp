@@ -15,6 +15,7 @@ tl::unexpected<KeychainError> refused(const char* message) {
 tl::expected<std::optional<std::string>, KeychainError> InMemoryKeychain::read(
     std::string_view service, std::string_view account) {
     std::lock_guard guard(lock_);
+    if (failReads_) return refused("The keychain is locked.");
     auto found = items_.find(key(service, account));
     if (found == items_.end()) return std::optional<std::string>();
     return std::optional<std::string>(found->second);
@@ -44,6 +45,11 @@ tl::expected<void, KeychainError> InMemoryKeychain::remove(std::string_view serv
 void InMemoryKeychain::setFailWrites(bool fail) {
     std::lock_guard guard(lock_);
     failWrites_ = fail;
+}
+
+void InMemoryKeychain::setFailReads(bool fail) {
+    std::lock_guard guard(lock_);
+    failReads_ = fail;
 }
 
 std::size_t InMemoryKeychain::itemCount() const {
