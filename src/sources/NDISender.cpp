@@ -48,7 +48,7 @@ void NDISender::sendQueuedVideo() {
     video.frameRateNumerator = 60000;
     video.frameRateDenominator = 1000;
     video.pictureAspectRatio = 0;
-    video.frameFormat = 0;
+    video.frameFormat = ndi::kFrameFormatProgressive;
     video.timecode = 0;
     video.data = videoBuffer_.data();
     video.lineStride = videoStride_;

@@ -13,6 +13,10 @@ inline constexpr std::uint32_t kFourCCBGRA = fourCC('B', 'G', 'R', 'A');
 inline constexpr std::uint32_t kFourCCBGRX = fourCC('B', 'G', 'R', 'X');
 inline constexpr std::uint32_t kFourCCPlanarFloat = fourCC('F', 'L', 'T', 'p');
 
+// The runtime's frame format types: 0 is interleaved (two fields in one frame), 1 progressive.
+inline constexpr int kFrameFormatInterleaved = 0;
+inline constexpr int kFrameFormatProgressive = 1;
+
 // One video frame, received or to send. `data` belongs to whoever filled the record: the
 // runtime until `freeVideo`, or the sender during `sendVideo`.
 struct VideoFrame {
@@ -22,7 +26,7 @@ struct VideoFrame {
     int frameRateNumerator = 0;
     int frameRateDenominator = 0;
     float pictureAspectRatio = 0;
-    int frameFormat = 0;  // 0: progressive
+    int frameFormat = kFrameFormatInterleaved;  // as the runtime zero-fills a captured frame
     std::int64_t timecode = 0;
     std::uint8_t* data = nullptr;
     int lineStride = 0;  // bytes

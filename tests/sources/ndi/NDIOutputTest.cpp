@@ -87,13 +87,27 @@ TEST_F(NDIOutputTest, VideoFramesCarryTheProgramLayoutAndReuseOneBuffer) {
     EXPECT_EQ(big.frameRateNumerator, 60000);
     EXPECT_EQ(big.frameRateDenominator, 1000);
     EXPECT_EQ(big.pictureAspectRatio, 0);
-    EXPECT_EQ(big.frameFormat, 0);
+    EXPECT_EQ(big.frameFormat, ndi::kFrameFormatProgressive);
     EXPECT_EQ(big.timecode, 0);
     EXPECT_EQ(big.lineStride, int(picture(3840, 2160, 0)->bytesPerRow()));
     EXPECT_EQ(big.metadata, nullptr);
     EXPECT_EQ(big.timestamp, 0);
     EXPECT_EQ(sent[0].firstByte, 1);
     EXPECT_EQ(sent[2].firstByte, 3);
+}
+
+TEST_F(NDIOutputTest, AReceiverOfTheProgramSeesProgressiveFrames) {
+    auto& network = runtime_->loopback;
+    const auto receiver = network.createReceiver({"Quillmarrow Program", {}, 0, 100, false, {}});
+    sender_->sendVideo(picture(64, 36, 5), 1.0);
+    sender_->teardown();
+    ndi::VideoFrame video;
+    ndi::AudioFrame audio;
+    ASSERT_EQ(network.capture(receiver, video, audio, 1000), ndi::CaptureResult::video);
+    EXPECT_EQ(video.frameFormat, ndi::kFrameFormatProgressive);
+    EXPECT_EQ(video.data[0], 5);
+    network.freeVideo(receiver, video);
+    network.destroyReceiver(receiver);
 }
 
 TEST_F(NDIOutputTest, AudioBlocksBecomePlanarFramesAndEmptyOnesAreIgnored) {
