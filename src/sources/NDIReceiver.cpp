@@ -24,15 +24,20 @@ std::unique_ptr<NDIReceiver> NDIReceiver::create(NDIManager& manager, std::strin
 }
 
 NDIReceiver::~NDIReceiver() {
-    stop();
-    cleanup();
+    stopAndWait();
+    std::lock_guard guard(cleanupLock_);
+    cleanupLocked();
 }
 
 void NDIReceiver::start() {
-    if (running_) return;
-    if (thread_.joinable()) thread_.join();  // a loop that ended by itself
+    std::thread ended;
     {
         std::lock_guard guard(cleanupLock_);
+        if (running_) return;
+        if (loopAlive_) {
+            running_ = true;  // the loop has not seen the stop yet and goes on
+            return;
+        }
         if (cleanedUp_) {
             // The last loop released its instance: connect to the same source again.
             recv_ = runtime_.createReceiver(settingsFor(sourceName_));
@@ -42,37 +47,55 @@ void NDIReceiver::start() {
             }
             cleanedUp_ = false;
         }
+        running_ = true;
+        loopAlive_ = true;
     }
-    running_ = true;
-    thread_ = std::thread([this] {
+    ended = std::move(thread_);
+    thread_ = std::thread([this, ended = std::move(ended)]() mutable {
         pthread_setname_np(pthread_self(), "Quillmarrow.NDIRecv");
+        // The previous loop has released its instance and is returning: join it here, off the
+        // controlling thread.
+        if (ended.joinable()) ended.join();
         receiveLoop();
     });
 }
 
 void NDIReceiver::stop() {
+    std::lock_guard guard(cleanupLock_);
     running_ = false;
+}
+
+void NDIReceiver::stopAndWait() {
+    stop();
     if (thread_.joinable()) thread_.join();
 }
 
 void NDIReceiver::receiveLoop() {
-    while (running_) {
-        ndi::VideoFrame video;
-        ndi::AudioFrame audio;
-        const auto result = runtime_.capture(recv_, video, audio, kCaptureTimeoutMs);
-        if (result == ndi::CaptureResult::video) {
-            if (auto picture = convertVideo(video); picture && onVideo_) onVideo_(picture);
-            runtime_.freeVideo(recv_, video);
-        } else if (result == ndi::CaptureResult::audio) {
-            if (auto block = convertAudio(audio); block && onAudio_) onAudio_(block);
-            runtime_.freeAudio(recv_, audio);
+    do {
+        while (running_) {
+            ndi::VideoFrame video;
+            ndi::AudioFrame audio;
+            const auto result = runtime_.capture(recv_, video, audio, kCaptureTimeoutMs);
+            if (result == ndi::CaptureResult::video) {
+                if (auto picture = convertVideo(video); picture && onVideo_) onVideo_(picture);
+                runtime_.freeVideo(recv_, video);
+            } else if (result == ndi::CaptureResult::audio) {
+                if (auto block = convertAudio(audio); block && onAudio_) onAudio_(block);
+                runtime_.freeAudio(recv_, audio);
+            }
         }
-    }
-    cleanup();
+    } while (!endLoop());
 }
 
-void NDIReceiver::cleanup() {
+bool NDIReceiver::endLoop() {
     std::lock_guard guard(cleanupLock_);
+    if (running_) return false;
+    loopAlive_ = false;
+    cleanupLocked();
+    return true;
+}
+
+void NDIReceiver::cleanupLocked() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
     runtime_.destroyReceiver(recv_);

@@ -18,7 +18,9 @@ namespace qm {
 // pictures from a recycler of the frame's size, planar-float audio frames become PCM buffers
 // with the sender's rate and channels. `onVideo` and `onAudio` run on that thread and are set
 // before `start`. The loop ends within one capture timeout of `stop` and then destroys its
-// receiver instance; a later `start` makes a new one for the same name.
+// receiver instance; a later `start` makes a new one for the same name, or lets a loop that has
+// not noticed the stop yet go on. `start` and `stop` never wait for the receive thread: an ended
+// thread is joined by the next one, and by the destructor.
 class NDIReceiver {
   public:
     static constexpr int kCaptureTimeoutMs = 1000;
@@ -38,8 +40,10 @@ class NDIReceiver {
 
     // Starts the receive thread unless it runs.
     void start();
-    // Ends the receive thread and waits for it (at most about one capture timeout).
+    // Tells the receive loop to end; it does within one capture timeout, on its own thread.
     void stop();
+    // Stops and waits for the receive thread to end (at most about one capture timeout).
+    void stopAndWait();
     bool isRunning() const { return running_; }
     // Pictures pools made so far: one per frame size met in a row.
     std::size_t poolsMade() const { return poolsMade_; }
@@ -50,7 +54,10 @@ class NDIReceiver {
 
     static ndi::ReceiverSettings settingsFor(const std::string& sourceName);
     void receiveLoop();
-    void cleanup();
+    // Whether the loop ends; if so it has released its instance. A `start` since the loop saw
+    // `running_` clear keeps it going.
+    bool endLoop();
+    void cleanupLocked();
     PixelBufferRef convertVideo(const ndi::VideoFrame& frame);
     PcmBufferRef convertAudio(const ndi::AudioFrame& frame) const;
 
@@ -58,11 +65,12 @@ class NDIReceiver {
     const std::string sourceName_;
     VideoHandler onVideo_;
     AudioHandler onAudio_;
-    std::atomic<bool> running_{false};
-    std::thread thread_;  // controlling thread only
+    std::atomic<bool> running_{false};  // written under cleanupLock_, read by the loop without it
+    std::thread thread_;                // controlling thread only
 
     std::mutex cleanupLock_;
-    ndi::ReceiverInstance recv_;  // guarded by cleanupLock_ when the thread is not running
+    bool loopAlive_ = false;      // guarded by cleanupLock_: a loop runs and has not released recv_
+    ndi::ReceiverInstance recv_;  // guarded by cleanupLock_ while no loop is alive
     bool cleanedUp_ = false;      // guarded by cleanupLock_
 
     // Receive thread only.

@@ -5,20 +5,19 @@ namespace qm {
 NDIVideoSource::NDIVideoSource(std::string id, std::string displayName,
                                std::shared_ptr<NDIReceiver> receiver)
     : BaseSource(std::move(id), std::move(displayName), SourceKind::ndi),
-      receiver_(std::move(receiver)) {}
+      receiver_(std::move(receiver)) {
+    // Set once, before any start: a stopped loop may still be delivering its last frame.
+    receiver_->setOnVideo([this](PixelBufferRef picture) {
+        publish(Frame{std::move(picture), 0});
+    });
+}
 
 NDIVideoSource::~NDIVideoSource() {
-    receiver_->stop();
+    receiver_->stopAndWait();
     receiver_->setOnVideo({});
 }
 
 tl::expected<void, SourceError> NDIVideoSource::start() {
-    // The receive thread is not running here, so the handler can be replaced.
-    if (!receiver_->isRunning()) {
-        receiver_->setOnVideo([this](PixelBufferRef picture) {
-            publish(Frame{std::move(picture), 0});
-        });
-    }
     receiver_->start();
     setRunning(true);
     return {};

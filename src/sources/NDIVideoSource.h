@@ -9,7 +9,8 @@
 namespace qm {
 
 // An NDI input as a live source: each received picture is published at time zero. start and
-// stop run on the main thread; stop waits for the receive thread (about a second at most).
+// stop run on the main thread and never wait for the receive thread; destruction does (about a
+// second at most).
 class NDIVideoSource final : public BaseSource, public ParkableSource {
   public:
     NDIVideoSource(std::string id, std::string displayName, std::shared_ptr<NDIReceiver> receiver);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <mutex>
 
 #include "LogCapture.h"
@@ -213,22 +214,39 @@ TEST_F(NDIInputTest, PushedAudioReachesItsMixerChannelInTheCommonFormat) {
     EXPECT_GT(last.floatChannel(0)[middle], 0.05f);
 }
 
-TEST_F(NDIInputTest, StopJoinsASilentReceiverAndStartReceivesAgain) {
+TEST_F(NDIInputTest, ParkAndStopNeverWaitForTheReceiveThreadAndStartReceivesAgain) {
     NDIVideoSource source("ndi:cam", "Camera 2", receiver());
+    runtime_->holdCaptures(true);  // the loop sits in a capture that outlasts the test's waits
     ASSERT_TRUE(source.start());
-    ASSERT_EQ(runtime_->loopback.receiverCount(), 1u);
-    const auto before = std::chrono::steady_clock::now();
-    source.stop();  // nothing is being sent: the capture is waiting out its timeout
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500));
-    EXPECT_FALSE(source.receiver().isRunning());
-    EXPECT_EQ(runtime_->loopback.receiverCount(), 0u);  // the loop released its instance
+    ASSERT_TRUE(runtime_->waitForCaptures(1, std::chrono::seconds(5)));
+    auto parked = std::async(std::launch::async, [&] { source.park(); });
+    const bool returned = parked.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    if (!returned) runtime_->holdCaptures(false);
+    parked.wait();
+    ASSERT_TRUE(returned) << "parking waited for the receive thread";
+    EXPECT_FALSE(source.isRunning());
+    EXPECT_EQ(runtime_->loopback.receiverCount(), 1u);  // the loop has not seen the stop yet
 
-    ASSERT_TRUE(source.start());
-    EXPECT_EQ(runtime_->loopback.receiverCount(), 1u);
-    EXPECT_EQ(runtime_->receiverSettings.size(), 2u);
-    EXPECT_EQ(runtime_->receiverSettings[1].sourceName, kCamera);
+    // Back on air before the loop noticed: the same loop and instance go on.
+    source.unpark();
+    runtime_->holdCaptures(false);
     sendPicture(16, 8, 64, 5);
     EXPECT_TRUE(test::waitUntil([&] { return source.latestFrame().has_value(); }));
+    EXPECT_EQ(runtime_->receiverSettings.size(), 1u);
+
+    // Stopped while nothing is sent: the loop ends within its capture timeout and releases its
+    // instance; the next start connects again.
+    source.stop();
+    EXPECT_TRUE(test::waitUntil([&] { return runtime_->loopback.receiverCount() == 0; },
+                                std::chrono::seconds(3)));
+    EXPECT_FALSE(source.receiver().isRunning());
+    ASSERT_TRUE(source.start());
+    EXPECT_EQ(runtime_->loopback.receiverCount(), 1u);
+    ASSERT_EQ(runtime_->receiverSettings.size(), 2u);
+    EXPECT_EQ(runtime_->receiverSettings[1].sourceName, kCamera);
+    sendPicture(16, 8, 64, 6);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return source.latestFrame() && source.latestFrame()->pixelBuffer->row(0)[0] == 6; }));
     source.stop();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -50,7 +52,26 @@ class RecordingNdiRuntime final : public ndi::NdiRuntime {
     }
     ndi::CaptureResult capture(ndi::ReceiverInstance receiver, ndi::VideoFrame& video,
                                ndi::AudioFrame& audio, int timeoutMs) override {
+        {
+            std::unique_lock guard(holdLock_);
+            ++capturesEntered_;
+            holdChanged_.notify_all();
+            holdChanged_.wait(guard, [&] { return !holding_; });
+        }
         return loopback.capture(receiver, video, audio, timeoutMs);
+    }
+    // While held, every capture waits, past its timeout, until released.
+    void holdCaptures(bool hold) {
+        {
+            std::lock_guard guard(holdLock_);
+            holding_ = hold;
+        }
+        holdChanged_.notify_all();
+    }
+    // Waits until `count` captures have begun in all; false after `timeout`.
+    bool waitForCaptures(int count, std::chrono::milliseconds timeout) {
+        std::unique_lock guard(holdLock_);
+        return holdChanged_.wait_for(guard, timeout, [&] { return capturesEntered_ >= count; });
     }
     void freeVideo(ndi::ReceiverInstance receiver, const ndi::VideoFrame& video) override {
         loopback.freeVideo(receiver, video);
@@ -122,6 +143,10 @@ class RecordingNdiRuntime final : public ndi::NdiRuntime {
     std::vector<SentVideo> sentVideo_;
     std::vector<SentAudio> sentAudio_;
     int sendsAfterDestroy_ = 0;
+    std::mutex holdLock_;
+    std::condition_variable holdChanged_;
+    bool holding_ = false;     // guarded by holdLock_
+    int capturesEntered_ = 0;  // guarded by holdLock_
 };
 
 }  // namespace qm::test
