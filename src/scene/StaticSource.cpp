@@ -1,10 +1,13 @@
 #include "scene/StaticSource.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "base/Log.h"
@@ -28,6 +31,23 @@ QImage readWithin(QImageReader& reader, int megabytes) {
     QImageReader::setAllocationLimit(previous);
     return image;
 }
+// The picture size a BMP header declares; invalid for any other file. Qt's reader refuses a BMP
+// of more than 16384² pixels without saying its size.
+QSize declaredBmpSize(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray header = file.read(26);
+    if (header.size() < 26 || !header.startsWith("BM")) return {};
+    const auto le32 = [&](int at) { return qFromLittleEndian<qint32>(header.constData() + at); };
+    const auto le16 = [&](int at) { return qFromLittleEndian<quint16>(header.constData() + at); };
+    const qint32 infoSize = le32(14);
+    if (infoSize == 12) return QSize(le16(18), le16(20));  // the OS/2 core header
+    if (infoSize < 40) return {};
+    const qint32 height = le32(22);  // negative for rows stored top down
+    if (height == std::numeric_limits<qint32>::min()) return {};
+    return QSize(le32(18), std::abs(height));
+}
+qint64 wholeDecodeMegabytes(QSize size) { return qint64(size.width()) * size.height() * 4 >> 20; }
 }  // namespace
 
 std::string_view message(StillImageError error) {
@@ -90,6 +110,12 @@ tl::expected<PixelBufferRef, StillImageError> StaticSource::makePixelBuffer(
     reader.setAutoTransform(true);
     const QSize fullSize = reader.size();
     if (!reader.canRead() || !fullSize.isValid() || fullSize.isEmpty()) {
+        if (const QSize declared = declaredBmpSize(path);
+            !declared.isEmpty() && wholeDecodeMegabytes(declared) >= decodeCeilingMegabytes) {
+            qCWarning(lcScene) << "Image" << path << "declares" << declared
+                               << "pixels, over the limit of" << decodeCeilingMegabytes << "MB";
+            return tl::unexpected(StillImageError::tooLarge);
+        }
         qCWarning(lcScene) << "Cannot read image" << path << reader.errorString();
         return tl::unexpected(StillImageError::unreadable);
     }
@@ -102,7 +128,7 @@ tl::expected<PixelBufferRef, StillImageError> StaticSource::makePixelBuffer(
         if (target != fullSize) reader.setScaledSize(target);
         image = reader.read();
     } else {
-        const qint64 fullMegabytes = qint64(fullSize.width()) * fullSize.height() * 4 >> 20;
+        const qint64 fullMegabytes = wholeDecodeMegabytes(fullSize);
         if (fullMegabytes >= decodeCeilingMegabytes) {
             qCWarning(lcScene) << "Image" << path << "needs" << fullMegabytes
                                << "MB to decode, over the limit of" << decodeCeilingMegabytes;

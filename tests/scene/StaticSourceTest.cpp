@@ -106,6 +106,65 @@ TEST(StaticSource, HugeImagesAreDecodedAtTheFittedSizeInsteadOfRefused) {
     }
 }
 
+// A BMP file's headers declaring `width` × `height` (negative: rows top down) at 32 bits, with
+// no pixels after them.
+void writeBmpHeader(const std::filesystem::path& path, qint32 width, qint32 height,
+                    bool os2 = false) {
+    QByteArray bytes("BM");
+    const auto put32 = [&](quint32 value) {
+        for (int i = 0; i < 4; ++i) bytes.append(char(value >> (8 * i)));
+    };
+    const auto put16 = [&](quint16 value) {
+        bytes.append(char(value));
+        bytes.append(char(value >> 8));
+    };
+    const quint32 infoSize = os2 ? 12 : 40;
+    put32(0);  // file size: unknown
+    put32(0);
+    put32(14 + infoSize);
+    put32(infoSize);
+    if (os2) {
+        put16(quint16(width));
+        put16(quint16(height));
+        put16(1);
+        put16(32);
+    } else {
+        put32(quint32(width));
+        put32(quint32(height));
+        put16(1);
+        put16(32);
+        for (int i = 0; i < 6; ++i) put32(0);
+    }
+    test::writeFile(path, bytes.toStdString());
+}
+
+TEST(StaticSource, ImagesOverTheCeilingAreTooLargeEvenWhenTheReaderRefusesThem) {
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        qint32 width, height;
+        bool os2;
+        StillImageError error;
+    } cases[] = {
+        {"20000 square", 20000, 20000, false, StillImageError::tooLarge},
+        {"one row over 16384 square", 16384, 16385, false, StillImageError::tooLarge},
+        {"16384 square, at the ceiling", 16384, 16384, false, StillImageError::tooLarge},
+        {"top down", 20000, -20000, false, StillImageError::tooLarge},
+        {"OS/2 header", 20000, 20000, true, StillImageError::tooLarge},
+        {"small but without pixels", 64, 64, false, StillImageError::unreadable},
+        {"no width", 0, 20000, false, StillImageError::unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / (std::string(c.name) + ".bmp");
+        writeBmpHeader(path, c.width, c.height, c.os2);
+        const auto buffer = StaticSource::makePixelBuffer(pathOf(path));
+        ASSERT_FALSE(buffer);
+        EXPECT_EQ(buffer.error(), c.error);
+    }
+    EXPECT_EQ(message(StillImageError::tooLarge), "The image is too large to open.");
+}
+
 TEST(StaticSource, UnreadableFilesGiveAClearError) {
     test::TempDir dir;
     test::writeFile(dir / "empty.png", "");
