@@ -11,7 +11,7 @@ ViewSlots placeholderSlots() {
         [](AppModel&) { return makeSlotPlaceholder("SettingsView"); },
         [](const SceneListConfig&) { return makeSlotPlaceholder("LayoutsGridView"); },
         [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
-        [](AppModel&) { return makeSlotPlaceholder("OnboardingView"); },
+        {},
         [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {
             return makeSlotPlaceholder("FireGraphicEditor");
         },

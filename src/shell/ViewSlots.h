@@ -15,7 +15,8 @@ class AppModel;
 class SwitcherEngine;
 
 // The factories of the views each window embeds, installed by the shell. A view that does not
-// exist yet is made as a placeholder named after its type (see `placeholderSlots`).
+// exist yet is made as a placeholder named after its type (see `placeholderSlots`); a view that
+// would only open by itself, as the first-run guide does, is left empty instead.
 struct ViewSlots {
     std::function<QWidget*(AppModel&)> mediaStudioView;
     std::function<QWidget*(AppModel&)> chatDockView;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -7,10 +8,13 @@
 
 #include "AppModelFixture.h"
 #include "KitApplication.h"
+#include "media/FireGraphic.h"
 #include "shell/FreshPerOpen.h"
 #include "shell/QuillmarrowApp.h"
 #include "shell/WindowRegistry.h"
 #include "ui/kit/WindowFrameAutosave.h"
+#include "ui/main/MainView.h"
+#include "ui/main/MainWindowSheets.h"
 
 namespace qm {
 namespace {
@@ -117,6 +121,26 @@ TEST_F(ShellWindows, FramesAreKeptApartAndComeBackAfterARestart) {
     EXPECT_EQ(app->mainWindow()->size(), resizedMain);
     EXPECT_EQ(app->windows().openWindow("qm-studio")->geometry().size(), movedStudio.size());
     EXPECT_EQ(app->windows().openWindow("qm-chat")->size(), QSize(420, 720));
+}
+
+// The shell's own slots on a first start: no guide opens until there is one, so the audio
+// devices are offered, and a placeholder's sheet does not hold the main window.
+TEST_F(ShellWindows, TheShellsPlaceholderSlotsNeverHoldTheMainWindow) {
+    f.settings.setBool("Quillmarrow.onboardingDone", false);
+    QuillmarrowApp app(f.environment(), placeholderSlots());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.mainWindow()));
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<MainView*>(app.mainWindow()->centralWidget());
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(app.model().showOnboarding());
+    EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
+    EXPECT_EQ(f.settings.boolValue("Quillmarrow.onboardingDone"), false);
+    EXPECT_TRUE(view->installAlert());
+
+    app.model().setPendingFireGraphicEdit(FireGraphic{});
+    QDialog* cueSheet = view->sheets()->cueEditorSheet();
+    ASSERT_TRUE(cueSheet);
+    EXPECT_EQ(cueSheet->windowModality(), Qt::NonModal);
 }
 
 TEST(WindowFrameAutosave, AStoredValueTheWindowRefusesGivesTheDefaultSize) {

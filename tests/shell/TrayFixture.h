@@ -4,10 +4,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "AppModelFixture.h"
 #include "KitApplication.h"
+#include "app/CompanionAudioDevices.h"
 #include "shell/MenuBarControls.h"
 #include "shell/QuillmarrowApp.h"
 
@@ -25,6 +28,12 @@ class TrayFixture : public ::testing::Test {
 
     void launch() {
         f.ports.miniMode.reset();  // the shell makes the real one
+        // With the companion devices in place no offer to install them waits on the window.
+        std::uint32_t id = 100;
+        for (const CompanionAudioDevice& device : kCompanionAudioDevices) {
+            f.audio.backend.outputs.push_back(
+                {id++, std::string(device.description), std::string(device.uid), 48000});
+        }
         app = std::make_unique<QuillmarrowApp>(f.environment(), placeholderSlots());
         controls =
             std::make_unique<MenuBarControls>(app->model(), [this] { app->openQuillmarrow(); });

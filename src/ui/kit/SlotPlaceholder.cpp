@@ -4,10 +4,17 @@
 
 namespace qm {
 
+namespace {
+constexpr const char* kPlaceholderProperty = "qmSlotPlaceholder";
+}  // namespace
+
 QWidget* makeSlotPlaceholder(const QString& viewType) {
     auto* view = new EmptyStateView("rectangle.dashed", viewType);
     view->setObjectName(viewType);
+    view->setProperty(kPlaceholderProperty, true);
     return view;
 }
+
+bool isSlotPlaceholder(const QWidget& view) { return view.property(kPlaceholderProperty).toBool(); }
 
 }  // namespace qm

@@ -10,4 +10,7 @@ namespace qm {
 // object name, which is how tests find it).
 QWidget* makeSlotPlaceholder(const QString& viewType);
 
+// Whether `view` is such a placeholder: it has no controls, so nothing may wait on it.
+bool isSlotPlaceholder(const QWidget& view);
+
 }  // namespace qm

@@ -3,20 +3,31 @@
 #include <QVBoxLayout>
 
 #include "app/AppModel.h"
+#include "ui/kit/SlotPlaceholder.h"
 #include "ui/panels/StreamDestinationEditor.h"
 
 namespace qm {
 
 namespace {
 
+// A placeholder has nothing to answer with, so its sheet never holds the window.
 QDialog* makeSheet(QWidget& window, QWidget* content) {
     auto* sheet = new QDialog(&window);
-    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowModality(isSlotPlaceholder(*content) ? Qt::NonModal : Qt::WindowModal);
     sheet->setWindowTitle(content->windowTitle());
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(content);
     return sheet;
+}
+
+// `open` would make any sheet window-modal.
+void openSheet(QDialog& sheet) {
+    if (sheet.windowModality() == Qt::NonModal) {
+        sheet.show();
+    } else {
+        sheet.open();
+    }
 }
 
 // Closes a sheet that is no longer asked for; its `finished` handlers run first.
@@ -55,6 +66,11 @@ void MainWindowSheets::onboardingChanged() {
     if (onboardingSheet_) {
         return;
     }
+    // Without a guide there is nothing to show; the flag stays as it is for when there is one.
+    if (!makeOnboardingView_) {
+        model_.setShowOnboarding(false);
+        return;
+    }
     QDialog* sheet = makeSheet(window_, makeOnboardingView_(model_));
     onboardingSheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {
@@ -63,7 +79,7 @@ void MainWindowSheets::onboardingChanged() {
             model_.setShowOnboarding(false);
         }
     });
-    sheet->open();
+    openSheet(*sheet);
 }
 
 void MainWindowSheets::cueRequestChanged() {
@@ -115,7 +131,7 @@ void MainWindowSheets::present(RequestSheet& open, std::optional<Uuid> id,
             clearRequest();
         }
     });
-    sheet->open();
+    openSheet(*sheet);
 }
 
 }  // namespace qm

@@ -18,7 +18,8 @@ class AppModel;
 // The window-modal sheets of the main window, each open exactly while the model asks for it:
 // the first-run guide while `showOnboarding` holds, the cue editor while a cue waits for it and
 // the destination editor for each stream editor request. A request with a new id gets a fresh
-// editor; closing a sheet clears what asked for it.
+// editor; closing a sheet clears what asked for it. Without an onboarding view the guide never
+// opens, and a request for it is cleared at once.
 class MainWindowSheets : public QObject {
     Q_OBJECT
   public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 #include <vector>
 
 #include "AppModelFixture.h"
@@ -10,6 +11,13 @@
 #include "ui/main/MainWindowContext.h"
 
 namespace qm::test {
+
+// A built view in a slot, as opposed to a placeholder: found by its object name.
+inline QWidget* standInView(const QString& viewType) {
+    auto* view = new QWidget;
+    view->setObjectName(viewType);
+    return view;
+}
 
 // The real model on manual clocks, the view settings over its settings file, and a context
 // that records the windows it is asked to open.
@@ -34,12 +42,12 @@ struct MainWindowFixture {
                                      workspaceTabs.push_back(tab);
                                      return makeSlotPlaceholder("WorkspaceColumn");
                                  },
-                                 [](AppModel&) { return makeSlotPlaceholder("OnboardingView"); },
+                                 [](AppModel&) { return standInView("OnboardingView"); },
                                  [this](FireGraphicStore& store, OverlayStore& overlays,
                                         const FireGraphic& cue, std::function<void()> close) {
                                      cueEditors.push_back({&store, &overlays, cue});
                                      closeCueEditor = std::move(close);
-                                     return makeSlotPlaceholder("FireGraphicEditor");
+                                     return standInView("FireGraphicEditor");
                                  }};
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +111,26 @@ TEST_F(MainWindowSheetsTest, ACueWaitingForTheEditorOpensItOnTheStoresAndClosing
     view->sheets()->cueEditorSheet()->reject();
     EXPECT_EQ(model->pendingFireGraphicEdit(), std::nullopt);
     EXPECT_EQ(model->fireStore().graphics().size(), 0u);
+}
+
+TEST_F(MainWindowSheetsTest, APlaceholderInASheetNeverHoldsTheWindow) {
+    view.reset();
+    MainWindowContext context = fixture.context();
+    context.makeCueEditor = [](FireGraphicStore&, OverlayStore&, const FireGraphic&,
+                               std::function<void()>) {
+        return makeSlotPlaceholder("FireGraphicEditor");
+    };
+    view = std::make_unique<MainView>(context);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    model->setPendingFireGraphicEdit(FireGraphic{});
+    QDialog* sheet = view->sheets()->cueEditorSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::NonModal);
+    EXPECT_NE(QApplication::activeModalWidget(), sheet);
+    sheet->reject();
+    EXPECT_EQ(model->pendingFireGraphicEdit(), std::nullopt);
 }
 
 TEST_F(MainWindowSheetsTest, TheFirstRunGuideIsOpenExactlyWhileTheModelShowsIt) {

@@ -39,8 +39,9 @@ class StartupTask : public testing::Test {
     }
 
     // A new main view on screen, after its start-up task ran.
-    MainView& showView() {
-        view = std::make_unique<MainView>(fixture.context());
+    MainView& showView() { return showView(fixture.context()); }
+    MainView& showView(const MainWindowContext& context) {
+        view = std::make_unique<MainView>(context);
         view->resize(1280, 800);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -104,6 +105,22 @@ TEST_F(StartupTask, WhileTheGuideShowsNoAlertIsOfferedNorAfterItCloses) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->showOnboarding());
     EXPECT_EQ(view->installAlert(), nullptr);
+}
+
+TEST_F(StartupTask, WithoutAGuideAFirstStartOpensNothingAndOffersTheDevices) {
+    build(false);
+    ASSERT_TRUE(model->showOnboarding());
+    MainWindowContext context = fixture.context();
+    context.makeOnboardingView = {};
+    showView(context);
+    EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
+    EXPECT_FALSE(model->showOnboarding());
+    EXPECT_TRUE(view->installAlert());
+    // The guide has not been seen: a later one still opens by itself.
+    EXPECT_EQ(fixture.f.settings.boolValue("Quillmarrow.onboardingDone"), false);
+    model->setShowOnboarding(true);
+    EXPECT_FALSE(model->showOnboarding());
+    EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
 }
 
 TEST_F(StartupTask, AViewGoneBeforeItsTaskRunsLeavesTheModelAlone) {
