@@ -41,8 +41,8 @@ std::optional<std::string> WebBrowserSource::normalizedAddress(std::string_view 
     if (address.isEmpty()) return std::nullopt;
     if (!address.contains(QLatin1String("://"))) address.prepend(QLatin1String("https://"));
     const QUrl url(address, QUrl::StrictMode);
-    // The page host refuses local files and overlays; such an address is not kept either.
-    if (!url.isValid() || !browserMayLoadScheme(url.scheme())) return std::nullopt;
+    // The page host loads only these; any other address is not kept either.
+    if (!isBrowserPageAddress(url)) return std::nullopt;
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
@@ -126,7 +126,8 @@ void WebBrowserSource::navigate(std::string_view text) {
 }
 
 void WebBrowserSource::capturePage(const QString& current) {
-    if (current.isEmpty() || current == QLatin1String("about:blank")) return;
+    // An empty page ("about:blank") and anything the page host would refuse are not kept.
+    if (!isBrowserPageAddress(QUrl(current, QUrl::StrictMode))) return;
     rememberAddress(current.toStdString());
     if (onURLChange_) onURLChange_(urlString_);
     PageHostClient* client = viewClient();

@@ -36,7 +36,8 @@ class WebBrowserSource final : public BaseSource {
     ~WebBrowserSource() override;
 
     // Typed text as an address: trimmed, "https://" in front when it names no scheme; nothing
-    // for blank text, text that does not parse, a local file or an overlay's address.
+    // for blank text, text that does not parse, or anything but an http or https page with a
+    // host.
     static std::optional<std::string> normalizedAddress(std::string_view text);
 
     const std::string& urlString() const { return urlString_; }

@@ -305,7 +305,7 @@ TEST_F(WebBrowserSourceTest, AKilledPageHostLeavesTheLastFrameThenANewHostReopen
     source->stop();
 }
 
-TEST_F(WebBrowserSourceTest, ThePageNeverReachesLocalFilesTheOverlaySchemeOrDownloads) {
+TEST_F(WebBrowserSourceTest, ThePageShowsOnlyWebPagesAndNeverReachesLocalFilesOrDownloads) {
     server_.route("/download", "quillmarrow-download-marker",
                   "Content-Disposition: attachment; filename=loot.bin\r\n"
                   "Cache-Control: no-store\r\n");
@@ -322,7 +322,9 @@ TEST_F(WebBrowserSourceTest, ThePageNeverReachesLocalFilesTheOverlaySchemeOrDown
 
     test::writeFile(home / "secret.html", "<script>window.marker = 'file';</script>");
     const std::string local = "file://" + (home / "secret.html").string();
-    for (const std::string& address : {local, std::string("qm-overlay://x/page.html")}) {
+    const std::string sourceView = "view-source:" + server_.url("/green").toStdString();
+    for (const std::string& address :
+         {local, std::string("qm-overlay://x/page.html"), sourceView}) {
         SCOPED_TRACE(address);
         source->navigate(address);  // typed: not even remembered
         EXPECT_TRUE(changes.empty());

@@ -16,7 +16,7 @@ class NewWindowCatcher : public QWebEnginePage {
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
         if (isMainFrame) {
-            if (browserMayLoadScheme(url.scheme())) opener_.load(url);
+            if (isBrowserPageAddress(url)) opener_.load(url);
             deleteLater();
         }
         return false;
@@ -36,8 +36,8 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent)
             });
 }
 
-bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-    return browserMayLoadScheme(url.scheme());
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+    return isMainFrame ? isBrowserPageAddress(url) : browserMayLoadScheme(url.scheme());
 }
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType) { return new NewWindowCatcher(*this); }

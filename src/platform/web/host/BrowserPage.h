@@ -4,9 +4,9 @@
 
 namespace qm {
 
-// A browser source's page: an ordinary web page, except that it never reaches local files or the
-// overlay scheme, is refused every feature it asks for (camera, microphone, location,
-// notifications...) and opens a link meant for a new window in itself.
+// A browser source's page: an ordinary web page on http or https, except that it never reaches
+// local files or the overlay scheme, is refused every feature it asks for (camera, microphone,
+// location, notifications...) and opens a link meant for a new window in itself.
 class BrowserPage : public QWebEnginePage {
     Q_OBJECT
   public:

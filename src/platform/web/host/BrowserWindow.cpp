@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QWebEngineView>
 
+#include "platform/web/BrowserSchemes.h"
 #include "platform/web/PageHostLimits.h"
 #include "platform/web/host/BrowserPage.h"
 
@@ -69,7 +70,10 @@ BrowserWindow::BrowserWindow(QWebEngineProfile& profile) {
     });
 }
 
-void BrowserWindow::load(const QUrl& address) { view_->setUrl(address); }
+void BrowserWindow::load(const QUrl& address) {
+    // A view-source: address reaches the page's navigation check as the page it shows.
+    if (isBrowserPageAddress(address)) view_->setUrl(address);
+}
 
 void BrowserWindow::setAddressText(const QString& text) { address_->setText(text); }
 QString BrowserWindow::addressText() const { return address_->text(); }
