@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sources/rtsp/H264PictureSize.h"
+
 namespace qm {
 
 tl::expected<std::unique_ptr<H264DecodeSession>, int> H264DecodeSession::create(
@@ -19,6 +21,8 @@ tl::expected<std::unique_ptr<H264DecodeSession>, int> H264DecodeSession::create(
     context->thread_type = FF_THREAD_SLICE;
     context->thread_count = 0;
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // The camera is an outside peer: its pictures are refused past the studio's largest size.
+    context->max_pixels = std::int64_t(kMaxCameraPictureSide * kMaxCameraPictureSide);
     if (const int status = avcodec_open2(context.get(), codec, nullptr); status < 0) {
         return tl::unexpected(status);
     }

@@ -27,7 +27,7 @@ std::shared_ptr<RTSPClient> RTSPClient::create(const std::string& urlString, Mai
 
 RTSPClient::RTSPClient(const std::string& urlString, MainQueue& scheduler, FrameHandler onFrame)
     : scheduler_(scheduler), onFrame_(std::move(onFrame)), url_(RTSPUrl::parse(urlString)) {
-    video_ = std::make_unique<RTSPVideoDecoder>([this](PixelBufferRef picture) {
+    video_ = std::make_unique<RTSPVideoDecoder>(url_.host, [this](PixelBufferRef picture) {
         if (onFrame_) onFrame_(std::move(picture));
     });
 }
@@ -54,9 +54,9 @@ void RTSPClient::start() {
 
 void RTSPClient::stop() {
     video_->invalidate();
-    queue_.async([weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->teardown();
-    });
+    // Done before returning, so that the owner may release the client and then end the scheduler:
+    // work still queued here may otherwise reach the scheduler after both are gone.
+    queue_.sync([this] { teardown(); });
 }
 
 MainQueue::Token RTSPClient::after(double seconds, std::function<void(RTSPClient&)> step) {

@@ -22,9 +22,9 @@ namespace qm {
 // An RTSP/1.0 client for one camera: one TCP connection, OPTIONS, DESCRIBE, SETUP (the video
 // track, interleaved on the same connection), PLAY, GET_PARAMETER every 25 s, and a reconnect
 // 4 s after any failure, for as long as it is not stopped. Every field lives on `queue_`
-// ("Quillmarrow.RTSP"); `start` and `stop` only post work there. The reconnect delay and the
-// keep-alive come from `scheduler`, whose work hops onto the queue; callbacks hold the client
-// weakly. Pictures reach `onFrame` on the decode thread.
+// ("Quillmarrow.RTSP"); `start` posts work there and `stop` runs its teardown there. The reconnect
+// delay and the keep-alive come from `scheduler`, whose work hops onto the queue; callbacks hold
+// the client weakly. Pictures reach `onFrame` on the decode thread.
 class RTSPClient : public std::enable_shared_from_this<RTSPClient> {
   public:
     using FrameHandler = std::function<void(PixelBufferRef)>;
@@ -39,7 +39,8 @@ class RTSPClient : public std::enable_shared_from_this<RTSPClient> {
     RTSPClient& operator=(const RTSPClient&) = delete;
 
     void start();
-    // Once it returns, no picture is delivered; the connection closes on the queue.
+    // Once it returns, no picture is delivered, the connection is closed and the client makes no
+    // further use of the scheduler. Waits for the work already on the queue.
     void stop();
 
     const RTSPUrl& url() const { return url_; }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "sources/rtsp/H264DecodeSession.h"
@@ -15,12 +16,15 @@ namespace qm {
 // The video path of one RTSP client: RTP packets in, BGRA pictures out on the decode thread.
 // The format description is made from the parameter sets at the first marker bit after both
 // are known, and made again (with a new decoder) at the next marker bit after an in-band
-// change; sets from a session description replace the stored ones but keep the decoder. Used
-// on the client's queue; `invalidate` may be called from any thread.
+// change; sets from a session description replace the stored ones but keep the decoder. A
+// stream whose pictures are larger than the studio takes is refused before anything is made for
+// it, with one log line per parameter set. Used on the client's queue; `invalidate` may be called
+// from any thread.
 class RTSPVideoDecoder {
   public:
-    explicit RTSPVideoDecoder(RTSPDecodeThread::FrameHandler onFrame)
-        : thread_(std::move(onFrame)) {}
+    // `host` names the camera in log lines.
+    RTSPVideoDecoder(std::string host, RTSPDecodeThread::FrameHandler onFrame)
+        : host_(std::move(host)), thread_(std::move(onFrame)) {}
 
     void handleRTP(std::span<const std::uint8_t> packet);
     void resetConnection() { depacketizer_.resetConnection(); }
@@ -37,8 +41,12 @@ class RTSPVideoDecoder {
   private:
     void decodeAccessUnit(const std::vector<NalUnit>& units);
     void createDecoder();
+    // True, logged once per set, when `sps` declares pictures larger than the studio takes.
+    bool refusesPictureSize(const NalUnit& sps);
 
+    const std::string host_;
     H264Depacketizer depacketizer_;
+    std::optional<NalUnit> refusedSps_;
     std::optional<std::vector<std::uint8_t>> formatDesc_;
     std::shared_ptr<H264DecodeSession> decoder_;
     std::size_t decodersMade_ = 0;

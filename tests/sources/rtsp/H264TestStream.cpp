@@ -30,18 +30,23 @@ std::vector<NalUnit> splitAnnexB(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-std::vector<std::vector<NalUnit>> encodeH264Stream(int width, int height, int frames) {
-    auto encoder = ffmpeg::openEncoder("libx264",
-                                       [&](AVCodecContext& c) {
-                                           c.width = width;
-                                           c.height = height;
-                                           c.pix_fmt = AV_PIX_FMT_YUV420P;
-                                           c.time_base = {1, 30};
-                                           c.framerate = {30, 1};
-                                           c.gop_size = 30;
-                                           c.max_b_frames = 0;
-                                       },
-                                       {{"preset", "ultrafast"}, {"tune", "zerolatency"}});
+std::vector<std::vector<NalUnit>> encodeH264Stream(int width, int height, int frames,
+                                                   const std::string& x264Params) {
+    std::vector<std::pair<std::string, std::string>> options = {{"preset", "ultrafast"},
+                                                                {"tune", "zerolatency"}};
+    if (!x264Params.empty()) options.emplace_back("x264-params", x264Params);
+    auto encoder = ffmpeg::openEncoder(
+        "libx264",
+        [&](AVCodecContext& c) {
+            c.width = width;
+            c.height = height;
+            c.pix_fmt = AV_PIX_FMT_YUV420P;
+            c.time_base = {1, 30};
+            c.framerate = {30, 1};
+            c.gop_size = 30;
+            c.max_b_frames = 0;
+        },
+        options);
     if (!encoder) {
         ADD_FAILURE() << encoder.error();
         return {};

@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "LockedManualMainQueue.h"
 #include "LogCapture.h"
 #include "ScriptedRtspServer.h"
 #include "WaitUntil.h"
+#include "sources/RTSPSource.h"
 #include "sources/rtsp/RTSPClient.h"
 
 namespace qm {
@@ -315,6 +319,87 @@ TEST_F(RTSPClientTest, AUrlWithControlCharactersNeverConnects) {
     }));
     EXPECT_EQ(server_.connectionCount(), 0u);
     for (const auto& line : test::LogCapture::lines()) EXPECT_EQ(line.find("pw"), line.npos);
+}
+
+// A scheduler that can hold the client's posts at a gate, and counts every call that reaches it
+// once it is sealed: what the owner of a real main queue does when it destroys that queue.
+class GatedScheduler final : public MainQueue {
+  public:
+    explicit GatedScheduler(MainQueue& inner) : inner_(inner) {}
+    Token post(std::function<void()> work) override { return postAfter(0, std::move(work)); }
+    Token postAfter(double seconds, std::function<void()> work) override {
+        noteCall();
+        {
+            std::unique_lock guard(lock_);
+            ++held_;
+            changed_.notify_all();
+            changed_.wait(guard, [&] { return open_; });
+            --held_;
+        }
+        return inner_.postAfter(seconds, std::move(work));
+    }
+    void cancel(Token token) override {
+        noteCall();
+        inner_.cancel(token);
+    }
+
+    void close() { setOpen(false); }
+    void open() { setOpen(true); }
+    bool waitForHeldPost() {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(5), [&] { return held_ > 0; });
+    }
+    void seal() { sealed_ = true; }
+    int callsAfterSeal() const { return callsAfterSeal_; }
+
+  private:
+    void noteCall() {
+        if (sealed_) ++callsAfterSeal_;
+    }
+    void setOpen(bool open) {
+        std::lock_guard guard(lock_);
+        open_ = open;
+        changed_.notify_all();
+    }
+
+    MainQueue& inner_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = true;  // guarded by lock_
+    int held_ = 0;      // guarded by lock_
+    std::atomic<bool> sealed_{false};
+    std::atomic<int> callsAfterSeal_{0};
+};
+
+// The application ends its main queue after its sources: a client whose last work still ran on
+// its own queue after the source let it go used a queue that no longer existed.
+TEST(RTSPSourceLifetimeTest, OnceStoppedAndDestroyedTheSourceLeavesNothingToRunOnTheMainQueue) {
+    ManualHostClock clock;
+    test::LockedManualMainQueue manual(clock);
+    GatedScheduler scheduler(manual);
+    ScriptedRtspServer server;
+    auto source =
+        std::make_unique<RTSPSource>("rtsp:camera", "Camera", server.url(), scheduler, clock);
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(server.request(0));
+    // The camera goes away; the client's reconnect is held on its way to the main queue, so the
+    // client's queue is busy while the source stops.
+    scheduler.close();
+    server.dropConnection();
+    ASSERT_TRUE(scheduler.waitForHeldPost());
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        scheduler.open();
+    });
+    source->stop();
+    source.reset();
+    scheduler.seal();
+    opener.join();
+    EXPECT_FALSE(test::waitUntil([&] { return scheduler.callsAfterSeal() > 0; },
+                                 std::chrono::milliseconds(300)));
+    manual.advance(60);
+    EXPECT_EQ(scheduler.callsAfterSeal(), 0);
+    EXPECT_EQ(server.connectionCount(), 1u);
 }
 
 // The reconnect delay on the real clock and the Qt main queue.

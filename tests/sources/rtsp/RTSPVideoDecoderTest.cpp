@@ -5,8 +5,10 @@
 #include <random>
 
 #include "H264TestStream.h"
+#include "LogCapture.h"
 #include "RtpPackets.h"
 #include "WaitUntil.h"
+#include "sources/rtsp/H264PictureSize.h"
 #include "sources/rtsp/H264Samples.h"
 #include "sources/rtsp/RTSPVideoDecoder.h"
 
@@ -80,7 +82,7 @@ TEST(RTSPVideoDecoderTest, InBandParameterSetsGiveOpaqueBgraPicturesOfTheStreams
     const auto stream = test::encodeH264Stream(320, 180, 6);
     ASSERT_EQ(stream.size(), 6u);
     PictureLog pictures;
-    RTSPVideoDecoder decoder(pictures.handler());
+    RTSPVideoDecoder decoder("camera.local", pictures.handler());
     feed(decoder, stream, true, 300);  // small packets: the IDR arrives in FU-A fragments
     ASSERT_TRUE(test::waitUntil([&] { return pictures.count() == 6; }));
     for (const auto& size : pictures.sizes()) EXPECT_EQ(size, std::make_pair(320, 180));
@@ -92,7 +94,7 @@ TEST(RTSPVideoDecoderTest, InBandParameterSetsGiveOpaqueBgraPicturesOfTheStreams
 TEST(RTSPVideoDecoderTest, WithoutParameterSetsNothingIsDecodedUntilTheyArrive) {
     const auto stream = test::encodeH264Stream(160, 96, 4);
     PictureLog pictures;
-    RTSPVideoDecoder decoder(pictures.handler());
+    RTSPVideoDecoder decoder("camera.local", pictures.handler());
     feed(decoder, stream, false);
     EXPECT_EQ(decoder.decodersMade(), 0u);
 
@@ -107,7 +109,7 @@ TEST(RTSPVideoDecoderTest, AnInBandSpsChangeMakesANewDecoderAtTheNextMarker) {
     const auto first = test::encodeH264Stream(320, 180, 3);
     const auto second = test::encodeH264Stream(176, 144, 3);
     PictureLog pictures;
-    RTSPVideoDecoder decoder(pictures.handler());
+    RTSPVideoDecoder decoder("camera.local", pictures.handler());
     feed(decoder, first);
     feed(decoder, second);
     ASSERT_TRUE(test::waitUntil([&] { return pictures.count() == 6; }));
@@ -120,7 +122,7 @@ TEST(RTSPVideoDecoderTest, AnInBandSpsChangeMakesANewDecoderAtTheNextMarker) {
 TEST(RTSPVideoDecoderTest, SetsFromALaterDescribeKeepTheDecoder) {
     const auto stream = test::encodeH264Stream(160, 96, 3);
     PictureLog pictures;
-    RTSPVideoDecoder decoder(pictures.handler());
+    RTSPVideoDecoder decoder("camera.local", pictures.handler());
     feed(decoder, stream);
     ASSERT_TRUE(test::waitUntil([&] { return pictures.count() == 3; }));
 
@@ -135,7 +137,7 @@ TEST(RTSPVideoDecoderTest, SetsFromALaterDescribeKeepTheDecoder) {
 TEST(RTSPVideoDecoderTest, DamagedAndRandomUnitsAreDroppedWithoutACrash) {
     const auto stream = test::encodeH264Stream(160, 96, 4);
     PictureLog pictures;
-    RTSPVideoDecoder decoder(pictures.handler());
+    RTSPVideoDecoder decoder("camera.local", pictures.handler());
     feed(decoder, {stream.front()});
     std::mt19937 random(7);
     for (int i = 0; i < 200; ++i) {
@@ -153,6 +155,77 @@ TEST(RTSPVideoDecoderTest, DamagedAndRandomUnitsAreDroppedWithoutACrash) {
         feed(decoder, stream);
         return pictures.count() >= before + 4;
     }));
+}
+
+TEST(RTSPVideoDecoderTest, PicturesLargerThanTheStudioTakesAreRefusedBeforeAnyDecoder) {
+    struct Case {
+        int width, height;
+        const char* refusal;  // null: shown
+    };
+    const Case cases[] = {
+        {8192, 16, nullptr},
+        {16, 8192, nullptr},
+        {8190, 18, nullptr},  // 8192 in whole macroblocks
+        {8208, 16,
+         "RTSP camera camera.local sends pictures of 8208×16, larger than the "
+         "8192×8192 the studio takes; its video is refused"},
+        {16, 8224,
+         "RTSP camera camera.local sends pictures of 16×8224, larger than the "
+         "8192×8192 the studio takes; its video is refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto stream = test::encodeH264Stream(c.width, c.height, 2);
+        test::LogCapture log;
+        PictureLog pictures;
+        RTSPVideoDecoder decoder("camera.local", pictures.handler());
+        feed(decoder, stream);
+        feed(decoder, stream);
+        if (!c.refusal) {
+            ASSERT_TRUE(test::waitUntil([&] { return pictures.count() == 4; }));
+            EXPECT_EQ(pictures.sizes().back(), std::make_pair(c.width, c.height));
+            EXPECT_TRUE(log.lines().empty());
+            continue;
+        }
+        EXPECT_EQ(decoder.decodersMade(), 0u);
+        EXPECT_EQ(pictures.count(), 0u);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.refusal}) << "one line per stream";
+    }
+}
+
+TEST(H264PictureSizeTest, TheSizeIsReadFromEveryKindOfParameterSet) {
+    struct Case {
+        const char* settings;  // x264's
+        int width, height;
+        H264PictureSize coded;
+    };
+    const Case cases[] = {
+        {"", 320, 180, {320, 192}},
+        {"cabac=1:8x8dct=1:cqm=jvt", 176, 144, {176, 144}},  // High, with scaling matrices
+        {"interlaced=1", 320, 240, {320, 256}},              // frames of two fields
+        {"bframes=2:b-pyramid=normal", 640, 360, {640, 368}},
+        {"", 8208, 16, {8208, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const auto stream = test::encodeH264Stream(c.width, c.height, 1, c.settings);
+        EXPECT_EQ(codedPictureSize(unitOfType(stream, 7)), c.coded);
+    }
+    const NalUnit sps = unitOfType(test::encodeH264Stream(320, 180, 1), 7);
+    // A set cut before its size gives nothing; one cut after it still gives the size.
+    bool readOnce = false;
+    for (std::size_t size = 0; size <= sps.size(); ++size) {
+        SCOPED_TRACE(size);
+        const auto read =
+            codedPictureSize(NalUnit(sps.begin(), sps.begin() + std::ptrdiff_t(size)));
+        if (read) {
+            EXPECT_EQ(*read, (H264PictureSize{320, 192}));
+        }
+        EXPECT_TRUE(read || !readOnce) << "a shorter cut was read";
+        readOnce = readOnce || read;
+    }
+    EXPECT_TRUE(readOnce);
+    EXPECT_FALSE(codedPictureSize(unitOfType(test::encodeH264Stream(320, 180, 1), 8)));
 }
 
 TEST(RTSPVideoDecoderTest, ABackedUpDecoderSkipsToTheNextKeyFrame) {
@@ -193,7 +266,7 @@ TEST(RTSPVideoDecoderTest, ABackedUpDecoderSkipsToTheNextKeyFrame) {
 TEST(RTSPVideoDecoderTest, NoPictureArrivesAfterInvalidate) {
     const auto stream = test::encodeH264Stream(320, 180, 8);
     PictureLog pictures;
-    RTSPVideoDecoder decoder(pictures.handler());
+    RTSPVideoDecoder decoder("camera.local", pictures.handler());
     feed(decoder, stream);
     decoder.invalidate();
     const std::size_t atInvalidate = pictures.count();
