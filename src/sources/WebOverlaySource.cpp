@@ -1,8 +1,10 @@
 #include "sources/WebOverlaySource.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "base/SerialQueue.h"
+#include "platform/web/PageChannel.h"
 #include "platform/web/ProcessMemory.h"
 #include "sources/OverlayConfigScript.h"
 #include "sources/OverlayStore.h"
@@ -33,13 +35,15 @@ WebOverlaySource::WebOverlaySource(std::string id, std::string displayName,
       mainQueue_(mainQueue),
       clock_(clock),
       schema_(OverlayStore::params(htmlURL_)),
-      timer_(mainQueue, clock) {
+      timer_(mainQueue, clock),
+      memoryTimer_(mainQueue, clock) {
     for (const auto& param : schema_) config_[param.key] = param.defaultValue;
     for (const auto& [key, value] : saved) config_[key] = value;
 }
 
 WebOverlaySource::~WebOverlaySource() {
     timer_.stop();
+    memoryTimer_.stop();
     lifetime_.end();
     // A conversion that already runs finishes before this source's slot goes.
     convertQueue().sync([] {});
@@ -61,6 +65,7 @@ void WebOverlaySource::loadPage() {
     pageLoaded_ = true;
     startHost();
     restartTimer();
+    memoryTimer_.start(kMemoryCheckInterval, lifetime_.guard([this] { checkMemory(); }));
 }
 
 void WebOverlaySource::unpark() {
@@ -69,6 +74,7 @@ void WebOverlaySource::unpark() {
 
 void WebOverlaySource::teardown() {
     timer_.stop();
+    memoryTimer_.stop();
     pageLoaded_ = false;
     dropHost();
 }
@@ -125,22 +131,9 @@ void WebOverlaySource::capture() {
 
 void WebOverlaySource::checkHost() {
     const double now = clock_.now();
-    const char* why = nullptr;
     if ((snapshotting_ && now - snapshotAskedAt_ > kAnswerTimeout) ||
         (probing_ && now - probeAskedAt_ > kAnswerTimeout)) {
-        why = "the page stopped answering";
-    } else if (now - memoryCheckedAt_ >= kMemoryCheckInterval) {
-        memoryCheckedAt_ = now;
-        if (processTreeResidentBytes(host_->processId()) > memoryCap_) {
-            why = "the page passed its memory limit";
-        }
-    }
-    if (why) {
-        logSourceWarning("Web overlay \"" + displayName() + "\": " + why +
-                         "; its page host is ended and started again.");
-        dropHost();
-        hostStartedAt_ = now - kRestartSpacing;  // a new host at the next tick
-        return;
+        return endHost("the page stopped answering");
     }
     // A page spinning in a script still gets snapshots of its last picture; a script shows it.
     if (!probing_) {
@@ -149,6 +142,20 @@ void WebOverlaySource::checkHost() {
         host_->runJavaScript(QStringLiteral("0"),
                              lifetime_.guard([this](QJsonValue) { probing_ = false; }));
     }
+}
+
+void WebOverlaySource::checkMemory() {
+    // A page can allocate fast; the check runs often enough that it cannot grow far past the cap.
+    if (host_ && processTreeResidentBytes(host_->processId()) > memoryCap_) {
+        endHost("the page passed its memory limit");
+    }
+}
+
+void WebOverlaySource::endHost(const char* why) {
+    logSourceWarning("Web overlay \"" + displayName() + "\": " + why +
+                     "; its page host is ended and started again.");
+    dropHost();
+    hostStartedAt_ = clock_.now() - kRestartSpacing;  // a new host at the next tick
 }
 
 void WebOverlaySource::resizePage(double width, double height) {
@@ -161,7 +168,14 @@ void WebOverlaySource::resizePage(double width, double height) {
 
 void WebOverlaySource::pushConfig() {
     if (!host_ || schema_.empty()) return;
-    host_->runJavaScript(QString::fromStdString(overlayConfigScript(schema_, config_)), {});
+    const std::string script = overlayConfigScript(schema_, config_);
+    if (host_->runJavaScript(QString::fromStdString(script), {}) || !host_->isRunning()) return;
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f MiB", double(script.size()) / double(1 << 20));
+    logSourceWarning("Web overlay \"" + displayName() + "\": its parameter values (" + size +
+                     ") are larger than a page takes at once (" +
+                     std::to_string(PageChannel::kMaxMessageBytes >> 20) +
+                     " MiB); the page keeps its earlier values.");
 }
 
 void WebOverlaySource::replay() {

@@ -25,9 +25,10 @@ namespace qm {
 // latest frame. Parameter values reach the page through `applyQuillmarrowConfig` after every
 // load and every edit.
 //
-// A page host that dies, stops answering for 5 s or passes the memory cap is ended; the last frame
-// stays, one log line names the overlay, and a new host starts at a later tick, at most every 2 s.
-// Main thread only, except the conversion.
+// A page host that dies, stops answering for 5 s or passes the memory cap (checked every 250 ms,
+// whatever the snapshot rate) is ended; the last frame stays, one log line names the overlay, and
+// a new host starts at a later tick, at most every 2 s. Values too large to hand to the page are
+// not sent, and a log line says so. Main thread only, except the conversion.
 class WebOverlaySource final : public BaseSource, public ParkableSource, public TransitionSource {
   public:
     static constexpr double kLiveFPS = 15;
@@ -35,7 +36,7 @@ class WebOverlaySource final : public BaseSource, public ParkableSource, public 
     static constexpr double kRestartSpacing = 2;
     static constexpr double kAnswerTimeout = 5;
     static constexpr std::uint64_t kDefaultMemoryCap = 1ull << 30;
-    static constexpr double kMemoryCheckInterval = 1;
+    static constexpr double kMemoryCheckInterval = 0.25;
 
     WebOverlaySource(std::string id, std::string displayName, std::filesystem::path htmlURL,
                      const std::map<std::string, std::string>& saved, MainQueue& mainQueue,
@@ -80,6 +81,9 @@ class WebOverlaySource final : public BaseSource, public ParkableSource, public 
     void dropHost();
     void capture();
     void checkHost();
+    void checkMemory();
+    // Logs `why`, ends the page host and has a new one started at the next tick.
+    void endHost(const char* why);
 
     const std::filesystem::path htmlURL_;
     MainQueue& mainQueue_;
@@ -95,10 +99,10 @@ class WebOverlaySource final : public BaseSource, public ParkableSource, public 
     double snapshotAskedAt_ = 0;
     bool probing_ = false;  // a script that shows the page still runs is on its way
     double probeAskedAt_ = 0;
-    double memoryCheckedAt_ = -1e9;
     double hostStartedAt_ = -1e9;
     std::unique_ptr<PageHostClient> host_;
     MainQueueTimer timer_;
+    MainQueueTimer memoryTimer_;
     Lifetime lifetime_;
 };
 

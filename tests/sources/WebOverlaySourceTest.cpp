@@ -175,6 +175,40 @@ TEST_F(WebOverlaySourceTest, AKilledPageHostLeavesTheLastFrameThenANewHostTakesO
     source->stop();
 }
 
+TEST_F(WebOverlaySourceTest, ValuesTooLargeForThePageAreLoggedAndTheEarlierOnesStay) {
+    auto source = overlay(kBoxPage);
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(processUntil([&] { return showsBox(*source, 255, 0); }));
+    source->config()["color"] = "#00ff00";
+    source->pushConfig();
+    ASSERT_TRUE(processUntil([&] { return showsBox(*source, 0, 255); }));
+    const int calls = evaluate(*source, "window.calls").toInt();
+    test::LogCapture log;
+    const auto valueLength = [&] { return evaluate(*source, "window.lastLength || 0").toInt(); };
+    ASSERT_TRUE(evaluate(*source,
+                         "var apply = window.applyQuillmarrowConfig;"
+                         "window.applyQuillmarrowConfig = function(c) {"
+                         "  window.lastLength = c.color.length; apply(c); }; true")
+                    .toBool());
+
+    source->config()["color"] = std::string(3 << 20, 'a');  // large, but taken
+    source->pushConfig();
+    ASSERT_TRUE(processUntil([&] { return valueLength() == 3 << 20; }));
+    EXPECT_TRUE(log.lines().empty());
+
+    source->config()["color"] = std::string(5 << 20, 'b');
+    source->pushConfig();
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "Web overlay \"Test overlay\": its parameter values (5.0 MiB) are "
+                               "larger than a page takes at once (4 MiB); the page keeps its "
+                               "earlier values."});
+    processUntil([] { return false; }, 300ms);
+    EXPECT_EQ(valueLength(), 3 << 20);
+    EXPECT_EQ(evaluate(*source, "window.calls").toInt(), calls + 1);
+    EXPECT_TRUE(source->pageHost() && source->pageHost()->isRunning()) << "the host stays";
+    source->stop();
+}
+
 TEST_F(WebOverlaySourceTest, TheCountdownStarterShowsItsTitleAndTime) {
     auto source = overlay(OverlayTemplates::countdown(5, "Starting Soon"), "countdown.html");
     ASSERT_TRUE(source->start());
@@ -239,6 +273,40 @@ TEST(WebOverlaySnapshotClockTest, OneSnapshotAtATimeEveryFifteenthLiveAndHalfSec
         settle();
     }
     source.teardown();
+}
+
+// A page can take memory far faster than snapshots are taken while idle: its host's memory is
+// checked every 250 ms at either snapshot rate.
+TEST(WebOverlayMemoryCheckTest, APageHostPastItsCapIsEndedWithinAQuarterSecond) {
+    test::pageHostApplication();
+    test::TempDir folder;
+    test::writeFile(folder / "page.html", kBoxPage);
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "live" : "idle");
+        ManualHostClock clock;
+        test::LockedManualMainQueue queue(clock);
+        WebOverlaySource source("overlay:test", "Test overlay", folder / "page.html", {}, queue,
+                                clock);
+        source.setActive(active);
+        ASSERT_TRUE(source.start());
+        queue.runDue();
+        ASSERT_TRUE(
+            processUntil([&] { return source.pageHost() && source.pageHost()->isRunning(); }));
+        queue.advance(0.3);
+        ASSERT_TRUE(source.pageHost()) << "under its cap the host stays";
+
+        test::LogCapture log;
+        const qint64 first = source.pageHost()->processId();
+        source.setMemoryCap(1);  // every page host is past it from now on
+        queue.advance(0.25);
+        // Live, a new host may already be starting at the next snapshot tick.
+        EXPECT_TRUE(!source.pageHost() || source.pageHost()->processId() != first);
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_NE(log.lines()[0].find("Test overlay\": the page passed its memory limit"),
+                  std::string::npos)
+            << log.lines()[0];
+        source.teardown();
+    }
 }
 
 TEST(OverlayConfigScriptTest, ValuesAreWrittenAsTheirTypesSay) {

@@ -168,8 +168,8 @@ void PageHostClient::requestSnapshot(QJsonObject message, std::size_t offset, st
     if (!send(message)) fail(snapshots_, id, std::nullopt);
 }
 
-void PageHostClient::runJavaScript(const QString& script, std::function<void(QJsonValue)> done) {
-    requestScript({{"op", "run"}, {"script", script}}, std::move(done));
+bool PageHostClient::runJavaScript(const QString& script, std::function<void(QJsonValue)> done) {
+    return requestScript({{"op", "run"}, {"script", script}}, std::move(done));
 }
 
 void PageHostClient::runJavaScriptInView(int view, const QString& script,
@@ -177,15 +177,17 @@ void PageHostClient::runJavaScriptInView(int view, const QString& script,
     requestScript({{"op", "run"}, {"view", view}, {"script", script}}, std::move(done));
 }
 
-void PageHostClient::requestScript(QJsonObject message, std::function<void(QJsonValue)> done) {
+bool PageHostClient::requestScript(QJsonObject message, std::function<void(QJsonValue)> done) {
     if (!running_) {
         if (done) done(QJsonValue(QJsonValue::Undefined));
-        return;
+        return false;
     }
     const double id = nextId();
     message.insert("id", id);
     if (done) scripts_[id] = std::move(done);
-    if (!send(message)) fail(scripts_, id, QJsonValue(QJsonValue::Undefined));
+    if (send(message)) return true;
+    fail(scripts_, id, QJsonValue(QJsonValue::Undefined));
+    return false;
 }
 
 void PageHostClient::viewState(int view, std::function<void(QJsonObject)> done) {

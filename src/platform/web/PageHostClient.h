@@ -76,8 +76,10 @@ class PageHostClient : public QObject {
     std::uint64_t snapshotsAsked() const { return snapshotsAsked_; }
 
     void snapshot(bool afterPaint, std::function<void(std::optional<Snapshot>)> done);
-    // `done` gets the script's result, or undefined when the host ends first.
-    void runJavaScript(const QString& script, std::function<void(QJsonValue)> done);
+    // `done` gets the script's result, or undefined when the host ends first. False, with
+    // `done` answered at once, when nothing was sent: the host is not running, or the script is
+    // larger than one message to the host carries.
+    bool runJavaScript(const QString& script, std::function<void(QJsonValue)> done);
     void resize(QSize size);
     void reload();
 
@@ -118,7 +120,7 @@ class PageHostClient : public QObject {
     };
     void requestSnapshot(QJsonObject message, std::size_t offset, std::size_t capacity,
                          std::function<void(std::optional<Snapshot>)> done);
-    void requestScript(QJsonObject message, std::function<void(QJsonValue)> done);
+    bool requestScript(QJsonObject message, std::function<void(QJsonValue)> done);
     bool send(const QJsonObject& message);
     void handle(const QJsonObject& message);
     void handleSnapshot(const QJsonObject& message);
