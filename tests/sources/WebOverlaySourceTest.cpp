@@ -81,7 +81,8 @@ TEST_F(WebOverlaySourceTest, FramesAreTransparentBgraAndAPushedValueChangesThePa
     const auto buffer = source->latestPixelBuffer();
     EXPECT_EQ(buffer->width(), 1920);
     EXPECT_EQ(buffer->height(), 1080);
-    EXPECT_GE(evaluate(*source, "window.calls").toInt(), 1);  // after the load
+    // After the load, which may end a moment after the first picture.
+    EXPECT_TRUE(processUntil([&] { return evaluate(*source, "window.calls").toInt() >= 1; }));
 
     source->config()["color"] = "#00ff00";
     source->pushConfig();
