@@ -106,6 +106,34 @@ TEST_F(HotkeyManagerX11Test, APressRunsItsActionOnceAndAReleaseOrAHeldKeyNothing
     EXPECT_EQ(fired, 2);
 }
 
+// Only the key that started the grab ends it: a key pressed after it and released after it
+// reports its release to whichever window has the focus.
+TEST_F(HotkeyManagerX11Test, HotKeysPressedOverEachOtherFireAgainAtTheirNextPress) {
+    int m = 0, p = 0;
+    manager_.registerHotkey(kMKey, kControlOptionCommand, counter(m));
+    manager_.registerHotkey(kPKey, kControlOptionCommand, counter(p));
+    struct Row {
+        const char* order;
+        int m, p;
+    };
+    const Row rows[] = {
+        {"keydown m keydown p keyup m keyup p", 1, 1},
+        {"keydown m keydown p keyup p keyup m", 2, 2},
+        {"keydown p keydown m keyup p keyup m", 3, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.order);
+        xdotool(std::string("keydown ctrl+alt+super ") + row.order + " keyup ctrl+alt+super");
+        EXPECT_TRUE(test::processEventsUntil([&] { return m == row.m && p == row.p; }, 20));
+    }
+    for (const char* key : {"p", "m"}) {
+        SCOPED_TRACE(key);
+        xdotool(std::string("key ctrl+alt+super+") + key);
+    }
+    EXPECT_TRUE(test::processEventsUntil([&] { return m == 4 && p == 4; }, 20))
+        << "m " << m << ", p " << p;
+}
+
 TEST_F(HotkeyManagerX11Test, TheCombinationStillFiresWithCapsLockOn) {
     int fired = 0;
     manager_.registerHotkey(kPKey, kControlOptionCommand, counter(fired));

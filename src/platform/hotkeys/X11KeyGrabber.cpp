@@ -185,12 +185,41 @@ void X11KeyGrabber::handle(xcb_generic_event_t* event) {
         }
         case XCB_KEY_RELEASE:
             held_.erase(reinterpret_cast<xcb_key_release_event_t*>(event)->detail);
+            keepKeyboardWhileKeysAreHeld();
             return;
         case XCB_MAPPING_NOTIFY:
             keyboardMapChanged(event);
             return;
         default:
             return;
+    }
+}
+
+// A key grab ends when the key that started it is released; the release of a key pressed
+// during it would then go to the focused window, and that key would count as held for ever.
+// While such keys are down the keyboard stays grabbed, so that their releases come here.
+void X11KeyGrabber::keepKeyboardWhileKeysAreHeld() {
+    auto c = x_->get();
+    if (!held_.empty() && !keyboardGrabbed_) {
+        auto grabbed = xcbReply(
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 1, x_->root(), XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        keyboardGrabbed_ = grabbed && grabbed->status == XCB_GRAB_STATUS_SUCCESS;
+        if (!keyboardGrabbed_) held_.clear();  // their releases cannot be seen
+    }
+    if (!held_.empty()) {
+        // Keys released before the grab took hold are up already.
+        auto keymap = xcbReply(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        std::erase_if(held_, [&](xcb_keycode_t code) {
+            return !keymap || !(keymap->keys[code / 8] & (1u << (code % 8)));
+        });
+    }
+    if (held_.empty() && keyboardGrabbed_) {
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        keyboardGrabbed_ = false;
     }
 }
 

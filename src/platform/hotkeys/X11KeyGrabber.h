@@ -19,8 +19,10 @@ class X11Connection;
 // Global hot keys as passive key grabs on the root window, over a connection of its own, read on
 // the main thread through a socket notifier (whatever Qt platform plugin runs). Each combination
 // is grabbed plain and with Caps Lock and Num Lock, so the locks do not disable it. Detectable
-// auto-repeat is turned on so that a held key reports one press until it is released. A change
-// of the keyboard map looks the keys up and grabs them again. Main thread only.
+// auto-repeat is turned on so that a held key reports one press until it is released; keys are
+// held by key code, and the keyboard stays grabbed while keys pressed during a grab outlast the
+// key that started it. A change of the keyboard map looks the keys up and grabs them again. Main
+// thread only.
 class X11KeyGrabber final : public GlobalKeyGrabber {
   public:
     // An empty name means DISPLAY. Without a display every grab fails (and says so once in the
@@ -49,6 +51,7 @@ class X11KeyGrabber final : public GlobalKeyGrabber {
     void processEvents(bool queuedOnly);
     void handle(xcb_generic_event_t* event);
     void keyboardMapChanged(xcb_generic_event_t* event);
+    void keepKeyboardWhileKeysAreHeld();
 
     std::unique_ptr<X11Connection> x_;
     _XCBKeySymbols* symbols_ = nullptr;
@@ -56,6 +59,7 @@ class X11KeyGrabber final : public GlobalKeyGrabber {
     std::uint16_t altMask_ = 0, superMask_ = 0, numLockMask_ = 0;
     std::vector<Grab> grabs_;
     std::set<xcb_keycode_t> held_;
+    bool keyboardGrabbed_ = false;  // grabbed as a whole, until every key in held_ is up
     std::function<void(KeyCombination)> handler_;
 };
 
