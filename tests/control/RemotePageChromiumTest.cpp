@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include "HeadlessChromium.h"
 #include "QtEvents.h"
@@ -101,6 +102,38 @@ TEST_F(RemotePageChromiumTest, ThePageGoesLiveFiresTilesAndReconnects) {
     start(server_);
     EXPECT_EQ(browser_->waitFor(page, "document.getElementById('status').textContent", "live"),
               "live");
+}
+
+// Whatever a browser fetches besides the page without the token does not lock the phone out.
+TEST_F(RemotePageChromiumTest, LoadingThePageAgainAndAgainNeverLocksItOut) {
+    const auto page = browser_->openPage(pageURL());
+    ASSERT_FALSE(page.empty());
+    // The mark is gone once the reload has replaced the document.
+    const char* loaded =
+        "(window.marked ? 'old' : document.readyState) + ' ' + "
+        "document.getElementById('status').textContent";
+    for (int load = 1; load <= 5; ++load) {
+        SCOPED_TRACE(load);
+        ASSERT_EQ(browser_->waitFor(page, loaded, "complete live"), "complete live");
+        if (load < 5) {
+            ASSERT_TRUE(browser_->evaluate(page, "window.marked = 1, location.reload(), 1"));
+        }
+    }
+    test::processEventsFor(1);  // for any request after the last load
+
+    QTcpSocket sixth;
+    sixth.connectToHost(QHostAddress::LocalHost, server_.httpPort());
+    ASSERT_TRUE(sixth.waitForConnected(5000));
+    sixth.write(QByteArray::fromStdString("GET /?k=" + token_ + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    QByteArray answer;
+    test::processEventsUntil(
+        [&] {
+            sixth.waitForReadyRead(20);
+            answer += sixth.readAll();
+            return sixth.state() != QAbstractSocket::ConnectedState;
+        },
+        10);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(100).toStdString();
 }
 
 TEST_F(RemotePageChromiumTest, APageOfAnotherOriginCannotOpenTheWebSocket) {

@@ -88,18 +88,51 @@ class RemoteServerTest : public ::testing::Test {
         ASSERT_NE(server_.webSocketPort(), 0);
     }
 
+    // A connection to `port` from `source`, one of the loopback addresses.
+    static std::unique_ptr<QTcpSocket> connectFrom(const QString& source, quint16 port) {
+        auto socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(socket->bind(QHostAddress(source)));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(socket->waitForConnected(20000));
+        return socket;
+    }
+    // Whether the server closes `socket` within `seconds` of real time.
+    static bool closedWithin(QTcpSocket& socket, double seconds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (socket.state() == QAbstractSocket::ConnectedState &&
+               std::chrono::steady_clock::now() < deadline) {
+            socket.waitForReadyRead(20);
+            socket.readAll();
+        }
+        return socket.state() != QAbstractSocket::ConnectedState;
+    }
+    // A WebSocket upgraded over a connection from `source`; null when the server refused it.
+    std::unique_ptr<QTcpSocket> webSocketFrom(const QString& source) {
+        auto socket = connectFrom(source, server_.webSocketPort());
+        socket->write(kUpgrade);
+        QByteArray answer;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!answer.contains("\r\n\r\n") && std::chrono::steady_clock::now() < deadline &&
+               socket->state() == QAbstractSocket::ConnectedState) {
+            socket->waitForReadyRead(20);
+            answer += socket->readAll();
+        }
+        if (!answer.startsWith("HTTP/1.1 101")) return nullptr;
+        return socket;
+    }
+
     // Sends the pieces `gap` apart and reads until the server closes.
     HttpAnswer request(const std::vector<QByteArray>& pieces,
-                       std::chrono::milliseconds gap = std::chrono::milliseconds(0)) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, server_.httpPort());
-        EXPECT_TRUE(socket.waitForConnected(20000));
+                       std::chrono::milliseconds gap = std::chrono::milliseconds(0),
+                       const QString& source = "127.0.0.1") {
+        auto socket = connectFrom(source, server_.httpPort());
         for (const auto& piece : pieces) {
-            socket.write(piece);
-            socket.waitForBytesWritten(5000);
+            socket->write(piece);
+            socket->waitForBytesWritten(5000);
             if (gap.count()) std::this_thread::sleep_for(gap);
         }
-        return readToClose(socket);
+        return readToClose(*socket);
     }
     static HttpAnswer readToClose(QTcpSocket& socket) {
         HttpAnswer answer;
@@ -126,6 +159,9 @@ class RemoteServerTest : public ::testing::Test {
         ASSERT_TRUE(client.waitMessages(1));
     }
 
+    static constexpr const char* kUpgrade =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     const std::thread::id mainThread_ = std::this_thread::get_id();
     const std::string token_ = makeRemoteToken();
     ManualHostClock clock_;
@@ -359,16 +395,107 @@ TEST_F(RemoteServerTest, WebSocketLimits) {
     }
     {
         SCOPED_TRACE("seventeen clients");
-        std::vector<std::unique_ptr<Client>> clients;
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int i = 0; i < 16; ++i) {
-            clients.push_back(std::make_unique<Client>());
-            ASSERT_TRUE(clients.back()->open(server_.webSocketPort()));
+            clients.push_back(webSocketFrom("127.0.0." + QString::number(2 + i / 8)));
+            ASSERT_TRUE(clients.back()) << i;
         }
-        Client seventeenth;
-        EXPECT_FALSE(seventeenth.open(server_.webSocketPort()));
-        test::processEventsFor(0.1);
-        for (const auto& client : clients) EXPECT_FALSE(client->closed);
+        EXPECT_FALSE(webSocketFrom("127.0.0.4"));
+        for (const auto& client : clients) EXPECT_FALSE(closedWithin(*client, 0.01));
     }
+}
+
+TEST_F(RemoteServerTest, OnlyAWrongTokenCountsAsAFailedAttempt) {
+    // What a browser asks for besides the page, and requests that carry no token at all.
+    for (int load = 0; load < 3; ++load) {
+        for (const char* target : {"/favicon.ico", "/", "/apple-touch-icon.png?x=1"}) {
+            ASSERT_EQ(request({get(target)}).status(), 403);
+        }
+        ASSERT_EQ(request({"garbage\r\n\r\n"}).status(), 403);
+    }
+    const QByteArray right = get("/?k=" + QByteArray::fromStdString(token_));
+    EXPECT_EQ(request({right}).status(), 200);
+
+    // A wrong token counts, in the query of any path.
+    for (const char* target :
+         {"/?k=", "/?k=wrong", "/favicon.ico?k=x", "/?a=1&k=wrong", "/?k=AAAAAAAAAAAAAAAAAAAAAA"}) {
+        ASSERT_EQ(request({get(target)}).status(), 403) << target;
+    }
+    EXPECT_TRUE(request({right}).bytes.isEmpty()) << "locked out";
+}
+
+TEST_F(RemoteServerTest, BeforeAuthorisingAnyOtherMessageClosesAndCountsAsAFailure) {
+    for (const char* message :
+         {"not json", "[1,2]", R"({"type":"fire","id":"A"})", R"({"auth":123})", "{}"}) {
+        SCOPED_TRACE(message);
+        Client client;
+        ASSERT_TRUE(client.open(server_.webSocketPort()));
+        client.send(message);
+        EXPECT_TRUE(client.waitClosed());
+    }
+    test::processEventsFor(0.1);
+    EXPECT_TRUE(fired_.empty());
+    Client locked;
+    EXPECT_FALSE(locked.open(server_.webSocketPort())) << "five failures lock the peer out";
+}
+
+TEST_F(RemoteServerTest, AWebSocketHandshakeNotDoneInFiveSecondsIsClosed) {
+    const QByteArray upgrade(kUpgrade);
+    struct Row {
+        const char* name;
+        int bytesPerSecond;
+    };
+    for (const auto& row : {Row{"silent", 0}, Row{"a byte a second", 1}}) {
+        SCOPED_TRACE(row.name);
+        auto socket = connectFrom("127.0.0.1", server_.webSocketPort());
+        ASSERT_TRUE(timers_.waitForPending(2));  // the push timer and the handshake's limit
+        for (int second = 0; second < 5; ++second) {
+            if (row.bytesPerSecond) {
+                socket->write(upgrade.mid(second, 1));
+                socket->waitForBytesWritten(5000);
+            }
+            timers_.advance(second < 4 ? 1 : 0.9);
+        }
+        EXPECT_FALSE(closedWithin(*socket, 0.2));
+        timers_.advance(0.1);
+        EXPECT_TRUE(closedWithin(*socket, 20));
+    }
+    Client member;
+    authorise(member);
+}
+
+// Idle and half-open connections count too: a peer that holds sockets open uses up its share.
+TEST_F(RemoteServerTest, ConnectionsAreLimitedPerAddressAndInAll) {
+    const quint16 ports[] = {server_.httpPort(), server_.webSocketPort()};
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 8; ++i) idle.push_back(connectFrom("127.0.0.2", ports[i % 2]));
+    // Each has its time limit once the server has taken it in; the push timer is the other.
+    ASSERT_TRUE(timers_.waitForPending(1 + 8));
+    for (const auto port : ports) {
+        SCOPED_TRACE(port);
+        auto ninth = connectFrom("127.0.0.2", port);
+        EXPECT_TRUE(closedWithin(*ninth, 20));
+    }
+    for (const auto& socket : idle) EXPECT_FALSE(closedWithin(*socket, 0.01));
+    const QByteArray right = get("/?k=" + QByteArray::fromStdString(token_));
+    EXPECT_EQ(request({right}, {}, "127.0.0.3").status(), 200) << "other peers are served";
+
+    idle.pop_back();
+    EXPECT_TRUE(test::waitUntil([&] { return request({right}, {}, "127.0.0.2").status() == 200; }))
+        << "a place given back is taken again";
+
+    // Sixty-four connections in all, from as many peers as it takes.
+    for (int peer = 3; idle.size() < 64; ++peer) {
+        idle.push_back(connectFrom("127.0.0." + QString::number(peer), ports[peer % 2]));
+    }
+    ASSERT_TRUE(timers_.waitForPending(1 + 64));
+    for (const auto port : ports) {
+        auto another = connectFrom("127.0.0.99", port);
+        EXPECT_TRUE(closedWithin(*another, 20));
+    }
+    idle.clear();
+    EXPECT_TRUE(
+        test::waitUntil([&] { return request({right}, {}, "127.0.0.99").status() == 200; }));
 }
 
 }  // namespace

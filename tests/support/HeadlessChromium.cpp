@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "QtEvents.h"
@@ -27,23 +28,27 @@ bool HeadlessChromium::isInstalled() {
 HeadlessChromium::HeadlessChromium() {
     ensureCoreApplication();
     const std::string profile = "--user-data-dir=" + profile_.path().string();
-    const char* arguments[] = {kProgram,
-                               "--headless",
-                               "--no-sandbox",
-                               "--disable-gpu",
-                               "--no-first-run",
-                               "--disable-extensions",
-                               "--remote-debugging-address=127.0.0.1",
-                               "--remote-debugging-port=0",
-                               profile.c_str(),
-                               "about:blank",
-                               nullptr};
+    std::vector<const char*> arguments = {kProgram,
+                                          "--headless",
+                                          "--disable-gpu",
+                                          "--no-first-run",
+                                          "--disable-extensions",
+                                          "--disable-background-networking",
+                                          "--disable-component-update",
+                                          "--disable-sync",
+                                          "--remote-debugging-address=127.0.0.1",
+                                          "--remote-debugging-port=0",
+                                          profile.c_str()};
+    // Chromium's sandbox refuses to run as root.
+    if (geteuid() == 0) arguments.push_back("--no-sandbox");
+    arguments.push_back("about:blank");
+    arguments.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const int spawned = posix_spawnp(&pid_, kProgram, &actions, nullptr,
-                                     const_cast<char* const*>(arguments), environ);
+                                     const_cast<char* const*>(arguments.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         pid_ = -1;

@@ -4,17 +4,14 @@
 
 namespace qm {
 
-namespace {
-// An IPv4 peer on a dual-stack socket arrives as ::ffff:a.b.c.d; count it once.
-QString keyOf(const QHostAddress& address) {
+QString remotePeerKey(const QHostAddress& address) {
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
-}  // namespace
 
 void RemoteLockout::recordFailure(const QHostAddress& address) {
-    const QString key = keyOf(address);
+    const QString key = remotePeerKey(address);
     const double now = clock_.now();
     auto [peer, added] = peers_.try_emplace(key);
     if (added) {
@@ -34,7 +31,7 @@ void RemoteLockout::recordFailure(const QHostAddress& address) {
 }
 
 bool RemoteLockout::isLockedOut(const QHostAddress& address) {
-    auto peer = peers_.find(keyOf(address));
+    auto peer = peers_.find(remotePeerKey(address));
     return peer != peers_.end() && clock_.now() < peer->second.lockedUntil;
 }
 

@@ -9,6 +9,10 @@
 
 namespace qm {
 
+// The key a peer is counted under: an IPv4 peer on a dual-stack socket arrives as
+// ::ffff:a.b.c.d and counts as a.b.c.d.
+QString remotePeerKey(const QHostAddress& address);
+
 // Failed attempts per peer address: the fifth failure within a minute locks the address out for
 // a minute, right token or not. At most 256 addresses are remembered, the oldest dropped first.
 // Used on the remote server's thread only.

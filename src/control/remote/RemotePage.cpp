@@ -10,6 +10,7 @@ constexpr std::string_view kHead = R"html(<!DOCTYPE html>
 <html><head><meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no">
 <title>Quillmarrow Remote</title>
+<link rel="icon" href="data:,">
 <style>
 html,body{margin:0;background:#0b0b12;color:#eee;font-family:system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;-webkit-user-select:none;user-select:none}
 header{display:flex;justify-content:space-between;align-items:baseline;padding:14px 16px 6px;font-size:15px;font-weight:bold;color:#aaa}

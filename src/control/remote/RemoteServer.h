@@ -31,8 +31,9 @@ struct RemoteServerOptions {
 
 // Serves the remote control page and its WebSocket. The network work runs on the thread
 // "Quillmarrow.Remote"; the three closures run on the main thread through `mainQueue`. Only
-// requests and sockets that present the token (see RemoteToken.h) are served; five failures
-// within a minute lock a peer address out for a minute. The push timer and the time-outs come
+// requests and sockets that present the token (see RemoteToken.h) are served; five wrong tokens
+// or unauthorised messages within a minute lock a peer address out for a minute, and a peer holds
+// at most a few connections open (RemoteConnectionLimits.h). The push timer and the time-outs come
 // from `timers`, the lock-out clock is `clock`. The public interface is main-thread only;
 // `stop` and the starts return once the server thread has done them.
 class RemoteServer {

@@ -19,11 +19,12 @@ namespace {
 
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
 constexpr double kRequestSeconds = 5;
-constexpr int kHandshakeMilliseconds = 5000;
+constexpr double kHandshakeSeconds = 5;
 constexpr double kAuthoriseSeconds = 10;
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
 constexpr std::size_t kMaxClients = 16;
 constexpr double kPushSeconds = 1;
+constexpr double kAcceptRetrySeconds = 0.25;
 
 QByteArray httpResponse(bool authorised, std::string_view body) {
     QByteArray response = authorised ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 403 Forbidden\r\n";
@@ -96,6 +97,12 @@ void RemoteWorker::stop() {
         connection.socket->deleteLater();
     }
     httpConnections_.clear();
+    auto handshakes = std::move(handshakes_);
+    handshakes_.clear();
+    for (auto& [id, handshake] : handshakes) {
+        timers_.cancel(handshake.timeout);
+        if (handshake.socket) handshake.socket->disconnect(this);
+    }
     auto clients = std::move(clients_);
     clients_.clear();
     for (auto& client : clients) {
@@ -122,19 +129,49 @@ quint16 RemoteWorker::startHTTP(const QHostAddress& address, quint16 port, quint
         return 0;
     }
     connect(http_, &QTcpServer::newConnection, this, &RemoteWorker::acceptHTTP);
+    retryAfterAcceptErrors(http_);
     return http_->serverPort();
+}
+
+// A listener stops accepting after an error such as running out of descriptors; it would stay
+// shut after they are free again.
+void RemoteWorker::retryAfterAcceptErrors(QTcpServer* listener) {
+    connect(listener, &QTcpServer::acceptError, this, [this, listener] {
+        if (!acceptFailing_) {
+            qCWarning(lcControl).noquote()
+                << "The remote server cannot accept connections:" << listener->errorString()
+                << "- trying again.";
+        }
+        acceptFailing_ = true;
+        after(
+            kAcceptRetrySeconds,
+            [listener = QPointer<QTcpServer>(listener)](RemoteWorker&) {
+                if (listener) listener->resumeAccepting();
+            },
+            nullptr);
+    });
+}
+
+// A place under the limits for a new connection, or none: then it is closed at once.
+std::optional<RemoteConnectionSlot> RemoteWorker::admit(QTcpSocket* socket) {
+    acceptFailing_ = false;
+    std::optional<RemoteConnectionSlot> slot;
+    if (!lockout_.isLockedOut(socket->peerAddress())) slot = limits_.open(socket->peerAddress());
+    if (!slot) {
+        socket->abort();
+        socket->deleteLater();
+    }
+    return slot;
 }
 
 void RemoteWorker::acceptHTTP() {
     while (auto* socket = http_->nextPendingConnection()) {
-        if (lockout_.isLockedOut(socket->peerAddress())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        auto slot = admit(socket);
+        if (!slot) continue;
         const auto id = nextID_++;
         auto& connection = httpConnections_[id];
         connection.socket = socket;
+        connection.slot = std::move(*slot);
         after(
             kRequestSeconds,
             [id](RemoteWorker& self) {
@@ -171,17 +208,18 @@ void RemoteWorker::readHTTP(std::uint64_t id) {
         case HttpHeadStatus::complete:
             break;
     }
+    // Only a wrong token counts as a failed attempt: browsers ask for other things without one.
     const auto presented = parsed.head.queryValue("k");
-    const bool authorised = connection.received.indexOf("\r\n\r\n") < kMaxRequestHead &&
-                            presented && isAcceptableRemoteToken(token_) &&
-                            remoteTokensEqual(*presented, token_);
-    respondHTTP(connection, authorised);
+    const bool wrongToken =
+        presented && !(isAcceptableRemoteToken(token_) && remoteTokensEqual(*presented, token_));
+    if (wrongToken) lockout_.recordFailure(connection.socket->peerAddress());
+    respondHTTP(connection, presented && !wrongToken &&
+                                connection.received.indexOf("\r\n\r\n") < kMaxRequestHead);
 }
 
 void RemoteWorker::respondHTTP(HttpConnection& connection, bool authorised) {
     connection.answered = true;
     timers_.cancel(connection.timeout);
-    if (!authorised) lockout_.recordFailure(connection.socket->peerAddress());
     const std::string page = authorised ? remotePageHTML(pageWebSocketPort_, token_) : "";
     connection.socket->write(
         httpResponse(authorised, authorised ? std::string_view(page) : kRemoteForbiddenBody));
@@ -201,11 +239,18 @@ quint16 RemoteWorker::startWebSocket(const QHostAddress& address, quint16 port,
     token_ = token;
     webSocket_ =
         new QWebSocketServer(QStringLiteral("Quillmarrow"), QWebSocketServer::NonSecureMode, this);
-    webSocket_->setHandshakeTimeout(kHandshakeMilliseconds);
     connect(webSocket_, &QWebSocketServer::originAuthenticationRequired, this,
             &RemoteWorker::checkOrigin, Qt::DirectConnection);
     connect(webSocket_, &QWebSocketServer::newConnection, this, [this] {
-        while (webSocket_->hasPendingConnections()) addClient(webSocket_->nextPendingConnection());
+        while (webSocket_->hasPendingConnections()) {
+            auto* socket = webSocket_->nextPendingConnection();
+            if (auto slot = completeHandshake(*socket)) {
+                addClient(socket, std::move(*slot));
+            } else {
+                socket->abort();
+                socket->deleteLater();
+            }
+        }
     });
     webSocketTcp_ = new QTcpServer(this);
     if (!webSocketTcp_->listen(address, port)) {
@@ -217,6 +262,7 @@ quint16 RemoteWorker::startWebSocket(const QHostAddress& address, quint16 port,
         return 0;
     }
     connect(webSocketTcp_, &QTcpServer::newConnection, this, &RemoteWorker::acceptWebSocket);
+    retryAfterAcceptErrors(webSocketTcp_);
     pageWebSocketPort_ = webSocketTcp_->serverPort();
 
     const QString pagePort = QString::number(http_ ? http_->serverPort() : 0);
@@ -233,18 +279,60 @@ void RemoteWorker::checkOrigin(QWebSocketCorsAuthenticator* authenticator) {
     authenticator->setAllowed(origin.isEmpty() || allowedOrigins_.contains(origin));
 }
 
+// The WebSocket server gives sockets handed to it no handshake time-out of its own.
 void RemoteWorker::acceptWebSocket() {
     while (auto* socket = webSocketTcp_->nextPendingConnection()) {
-        if (lockout_.isLockedOut(socket->peerAddress()) || clients_.size() >= kMaxClients) {
+        if (clients_.size() >= kMaxClients) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        auto slot = admit(socket);
+        if (!slot) continue;
+        const auto id = nextID_++;
+        auto& handshake = handshakes_[id];
+        handshake.socket = socket;
+        handshake.slot = std::move(*slot);
+        after(
+            kHandshakeSeconds, [id](RemoteWorker& self) { self.handshakeTimedOut(id); },
+            &handshake.timeout);
+        // Refused handshakes and peers that leave end here; the WebSocket server deletes them.
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] { forgetHandshake(id); });
+        connect(socket, &QObject::destroyed, this, [this, id] { forgetHandshake(id); });
         webSocket_->handleConnection(socket);
     }
 }
 
-void RemoteWorker::addClient(QWebSocket* socket) {
+void RemoteWorker::handshakeTimedOut(std::uint64_t id) {
+    auto found = handshakes_.find(id);
+    if (found == handshakes_.end()) return;
+    const QPointer<QTcpSocket> socket = found->second.socket;
+    forgetHandshake(id);
+    if (socket) socket->abort();
+}
+
+void RemoteWorker::forgetHandshake(std::uint64_t id) {
+    auto found = handshakes_.find(id);
+    if (found == handshakes_.end()) return;
+    timers_.cancel(found->second.timeout);
+    if (found->second.socket) found->second.socket->disconnect(this);
+    handshakes_.erase(found);
+}
+
+// The upgraded socket keeps the connection's peer address and port.
+std::optional<RemoteConnectionSlot> RemoteWorker::completeHandshake(const QWebSocket& socket) {
+    for (auto& [id, handshake] : handshakes_) {
+        if (handshake.socket && handshake.socket->peerPort() == socket.peerPort() &&
+            handshake.socket->peerAddress() == socket.peerAddress()) {
+            auto slot = std::move(handshake.slot);
+            forgetHandshake(id);
+            return slot;
+        }
+    }
+    return std::nullopt;
+}
+
+void RemoteWorker::addClient(QWebSocket* socket, RemoteConnectionSlot slot) {
     if (clients_.size() >= kMaxClients) {
         socket->abort();
         socket->deleteLater();
@@ -255,6 +343,7 @@ void RemoteWorker::addClient(QWebSocket* socket) {
     Client client;
     client.id = nextID_++;
     client.socket = socket;
+    client.slot = std::move(slot);
     client.peer = socket->peerAddress();
     const auto id = client.id;
     after(
@@ -301,7 +390,11 @@ void RemoteWorker::handleMessage(std::uint64_t id, const QByteArray& message) {
     auto* sender = client(id);
     if (!sender) return;
     const auto parsed = parseStoredJson(std::string_view(message.data(), size_t(message.size())));
-    if (!parsed || !parsed->is_object()) return;
+    if (!parsed || !parsed->is_object()) {
+        // Before it has authorised, a client may send nothing but its authorisation.
+        if (!sender->authed) refuse(*sender);
+        return;
+    }
     const Json& object = *parsed;
     if (auto auth = object.find("auth"); auth != object.end() && auth->is_string()) {
         const auto& presented = auth->get_ref<const std::string&>();

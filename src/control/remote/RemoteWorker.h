@@ -3,16 +3,19 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
+#include "control/remote/RemoteConnectionLimits.h"
 #include "control/remote/RemoteLockout.h"
 #include "control/remote/RemoteServer.h"
 
@@ -56,13 +59,21 @@ class RemoteWorker : public QObject {
   private:
     struct HttpConnection {
         QTcpSocket* socket = nullptr;
+        RemoteConnectionSlot slot;
         QByteArray received;
         MainQueue::Token timeout = 0;
         bool answered = false;
     };
+    // A WebSocket connection the WebSocket server has not upgraded yet; it owns the socket.
+    struct Handshake {
+        QPointer<QTcpSocket> socket;
+        RemoteConnectionSlot slot;
+        MainQueue::Token timeout = 0;
+    };
     struct Client {
         std::uint64_t id = 0;
         QWebSocket* socket = nullptr;
+        RemoteConnectionSlot slot;
         QHostAddress peer;
         bool authed = false;
         MainQueue::Token authTimeout = 0;
@@ -71,13 +82,19 @@ class RemoteWorker : public QObject {
     void after(double seconds, std::function<void(RemoteWorker&)> work, MainQueue::Token* token);
     void toMain(std::function<void(RemoteServer::Handlers&)> work);
 
+    void retryAfterAcceptErrors(QTcpServer* listener);
+    std::optional<RemoteConnectionSlot> admit(QTcpSocket* socket);
+
     void acceptHTTP();
     void readHTTP(std::uint64_t id);
     void respondHTTP(HttpConnection& connection, bool authorised);
     void dropHTTP(std::uint64_t id);
 
     void acceptWebSocket();
-    void addClient(QWebSocket* socket);
+    void handshakeTimedOut(std::uint64_t id);
+    void forgetHandshake(std::uint64_t id);
+    std::optional<RemoteConnectionSlot> completeHandshake(const QWebSocket& socket);
+    void addClient(QWebSocket* socket, RemoteConnectionSlot slot);
     void checkOrigin(QWebSocketCorsAuthenticator* authenticator);
     void handleMessage(std::uint64_t id, const QByteArray& message);
     void refuse(Client& client);
@@ -93,6 +110,7 @@ class RemoteWorker : public QObject {
     std::weak_ptr<RemoteServer::Handlers> handlers_;
     std::shared_ptr<RemoteMailbox> mailbox_;
     RemoteLockout lockout_;
+    RemoteConnectionLimits limits_;  // before every holder of a slot
     std::string token_;
     quint16 pageWebSocketPort_ = 0;  // the port the page connects to
     QStringList allowedOrigins_;
@@ -101,9 +119,11 @@ class RemoteWorker : public QObject {
     QTcpServer* webSocketTcp_ = nullptr;
     QWebSocketServer* webSocket_ = nullptr;
     std::map<std::uint64_t, HttpConnection> httpConnections_;
+    std::map<std::uint64_t, Handshake> handshakes_;
     std::vector<Client> clients_;  // in order of arrival
     std::uint64_t nextID_ = 1;
     std::uint64_t pushGeneration_ = 0;  // a tick of an older generation does nothing
+    bool acceptFailing_ = false;        // logged once until a connection is accepted again
 };
 
 }  // namespace qm
