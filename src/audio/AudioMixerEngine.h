@@ -26,7 +26,7 @@
 #include "base/MainQueue.h"
 #include "base/MainQueueTimer.h"
 #include "platform/audio/AudioSystem.h"
-#include "switcher/ProgramAudioMixer.h"
+#include "scene/ProgramAudioMixer.h"
 
 namespace qm {
 

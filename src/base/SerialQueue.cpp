@@ -4,13 +4,14 @@
 
 #include <future>
 
+#include "base/ThreadName.h"
+
 namespace qm {
 
 SerialQueue::SerialQueue(std::string label)
     : label_(std::move(label)), state_(std::make_shared<State>()) {
     thread_ = std::thread([state = state_] { run(state); });
-    // Linux limits thread names to 15 characters.
-    pthread_setname_np(thread_.native_handle(), label_.substr(0, 15).c_str());
+    pthread_setname_np(thread_.native_handle(), threadNameFor(label_).c_str());
 }
 
 SerialQueue::~SerialQueue() {

@@ -13,9 +13,9 @@
 #include "base/MainQueueTimer.h"
 #include "base/SerialQueue.h"
 #include "scene/BaseSource.h"
+#include "scene/TransitionSource.h"
 #include "sources/MoviePlayer.h"
 #include "sources/ParkableSource.h"
-#include "switcher/TransitionSource.h"
 
 namespace qm {
 

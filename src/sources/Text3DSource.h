@@ -9,11 +9,11 @@
 #include "base/SerialQueue.h"
 #include "platform/gpu/GpuPixelBufferPool.h"
 #include "scene/BaseSource.h"
+#include "scene/TransitionSource.h"
 #include "sources/ParkableSource.h"
 #include "sources/ReplayableSource.h"
 #include "sources/Text3DConfig.h"
 #include "sources/Text3DMotion.h"
-#include "switcher/TransitionSource.h"
 
 namespace qm {
 

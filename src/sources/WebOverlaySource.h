@@ -13,9 +13,9 @@
 #include "base/MainQueueTimer.h"
 #include "platform/web/PageHostClient.h"
 #include "scene/BaseSource.h"
+#include "scene/TransitionSource.h"
 #include "sources/OverlayItem.h"
 #include "sources/ParkableSource.h"
-#include "switcher/TransitionSource.h"
 
 namespace qm {
 

@@ -7,7 +7,7 @@
 
 #include "base/Geometry.h"
 #include "scene/RenderPlan.h"
-#include "switcher/TransitionSource.h"
+#include "scene/TransitionSource.h"
 
 namespace qm {
 

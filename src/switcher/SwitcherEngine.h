@@ -15,13 +15,13 @@
 #include "base/MainQueue.h"
 #include "base/Uuid.h"
 #include "scene/MixerScene.h"
+#include "scene/ProgramAudioMixer.h"
 #include "scene/TransitionKind.h"
 #include "scene/VideoFilterConfig.h"
 #include "switcher/ActiveTransition.h"
 #include "switcher/CompositorPlanHost.h"
 #include "switcher/CustomTransition.h"
 #include "switcher/FiredTransitionRun.h"
-#include "switcher/ProgramAudioMixer.h"
 #include "switcher/SwitcherSnapshotStore.h"
 
 namespace qm {

@@ -3,9 +3,12 @@
 
 #include <atomic>
 #include <future>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/SerialQueue.h"
+#include "base/ThreadName.h"
 
 namespace qm {
 namespace {
@@ -14,7 +17,7 @@ TEST(SerialQueue, RunsWorkInOrderOnOneNamedThread) {
     std::vector<int> order;
     std::string name;
     {
-        SerialQueue queue("Quillmarrow.RTSP");
+        SerialQueue queue("Quillmarrow.ReplayBuffer.encode");
         for (int i = 0; i < 100; ++i) queue.async([&order, i] { order.push_back(i); });
         queue.sync([&] {
             char buffer[16] = {};
@@ -24,7 +27,39 @@ TEST(SerialQueue, RunsWorkInOrderOnOneNamedThread) {
     }
     ASSERT_EQ(order.size(), 100u);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
-    EXPECT_EQ(name, "Quillmarrow.RTS");  // the kernel keeps 15 characters
+    EXPECT_EQ(name, "Replay.encode");
+}
+
+TEST(ThreadName, LabelsBecomeDistinctNamesTheKernelKeepsWhole) {
+    struct Case {
+        const char* label;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Quillmarrow.RTSP", "RTSP"},
+        {"Quillmarrow.RTSP.decode", "RTSP.decode"},
+        {"Quillmarrow.ReplayBuffer.encode", "Replay.encode"},
+        {"Quillmarrow.ReplayBuffer.convert", "Replay.convert"},
+        {"Quillmarrow.ReplayBuffer.save", "Replay.save"},
+        {"Quillmarrow.ReplayMux.video", "ReplayMux.video"},
+        {"Quillmarrow.ScreenCaptureSource", "ScreenCapture"},
+        {"Quillmarrow.PresenterInk.render", "Ink.render"},
+        {"Quillmarrow.ProgramRecorder.release", "Program.release"},
+        {"Quillmarrow.ProgramRecorder", "ProgramRecorder"},
+        {"Quillmarrow.WebOverlay.convert", "Web.convert"},
+        {"Quillmarrow.Browser.convert", "Browser.convert"},
+        {"Quillmarrow.Segmentation", "Segmentation"},
+        {"Quillmarrow.NDIRecv", "NDIRecv"},
+        {"Quillmarrow.Averyveryverylongword", "Averyveryverylo"},
+    };
+    std::set<std::string> names;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto name = threadNameFor(c.label);
+        EXPECT_EQ(name, c.name);
+        EXPECT_LE(name.size(), 15u);
+        EXPECT_TRUE(names.insert(name).second) << "two queues share " << name;
+    }
 }
 
 TEST(SerialQueue, SyncFromItsOwnThreadRunsInline) {

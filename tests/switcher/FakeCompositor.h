@@ -2,8 +2,8 @@
 
 #include <map>
 
+#include "scene/ProgramAudioMixer.h"
 #include "switcher/CompositorPlanHost.h"
-#include "switcher/ProgramAudioMixer.h"
 
 namespace qm::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "switcher/ProgramAudioMixer.h"
+#include "scene/ProgramAudioMixer.h"
 
 namespace qm {
 
