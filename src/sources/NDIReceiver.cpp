@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ThreadName.h"
 #include "sources/SourceLog.h"
 
 namespace qm {
@@ -52,7 +53,7 @@ void NDIReceiver::start() {
     }
     ended = std::move(thread_);
     thread_ = std::thread([this, ended = std::move(ended)]() mutable {
-        pthread_setname_np(pthread_self(), "Quillmarrow.NDIRecv");
+        pthread_setname_np(pthread_self(), threadNameFor("Quillmarrow.NDIRecv").c_str());
         // The previous loop has released its instance and is returning: join it here, off the
         // controlling thread.
         if (ended.joinable()) ended.join();
