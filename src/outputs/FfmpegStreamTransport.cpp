@@ -43,6 +43,19 @@ constexpr AVRational kMilliseconds{1, 1000};
 // timestamps) never reach the FLV muxer.
 constexpr double kTimestampLeadSeconds = 0.2;
 
+// The socket's send buffer holds about this much of the stream: enough for what is in flight to a
+// far server, little enough that a server that stops reading stalls the writes (which then fail
+// within the write time-out) after a moment instead of after megabytes.
+constexpr double kSendBufferSeconds = 1;
+constexpr std::int64_t kMinSendBufferBytes = 128 * 1024;
+constexpr std::int64_t kMaxSendBufferBytes = 64 * 1024 * 1024;
+
+int sendBufferBytes(const StreamVideoSettings& video, const StreamAudioSettings& audio) {
+    const auto bytes = static_cast<std::int64_t>(
+        static_cast<double>(video.bitrate + audio.bitrate) / 8 * kSendBufferSeconds);
+    return static_cast<int>(std::clamp(bytes, kMinSendBufferBytes, kMaxSendBufferBytes));
+}
+
 struct DictionaryDeleter {
     void operator()(AVDictionary* d) const { av_dict_free(&d); }
 };
@@ -89,14 +102,19 @@ std::string FfmpegStreamTransport::filtered(const std::string& line) const {
     return withoutStreamKey(line, name);
 }
 
-std::string FfmpegStreamTransport::describe(std::string_view stage, int code) {
+StreamFailure FfmpegStreamTransport::describe(std::string_view stage, int code) {
+    using Kind = StreamFailure::Kind;
+    StreamFailure failure;
     std::string text(stage);
     text += ": ";
     if (const auto refusal = publishRefusal(log_.lines())) {
+        failure.kind = Kind::badName;
         text += "NetStream.Publish.BadName (" + *refusal + ")";
     } else if (timedOut_ || code == AVERROR(ETIMEDOUT) || code == AVERROR(EAGAIN)) {
+        failure.kind = Kind::requestTimedOut;
         text += "requestTimedOut (" + ffmpeg::errorText(code) + ")";
     } else if (code == AVERROR(ECONNREFUSED)) {
+        failure.kind = Kind::connectionRefused;
         text += "ECONNREFUSED (" + ffmpeg::errorText(code) + ")";
     } else if (saysCertificate(log_.text())) {
         text += "the server's certificate was refused";
@@ -104,7 +122,8 @@ std::string FfmpegStreamTransport::describe(std::string_view stage, int code) {
         text += ffmpeg::errorText(code);
     }
     if (auto said = log_.text(); !said.empty()) text += " — " + said;
-    return filtered(text);
+    failure.description = filtered(text);
+    return failure;
 }
 
 tl::expected<void, std::string> FfmpegStreamTransport::setVideoSettings(
@@ -185,11 +204,11 @@ tl::expected<AVStream*, std::string> FfmpegStreamTransport::addStream(
     return stream;
 }
 
-tl::expected<void, std::string> FfmpegStreamTransport::connectAndPublish(
+tl::expected<void, StreamFailure> FfmpegStreamTransport::connectAndPublish(
     const std::string& url, const std::string& streamName) {
     std::lock_guard guard(lock_);
     closeLocked();
-    if (interrupted_) return tl::unexpected(std::string("Cancelled"));
+    if (interrupted_) return tl::unexpected(StreamFailure{StreamFailure::Kind::other, "Cancelled"});
     streamName_ = streamName;
     log_.clear();
     ffmpeg::FfmpegLogCapture::Scope scope(log_);
@@ -212,6 +231,8 @@ tl::expected<void, std::string> FfmpegStreamTransport::connectAndPublish(
     AVDictionary* rawOptions = nullptr;
     const auto timeout = std::to_string(std::llround(options_.requestTimeoutSeconds * 1e6));
     av_dict_set(&rawOptions, "rw_timeout", timeout.c_str(), 0);
+    const auto sendBuffer = std::to_string(sendBufferBytes(video_, audio_));
+    av_dict_set(&rawOptions, "send_buffer_size", sendBuffer.c_str(), 0);
     av_dict_set(&rawOptions, "rtmp_playpath", streamName.c_str(), 0);
     av_dict_set(&rawOptions, "rtmp_live", "live", 0);
     av_dict_set(&rawOptions, "tls_verify", "1", 0);
@@ -227,14 +248,14 @@ tl::expected<void, std::string> FfmpegStreamTransport::connectAndPublish(
 
     if (auto encoders = openEncoders(); !encoders) {
         output_.reset();
-        return tl::unexpected(encoders.error());
+        return tl::unexpected(StreamFailure{StreamFailure::Kind::other, encoders.error()});
     }
     auto videoStream = addStream(*videoEncoder_);
     auto audioStream = videoStream ? addStream(*audioEncoder_) : videoStream;
     if (!videoStream || !audioStream) {
         auto failure = !videoStream ? videoStream.error() : audioStream.error();
         output_.reset();
-        return tl::unexpected(failure);
+        return tl::unexpected(StreamFailure{StreamFailure::Kind::other, failure});
     }
     videoStream_ = *videoStream;
     videoStream_->avg_frame_rate = videoEncoder_->framerate;
@@ -277,7 +298,8 @@ void FfmpegStreamTransport::encodeAndWrite(AVCodecContext& encoder, AVStream& st
         av_packet_unref(packet_.get());
         if (rc < 0) {
             if (!failed_.exchange(true)) {
-                qCInfo(lcOutputs) << "Stream write failed:" << describe("Write", rc).c_str();
+                qCInfo(lcOutputs) << "Stream write failed:"
+                                  << describe("Write", rc).description.c_str();
             }
             return;
         }

@@ -19,8 +19,10 @@ namespace qm {
 // Publishes FLV over rtmp:// or rtmps:// with FFmpeg: H.264 from libx264 (constant bit rate,
 // zero-latency tuning, no B-frames, a key frame every 2 s) converted from BGRA by a threaded
 // scaler, and AAC at 48 kHz stereo. Each attempt builds a fresh output context; a failed write
-// is sticky until the next attempt. RTMPS verifies the server's certificate against the CA
-// bundle. The stream name goes to the server as the publish name, never into the URL.
+// is sticky until the next attempt. The socket's send buffer holds about a second of the stream,
+// so writes to a server that stops reading stall soon and then fail at the request time-out.
+// RTMPS verifies the server's certificate against the CA bundle. The stream name goes to the
+// server as the publish name, never into the URL.
 //
 // Threads: connect and close on the session's runner, appends on its pump; `lock_` guards the
 // muxer and encoders, and appends skip their element rather than wait for a connect. Figures
@@ -40,8 +42,8 @@ class FfmpegStreamTransport final : public StreamTransport {
 
     tl::expected<void, std::string> setVideoSettings(const StreamVideoSettings& s) override;
     tl::expected<void, std::string> setAudioSettings(const StreamAudioSettings& s) override;
-    tl::expected<void, std::string> connectAndPublish(const std::string& url,
-                                                      const std::string& streamName) override;
+    tl::expected<void, StreamFailure> connectAndPublish(const std::string& url,
+                                                        const std::string& streamName) override;
     bool isConnected() const override { return open_.load() && !failed_.load(); }
     void appendVideo(const Frame& frame) override;
     void appendAudio(const AudioChunk& chunk) override;
@@ -56,7 +58,7 @@ class FfmpegStreamTransport final : public StreamTransport {
     void clearDeadline() { deadline_ = 0; }
     bool deadlinePassed() const;
     std::string filtered(const std::string& line) const;
-    std::string describe(std::string_view stage, int code);
+    StreamFailure describe(std::string_view stage, int code);
     tl::expected<void, std::string> openEncoders();
     tl::expected<AVStream*, std::string> addStream(const AVCodecContext& encoder);
     // Sends a frame (or nullptr to flush) and writes every packet it yields.

@@ -1,7 +1,6 @@
 #include "outputs/StreamSession.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "base/Log.h"
@@ -25,10 +24,6 @@ std::string_view firstCharacters(std::string_view text, std::size_t count) {
     const auto space = text.substr(0, at).find_last_of(' ');
     if (space == std::string_view::npos) return text.substr(0, at);
     return text.substr(0, text.find_last_not_of(' ', space) + 1);
-}
-
-bool contains(std::string_view text, std::string_view marker) {
-    return text.find(marker) != std::string_view::npos;
 }
 
 std::pair<int, int> encodedSize(StreamResolution resolution, StreamCanvas canvas, int width,
@@ -131,7 +126,7 @@ tl::expected<void, std::string> StreamSession::applyEncoderSettings() {
 void StreamSession::connectAndPublish(int attempt) {
     if (isCancelled()) return;
     if (auto applied = applyEncoderSettings(); !applied) {
-        handleFailure(attempt, applied.error());
+        handleFailure(attempt, {StreamFailure::Kind::other, applied.error()});
         return;
     }
     auto published = transport_->connectAndPublish(urlForAttempt(attempt), streamName());
@@ -181,20 +176,20 @@ void StreamSession::retry(int attempt) {
     after(wait, [attempt](StreamSession& s) { s.connectAndPublish(attempt); });
 }
 
-void StreamSession::handleFailure(int attempt, const std::string& failure) {
+void StreamSession::handleFailure(int attempt, const StreamFailure& reported) {
     if (isCancelled()) return;
     isPublishing_ = false;
-    const std::string description = withoutStreamKey(failure, key_);
+    const StreamFailure failure{reported.kind, withoutStreamKey(reported.description, key_)};
     qCInfo(lcOutputs) << "Stream" << destination_.name.c_str() << "attempt" << attempt
-                      << "failed:" << description.c_str();
-    const bool fatal =
-        contains(description, "BadName") || contains(description, "unsupportedCommand");
+                      << "failed:" << failure.description.c_str();
+    const bool fatal = failure.kind == StreamFailure::Kind::badName ||
+                       failure.kind == StreamFailure::Kind::unsupportedCommand;
     if (!fatal && attempt < kMaxRetries) {
         report(StreamState::reconnecting(attempt + 1));
         retry(attempt + 1);
         return;
     }
-    std::string message = errorText(description);
+    std::string message = errorText(failure);
     if (attempt >= kMaxRetries) {
         message += " — gave up after " + std::to_string(attempt) + " retries";
     }
@@ -202,22 +197,20 @@ void StreamSession::handleFailure(int attempt, const std::string& failure) {
     transport_->close();
 }
 
-std::string StreamSession::errorText(std::string_view description) {
-    struct Marker {
-        std::string_view text;
-        std::string_view message;
-    };
-    static constexpr std::array<Marker, 5> kMarkers = {{
-        {"NetStream.Publish.BadName", "Stream key rejected — check the key"},
-        {"requestTimedOut", "Server didn't respond — check the URL"},
-        {"unsupportedCommand", "Invalid server URL"},
-        {"ECONNREFUSED", "Connection refused — check the URL/port"},
-        {"refused", "Connection refused — check the URL/port"},
-    }};
-    for (const auto& marker : kMarkers) {
-        if (contains(description, marker.text)) return std::string(marker.message);
+std::string StreamSession::errorText(const StreamFailure& failure) {
+    switch (failure.kind) {
+        case StreamFailure::Kind::badName:
+            return "Stream key rejected — check the key";
+        case StreamFailure::Kind::requestTimedOut:
+            return "Server didn't respond — check the URL";
+        case StreamFailure::Kind::unsupportedCommand:
+            return "Invalid server URL";
+        case StreamFailure::Kind::connectionRefused:
+            return "Connection refused — check the URL/port";
+        case StreamFailure::Kind::other:
+            break;
     }
-    return "Failed: " + std::string(firstCharacters(description, 120));
+    return "Failed: " + std::string(firstCharacters(failure.description, 120));
 }
 
 void StreamSession::pushVideo(const PixelBufferRef& pixelBuffer, double time) {

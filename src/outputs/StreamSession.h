@@ -65,8 +65,8 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
     std::int64_t currentFPS() const { return transport_->currentFPS(); }
     std::int64_t lastByteCount = 0;  // main thread (health sampling)
 
-    // The operator's text for a failure description.
-    static std::string errorText(std::string_view description);
+    // The operator's text for a failure.
+    static std::string errorText(const StreamFailure& failure);
     // The URL and publish name of attempt `attempt`.
     std::string urlForAttempt(int attempt) const;
     std::string streamName() const;
@@ -80,7 +80,7 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
     void scheduleLiveCheck();
     void checkLive();
     void retry(int attempt);
-    void handleFailure(int attempt, const std::string& description);
+    void handleFailure(int attempt, const StreamFailure& failure);
     // Runs `step` on the runner after `seconds`, unless the session is gone or stopped by then.
     void after(double seconds, std::function<void(StreamSession&)> step);
     void pump();

@@ -33,11 +33,17 @@ struct AudioChunk {
     double when = 0;
 };
 
+// Why a connect and publish failed, as the transport tells from its errors (never from the
+// words of their text).
+struct StreamFailure {
+    enum class Kind { badName, requestTimedOut, unsupportedCommand, connectionRefused, other };
+    Kind kind = Kind::other;
+    std::string description;  // what happened, for the log; never the stream name
+};
+
 // The RTMP(S) client a publishing session drives: one connection and publishing stream, used
 // for every attempt of the session. Blocking calls are bounded in time, and `interrupt` (from
-// any thread) makes a running or later call return at once. Failures are described in text that
-// names the cause ("NetStream.Publish.BadName", "requestTimedOut", "unsupportedCommand",
-// "ECONNREFUSED") and never contains the stream name.
+// any thread) makes a running or later call return at once.
 class StreamTransport {
   public:
     virtual ~StreamTransport() = default;
@@ -45,8 +51,8 @@ class StreamTransport {
     virtual tl::expected<void, std::string> setVideoSettings(const StreamVideoSettings& s) = 0;
     virtual tl::expected<void, std::string> setAudioSettings(const StreamAudioSettings& s) = 0;
     // Connects to `url` and publishes live under `streamName`; returns once publishing started.
-    virtual tl::expected<void, std::string> connectAndPublish(const std::string& url,
-                                                              const std::string& streamName) = 0;
+    virtual tl::expected<void, StreamFailure> connectAndPublish(const std::string& url,
+                                                                const std::string& streamName) = 0;
     // False once the transport is down (a failed write, a closed connection).
     virtual bool isConnected() const = 0;
     // Encode and send; called from the session's one pump thread, ignored when not publishing.

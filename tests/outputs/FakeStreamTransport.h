@@ -18,7 +18,7 @@ namespace qm::test {
 // lives in `Script` so a test keeps it after handing the transport to a session.
 struct FakeTransportScript {
     std::mutex lock;
-    std::deque<tl::expected<void, std::string>> results;  // next connect results; empty: success
+    std::deque<tl::expected<void, StreamFailure>> results;  // next connect results; empty: success
     std::vector<std::pair<std::string, std::string>> connects;  // (url, stream name)
     std::vector<StreamVideoSettings> videoSettings;
     std::vector<StreamAudioSettings> audioSettings;
@@ -35,9 +35,13 @@ struct FakeTransportScript {
     std::condition_variable gateChanged;
     bool gateOpen = true;
 
-    void failNext(std::string description, int times = 1) {
+    void failNext(StreamFailure failure, int times = 1) {
         std::lock_guard guard(lock);
-        for (int i = 0; i < times; ++i) results.push_back(tl::unexpected(description));
+        for (int i = 0; i < times; ++i) results.push_back(tl::unexpected(failure));
+    }
+    // A failure of no particular kind.
+    void failNext(std::string description, int times = 1) {
+        failNext(StreamFailure{StreamFailure::Kind::other, std::move(description)}, times);
     }
     std::size_t connectCount() {
         std::lock_guard guard(lock);
@@ -77,11 +81,11 @@ class FakeStreamTransport final : public StreamTransport {
         script_->audioSettings.push_back(s);
         return {};
     }
-    tl::expected<void, std::string> connectAndPublish(const std::string& url,
-                                                      const std::string& name) override {
+    tl::expected<void, StreamFailure> connectAndPublish(const std::string& url,
+                                                        const std::string& name) override {
         std::lock_guard guard(script_->lock);
         script_->connects.emplace_back(url, name);
-        tl::expected<void, std::string> result;
+        tl::expected<void, StreamFailure> result;
         if (!script_->results.empty()) {
             result = script_->results.front();
             script_->results.pop_front();

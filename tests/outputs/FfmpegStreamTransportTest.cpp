@@ -148,7 +148,7 @@ TEST(FfmpegStreamTransport, PublishesH264AndAacOverRtmp) {
     ASSERT_TRUE(server.start()) << server.log();
     auto transport = configuredTransport();
     auto published = transport->connectAndPublish(server.rtmpURL(), kKey);
-    ASSERT_TRUE(published) << published.error();
+    ASSERT_TRUE(published) << published.error().description;
     publishAndProbe(*transport, server.rtmpURL() + "/" + kKey);
     transport->close();
     EXPECT_FALSE(transport->isConnected());
@@ -163,7 +163,7 @@ TEST(FfmpegStreamTransport, PublishesOverRtmpsWithAVerifiedCertificate) {
     options.caFile = certificates->ca.string();
     auto transport = configuredTransport(options);
     auto published = transport->connectAndPublish(server.rtmpsURL(), kKey);
-    ASSERT_TRUE(published) << published.error();
+    ASSERT_TRUE(published) << published.error().description;
     publishAndProbe(*transport, server.rtmpURL() + "/" + kKey);
 }
 
@@ -175,10 +175,15 @@ TEST(FfmpegStreamTransport, RefusesAServerWhoseCertificateItCannotVerify) {
     auto transport = configuredTransport();
     auto published = transport->connectAndPublish(server.rtmpsURL(), kKey);
     ASSERT_FALSE(published);
-    EXPECT_EQ(published.error().find(kKey), std::string::npos) << published.error();
-    EXPECT_NE(published.error().find("certificate"), std::string::npos) << published.error();
-    EXPECT_EQ(published.error().find("@ 0x"), std::string::npos) << published.error();
+    const std::string& description = published.error().description;
+    EXPECT_EQ(description.find(kKey), std::string::npos) << description;
+    EXPECT_NE(description.find("certificate"), std::string::npos) << description;
+    EXPECT_EQ(description.find("@ 0x"), std::string::npos) << description;
     EXPECT_FALSE(transport->isConnected());
+    // The operator reads what happened, not that the connection was refused.
+    const std::string text = StreamSession::errorText(published.error());
+    EXPECT_TRUE(text.starts_with("Failed: Cannot connect: the server's certificate was refused"))
+        << text;
 }
 
 TEST(FfmpegStreamTransport, ARefusedConnectionIsDescribedAsRefused) {
@@ -233,7 +238,7 @@ TEST(FfmpegStreamTransport, AServerThatNeverAnswersTimesOutAtTheEarlierOfBothTim
         ASSERT_FALSE(published);
         EXPECT_EQ(StreamSession::errorText(published.error()),
                   "Server didn't respond — check the URL")
-            << published.error();
+            << published.error().description;
     }
 }
 
@@ -393,7 +398,7 @@ TEST(StreamSessionOverRtmp, AFrozenServerLeadsToReconnectingAndStopReturnsAtOnce
     server.thaw();
 }
 
-TEST(FfmpegStreamTransport, AServerFrozenWhileLiveStopsTheFigureAndTheConnection) {
+TEST(FfmpegStreamTransport, AServerFrozenWhileLiveStopsTheFigureAndTheConnectionAtOnce) {
     test::RtmpTestServer server;
     ASSERT_TRUE(server.start()) << server.log();
     auto transport = configuredTransport();
@@ -404,16 +409,41 @@ TEST(FfmpegStreamTransport, AServerFrozenWhileLiveStopsTheFigureAndTheConnection
     processEventsUntil([&] { return transport->currentFPS() > 0; }, 20);
     EXPECT_GT(transport->currentFPS(), 0);
     server.freeze();
-    // The socket buffers take what the server no longer reads (about 20 s of this stream, more
-    // when a busy machine encodes slowly); once writes stall the figure reads 0 at once, and the
-    // 3 s request time-out ends the connection, long before a stalled TCP write would give up
-    // (minutes).
+    // The send buffer takes about a second of the stream that the server no longer reads (and its
+    // receive buffer a little more); then the writes stall, the figure reads 0 at once, and the
+    // 3 s write time-out ends the connection, long before a stalled TCP write would give up.
     const auto frozen = std::chrono::steady_clock::now();
-    processEventsUntil([&] { return transport->currentFPS() == 0; }, 60);
+    processEventsUntil([&] { return transport->currentFPS() == 0; }, 30);
     EXPECT_EQ(transport->currentFPS(), 0);
-    processEventsUntil([&] { return !transport->isConnected(); }, 60);
+    const auto stalled = std::chrono::steady_clock::now() - frozen;
+    processEventsUntil([&] { return !transport->isConnected(); }, 30);
     EXPECT_FALSE(transport->isConnected());
-    EXPECT_LT(std::chrono::steady_clock::now() - frozen, std::chrono::seconds(90));
+    const auto lost = std::chrono::steady_clock::now() - frozen;
+    EXPECT_LT(stalled, std::chrono::seconds(8));
+    EXPECT_LT(lost, std::chrono::seconds(12));
+    server.thaw();
+}
+
+TEST(StreamSessionOverRtmp, AServerFrozenWhileLiveIsReportedWithinTheTimeOuts) {
+    ensureApplication();
+    test::RtmpTestServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    SessionRun run;
+    auto session = run.make(server.rtmpURL());
+    session->start();
+    ASSERT_TRUE(
+        run.waitFor([](const StreamState& s) { return s.kind == StreamState::Kind::live; }, 15));
+    SyntheticProgram program(
+        [&](const Frame& f) { session->pushVideo(f.pixelBuffer, f.presentationTime); },
+        [&](const AudioChunk& c) { session->pushAudio(c); });
+    processEventsUntil([&] { return session->currentFPS() > 0; }, 20);
+    server.freeze();
+    const auto frozen = std::chrono::steady_clock::now();
+    // A moment of buffered stream, the 3 s write time-out and the 3 s live check.
+    ASSERT_TRUE(
+        run.waitFor([](const StreamState& s) { return s == StreamState::reconnecting(1); }, 30));
+    EXPECT_LT(std::chrono::steady_clock::now() - frozen, std::chrono::seconds(15));
+    session->stop();
     server.thaw();
 }
 

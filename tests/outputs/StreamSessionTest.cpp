@@ -58,7 +58,8 @@ class StreamSessionTest : public ::testing::Test {
 };
 
 TEST_F(StreamSessionTest, AServerThatNeverAnswersBacksOffThenGivesUp) {
-    script->failNext("Cannot connect: requestTimedOut (Connection timed out)", 9);
+    script->failNext({StreamFailure::Kind::requestTimedOut, "Cannot connect: Connection timed out"},
+                     9);
     auto session = make(destination());
     session->start();
     queue.runDue();
@@ -77,57 +78,74 @@ TEST_F(StreamSessionTest, AServerThatNeverAnswersBacksOffThenGivesUp) {
 }
 
 TEST_F(StreamSessionTest, RejectedKeyAndUnsupportedCommandEndAtTheFirstFailure) {
+    using Failure = StreamFailure::Kind;
     struct Case {
-        std::string description;
-        std::string message;
+        StreamFailure failure;
+        std::string message;  // empty: retried
     };
     const Case cases[] = {
-        {"Server error: NetStream.Publish.BadName", "Stream key rejected — check the key"},
-        {"BadName", "Failed: BadName"},
-        {"_error: unsupportedCommand", "Invalid server URL"},
+        {{Failure::badName, "Server error: NetStream.Publish.BadName"},
+         "Stream key rejected — check the key"},
+        {{Failure::unsupportedCommand, "_error: unsupportedCommand"}, "Invalid server URL"},
+        // Words in the text decide nothing.
+        {{Failure::other, "BadName unsupportedCommand"}, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.description);
+        SCOPED_TRACE(c.failure.description);
         reports.clear();
         script = std::make_shared<test::FakeTransportScript>();
-        script->failNext(c.description);
+        script->failNext(c.failure);
         auto session = make(destination());
         session->start();
         queue.advance(60);
-        EXPECT_EQ(script->connectCount(), 1u);
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0], StreamState::error(c.message));
+        ASSERT_FALSE(reports.empty());
+        if (c.message.empty()) {
+            EXPECT_EQ(reports[0], StreamState::reconnecting(1));
+            EXPECT_GT(script->connectCount(), 1u);
+        } else {
+            EXPECT_EQ(script->connectCount(), 1u);
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0], StreamState::error(c.message));
+        }
+        session->stop();
     }
 }
 
-TEST_F(StreamSessionTest, OperatorTextsFollowTheMarkers) {
+TEST_F(StreamSessionTest, OperatorTextsFollowTheKindOfFailure) {
+    using Failure = StreamFailure::Kind;
     const std::string longText(300, 'z');
     struct Case {
-        std::string description, message;
+        StreamFailure failure;
+        std::string message;
     };
     const Case cases[] = {
-        {"requestTimedOut NetStream.Publish.BadName", "Stream key rejected — check the key"},
-        {"x requestTimedOut refused", "Server didn't respond — check the URL"},
-        {"unsupportedCommand ECONNREFUSED", "Invalid server URL"},
-        {"ECONNREFUSED", "Connection refused — check the URL/port"},
-        {"Connection refused", "Connection refused — check the URL/port"},
-        {"Broken pipe", "Failed: Broken pipe"},
-        {longText, "Failed: " + std::string(120, 'z')},
+        {{Failure::badName, "Server error: x"}, "Stream key rejected — check the key"},
+        {{Failure::requestTimedOut, "Connection refused"}, "Server didn't respond — check the URL"},
+        {{Failure::unsupportedCommand, "ECONNREFUSED"}, "Invalid server URL"},
+        {{Failure::connectionRefused, "Connection refused"},
+         "Connection refused — check the URL/port"},
+        // The failure's own words never choose the text.
+        {{Failure::other, "Cannot connect: the server's certificate was refused"},
+         "Failed: Cannot connect: the server's certificate was refused"},
+        {{Failure::other, "NetStream.Publish.BadName requestTimedOut ECONNREFUSED"},
+         "Failed: NetStream.Publish.BadName requestTimedOut ECONNREFUSED"},
+        {{Failure::other, "Broken pipe"}, "Failed: Broken pipe"},
+        {{Failure::other, longText}, "Failed: " + std::string(120, 'z')},
         // A cut never falls inside a word.
-        {"Write: Broken pipe — " + std::string(90, 'x') + " connection reset by peer",
+        {{Failure::other, "Write: Broken pipe — " + std::string(90, 'x') + " connection reset"},
          "Failed: Write: Broken pipe — " + std::string(90, 'x')},
-        {std::string(119, 'y') + " tail", "Failed: " + std::string(119, 'y')},
+        {{Failure::other, std::string(119, 'y') + " tail"}, "Failed: " + std::string(119, 'y')},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.description.substr(0, 40));
-        EXPECT_EQ(StreamSession::errorText(c.description), c.message);
+        SCOPED_TRACE(c.failure.description.substr(0, 40));
+        EXPECT_EQ(StreamSession::errorText(c.failure), c.message);
     }
     // Multi-byte characters are never cut in half.
     std::string accents;
     for (int i = 0; i < 130; ++i) accents += "é";
     std::string expected = "Failed: ";
     for (int i = 0; i < 120; ++i) expected += "é";
-    EXPECT_EQ(StreamSession::errorText(accents), expected);
+    EXPECT_EQ(StreamSession::errorText({Failure::other, accents}), expected);
 }
 
 TEST_F(StreamSessionTest, UnmarkedFailuresAreRetriedAndGiveUpWithTheirText) {

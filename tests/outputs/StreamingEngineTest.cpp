@@ -100,7 +100,7 @@ TEST_F(StreamingEngineTest, ReportsAfterStopAreDropped) {
 TEST_F(StreamingEngineTest, AnErrorRemovesTheSessionAndARestartBuildsANewOne) {
     auto d = withKey();
     engine->start(d);
-    scripts[0]->failNext("NetStream.Publish.BadName");
+    scripts[0]->failNext({StreamFailure::Kind::badName, "NetStream.Publish.BadName"});
     runSessions();
     EXPECT_EQ(engine->state(d.id), StreamState::error("Stream key rejected — check the key"));
     EXPECT_FALSE(engine->hasSession(d.id));
