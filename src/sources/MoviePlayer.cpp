@@ -21,6 +21,8 @@ constexpr double kSameTime = 1e-4;
 // the item end (it is also woken by every query of the position).
 constexpr double kLongestEventWait = 0.05;
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+// How much further back than the target the first repeated seek starts; each next one doubles it.
+constexpr double kFirstStepBack = 1.0;
 
 double onTimescale(double seconds) { return std::round(seconds * kTimescale) / kTimescale; }
 
@@ -212,7 +214,7 @@ void MoviePlayer::decodeAhead(std::unique_lock<std::mutex>& guard, Item& item,
     guard.unlock();
     auto next = decoder.decodeNext();
     std::optional<Frame> frame;
-    if (next && *next) frame = makeFrame(item, decoder, **next);
+    if (next && *next && !std::isnan((*next)->time)) frame = makeFrame(item, decoder, **next);
     guard.lock();
     if (generation != seekGeneration_) return;  // a seek came in: its pictures start afresh
     if (!next) {
@@ -224,50 +226,62 @@ void MoviePlayer::decodeAhead(std::unique_lock<std::mutex>& guard, Item& item,
     }
 }
 
+MoviePlayer::Landing MoviePlayer::decodeUpTo(std::unique_lock<std::mutex>& guard, Item& item,
+                                             ffmpeg::MovieDecoder& decoder, double target,
+                                             std::uint64_t generation) {
+    Landing landing;
+    for (;;) {
+        guard.lock();
+        landing.superseded = item.stopping || generation != seekGeneration_;
+        guard.unlock();
+        if (landing.superseded) return landing;
+        auto next = decoder.decodeNext();
+        if (!next || !*next) {
+            if (!next) landing.error = next.error();
+            landing.ended = true;
+            return landing;
+        }
+        if (std::isnan((*next)->time)) continue;  // a picture that cannot be placed
+        if ((*next)->time <= target + kSameTime) {
+            landing.shown = std::move(**next);
+            continue;
+        }
+        landing.after = std::move(**next);
+        return landing;
+    }
+}
+
 void MoviePlayer::seekOnDecodeThread(std::unique_lock<std::mutex>& guard, Item& item,
                                      ffmpeg::MovieDecoder& decoder, double target) {
     const std::uint64_t generation = seekGeneration_;
     item.endOfStream = false;
     guard.unlock();
-    // A failed seek leaves the demuxer where it was; decoding on still finds the target when
-    // it lies ahead.
-    (void)decoder.seekBefore(target);
-    std::optional<ffmpeg::MovieDecoder::Picture> shown;  // the picture on screen at `target`
-    std::vector<Frame> decoded;
-    std::optional<std::string> error;
-    bool ended = false;
-    for (;;) {
-        guard.lock();
-        const bool superseded = item.stopping || generation != seekGeneration_;
-        guard.unlock();
-        if (superseded) break;
-        auto next = decoder.decodeNext();
-        if (!next || !*next) {
-            if (!next) error = next.error();
-            ended = true;
-            break;
-        }
-        if ((*next)->time <= target + kSameTime) {
-            shown = std::move(**next);
-            continue;
-        }
-        if (shown) {
-            if (auto frame = makeFrame(item, decoder, *shown)) decoded.push_back(std::move(*frame));
-            shown.reset();
-        }
-        if (auto frame = makeFrame(item, decoder, **next)) decoded.push_back(std::move(*frame));
-        break;
+    // The demuxers of MPEG program and transport streams can land after the key frame before
+    // the target, so that every picture is later than it: seek again further back, and at last
+    // from the start. A failed seek leaves the demuxer where it was; decoding on still finds the
+    // target when it lies ahead.
+    Landing landing;
+    for (double back = 0;; back = std::max(2 * back, kFirstStepBack)) {
+        const double from = std::max(0.0, target - back);
+        (void)(from > 0 ? decoder.seekBefore(from) : decoder.seekToStart());
+        landing = decodeUpTo(guard, item, decoder, target, generation);
+        if (landing.superseded || landing.shown || from <= 0) break;
     }
-    if (shown) {
-        if (auto frame = makeFrame(item, decoder, *shown)) decoded.push_back(std::move(*frame));
+    std::vector<Frame> decoded;
+    for (auto* picture : {&landing.shown, &landing.after}) {
+        if (!*picture) continue;
+        if (auto frame = makeFrame(item, decoder, **picture)) decoded.push_back(std::move(*frame));
     }
     guard.lock();
     if (item.stopping || generation != seekGeneration_) return;
-    if (ended) endOfStream(item, error);
+    if (landing.ended) endOfStream(item, landing.error);
     if (decoded.empty()) {
         resume();
         return;
     }
+    // Nothing at or before the target, even from the start: the playhead moves on to the first
+    // picture, which is handed out next.
+    if (!landing.shown) anchorItemTime_ = watchedFrom_ = decoded.front().presentationTime;
     for (auto& frame : decoded) frames_.push_back(std::move(frame));
     seekDecoded_ = true;
 }

@@ -21,9 +21,9 @@ namespace qm {
 // Plays the video of one movie file, silently, as BGRA frames on its own decode thread. The
 // position is item time in seconds: it moves with the injected clock while playing and stands
 // still while paused, while the file opens and from a seek until its target's picture has been
-// handed out. Seeks are
-// exact (from the key frame before the target, dropping the pictures before it) and coalesced:
-// the newest target wins. At the end of the item the playhead stays at the end and the end
+// handed out. Seeks are exact (from the key frame before the target, dropping the pictures
+// before it) and coalesced: the newest target wins. A target before the first picture shows
+// the first picture. At the end of the item the playhead stays at the end and the end
 // handler runs once, on the decode thread. One boundary time can be watched; its handler runs on
 // the main queue when playback crosses it.
 //
@@ -67,6 +67,18 @@ class MoviePlayer {
                      ffmpeg::MovieDecoder& decoder);
     void seekOnDecodeThread(std::unique_lock<std::mutex>& guard, Item& item,
                             ffmpeg::MovieDecoder& decoder, double target);
+    // What decoding from where the demuxer stands found: the picture on screen at the target
+    // (the last one at or before it) and the one after it.
+    struct Landing {
+        std::optional<ffmpeg::MovieDecoder::Picture> shown;
+        std::optional<ffmpeg::MovieDecoder::Picture> after;
+        bool ended = false;
+        std::optional<std::string> error;
+        bool superseded = false;  // stopped, or a newer seek came in
+    };
+    // Called and returns without the lock.
+    Landing decodeUpTo(std::unique_lock<std::mutex>& guard, Item& item,
+                       ffmpeg::MovieDecoder& decoder, double target, std::uint64_t generation);
     // Null when the picture cannot be converted; called without the lock.
     std::optional<Frame> makeFrame(Item& item, ffmpeg::MovieDecoder& decoder,
                                    const ffmpeg::MovieDecoder::Picture& picture);

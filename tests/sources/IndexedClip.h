@@ -19,6 +19,19 @@ struct IndexedClipShape {
 // False when the movie could not be written.
 bool writeIndexedClip(const std::filesystem::path& path, IndexedClipShape shape = {});
 
+// A container and encoder by their FFmpeg names, and the most B-frames between references.
+struct IndexedMovieFormat {
+    const char* muxer = "mp4";
+    const char* encoder = "libx264";
+    int bFrames = 0;
+    const char* muxerOptions = "";  // "key=value:key=value"
+};
+
+// The same pictures in any container FFmpeg writes, with key frames exactly every
+// `keyFrameInterval` frames. False when the movie could not be written.
+bool writeIndexedMovie(const std::filesystem::path& path, IndexedMovieFormat format,
+                       IndexedClipShape shape = {});
+
 // The index a picture of such a movie shows; -1 when it shows none.
 int indexShownBy(const PixelBuffer& picture);
 

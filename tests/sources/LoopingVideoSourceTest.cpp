@@ -302,6 +302,34 @@ TEST_F(LoopingVideoSourceTest, TwoClipsOnOneFilePlayIndependently) {
     EXPECT_TRUE(second->latestFrame());
 }
 
+TEST_F(LoopingVideoSourceTest, MpegStreamsLoopFromAnInPointBetweenKeyFrames) {
+    const struct {
+        const char* file;
+        test::IndexedMovieFormat format;
+    } cases[] = {
+        {"plain.ts", {"mpegts", "libx264", 0}},
+        {"b.mts", {"mpegts", "libx264", 2}},
+        {"clip.mpg", {"mpeg", "mpeg2video", 2, "packetsize=512"}},
+    };
+    test::TempDir folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto path = folder / c.file;
+        ASSERT_TRUE(
+            test::writeIndexedMovie(path, c.format, {.frames = 60, .keyFrameInterval = 15}));
+        auto clip = makeClip(path);
+        clip->setTrim(0.7, 1.3);  // key frames at 0.5 and 1.0 s
+        ASSERT_TRUE(clip->start());
+        EXPECT_EQ(indexOf(nextFrame(*clip)), 21);
+        const auto [last, first] = playToLoop(*clip);
+        ASSERT_TRUE(first) << "no loop after frame " << indexOf(last);
+        EXPECT_GE(indexOf(last), 37);
+        EXPECT_EQ(indexOf(first), 21);
+        EXPECT_TRUE(nextFrame(*clip));
+        clip->stop();
+    }
+}
+
 TEST_F(LoopingVideoSourceTest, AnUnreadableFileGivesARunningSourceWithoutFramesAndOneLogLine) {
     test::TempDir folder;
     test::writeFile(folder / "notes.mp4", "just some text, not a movie\n");

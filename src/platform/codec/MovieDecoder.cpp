@@ -77,10 +77,23 @@ tl::expected<void, std::string> MovieDecoder::seekBefore(double seconds) {
     const AVRational base = input_->streams[streamIndex_]->time_base;
     const auto target =
         startTime_ + static_cast<std::int64_t>(std::floor(std::max(seconds, 0.0) / av_q2d(base)));
-    const int rc = av_seek_frame(input_.get(), streamIndex_, target, AVSEEK_FLAG_BACKWARD);
+    return decodeAfterSeek(av_seek_frame(input_.get(), streamIndex_, target, AVSEEK_FLAG_BACKWARD));
+}
+
+tl::expected<void, std::string> MovieDecoder::seekToStart() {
+    // Streams without an index (MPEG program and transport streams) are searched by time
+    // stamps, which can land past the first key frame; their data is read again from its first
+    // byte instead.
+    const int flags = input_->iformat->flags;
+    if (!(flags & AVFMT_TS_DISCONT) || (flags & AVFMT_NO_BYTE_SEEK)) return seekBefore(0);
+    return decodeAfterSeek(av_seek_frame(input_.get(), -1, 0, AVSEEK_FLAG_BYTE));
+}
+
+tl::expected<void, std::string> MovieDecoder::decodeAfterSeek(int seekResult) {
     avcodec_flush_buffers(codec_.get());
     flushed_ = false;
-    if (rc < 0) return failure(rc);
+    lastTime_ = std::numeric_limits<double>::quiet_NaN();
+    if (seekResult < 0) return failure(seekResult);
     return {};
 }
 
@@ -93,7 +106,10 @@ tl::expected<std::optional<MovieDecoder::Picture>, std::string> MovieDecoder::de
             const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
                                          ? frame->best_effort_timestamp
                                          : frame->pts;
-            return Picture{pts == AV_NOPTS_VALUE ? 0.0 : secondsOf(pts), std::move(frame)};
+            // Program streams leave the time of some pictures out: such a picture follows the
+            // one before it, and is not placed at all when it comes first after a seek.
+            lastTime_ = pts != AV_NOPTS_VALUE ? secondsOf(pts) : lastTime_ + frameDuration_;
+            return Picture{lastTime_, std::move(frame)};
         }
         if (received == AVERROR_EOF) return std::nullopt;
         if (received != AVERROR(EAGAIN)) return failure(received);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ class MovieDecoder {
   public:
     // A decoded picture, still in the stream's pixel format.
     struct Picture {
-        double time = 0;
+        double time = 0;  // NaN when the stream does not say and nothing before it places it
         FramePtr frame;
     };
 
@@ -35,6 +36,8 @@ class MovieDecoder {
 
     // Moves to the key frame at or before `seconds`; the next pictures decode from there.
     tl::expected<void, std::string> seekBefore(double seconds);
+    // Moves to the first picture of the stream.
+    tl::expected<void, std::string> seekToStart();
     // The next picture, or nullopt at the end of the stream.
     tl::expected<std::optional<Picture>, std::string> decodeNext();
     // Writes `picture` as BGRA into `bgra`, which holds the picture's width × height.
@@ -44,6 +47,8 @@ class MovieDecoder {
   private:
     MovieDecoder(InputContextPtr input, int streamIndex, CodecContextPtr codec);
     double secondsOf(std::int64_t timestamp) const;
+    // Forgets the pictures of before a seek, whose result is given.
+    tl::expected<void, std::string> decodeAfterSeek(int seekResult);
 
     InputContextPtr input_;
     int streamIndex_;
@@ -55,6 +60,7 @@ class MovieDecoder {
     double frameDuration_ = 1.0 / 30;
     std::int64_t startTime_ = 0;
     bool flushed_ = false;  // the demuxer ran dry and the decoder was told so
+    double lastTime_ = std::numeric_limits<double>::quiet_NaN();  // of the last picture decoded
 };
 
 }  // namespace qm::ffmpeg
