@@ -265,6 +265,9 @@ tl::expected<std::optional<RawVideoFrame>, VideoDeviceError> V4l2CaptureDevice::
     RawVideoFrame frame = streamShape_;
     frame.data = static_cast<const std::uint8_t*>(buffers_[buffer.index].start);
     frame.size = std::min<std::size_t>(buffer.bytesused, buffers_[buffer.index].length);
+    // The mapping covers whole pages.
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    frame.readable = (buffers_[buffer.index].length + page - 1) / page * page;
     frame.timestamp = bufferTimestamp(buffer);
     if (buffer.flags & V4L2_BUF_FLAG_ERROR) return std::optional<RawVideoFrame>{};
     return frame;

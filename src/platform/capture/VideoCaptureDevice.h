@@ -30,6 +30,9 @@ struct RawVideoFrame {
     std::size_t bytesPerLine = 0;  // of the first plane; 0 for compressed formats
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
+    // Bytes that may be read from `data`, the picture's and any after it in the same buffer;
+    // `size` when it is less.
+    std::size_t readable = 0;
     double timestamp = 0;  // host-clock seconds
 };
 

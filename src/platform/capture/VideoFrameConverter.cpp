@@ -1,6 +1,9 @@
 #include "platform/capture/VideoFrameConverter.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace qm {
 namespace {
@@ -9,19 +12,22 @@ tl::expected<void, std::string> failure(std::string text) {
     return tl::unexpected(std::move(text));
 }
 
-// Whether the bytes hold the whole picture as the scaler reads it: chroma is shared by pixel
-// pairs (a YUYV line, an NV12 chroma line, both rounded up to whole pairs) and NV12 has one
-// chroma line per two lines, the last one included when the height is odd.
-bool fits(const RawVideoFrame& frame) {
-    if (frame.width <= 0 || frame.height <= 0 || frame.bytesPerLine > std::size_t(INT32_MAX))
-        return false;
+// Where the picture's last line ends, as the scaler reads it: chroma is shared by pixel pairs
+// (a YUYV line, an NV12 chroma line, both rounded up to whole pairs) and NV12 has one chroma
+// line per two lines, the last one included when the height is odd. None when the bytes do not
+// hold the whole picture.
+std::optional<std::size_t> pictureEnd(const RawVideoFrame& frame) {
+    if (frame.width <= 0 || frame.height <= 0 || frame.bytesPerLine == 0 ||
+        frame.bytesPerLine > std::size_t(INT32_MAX))
+        return std::nullopt;
     const std::size_t pairs = (std::size_t(frame.width) + 1) / 2;
     const std::size_t height = std::size_t(frame.height);
-    if (frame.pixelFormat == VideoPixelFormat::yuyv)
-        return frame.bytesPerLine >= pairs * 4 && frame.size / frame.bytesPerLine >= height;
-    const std::size_t chromaRows = (height + 1) / 2;
-    return frame.bytesPerLine >= pairs * 2 &&
-           frame.size / frame.bytesPerLine >= height + chromaRows;
+    const bool yuyv = frame.pixelFormat == VideoPixelFormat::yuyv;
+    const std::size_t lineBytes = yuyv ? pairs * 4 : pairs * 2;
+    const std::size_t lines = yuyv ? height : height + (height + 1) / 2;
+    if (frame.bytesPerLine < lineBytes || frame.size / frame.bytesPerLine < lines)
+        return std::nullopt;
+    return (lines - 1) * frame.bytesPerLine + lineBytes;
 }
 
 }  // namespace
@@ -30,19 +36,26 @@ tl::expected<void, std::string> VideoFrameConverter::convert(const RawVideoFrame
                                                              const BgraImageView& target) {
     if (frame.pixelFormat == VideoPixelFormat::mjpeg) return decodeJpeg(frame, target);
 
-    if (!fits(frame)) return failure("The camera delivered a truncated picture.");
+    const auto end = pictureEnd(frame);
+    if (!end) return failure("The camera delivered a truncated picture.");
+    const std::uint8_t* bytes = frame.data;
+    if (std::max(frame.readable, frame.size) - *end < kScalerReadAhead) {
+        padded_.resize(*end + kScalerReadAhead);
+        std::memcpy(padded_.data(), frame.data, *end);
+        bytes = padded_.data();
+    }
     BgraConverter::Source source;
     source.width = frame.width;
     source.height = frame.height;
     const std::size_t lumaSize = frame.bytesPerLine * std::size_t(frame.height);
     if (frame.pixelFormat == VideoPixelFormat::yuyv) {
         source.format = AV_PIX_FMT_YUYV422;
-        source.planes[0] = frame.data;
+        source.planes[0] = bytes;
         source.strides[0] = int(frame.bytesPerLine);
     } else {
         source.format = AV_PIX_FMT_NV12;
-        source.planes[0] = frame.data;
-        source.planes[1] = frame.data + lumaSize;
+        source.planes[0] = bytes;
+        source.planes[1] = bytes + lumaSize;
         source.strides[0] = source.strides[1] = int(frame.bytesPerLine);
     }
     return converter_.convert(source, target);

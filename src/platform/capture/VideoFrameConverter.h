@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <tl/expected.hpp>
+#include <vector>
 
 #include "platform/capture/BgraConverter.h"
 #include "platform/capture/VideoCaptureDevice.h"
@@ -15,6 +17,11 @@ namespace qm {
 // camera queue.
 class VideoFrameConverter {
   public:
+    // How far past the last byte of a YUYV or NV12 picture libswscale's vector loops may read
+    // (lines that are not a multiple of 16 pixels). A frame whose buffer leaves less room after
+    // the picture is converted from a padded copy.
+    static constexpr std::size_t kScalerReadAhead = 64;
+
     tl::expected<void, std::string> convert(const RawVideoFrame& frame,
                                             const BgraImageView& target);
 
@@ -23,6 +30,7 @@ class VideoFrameConverter {
                                                const BgraImageView& target);
 
     BgraConverter converter_;
+    std::vector<std::uint8_t> padded_;
     ffmpeg::FfmpegLogCapture decoderLog_{{}, 8, std::chrono::seconds(5)};
     ffmpeg::CodecContextPtr jpegDecoder_;
     ffmpeg::PacketPtr packet_;

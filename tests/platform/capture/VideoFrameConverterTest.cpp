@@ -184,6 +184,49 @@ TEST(VideoFrameConverter, OddSizesNeedWholePixelPairsAndEveryChromaLine) {
     }
 }
 
+// The scaler's vector loops read past the end of lines whose width is not a multiple of 16
+// pixels: a frame that ends at an unreadable page is converted from a padded copy, and one whose
+// buffer leaves the room after it directly.
+TEST(VideoFrameConverter, FramesEndingAtAnUnreadablePageConvertAtEveryWidth) {
+    struct Shape {
+        int width, height;
+    };
+    std::vector<Shape> shapes;
+    for (int width = 1; width <= 80; ++width) shapes.push_back({width, 9});
+    shapes.push_back({424, 240});
+    for (const auto format : {VideoPixelFormat::yuyv, VideoPixelFormat::nv12}) {
+        for (const auto shape : shapes) {
+            const std::size_t pairs = (std::size_t(shape.width) + 1) / 2;
+            const bool yuyv = format == VideoPixelFormat::yuyv;
+            const std::size_t bytesPerLine = yuyv ? pairs * 4 : pairs * 2;
+            const std::size_t lines = yuyv ? shape.height : shape.height + (shape.height + 1) / 2;
+            const std::size_t size = bytesPerLine * lines;
+            for (const std::size_t room : {std::size_t(0), VideoFrameConverter::kScalerReadAhead}) {
+                for (const auto target : {Shape{shape.width, shape.height}, Shape{64, 36}}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (yuyv ? "YUYV " : "NV12 ") << shape.width << "x" << shape.height
+                                 << " with " << room << " bytes after it, to " << target.width
+                                 << "x" << target.height);
+                    GuardedBytes bytes(size + room);  // grey: every byte 128
+                    RawVideoFrame frame;
+                    frame.pixelFormat = format;
+                    frame.width = shape.width;
+                    frame.height = shape.height;
+                    frame.bytesPerLine = bytesPerLine;
+                    frame.data = bytes.data();
+                    frame.size = size;
+                    frame.readable = size + room;
+                    VideoFrameConverter converter;
+                    BgraPicture picture(target.width, target.height);
+                    const auto converted = converter.convert(frame, picture.view);
+                    ASSERT_TRUE(converted) << converted.error();
+                    expectEveryPixelNear(picture.view, 130, 130, 130);
+                }
+            }
+        }
+    }
+}
+
 TEST(VideoFrameConverter, RefusesDamagedPicturesWithoutTouchingMemoryBeyondThem) {
     auto shortYuyv = yuyv(64, 47, kStudioRed);  // one row missing
     auto shortNv12 = nv12(64, 48, kStudioRed);
