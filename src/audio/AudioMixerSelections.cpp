@@ -81,9 +81,9 @@ void AudioMixerEngine::setFilterEnabled(bool enabled, const Uuid& filterID, cons
 void AudioMixerEngine::setFilterParam(const std::string& param, double value, const Uuid& filterID,
                                       const std::string& id) {
     auto* filter = findFilter(filterID, id);
-    if (filter == nullptr || !assignIfFinite(filter->params[param], value, "filter parameter")) {
-        return;
-    }
+    // Refused before the name is looked up: `params[param]` would add an unknown name.
+    if (filter == nullptr || !acceptFinite("filter parameter", value)) return;
+    filter->params[param] = value;
     filterEdited(id);
 }
 

@@ -61,6 +61,28 @@ TEST_F(AudioMixerSelectionsTest, FiltersAreAddedWithTheirDefaultsAppliedAndKeptF
     EXPECT_EQ(processedTone(again), dry);
 }
 
+TEST_F(AudioMixerSelectionsTest, ARefusedParameterLeavesTheFilterAndTheFileAsTheyWere) {
+    addPushed("a");
+    engine_->addFilter(AudioFilterKind::limiter, "a");
+    const auto filter = engine_->channelFilters().at("a")[0];
+    const std::string before = fileBytes();
+    struct Case {
+        std::string param;
+        double value;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& c : std::vector<Case>{
+             {"ceilingDb", nan}, {"ceilingDb", inf}, {"noSuchParam", nan}, {"noSuchParam", -inf}}) {
+        SCOPED_TRACE(c.param + " = " + std::to_string(c.value));
+        engine_->setFilterParam(c.param, c.value, filter.id, "a");
+        EXPECT_EQ(engine_->channelFilters().at("a")[0].params, filter.params);
+        EXPECT_EQ(fileBytes(), before);
+    }
+    engine_->addFilter(AudioFilterKind::gate, "a");  // the next edit saves no refused name
+    EXPECT_EQ(settings_->stringValue(filtersKey)->find("noSuchParam"), std::string::npos);
+}
+
 TEST_F(AudioMixerSelectionsTest, AnUnreadableFilterMapIsKeptAsideBeforeTheFirstSave) {
     const std::string damaged = R"({"a": [{"kind": "limiter"}]})";
     settings_->setString(filtersKey, damaged);

@@ -60,16 +60,18 @@ std::string runCommandOutput(const std::string& command, int timeoutSeconds) {
     return output;
 }
 
-bool isInstalled(const std::string& program) {
+std::string programPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string folders = path ? path : "/usr/bin:/bin";
     for (std::size_t start = 0; start <= folders.size();) {
         const auto end = std::min(folders.find(':', start), folders.size());
         const std::string candidate = folders.substr(start, end - start) + "/" + program;
-        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }
-    return false;
+    return {};
 }
+
+bool isInstalled(const std::string& program) { return !programPath(program).empty(); }
 
 }  // namespace qm::test

@@ -12,6 +12,8 @@ void terminateChild(pid_t pid);
 
 // Whether `program` is found on PATH: a test may skip only when its peer is not installed.
 bool isInstalled(const std::string& program);
+// The full path of `program` found on PATH, or empty.
+std::string programPath(const std::string& program);
 
 // A program started with `arguments` (searched on PATH) and extra environment assignments
 // ("NAME=value"), killed and reaped when destroyed.

@@ -11,7 +11,9 @@ namespace qm::test {
 
 // A private PulseAudio daemon for one test process: its own runtime folder and socket, no
 // default modules but the native protocol and one null sink named "qm_test_sink". Started in
-// the constructor (bounded wait), killed in the destructor.
+// the constructor (bounded wait), killed in the destructor. The daemon also dies when the
+// thread that started it ends (make it on the test's main thread), so a killed test leaves
+// none behind; a start removes the daemons that earlier test processes left all the same.
 class PulseAudioServer {
   public:
     PulseAudioServer();
@@ -20,6 +22,7 @@ class PulseAudioServer {
     PulseAudioServer& operator=(const PulseAudioServer&) = delete;
 
     bool isRunning() const { return ready_; }
+    pid_t pid() const { return pid_; }
     // Kills the daemon at once (SIGKILL), as a crash would.
     void kill();
     // Starts the daemon again on the same socket and folder; returns whether it is ready.
@@ -42,5 +45,8 @@ class PulseAudioServer {
     pid_t pid_ = -1;
     bool ready_ = false;
 };
+
+// Whether the process has exited (a zombie not yet reaped counts as exited).
+bool hasEnded(pid_t pid);
 
 }  // namespace qm::test
