@@ -369,6 +369,7 @@ void AppModel::startFrameClock() { engine_->start(); }
 void AppModel::startWatchers() {
     startStatsTimer();
     listenForAudioDevices();
+    followSoundServer();
     startWatchdogs();
     installDeleteKeyMonitor();
 }

@@ -437,6 +437,10 @@ class AppModel : public QObject {
     void routeMacAudioIntoMixer();
     void restoreDefaultOutput();
     bool isSystemDeviceDefaultOutput();
+    // When a companion device is the default output (at quit, or at start after a studio was
+    // killed while routed), the remembered device, else the first other output, becomes the
+    // default again, so that other programs are heard.
+    void releaseDefaultOutput();
     std::vector<std::string> systemAudioExcludedApps() const;
     void toggleSystemAudioExcludedApp(const std::string& bundleID);
     std::optional<SystemAudioFilter> systemAudioContentFilter() const;
@@ -512,6 +516,9 @@ class AppModel : public QObject {
     std::unique_ptr<MainQueueTimer> startTimer(double interval, std::function<void()> tick);
     void startStatsTimer();
     void listenForAudioDevices();
+    // The message log follows the sound server; its return restores the saved outputs.
+    void followSoundServer();
+    void soundServerReachabilityChanged();
     void startWatchdogs();
     void installDeleteKeyMonitor();
     void startNDIDiscovery();
@@ -526,6 +533,8 @@ class AppModel : public QObject {
     void refreshExtensionStatus();
     void refreshAudioDeviceLists();
     void restoreProgramOutput();
+    // Sets the default output and logs the outcome; false when the server refused.
+    bool setDefaultOutputTo(const AudioOutputDevice& device);
     void restoreSavedSources();
     bool restoreDeviceSource(const SavedSource& saved);
     void restoreSystemAudioChannels();
@@ -743,6 +752,8 @@ class AppModel : public QObject {
     ScreenTargets screenTargets_;
     bool ndiSending_ = false;
     bool audioDriverInstalled_ = false;
+    // This run made the companion device the default output and has not put it back.
+    bool routedIntoMixer_ = false;
     int audioDeviceListener_ = 0;
     // Saved inputs that have had no channel yet in this run.
     std::vector<std::string> unrestoredInputIDs_;

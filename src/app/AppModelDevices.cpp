@@ -43,6 +43,32 @@ void AppModel::listenForAudioDevices() {
         });
 }
 
+void AppModel::followSoundServer() {
+    connect(audioMixer_.get(), &AudioMixerEngine::soundServerReachableChanged, this,
+            [this] { soundServerReachabilityChanged(); });
+    if (audioMixer_->soundServerReachable())
+        releaseDefaultOutput();
+    else
+        soundServerReachabilityChanged();
+}
+
+// The lists and saved inputs follow through the device listener; the outputs are restored here.
+void AppModel::soundServerReachabilityChanged() {
+    if (!audioMixer_->soundServerReachable()) {
+        appendLog(
+            "Cannot reach the sound server — the mix runs on its internal clock until it "
+            "answers. " +
+            audioMixer_->soundServerError());
+        return;
+    }
+    appendLog("Sound server connected.");
+    if (!routedIntoMixer_) releaseDefaultOutput();
+    checkAudioDriversInstalled();
+    restoreProgramOutput();
+    audioMixer_->reconnectMonitorOutputs();
+    emit devicesChanged();
+}
+
 std::vector<AudioInputSource> AppModel::captureDevices() const {
     std::vector<AudioInputSource> devices;
     for (const auto& input : availableAudioInputs_) devices.push_back(input.device);
@@ -62,10 +88,13 @@ void AppModel::audioDevicesChanged() {
     refreshAudioDeviceLists();
     // The sound server also reports a device's state changing as streams come and go, the
     // mixer's own among them: acting on that would rebuild the mixer, whose new streams are
-    // reported again, restarting every capture stream without end.
-    if (audioOutputDevices_ == outputsBefore && captureDevices() == inputsBefore) return;
-    checkAudioDriversInstalled();
+    // reported again, restarting every capture stream without end. A channel whose capture
+    // ended (the server restarted) while its device stays listed reopens all the same.
     const auto devices = captureDevices();
+    if (audioOutputDevices_ == outputsBefore && devices == inputsBefore &&
+        !audioMixer_->hasReturnedDevice(devices))
+        return;
+    checkAudioDriversInstalled();
     audioMixer_->addMissingInputs(env_.settings.stringArrayValue(settings_key::audioInputIDs)
                                       .value_or(std::vector<std::string>{}),
                                   devices);

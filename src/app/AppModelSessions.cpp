@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/VerticalSession.h"
+#include "audio/AudioMixerEngine.h"
 #include "base/AppPaths.h"
 #include "base/JsonFile.h"
 #include "base/Settings.h"
@@ -116,7 +117,11 @@ void AppModel::installSessionPipelines() {
 // Step E6.
 void AppModel::observeQuit() {
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { saveSession(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            saveSession();
+            // Other programs would stay silent on the companion device.
+            if (audioMixer_->soundServerReachable()) releaseDefaultOutput();
+        });
 }
 
 void AppModel::saveSession() { sessionAutosave_->saveNow(); }

@@ -14,6 +14,8 @@ constexpr std::string_view kPreviousOutputKey = "Quillmarrow.prevDefaultOutputUI
 constexpr std::string_view kExcludedAppsKey = "Quillmarrow.sysAudioExcludedApps";
 constexpr std::string_view kSystemAudioID = "sysaudio";
 constexpr std::string_view kDefaultOutputFailed = "Couldn't set the system default output.";
+constexpr std::string_view kPreviousOutputMissing =
+    "Previous output device not available — pick one in System Settings → Sound.";
 
 AudioApplication audioApplication(const CaptureApplication& application) {
     return {application.bundleIdentifier, application.processID};
@@ -37,6 +39,7 @@ void AppModel::routeMacAudioIntoMixer() {
         appendLog(std::string(kDefaultOutputFailed));
         return;
     }
+    routedIntoMixer_ = true;
     const std::string captureName = std::string(kSystemDeviceUID) + ".capture";
     for (const auto& input : availableAudioInputs_) {
         if (input.id != captureName) continue;
@@ -52,14 +55,39 @@ void AppModel::restoreDefaultOutput() {
     const auto previous = env_.settings.stringValue(kPreviousOutputKey);
     const auto device = previous ? audioMixer_->deviceWithUID(*previous) : std::nullopt;
     if (!device) {
-        appendLog("Previous output device not available — pick one in System Settings → Sound.");
+        appendLog(std::string(kPreviousOutputMissing));
         return;
     }
-    if (!env_.audioSystem.devices().setDefaultOutput(device->uid)) {
+    setDefaultOutputTo(*device);
+}
+
+bool AppModel::setDefaultOutputTo(const AudioOutputDevice& device) {
+    if (!env_.audioSystem.devices().setDefaultOutput(device.uid)) {
         appendLog(std::string(kDefaultOutputFailed));
+        return false;
+    }
+    routedIntoMixer_ = false;
+    appendLog("Default output restored to " + device.name + ".");
+    return true;
+}
+
+void AppModel::releaseDefaultOutput() {
+    const auto current = env_.audioSystem.devices().defaultOutputUid();
+    if (!current || !isCompanionOutput(*current)) return;
+    const auto outputs = audioMixer_->scanOutputDevices();
+    const auto previous = env_.settings.stringValue(kPreviousOutputKey);
+    auto chosen = std::find_if(outputs.begin(), outputs.end(), [&](const AudioOutputDevice& d) {
+        return previous && d.uid == *previous && !isCompanionOutput(d.uid);
+    });
+    if (chosen == outputs.end()) {
+        chosen = std::find_if(outputs.begin(), outputs.end(),
+                              [](const AudioOutputDevice& d) { return !isCompanionOutput(d.uid); });
+    }
+    if (chosen == outputs.end()) {
+        appendLog(std::string(kPreviousOutputMissing));
         return;
     }
-    appendLog("Default output restored to " + device->name + ".");
+    setDefaultOutputTo(*chosen);
 }
 
 bool AppModel::isSystemDeviceDefaultOutput() {

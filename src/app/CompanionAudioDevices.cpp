@@ -1,5 +1,7 @@
 #include "app/CompanionAudioDevices.h"
 
+#include <algorithm>
+
 namespace qm {
 
 namespace {
@@ -30,6 +32,11 @@ bool isCompanionModule(const SoundServerModule& module) {
             return true;
     }
     return false;
+}
+
+bool isCompanionOutput(std::string_view uid) {
+    return std::any_of(kCompanionAudioDevices.begin(), kCompanionAudioDevices.end(),
+                       [uid](const CompanionAudioDevice& device) { return device.uid == uid; });
 }
 
 }  // namespace qm

@@ -32,5 +32,7 @@ inline constexpr std::array<CompanionAudioDevice, 3> kCompanionAudioDevices{{
 
 // Whether the module is one of the six that install the devices.
 bool isCompanionModule(const SoundServerModule& module);
+// Whether the output device (a sink's name) is one of the three companion sinks.
+bool isCompanionOutput(std::string_view uid);
 
 }  // namespace qm

@@ -37,6 +37,8 @@ AudioMixerEngine::AudioMixerEngine(AudioSystem& system, Settings& settings, Main
                 }
             }));
         });
+    // Without a sound server the mix starts on the internal clock and the server is looked for.
+    if (auto present = system_.devices().outputDevices(); !present) followServer(present);
     startProgramEngine();
     meterTimer_.start(
         meterInterval, [this] { meterTick(); }, MainQueueTimer::FirstTick::afterInterval);

@@ -82,6 +82,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void addMissingInputs(const std::vector<std::string>& ids,
                           const std::vector<AudioInputSource>& devices);
     void syncDeviceChannels(const std::vector<AudioInputSource>& devices);
+    // Whether the device of an offline channel is among `devices`, so that it can reopen.
+    bool hasReturnedDevice(const std::vector<AudioInputSource>& devices) const;
     AudioTrackProcessor& addSourceChannel(const std::string& id, const std::string& name,
                                           const std::string& icon, bool afvDefault,
                                           std::optional<std::string> videoSourceID);
@@ -190,6 +192,10 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     double suppressConfigChangesUntil() const { return suppressConfigChangesUntil_; }
     void setSuppressConfigChangesUntil(double time) { suppressConfigChangesUntil_ = time; }
     bool isPlayingOnDevice() const { return playingOnDevice_; }
+    // False while the sound server does not answer; it is looked for again every second.
+    bool soundServerReachable() const { return !serverLost_; }
+    // Why the server did not answer, while it does not.
+    const std::string& soundServerError() const { return serverError_; }
     bool isRunningOnInternalClock() const { return internalClock_->isRunning(); }
     int rebuildCount() const { return rebuildCount_; }
     bool rebuildPending() const { return rebuildPending_; }
@@ -204,6 +210,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void recordSelectionChanged();
     void audioHealthChanged();
     void sfxPlayingChanged();
+    void soundServerReachableChanged();
 
   private:
     // What a new channel's row starts from when no routing is saved for it.
@@ -241,6 +248,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     // A device event: rebuilds only when a bound device went, came back or changed its rate.
     // While the sound server is unreachable it looks again every second.
     void checkWatchedDevices();
+    // Follows the server's reachability from the result of a device query.
+    void followServer(const tl::expected<std::vector<AudioOutputDevice>, PulseError>& present);
     struct WatchedDevice {
         std::string uid;
         std::optional<std::uint32_t> id;  // none: absent
@@ -298,6 +307,7 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     int rebuildCount_ = 0;
     std::vector<WatchedDevice> watched_;
     bool serverLost_ = false;
+    std::string serverError_;
     bool recheckPending_ = false;
     std::set<std::uint32_t> pinAttempted_;
     int deviceHandler_ = 0;

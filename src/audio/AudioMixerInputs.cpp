@@ -124,6 +124,11 @@ void AudioMixerEngine::syncDeviceChannels(const std::vector<AudioInputSource>& d
     scheduleRebuild();
 }
 
+bool AudioMixerEngine::hasReturnedDevice(const std::vector<AudioInputSource>& devices) const {
+    return std::any_of(offlineChannels_.begin(), offlineChannels_.end(),
+                       [&](const std::string& id) { return findDevice(devices, id) != nullptr; });
+}
+
 AudioTrackProcessor& AudioMixerEngine::addSourceChannel(const std::string& id,
                                                         const std::string& name,
                                                         const std::string& icon, bool afvDefault,

@@ -71,31 +71,39 @@ std::vector<AudioMixerEngine::WatchedDevice> AudioMixerEngine::watchedDevices(
     return watched;
 }
 
+void AudioMixerEngine::followServer(
+    const tl::expected<std::vector<AudioOutputDevice>, PulseError>& present) {
+    if (present) {
+        if (!serverLost_) return;
+        audioLog("sound server reachable again");
+        serverLost_ = false;
+        serverError_.clear();
+        refreshSystemChannels();
+        emit soundServerReachableChanged();
+        return;
+    }
+    if (!serverLost_) {
+        qCWarning(lcAudio).noquote()
+            << "AudioMixer lost the sound server:" << present.error().message().c_str();
+        serverLost_ = true;
+        serverError_ = present.error().message();
+        emit soundServerReachableChanged();
+    }
+    if (!recheckPending_) {
+        recheckPending_ = true;
+        postGuarded(
+            [this] {
+                recheckPending_ = false;
+                checkWatchedDevices();
+            },
+            serverRetrySeconds);
+    }
+}
+
 void AudioMixerEngine::checkWatchedDevices() {
     // Our own streams starting and stopping change their devices too: only what is bound counts.
     auto present = system_.devices().outputDevices();
-    if (present) {
-        if (serverLost_) {
-            audioLog("sound server reachable again");
-            serverLost_ = false;
-            refreshSystemChannels();
-        }
-    } else {
-        if (!serverLost_) {
-            qCWarning(lcAudio).noquote()
-                << "AudioMixer lost the sound server:" << present.error().message().c_str();
-            serverLost_ = true;
-        }
-        if (!recheckPending_) {
-            recheckPending_ = true;
-            postGuarded(
-                [this] {
-                    recheckPending_ = false;
-                    checkWatchedDevices();
-                },
-                serverRetrySeconds);
-        }
-    }
+    followServer(present);
     auto watched = watchedDevices(present.value_or(std::vector<AudioOutputDevice>{}));
     if (watched == watched_) return;
     watched_ = std::move(watched);

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QMessageBox>
 
 #include "app/AppEnvironment.h"
 #include "base/HostClock.h"
@@ -38,13 +37,8 @@ int main(int argc, char** argv) {
     qm::QtMainQueue mainQueue;
     qm::SystemWallClock wallClock;
     qm::Settings settings;
-    auto audio = qm::PulseAudioSystem::connect({}, hostClock);
-    if (!audio) {
-        QMessageBox::critical(
-            nullptr, "Quillmarrow",
-            QString::fromStdString("Cannot reach the sound server: " + audio.error().message()));
-        return 1;
-    }
+    // Without a sound server the studio starts all the same and connects when one answers.
+    auto audio = qm::PulseAudioSystem::open({}, hostClock);
     qm::V4l2CaptureBackend cameras;
     qm::X11ScreenCaptureBackend screens;
     qm::SecretServiceKeychain keychain;
@@ -68,7 +62,7 @@ int main(int argc, char** argv) {
                            qm::GpuContext::shared(),
                            std::make_unique<qm::ThreadFrameClock>(
                                hostClock, qm::ThreadFrameClock::primaryScreenRate()),
-                           **audio,
+                           *audio,
                            std::make_unique<qm::SteadyMixClock>(),
                            {},
                            cameras,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,6 +164,48 @@ TEST_F(ModelOnSoundServer, RoutingMakesTheSystemDeviceTheDefaultAndRestoringPuts
     EXPECT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
 }
 
+// Other programs play into the default output: a companion device left there by a studio that
+// quit or was killed while routed makes them silent.
+TEST_F(ModelOnSoundServer, TheDefaultOutputIsPutBackAtQuitAndAtTheStartAfterAKill) {
+    ASSERT_GE(server.loadNullSink("qm_speakers", "DeskSpeakers"), 0);
+    server.pactl("set-default-sink qm_speakers");
+    auto& model = f.build();
+    model.installAudioDrivers();
+    model.refreshDevices();
+    model.routeMacAudioIntoMixer();
+    ASSERT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    EXPECT_EQ(server.pactl("get-default-sink"), "qm_speakers\n");
+    EXPECT_EQ(model.log().back(), "Default output restored to DeskSpeakers.");
+
+    struct Case {
+        std::string what;
+        std::string leftDefault;
+        std::string remembered;
+        std::string restored;
+    };
+    const std::vector<Case> cases = {
+        {"the remembered device", "QuillmarrowSystem_UID", "qm_speakers", "qm_speakers"},
+        {"the first other output when it is gone", "QuillmarrowSystem_UID", "qm_unplugged",
+         "qm_test_sink"},
+        {"from any companion device", "QuillmarrowSpeaker_UID", "qm_speakers", "qm_speakers"},
+        {"another device stays", "qm_test_sink", "qm_speakers", "qm_test_sink"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.model.reset();  // as a kill would end it: nothing is put back
+        server.pactl("set-default-sink " + c.leftDefault);
+        f.settings.setString("Quillmarrow.prevDefaultOutputUID", c.remembered);
+        auto& started = f.build();
+        EXPECT_EQ(server.pactl("get-default-sink"), c.restored + "\n");
+        const auto& log = started.log();
+        const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+            return line.starts_with("Default output restored to ");
+        });
+        EXPECT_EQ(logged, c.leftDefault != c.restored);
+    }
+}
+
 TEST_F(ModelOnSoundServer, TheDeviceListenerRefreshesTheListsAndBringsASavedInputBack) {
     f.settings.setStringArray("Quillmarrow.audioInputIDs", {"qm_sine"});
     auto& model = f.build();
@@ -237,6 +280,70 @@ TEST(ModelOnSoundServerRealClock, TheListenerAndTheDelayedRefreshesRunOnTheQtMai
     };
     EXPECT_TRUE(test::processEventsUntil([&] { return refreshes() == 2; }, 15));
     EXPECT_TRUE(model->audioDriverInstalled());
+}
+
+// The studio starts without a sound server, says so and mixes on its internal clock; when the
+// server answers, the saved program output is taken up again.
+TEST(ModelOnSoundServerRealClock, StartsWithoutASoundServerAndConnectsWhenItAnswers) {
+    test::ensureCoreApplication();
+    test::PulseAudioServer server;
+    ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
+    server.kill();
+    test::RealClockAppModel app;
+    app.settings.setString("Quillmarrow.programOutputUID", "qm_test_sink");
+    app.audioSystem = PulseAudioSystem::open(server.server(), app.clock);
+    AppModel& model = app.build();
+    model.refreshDevices();
+    auto& mixer = model.audioMixer();
+    EXPECT_FALSE(mixer.soundServerReachable());
+    EXPECT_TRUE(mixer.isRunningOnInternalClock());
+    const auto logged = [&](const std::string& start) {
+        const auto& log = model.log();
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& line) { return line.starts_with(start); });
+    };
+    EXPECT_TRUE(logged("Cannot reach the sound server"));
+    std::atomic<int> blocks{0};
+    mixer.sinks().setReplayAudioSink([&blocks](const PcmBuffer&, double) { ++blocks; });
+    EXPECT_TRUE(test::processEventsUntil([&] { return blocks > 10; }, 10));
+
+    ASSERT_TRUE(server.restart());
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return mixer.soundServerReachable() && mixer.isPlayingOnDevice(); }, 15));
+    EXPECT_TRUE(logged("Sound server connected."));
+    ASSERT_TRUE(mixer.programOutput());
+    EXPECT_EQ(mixer.programOutput()->uid, "qm_test_sink");
+    mixer.sinks().setReplayAudioSink({});
+}
+
+// A kill of the sound server ends every capture; when it is back, the microphone reopens and its
+// tone reaches the program again.
+TEST(ModelOnSoundServerRealClock, AMicrophoneReopensAfterTheSoundServerRestarts) {
+    test::ensureCoreApplication();
+    test::PulseAudioServer server;
+    ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
+    const std::string microphone =
+        "load-module module-sine-source source_name=qm_sine rate=48000 frequency=440";
+    ASSERT_FALSE(server.pactl(microphone).empty());
+    test::RealClockAppModel app;
+    app.settings.setStringArray("Quillmarrow.audioInputIDs", {"qm_sine"});
+    ASSERT_TRUE(app.connectSoundServer(server.server()));
+    AppModel& model = app.build();
+    model.refreshDevices();
+    auto& mixer = model.audioMixer();
+    ASSERT_TRUE(mixer.channel("qm_sine"));
+    test::putOnAir(model, "qm_sine");
+    const auto toneOnProgram = [&] { return mixer.meters().program > 0.01f; };
+    ASSERT_TRUE(test::processEventsUntil(toneOnProgram, 10));
+
+    server.kill();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return mixer.offlineChannels().count("qm_sine") && mixer.meters().program < 1e-3f; },
+        10));
+    ASSERT_TRUE(server.restart());
+    ASSERT_FALSE(server.pactl(microphone).empty());
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return !mixer.offlineChannels().count("qm_sine") && toneOnProgram(); }, 15));
 }
 
 // Two copies of pacat under their own names play a tone each, naming themselves alike otherwise.

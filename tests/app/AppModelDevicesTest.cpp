@@ -210,6 +210,24 @@ TEST_F(ModelDevices, SavedInputsComeBackWhenTheDeviceListChanges) {
     EXPECT_TRUE(model.audioMixer().offlineChannels().count("usb-mic"));
 }
 
+// The sound server restarted: each capture ended, and the device lists read the same as before.
+TEST_F(ModelDevices, AChannelWhoseCaptureEndedReopensWhileItsDeviceIsListed) {
+    f.settings.setStringArray("Quillmarrow.audioInputIDs", {"usb-mic"});
+    f.audio.backend.inputs = {{3, "usb-mic", "USB Mic", 48000, 2}};
+    auto& model = build();
+    model.refreshDevices();
+    ASSERT_TRUE(model.audioMixer().channel("usb-mic"));
+    auto* capture = f.audio.captures.back();
+    capture->fail();
+    settleDeviceChange();
+    ASSERT_TRUE(model.audioMixer().offlineChannels().count("usb-mic"));
+
+    f.audio.backend.notify(AudioDeviceBackend::Change::devices);
+    settleDeviceChange();
+    EXPECT_FALSE(model.audioMixer().offlineChannels().count("usb-mic"));
+    EXPECT_TRUE(capture->isRunning());
+}
+
 // A launch without the device keeps it saved; the operator's removal forgets it.
 TEST_F(ModelDevices, AnAbsentSavedInputStaysSavedUntilItsChannelIsRemoved) {
     f.settings.setStringArray("Quillmarrow.audioInputIDs", {"usb-mic", "desk-mic"});

@@ -207,6 +207,32 @@ TEST_F(AudioMixerEngineTest, ALostSoundServerIsAskedAgainEverySecondUntilTheDevi
     EXPECT_EQ(system_.backend.scans, settled);  // no more polling once it answers
 }
 
+TEST_F(AudioMixerEngineTest, StartedWithoutASoundServerItMixesAndLooksForOneEverySecond) {
+    engine_.reset();
+    system_.backend.unreachable = true;
+    engine_ = std::make_unique<AudioMixerEngine>(system_, settings_, queue_, hostClock_,
+                                                 std::make_unique<ManualMixClock>(),
+                                                 AudioMixerEngine::Options{false});
+    int reports = 0;
+    QObject::connect(engine_.get(), &AudioMixerEngine::soundServerReachableChanged,
+                     [&reports] { ++reports; });
+    EXPECT_FALSE(engine_->soundServerReachable());
+    EXPECT_FALSE(engine_->soundServerError().empty());
+    EXPECT_TRUE(engine_->isRunningOnInternalClock());
+    const int scans = system_.backend.scans;
+    queue_.advance(3.0);
+    EXPECT_GE(system_.backend.scans, scans + 3);
+    EXPECT_EQ(reports, 0);
+
+    system_.backend.unreachable = false;
+    queue_.advance(1.5);
+    EXPECT_TRUE(engine_->soundServerReachable());
+    EXPECT_TRUE(engine_->soundServerError().empty());
+    EXPECT_EQ(reports, 1);
+    engine_->setProgramOutput(system_.backend.outputs[0]);
+    EXPECT_TRUE(engine_->isPlayingOnDevice());
+}
+
 TEST_F(AudioMixerEngineTest, ConfigurationChangesFoldIntoOneRebuildAndAQuietSecond) {
     const int start = engine_->rebuildCount();
     engine_->handleConfigurationChange();

@@ -14,6 +14,13 @@ tl::expected<std::unique_ptr<PulseAudioSystem>, PulseError> PulseAudioSystem::co
         new PulseAudioSystem(server, clock, std::move(devices)));
 }
 
+std::unique_ptr<PulseAudioSystem> PulseAudioSystem::open(const std::string& server,
+                                                         const HostClock& clock) {
+    if (auto connected = connect(server, clock)) return std::move(*connected);
+    return std::unique_ptr<PulseAudioSystem>(
+        new PulseAudioSystem(server, clock, std::make_unique<PulseDeviceBackend>(server)));
+}
+
 PulseAudioSystem::PulseAudioSystem(std::string server, const HostClock& clock,
                                    std::unique_ptr<PulseDeviceBackend> devices)
     : server_(std::move(server)), clock_(clock), devices_(std::move(devices)) {}

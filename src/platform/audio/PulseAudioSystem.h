@@ -12,6 +12,9 @@ class PulseAudioSystem final : public AudioSystem {
     // `server` empty: the default server.
     static tl::expected<std::unique_ptr<PulseAudioSystem>, PulseError> connect(
         const std::string& server, const HostClock& clock);
+    // Also without a server: device queries fail until one answers, then it is used.
+    static std::unique_ptr<PulseAudioSystem> open(const std::string& server,
+                                                  const HostClock& clock);
 
     AudioDeviceBackend& devices() override { return *devices_; }
     std::unique_ptr<AudioPlaybackStream> makePlaybackStream() override;

@@ -93,13 +93,19 @@ PulseDeviceBackend::~PulseDeviceBackend() {
     pa_context_set_state_callback(connection_->context(), nullptr, nullptr);
 }
 
+PulseDeviceBackend::PulseDeviceBackend(std::string server) : server_(std::move(server)) {}
+
 tl::expected<const PulseConnection*, PulseError> PulseDeviceBackend::connection() {
     if (connection_ && connection_->isConnected()) return connection_.get();
     if (auto connected = PulseConnection::ensureConnected(connection_, server_); !connected) {
         return tl::unexpected(connected.error());
     }
-    PulseConnection::Lock lock(*connection_);
-    watch();
+    {
+        PulseConnection::Lock lock(*connection_);
+        watch();
+    }
+    // What changed while the server was away was never reported.
+    notifyChange(Change::devices);
     return connection_.get();
 }
 

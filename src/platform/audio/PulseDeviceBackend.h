@@ -9,13 +9,15 @@ namespace qm {
 
 // Device lists and events through the sound server's introspection and subscription API. When
 // the server goes away the backend reports a device change, and the next query connects again
-// (and subscribes again) once the server is back.
+// (and subscribes again) once the server is back, reporting a device change once more.
 //
-// Threads: queries on one thread (the main thread); events on the
-// connection's loop thread.
+// Threads: queries on one thread (the main thread); events on the connection's loop thread, and
+// the report of a new connection on the querying thread.
 class PulseDeviceBackend final : public AudioDeviceBackend {
   public:
     explicit PulseDeviceBackend(std::unique_ptr<PulseConnection> connection);
+    // Not connected yet: the first query tries (`server` empty: the default server).
+    explicit PulseDeviceBackend(std::string server);
     ~PulseDeviceBackend() override;
 
     tl::expected<std::vector<AudioOutputDevice>, PulseError> outputDevices() override;

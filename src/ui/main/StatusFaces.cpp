@@ -57,6 +57,12 @@ StatusPill ndiPill(int sourceCount, bool sending) {
             sourceCount ? std::optional(QString::number(sourceCount)) : std::nullopt, help};
 }
 
+StatusPill soundServerPill() {
+    return {"NO SOUND SERVER", ThemeColor::orange, true, std::nullopt,
+            "Cannot reach the sound server: the mix runs on its internal clock and connects when "
+            "the server answers"};
+}
+
 StatusPill cameraPill(const SystemExtensionManager::Status& status, bool enabled) {
     if (status.kind != SystemExtensionManager::Status::Kind::activated) {
         return {"CAM", ThemeColor::green, false, std::nullopt, "Virtual camera not installed"};

@@ -35,5 +35,7 @@ StatusPill livePill(const StatusStats& stats);
 StatusPill ndiPill(int sourceCount, bool sending);
 // On only with the camera module in place and the camera switched on.
 StatusPill cameraPill(const SystemExtensionManager::Status& status, bool enabled);
+// Shown only while the sound server does not answer.
+StatusPill soundServerPill();
 
 }  // namespace qm

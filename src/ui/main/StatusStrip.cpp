@@ -6,6 +6,7 @@
 
 #include "app/AppModel.h"
 #include "app/StatusStats.h"
+#include "audio/AudioMixerEngine.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/main/StatusFaces.h"
@@ -90,6 +91,8 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
             model_.setVirtualCameraEnabled(!model_.virtualCameraEnabled());
         }
     });
+    soundServer_ = label(*row);
+    soundServer_->setContentsMargins(10, 0, 0, 0);  // hidden, it takes no room
     for (QLabel* item : {diskSymbol_, diskText_})
         item->setToolTip("Disk free on the recording volume");
     for (QLabel* item : {fpsSymbol_, fpsText_}) {
@@ -100,6 +103,8 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_, &AppModel::extensionStatusChanged, this, &StatusStrip::refresh);
     connect(&model_, &AppModel::ndiSendingChanged, this, &StatusStrip::refresh);
     connect(&model_, &AppModel::ndiSourceNamesChanged, this, &StatusStrip::refresh);
+    connect(&model_.audioMixer(), &AudioMixerEngine::soundServerReachableChanged, this,
+            &StatusStrip::refresh);
     refresh();
 }
 
@@ -119,6 +124,10 @@ void StatusStrip::refresh() {
     showPill(*ndiButton_, *ndi_, ndiPill(int(model_.ndiSourceNames().size()), model_.ndiSending()));
     showPill(*cameraButton_, *camera_,
              cameraPill(model_.extensionStatus(), model_.virtualCameraEnabled()));
+    const StatusPill server = soundServerPill();
+    soundServer_->setText(pillText(server));
+    soundServer_->setToolTip(server.help);
+    soundServer_->setVisible(!model_.audioMixer().soundServerReachable());
 }
 
 }  // namespace qm

@@ -11,7 +11,8 @@ namespace qm {
 class AppModel;
 
 // The toolbar's one-line read-out: disk free, frame rate and the REC, LIVE, NDI and CAM pills,
-// redrawn whenever the counters or the model change. NDI is a button that switches the NDI
+// and a warning while the sound server does not answer, redrawn whenever the counters or the
+// model change. NDI is a button that switches the NDI
 // output; CAM one that switches the virtual camera once its module is in place.
 class StatusStrip : public QWidget {
     Q_OBJECT
@@ -22,6 +23,7 @@ class StatusStrip : public QWidget {
     QLabel& fpsText() const { return *fpsText_; }
     QToolButton& ndiButton() const { return *ndiButton_; }
     QToolButton& cameraButton() const { return *cameraButton_; }
+    QLabel& soundServerWarning() const { return *soundServer_; }
 
   private:
     void refresh();
@@ -37,6 +39,7 @@ class StatusStrip : public QWidget {
     QLabel* ndi_;
     QToolButton* cameraButton_;
     QLabel* camera_;
+    QLabel* soundServer_;
 };
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 
 #include "PulseAudioServer.h"
 #include "WaitUntil.h"
+#include "platform/audio/PulseAudioSystem.h"
 #include "platform/audio/PulseDeviceBackend.h"
 
 namespace qm {
@@ -83,14 +84,41 @@ TEST_F(PulseDeviceBackendTest, AServerThatRestartsIsReachedAgainWithItsEvents) {
     ASSERT_FALSE(lost);
     EXPECT_FALSE(lost.error().message().empty());
 
+    changes = 0;
     ASSERT_TRUE(server_.restart());
     auto outputs = backend_->outputDevices();
     ASSERT_TRUE(outputs) << outputs.error().message();
     EXPECT_EQ(outputs->size(), 1u);
+    // What changed meanwhile was never reported: the new connection is.
+    EXPECT_GT(changes.load(), 0);
     changes = 0;
     ASSERT_GE(server_.loadNullSink("qm_after"), 0);
     EXPECT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(20)));
     backend_->removeChangeHandler(handler);
+}
+
+TEST(PulseAudioSystemTest, OpenedWithoutAServerItConnectsWhenOneAnswers) {
+    test::PulseAudioServer server;
+    ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
+    server.kill();
+    SteadyHostClock clock;
+    ASSERT_FALSE(PulseAudioSystem::connect(server.server(), clock));
+    const auto system = PulseAudioSystem::open(server.server(), clock);
+    auto& devices = system->devices();
+    std::atomic<int> changes{0};
+    const int handler = devices.addChangeHandler([&](AudioDeviceBackend::Change) { ++changes; });
+    EXPECT_FALSE(devices.outputDevices());
+    EXPECT_FALSE(devices.defaultOutputUid());
+
+    ASSERT_TRUE(server.restart());
+    const auto outputs = devices.outputDevices();
+    ASSERT_TRUE(outputs) << outputs.error().message();
+    EXPECT_EQ(outputs->size(), 1u);
+    EXPECT_GT(changes.load(), 0);
+    changes = 0;
+    ASSERT_GE(server.loadNullSink("qm_after"), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return changes.load() > 0; }, std::chrono::seconds(20)));
+    devices.removeChangeHandler(handler);
 }
 
 }  // namespace
