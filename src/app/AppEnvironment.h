@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIEndpoints.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/remote/RemoteServer.h"
 #include "outputs/StreamingEngine.h"
@@ -64,6 +65,8 @@ struct AppPorts {
     // Where the Twitch account signs in and calls Helix, and how it opens the browser.
     TwitchEndpoints twitchEndpoints;
     TwitchAccount::BrowserOpener openBrowser;
+    // Where the AI services are reached, like the Twitch endpoints.
+    AIEndpoints aiEndpoints;
     // Where earlier versions kept the secrets moved into the keychain at start; nothing to move
     // when absent.
     std::shared_ptr<LegacySecretStore> legacySecrets;

@@ -1,5 +1,8 @@
 #include "app/AppModel.h"
 
+#include "ai/AIConfig.h"
+#include "ai/AIServiceClient.h"
+#include "ai/AIUsageStore.h"
 #include "app/BlackFrame.h"
 #include "app/LayoutStore.h"
 #include "app/ProgramFanOut.h"
@@ -87,6 +90,8 @@ AppModel::AppModel(AppEnvironment environment)
       deckStore_(std::make_unique<DeckStore>(env_.settings)),
       twitch_(std::make_unique<TwitchAccount>(env_.settings, env_.keychain, env_.mainQueue,
                                               env_.ports.twitchEndpoints, env_.ports.openBrowser)),
+      aiClient_(std::make_unique<AIServiceClient>(env_.mainQueue, env_.ports.aiEndpoints)),
+      aiUsage_(std::make_unique<AIUsageStore>(env_.settings, env_.wallClock)),
       vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
       networkInterfaces_(env_.ports.networkInterfaces
                              ? env_.ports.networkInterfaces
@@ -101,6 +106,10 @@ AppModel::AppModel(AppEnvironment environment)
     trace_.push_back("A");
 
     runStep("B1", &AppModel::runKeychainMigration);
+    // Keys the migration moved are read at this same start.
+    ai_ = std::make_unique<AIConfig>(*aiClient_, env_.keychain, env_.settings, env_.mainQueue);
+    connect(ai_.get(), &AIConfig::message, this,
+            [this](const QString& line) { appendLog(line.toStdString()); });
     runStep("B2", &AppModel::decideOnboarding);
 
     runStep("C1", &AppModel::wireExtensionStatus);
@@ -376,8 +385,9 @@ void AppModel::startWatchers() {
 
 void AppModel::startNDI() { startNDIDiscovery(); }
 
-// AI generation is not part of the studio yet.
-void AppModel::refreshAIModels() {}
+void AppModel::refreshAIModels() {
+    postGuarded(0, [](AppModel& model) { model.ai_->refreshModels(); });
+}
 
 // E. Restore and autosave.
 

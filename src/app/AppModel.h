@@ -48,6 +48,9 @@
 
 namespace qm {
 
+class AIConfig;
+class AIServiceClient;
+class AIUsageStore;
 class AudioMixerEngine;
 class BaseSource;
 class CompositorEngine;
@@ -145,6 +148,8 @@ class AppModel : public QObject {
     StreamDestinationStore& streamStore() { return *streamStore_; }
     StreamingEngine& streaming() { return *streaming_; }
     TwitchAccount& twitch() { return *twitch_; }
+    AIConfig& ai() { return *ai_; }
+    AIUsageStore& aiUsage() { return *aiUsage_; }
     LayoutStore& layoutStore() { return *layoutStore_; }
     DeckStore& deckStore() { return *deckStore_; }
     HotkeyManager& hotkeys() { return *hotkeys_; }
@@ -691,6 +696,9 @@ class AppModel : public QObject {
     std::shared_ptr<StreamingEngine> streaming_;
     std::unique_ptr<DeckStore> deckStore_;
     std::unique_ptr<TwitchAccount> twitch_;
+    std::unique_ptr<AIServiceClient> aiClient_;
+    std::unique_ptr<AIUsageStore> aiUsage_;
+    std::unique_ptr<AIConfig> ai_;  // built right after the keychain migration
     std::optional<StreamEditorRequest> streamEditorRequest_;
     std::vector<Uuid> lastLayerStructure_;
     std::vector<Uuid> lastVerticalLayerStructure_;

@@ -52,6 +52,10 @@ class AppModelFixture {
         ports.networkInterfaces = network;
         ports.legacySecrets = legacySecrets;
         ports.remoteServer = {QHostAddress(QHostAddress::LocalHost), 0, 0};
+        // Nothing listens there: a keyed start-up refresh fails on loopback instead of going out.
+        const QUrl nowhere(QStringLiteral("http://127.0.0.1:9"));
+        ports.aiEndpoints.anthropic = ports.aiEndpoints.gemini = ports.aiEndpoints.elevenlabs =
+            nowhere;
     }
     ~AppModelFixture() { model.reset(); }
 
