@@ -591,6 +591,9 @@ class AppModel : public QObject {
     void setMediaName(const std::string& id, const std::string& name);
     void updateWebOverlayPageSizes();
     bool restoreGeneratedSource(const SavedSource& saved);
+    // Logs, without the secret, when the keychain refuses it.
+    void keepRTSPSecret(std::string_view service, const std::string& id, const std::string& secret,
+                        const std::string& shownName);
     bool restoreRTSPSource(const SavedSource& saved);
     bool restoreOverlaySource(const SavedSource& saved);
     std::shared_ptr<WebBrowserSource> makeBrowserSource(const std::string& id,

@@ -28,17 +28,14 @@ std::optional<std::string> AppModel::addRTSPSource(const std::string& url,
     const auto credentials = splitRTSPPassword(trimmed);
     const std::string id = std::string(kRTSPPrefix) + credentials.storedURL;
     if (sourceWithID(id)) return id;
+    const auto connectURL = withRTSPCredentials(credentials.storedURL, credentials);
     auto shownName = trimSpacesAndTabs(name);
-    if (shownName.empty()) shownName = urlHost(trimmed);
+    if (shownName.empty()) shownName = urlHost(credentials.storedURL);
     if (shownName.empty()) shownName = "RTSP Camera";
-    if (!credentials.password.empty()) {
-        if (const auto saved = env_.keychain.save(kRTSPPasswordService, id, credentials.password);
-            !saved)
-            appendLog("RTSP: the password of “" + shownName +
-                      "” could not be kept in the keychain: " + saved.error().message);
-    }
+    keepRTSPSecret(kRTSPPasswordService, id, credentials.password, shownName);
+    keepRTSPSecret(kRTSPQueryCredentialsService, id, credentials.queryCredentials, shownName);
     registerSource(
-        std::make_shared<RTSPSource>(id, shownName, trimmed, env_.mainQueue, env_.hostClock));
+        std::make_shared<RTSPSource>(id, shownName, connectURL, env_.mainQueue, env_.hostClock));
     SavedSource saved;
     saved.id = id;
     saved.kind = SavedSource::Kind::rtsp;
@@ -50,18 +47,33 @@ std::optional<std::string> AppModel::addRTSPSource(const std::string& url,
     return id;
 }
 
+void AppModel::keepRTSPSecret(std::string_view service, const std::string& id,
+                              const std::string& secret, const std::string& shownName) {
+    if (secret.empty()) return;
+    if (const auto saved = env_.keychain.save(service, id, secret); !saved)
+        appendLog("RTSP: the password of “" + shownName +
+                  "” could not be kept in the keychain: " + saved.error().message);
+}
+
 bool AppModel::restoreRTSPSource(const SavedSource& saved) {
     if (!saved.rtspURL) return false;
-    const auto password = env_.keychain.read(kRTSPPasswordService, saved.id);
-    const auto url =
-        withRTSPPassword(*saved.rtspURL, password && *password ? **password : std::string());
-    registerSource(
-        std::make_shared<RTSPSource>(saved.id, saved.name, url, env_.mainQueue, env_.hostClock));
+    const auto secret = [&](std::string_view service) {
+        const auto read = env_.keychain.read(service, saved.id);
+        return read && *read ? **read : std::string();
+    };
+    RTSPCredentials secrets;
+    secrets.password = secret(kRTSPPasswordService);
+    secrets.queryCredentials = secret(kRTSPQueryCredentialsService);
+    registerSource(std::make_shared<RTSPSource>(saved.id, saved.name,
+                                                withRTSPCredentials(*saved.rtspURL, secrets),
+                                                env_.mainQueue, env_.hostClock));
     return true;
 }
 
 void AppModel::forgetSourceSecrets(const std::string& id) {
-    if (id.starts_with(kRTSPPrefix)) env_.keychain.remove(kRTSPPasswordService, id);
+    if (!id.starts_with(kRTSPPrefix)) return;
+    env_.keychain.remove(kRTSPPasswordService, id);
+    env_.keychain.remove(kRTSPQueryCredentialsService, id);
 }
 
 std::optional<OverlayItem> AppModel::overlayStarterHTML(OverlayStarter starter) {

@@ -2,7 +2,9 @@
 
 #include "AppModelFixture.h"
 #include "WaitUntil.h"
+#include "app/LayoutStore.h"
 #include "app/RTSPCredentials.h"
+#include "base/AppPaths.h"
 #include "platform/ndi/LoopbackNdiRuntime.h"
 #include "render/CompositorEngine.h"
 #include "scene/SourcesStore.h"
@@ -14,6 +16,8 @@
 #include "sources/Text3DSource.h"
 #include "sources/TextSource.h"
 #include "sources/WebBrowserSource.h"
+#include "sources/rtsp/RTSPUrl.h"
+#include "switcher/SwitcherEngine.h"
 
 namespace qm {
 namespace {
@@ -68,6 +72,104 @@ TEST(RTSPCredentials, ThePasswordIsSplitOffAndPutBack) {
         EXPECT_EQ(split.password, c.password);
         EXPECT_EQ(withRTSPPassword(split.storedURL, split.password), c.url);
     }
+}
+
+// Every password below holds "cret", which nothing else in the saved files does.
+const std::vector<std::string> kAwkwardPasswords{"Se/cret",   "Se?cret", "Se#cret",
+                                                 "Se@cret",   "Se:cret", "Se%cret",
+                                                 "Se%41cret", "Sécret✓", "/?#@:%cret"};
+
+TEST(RTSPCredentials, EveryCharacterOfAPasswordStaysOutOfTheStoredURL) {
+    for (const auto& password : kAwkwardPasswords) {
+        SCOPED_TRACE(password);
+        const auto split =
+            splitRTSPPassword("rtsp://viewer:" + password + "@127.0.0.1:8554/cam/1?channel=2");
+        EXPECT_EQ(split.storedURL, "rtsp://viewer@127.0.0.1:8554/cam/1?channel=2");
+        EXPECT_EQ(split.password, password);
+        EXPECT_EQ(split.queryCredentials, "");
+        // The camera client reads back the same user, password and camera.
+        const auto url = RTSPUrl::parse(withRTSPCredentials(split.storedURL, split));
+        EXPECT_EQ(url.host, "127.0.0.1");
+        EXPECT_EQ(url.port, 8554);
+        EXPECT_EQ(url.requestURL, "rtsp://127.0.0.1:8554/cam/1?channel=2");
+        EXPECT_EQ(url.username, "viewer");
+        EXPECT_EQ(url.password, password == "Se%41cret" ? "SeAcret" : password);
+    }
+}
+
+TEST(RTSPCredentials, CredentialsInTheQueryAreTakenOutAndPutBackLast) {
+    struct Case {
+        std::string url, stored, password, query, connect;
+    };
+    const std::vector<Case> cases{
+        {"rtsp://h:554/live?channel=1&user=admin&password=a@b/c?d", "rtsp://h:554/live?channel=1",
+         "", "user=admin&password=a@b/c?d",
+         "rtsp://h:554/live?channel=1&user=admin&password=a@b/c?d"},
+        {"rtsp://h/live?PWD=x&channel=1#f", "rtsp://h/live?channel=1#f", "", "PWD=x",
+         "rtsp://h/live?channel=1&PWD=x#f"},
+        {"rtsp://h?pwd=x", "rtsp://h", "", "pwd=x", "rtsp://h?pwd=x"},
+        {"rtsp://me:p@ss?@h/a?x=1&password=q", "rtsp://me@h/a?x=1", "p@ss?", "password=q",
+         "rtsp://me:p%40ss%3F@h/a?x=1&password=q"},
+        {"rtsp://h/a?username=u&userid=7", "rtsp://h/a?username=u&userid=7", "", "",
+         "rtsp://h/a?username=u&userid=7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto split = splitRTSPPassword(c.url);
+        EXPECT_EQ(split.storedURL, c.stored);
+        EXPECT_EQ(split.password, c.password);
+        EXPECT_EQ(split.queryCredentials, c.query);
+        EXPECT_EQ(withRTSPCredentials(split.storedURL, split), c.connect);
+    }
+}
+
+TEST_F(GeneratedSources, RTSPSecretsReachNoSavedFile) {
+    auto& model = build();
+    std::vector<std::string> urls;
+    for (const auto& password : kAwkwardPasswords)
+        urls.push_back("rtsp://viewer:" + password + "@127.0.0.1:1/cam" +
+                       std::to_string(urls.size()));
+    urls.push_back("rtsp://127.0.0.1:1/q?channel=1&user=cretuser&password=Q/?@:%cret&pwd=Écret");
+    MixerScene layout;
+    for (const auto& url : urls) {
+        SCOPED_TRACE(url);
+        const auto id = model.addRTSPSource(url, "");
+        ASSERT_TRUE(id);
+        EXPECT_EQ(id->find("cret"), std::string::npos);
+        EXPECT_EQ(model.sourceWithID(*id)->displayName(), "127.0.0.1");
+        model.switcher().addLayer(LayerState(*id));
+        layout.layers.push_back(LayerState(*id));
+    }
+    model.layoutStore().add(layout, "Cameras");
+    model.saveSession();
+    for (const std::filesystem::path& file :
+         {applicationSupportFile("session.json"), model.sourcesStore().fileURL(),
+          model.layoutStore().fileURL()}) {
+        SCOPED_TRACE(file.string());
+        const auto text = test::readFile(file);
+        EXPECT_NE(text.find("rtsp://viewer@127.0.0.1:1/cam8"), std::string::npos);
+        EXPECT_NE(text.find("rtsp://127.0.0.1:1/q?channel=1"), std::string::npos);
+        EXPECT_EQ(text.find("cret"), std::string::npos);
+    }
+    for (const auto& line : model.log()) EXPECT_EQ(line.find("cret"), std::string::npos);
+    settleStarts();
+    f.model.reset();
+
+    // Back from the keychain, each camera is given its secrets again.
+    auto& restored = build();
+    for (const auto& record : restored.sourcesStore().saved()) restored.restoreSavedSource(record);
+    const auto query = std::dynamic_pointer_cast<RTSPSource>(
+        restored.sourceWithID("rtsp:rtsp://127.0.0.1:1/q?channel=1"));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->urlString(),
+              "rtsp://127.0.0.1:1/q?channel=1&user=cretuser&password=Q/?@:%cret&pwd=Écret");
+    const auto camera = std::dynamic_pointer_cast<RTSPSource>(
+        restored.sourceWithID("rtsp:rtsp://viewer@127.0.0.1:1/cam3"));
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(RTSPUrl::parse(camera->urlString()).password, "Se@cret");
+    settleStarts();
+    restored.removeSource(query);
+    EXPECT_FALSE(*f.keychain.read(kRTSPQueryCredentialsService, query->id()));
 }
 
 TEST_F(GeneratedSources, RTSPAddsTable) {
