@@ -68,6 +68,7 @@ class LayoutStore;
 class WebOverlaySource;
 class LoopingVideoSource;
 class OverlayStore;
+class ScreenCaptureSource;
 class ShapeSource;
 class BrowserPageHost;
 class WebBrowserSource;
@@ -517,6 +518,7 @@ class AppModel : public QObject {
     void observeQuit();
 
     // Watchers.
+    void restartCaptureInBackground(const std::shared_ptr<ScreenCaptureSource>& screen);
     // A timer whose first tick comes one interval from now.
     std::unique_ptr<MainQueueTimer> startTimer(double interval, std::function<void()> tick);
     void startStatsTimer();
@@ -773,6 +775,8 @@ class AppModel : public QObject {
     // Last: drained before the rest goes; their work holds only what it captured and the token.
     SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};
     SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart"};
+    // Restarting a screen capture waits for a grab that may be stuck: never on the main thread.
+    SerialQueue captureRestartQueue_{"Quillmarrow.CaptureRestart"};
     SerialQueue stillWriteQueue_{"Quillmarrow.StillWrite"};
     SerialQueue trimExportQueue_{"Quillmarrow.TrimExport"};
     SerialQueue imageDecodeQueue_{"Quillmarrow.ImageDecode"};

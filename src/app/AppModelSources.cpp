@@ -120,7 +120,9 @@ void AppModel::startSource(const std::shared_ptr<BaseSource>& source, bool repor
 }
 
 void AppModel::wakeSource(const std::shared_ptr<BaseSource>& source) {
-    if (auto* parkable = dynamic_cast<ParkableSource*>(source.get()))
+    if (auto screen = std::dynamic_pointer_cast<ScreenCaptureSource>(source)) {
+        if (!screen->isRunning()) restartCaptureInBackground(screen);
+    } else if (auto* parkable = dynamic_cast<ParkableSource*>(source.get()))
         parkable->unpark();
     else if (!source->isRunning())
         startSource(source, false);
@@ -140,8 +142,8 @@ void AppModel::restartSource(const std::string& id) {
     if (!source) return;
     appendLog("Restarting “" + displayNameForSource(id) + "”…");
     lastLiveAt_[id] = env_.wallClock.now() + kRestartGrace;
-    if (auto* screen = dynamic_cast<ScreenCaptureSource*>(source.get())) {
-        screen->restart();
+    if (auto screen = std::dynamic_pointer_cast<ScreenCaptureSource>(source)) {
+        restartCaptureInBackground(screen);
         return;
     }
     source->stop();

@@ -82,22 +82,35 @@ void AppModel::updateDiskFree() {
         stats_.setDiskFreePercent(*percent);
 }
 
+// A restart counts as a start: asking again while one waits or runs does nothing, and the
+// capture is not parked meanwhile.
+void AppModel::restartCaptureInBackground(const std::shared_ptr<ScreenCaptureSource>& screen) {
+    if (!startingIDs_.insert(screen->id()).second) return;
+    captureRestartQueue_.async(
+        [screen, alive = lifetime_.token(), this, &mainQueue = env_.mainQueue] {
+            screen->restart();
+            mainQueue.post(alive.guard([this, id = screen->id()] { startingIDs_.erase(id); }));
+        });
+}
+
 void AppModel::restartCaptureAfterWake() {
     for (const auto& source : sources_) {
-        auto* screen = dynamic_cast<ScreenCaptureSource*>(source.get());
-        if (screen && screen->isRunning()) screen->restart();
+        auto screen = std::dynamic_pointer_cast<ScreenCaptureSource>(source);
+        if (screen && screen->isRunning()) restartCaptureInBackground(screen);
     }
 }
 
+// Frame times are the capture's host-clock presentation times, so a change of the wall clock
+// neither fakes nor hides a stall.
 void AppModel::restartStalledSources() {
-    const double now = env_.wallClock.now();
+    const double now = env_.hostClock.now();
     for (const auto& source : sources_) {
-        auto* screen = dynamic_cast<ScreenCaptureSource*>(source.get());
+        auto screen = std::dynamic_pointer_cast<ScreenCaptureSource>(source);
         if (!screen || !screen->isRunning()) continue;
-        const double last = screen->lastFrameAt();
-        if (last <= 0 || now - last <= kStalledAfter) continue;
+        const auto last = screen->latestFrame();
+        if (!last || now - last->presentationTime <= kStalledAfter) continue;
         appendLog("“" + displayNameForSource(screen->id()) + "” stalled — restarting the capture.");
-        screen->restart();
+        restartCaptureInBackground(screen);
     }
 }
 

@@ -56,7 +56,7 @@ ScreenCaptureSource::ScreenCaptureSource(Target target, ScreenCaptureBackend& ba
       mainQueue_(mainQueue) {}
 
 ScreenCaptureSource::~ScreenCaptureSource() {
-    if (stream_) stream_->stopCapture();
+    if (stream_) (void)stream_->stopCapture();
 }
 
 const std::set<std::uint32_t>& ScreenCaptureSource::excludedWindowIDs() {
@@ -68,12 +68,17 @@ void ScreenCaptureSource::setExcludedWindowIDs(std::set<std::uint32_t> windowIDs
 }
 
 StreamConfiguration ScreenCaptureSource::makeConfiguration() const {
-    const double w = std::max(nativeWidth_, 1), h = std::max(nativeHeight_, 1);
+    std::lock_guard guard(lock_);
+    return configurationFor(nativeWidth_, nativeHeight_);
+}
+
+StreamConfiguration ScreenCaptureSource::configurationFor(int nativeWidth, int nativeHeight) const {
+    const double w = std::max(nativeWidth, 1), h = std::max(nativeHeight, 1);
     const auto limit = largestSize(quality_);
     const double scale = std::min({1.0, limit.width / w, limit.height / h});
     StreamConfiguration configuration;
-    configuration.width = std::max(2, int(std::trunc(scale * nativeWidth_)));
-    configuration.height = std::max(2, int(std::trunc(scale * nativeHeight_)));
+    configuration.width = std::max(2, int(std::trunc(scale * nativeWidth)));
+    configuration.height = std::max(2, int(std::trunc(scale * nativeHeight)));
     configuration.minimumFrameInterval = 1.0 / 60;
     configuration.queueDepth = 5;
     configuration.showsCursor = true;
@@ -81,7 +86,8 @@ StreamConfiguration ScreenCaptureSource::makeConfiguration() const {
 }
 
 void ScreenCaptureSource::applyConfiguration() {
-    if (stream_) (void)stream_->updateConfiguration(makeConfiguration());
+    std::lock_guard guard(lock_);
+    if (stream_) (void)stream_->updateConfiguration(configurationFor(nativeWidth_, nativeHeight_));
 }
 
 std::vector<CaptureWindow> ScreenCaptureSource::excludedWindows() {
@@ -105,42 +111,69 @@ std::vector<CaptureWindow> ScreenCaptureSource::excludedWindows() {
 }
 
 tl::expected<void, SourceError> ScreenCaptureSource::start() {
-    if (isRunning()) return {};
     stopped_ = false;
+    return startStream();
+}
+
+tl::expected<void, SourceError> ScreenCaptureSource::startStream() {
+    if (isRunning()) return {};
+    Target target;
+    {
+        std::lock_guard guard(lock_);
+        target = target_;
+    }
     ContentFilter filter;
-    if (const auto* display = std::get_if<DisplayCaptureTarget>(&target_)) {
+    int width = 0, height = 0;
+    if (const auto* display = std::get_if<DisplayCaptureTarget>(&target)) {
         filter = ContentFilter::displayExcluding(display->display, excludedWindows());
-        nativeWidth_ = display->display.width;
-        nativeHeight_ = display->display.height;
-    } else if (const auto* window = std::get_if<WindowCaptureTarget>(&target_)) {
+        width = display->display.width;
+        height = display->display.height;
+    } else if (const auto* window = std::get_if<WindowCaptureTarget>(&target)) {
         filter = ContentFilter::desktopIndependentWindow(window->window);
-        nativeWidth_ = int(std::trunc(window->window.width));
-        nativeHeight_ = int(std::trunc(window->window.height));
+        width = int(std::trunc(window->window.width));
+        height = int(std::trunc(window->window.height));
     } else {
-        const auto& application = std::get<ApplicationCaptureTarget>(target_);
+        const auto& application = std::get<ApplicationCaptureTarget>(target);
         filter =
             ContentFilter::applicationOnDisplay(application.onDisplay, application.application);
-        nativeWidth_ = application.onDisplay.width;
-        nativeHeight_ = application.onDisplay.height;
+        width = application.onDisplay.width;
+        height = application.onDisplay.height;
+    }
+    {
+        std::lock_guard guard(lock_);
+        nativeWidth_ = width;
+        nativeHeight_ = height;
     }
     const std::uint64_t generation = ++streamGeneration_;
-    outputHandler_ = std::make_shared<StreamOutput>(*this, generation);
-    auto stream = backend_.startCapture(filter, makeConfiguration(), outputHandler_, queue_);
+    auto stream = backend_.startCapture(filter, configurationFor(width, height),
+                                        std::make_shared<StreamOutput>(*this, generation), queue_);
     if (!stream) return tl::unexpected(SourceError{stream.error().localizedDescription});
-    stream_ = std::move(*stream);
-    setRunning(true);
+    std::shared_ptr<CaptureStream> extra;
+    {
+        std::lock_guard guard(lock_);
+        // A start and a restart that raced: the first stream stays, the other is stopped.
+        if (stream_)
+            extra = std::move(*stream);
+        else
+            stream_ = std::move(*stream);
+        setRunning(true);
+    }
+    if (extra) queue_.async([extra] { (void)extra->stopCapture(); });
     return {};
 }
 
 void ScreenCaptureSource::stop() {
     stopped_ = true;
-    if (!isRunning()) return;
-    ++streamGeneration_;
-    setRunning(false);
-    if (auto taken = std::shared_ptr<CaptureStream>(std::move(stream_))) {
-        // Stopping waits for the picture in flight, which is read on the queue: stop there.
-        queue_.async([taken] { (void)taken->stopCapture(); });
+    std::shared_ptr<CaptureStream> taken;
+    {
+        std::lock_guard guard(lock_);
+        if (!isRunning()) return;
+        ++streamGeneration_;
+        setRunning(false);
+        taken = std::move(stream_);
     }
+    // Stopping waits for the picture in flight, which is read on the queue: stop there.
+    if (taken) queue_.async([taken] { (void)taken->stopCapture(); });
 }
 
 void ScreenCaptureSource::streamStopped(std::uint64_t streamGeneration, const CaptureError& error) {
@@ -162,40 +195,51 @@ void ScreenCaptureSource::scheduleRestart() {
 }
 
 void ScreenCaptureSource::restart() {
-    if (restarting_) return;
-    restarting_ = true;
+    if (restarting_.exchange(true)) return;
     restartPending_ = false;
     stopped_ = false;
-    ++streamGeneration_;
-    auto stream = std::move(stream_);
-    setRunning(false);
+    std::unique_ptr<CaptureStream> stream;
+    Target current;
+    {
+        std::lock_guard guard(lock_);
+        ++streamGeneration_;
+        stream = std::move(stream_);
+        setRunning(false);
+        current = target_;
+    }
     if (stream) (void)stream->stopCapture();
-    if (auto fresh = refreshedTarget()) target_ = std::move(*fresh);
-    if (auto started = start(); !started) {
+    if (auto fresh = refreshedTarget(current)) {
+        std::lock_guard guard(lock_);
+        target_ = std::move(*fresh);
+    }
+    if (auto started = startStream(); !started) {
         logSourceWarning("ScreenCaptureSource '" + id() + "' restart failed (" +
                          started.error().message + ") — retrying");
         scheduleRestart();
+    } else if (stopped_) {
+        stop();  // parked or stopped while restarting
     }
     restarting_ = false;
 }
 
-std::optional<ScreenCaptureSource::Target> ScreenCaptureSource::refreshedTarget() {
+std::optional<ScreenCaptureSource::Target> ScreenCaptureSource::refreshedTarget(
+    const Target& current) {
     auto content = backend_.shareableContent(false);
     if (!content) return std::nullopt;
-    if (const auto* display = std::get_if<DisplayCaptureTarget>(&target_)) {
+    if (const auto* display = std::get_if<DisplayCaptureTarget>(&current)) {
         for (const auto& candidate : content->displays) {
             if (candidate.displayID == display->display.displayID) {
                 return DisplayCaptureTarget{candidate};
             }
         }
-    } else if (const auto* window = std::get_if<WindowCaptureTarget>(&target_)) {
+    } else if (const auto* window = std::get_if<WindowCaptureTarget>(&current)) {
         for (const auto& candidate : content->windows) {
             if (candidate.windowID == window->window.windowID) {
                 return WindowCaptureTarget{candidate};
             }
         }
     } else {
-        const auto& application = std::get<ApplicationCaptureTarget>(target_);
+        const auto& application = std::get<ApplicationCaptureTarget>(current);
         const auto running = std::find_if(
             content->applications.begin(), content->applications.end(), [&](const auto& a) {
                 return a.bundleIdentifier == application.application.bundleIdentifier;
@@ -214,11 +258,18 @@ std::optional<ScreenCaptureSource::Target> ScreenCaptureSource::refreshedTarget(
 }
 
 void ScreenCaptureSource::refreshExclusions() {
-    if (!stream_ || !std::holds_alternative<DisplayCaptureTarget>(target_)) return;
-    auto fresh = refreshedTarget();
+    Target current;
+    {
+        std::lock_guard guard(lock_);
+        if (!stream_ || !std::holds_alternative<DisplayCaptureTarget>(target_)) return;
+        current = target_;
+    }
+    auto fresh = refreshedTarget(current);
     if (!fresh) return;
-    const auto& display = std::get<DisplayCaptureTarget>(*fresh).display;
-    (void)stream_->updateContentFilter(ContentFilter::displayExcluding(display, excludedWindows()));
+    const auto filter = ContentFilter::displayExcluding(
+        std::get<DisplayCaptureTarget>(*fresh).display, excludedWindows());
+    std::lock_guard guard(lock_);
+    if (stream_) (void)stream_->updateContentFilter(filter);
 }
 
 void ScreenCaptureSource::park() {

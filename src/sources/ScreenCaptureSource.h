@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -18,9 +19,11 @@
 namespace qm {
 
 // A display, window or application captured as a live source. Pictures arrive and are
-// published on `queue_` ("Quillmarrow.ScreenCaptureSource"); everything else runs on the main
-// thread. A stream that stops by itself is restarted 3 s later (on the injected main queue),
-// then every 3 s while restarting fails, for as long as the source exists.
+// published on `queue_` ("Quillmarrow.ScreenCaptureSource"). `start` and `restart` may run on
+// any thread, since stopping a stuck stream waits for its grab; everything else runs on the main
+// thread. `lock_` guards the stream, the target and the native size, and is never held across a
+// call that waits on the capture. A stream that stops by itself is restarted 3 s later (on the
+// injected main queue), then every 3 s while restarting fails, for as long as the source exists.
 class ScreenCaptureSource final : public BaseSource, public ParkableSource {
   public:
     using Target = ScreenCaptureTarget;
@@ -32,6 +35,7 @@ class ScreenCaptureSource final : public BaseSource, public ParkableSource {
     static const std::set<std::uint32_t>& excludedWindowIDs();
     static void setExcludedWindowIDs(std::set<std::uint32_t> windowIDs);
 
+    // Not while a restart runs.
     const Target& target() const { return target_; }
     CaptureQuality quality() const { return quality_; }
     // Only stored; `applyConfiguration` hands it to a running stream.
@@ -45,7 +49,8 @@ class ScreenCaptureSource final : public BaseSource, public ParkableSource {
 
     tl::expected<void, SourceError> start() override;
     void stop() override;
-    // Stops the stream, looks the target up again and starts once more.
+    // Stops the stream, looks the target up again and starts once more; a restart while one runs
+    // is ignored.
     void restart();
     // Off air a running capture stops its stream; back on air it restarts.
     void park() override;
@@ -55,17 +60,19 @@ class ScreenCaptureSource final : public BaseSource, public ParkableSource {
     class StreamOutput;
 
     std::vector<CaptureWindow> excludedWindows();
-    std::optional<Target> refreshedTarget();
+    std::optional<Target> refreshedTarget(const Target& current);
+    StreamConfiguration configurationFor(int nativeWidth, int nativeHeight) const;
+    tl::expected<void, SourceError> startStream();
     void streamStopped(std::uint64_t streamGeneration, const CaptureError& error);
     void scheduleRestart();
 
-    Target target_;
+    mutable std::mutex lock_;
+    Target target_;  // guarded by lock_
     ScreenCaptureBackend& backend_;
     MainQueue& mainQueue_;
-    std::unique_ptr<CaptureStream> stream_;
-    std::shared_ptr<StreamOutput> outputHandler_;
-    int nativeWidth_ = 1920;
-    int nativeHeight_ = 1080;
+    std::unique_ptr<CaptureStream> stream_;  // guarded by lock_
+    int nativeWidth_ = 1920;                 // guarded by lock_
+    int nativeHeight_ = 1080;                // guarded by lock_
     std::atomic<bool> restartPending_{false};
     // Set by stop: a restart that falls due afterwards does nothing (a parked source stays
     // parked). Cleared by start and restart.
@@ -73,8 +80,8 @@ class ScreenCaptureSource final : public BaseSource, public ParkableSource {
     // Bumped whenever the stream is taken out, so the end of an old stream is not taken for
     // the end of the current one.
     std::atomic<std::uint64_t> streamGeneration_{0};
-    CaptureQuality quality_ = CaptureQuality::hd1080;
-    bool restarting_ = false;
+    std::atomic<CaptureQuality> quality_{CaptureQuality::hd1080};
+    std::atomic<bool> restarting_{false};
     Lifetime lifetime_;
     // Last, so that it is drained (stopping any stream handed to it) before the rest goes.
     SerialQueue queue_{"Quillmarrow.ScreenCaptureSource"};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "AppModelFixture.h"
 #include "WaitUntil.h"
@@ -150,6 +151,11 @@ class ModelScreenCapture : public ModelSources {
         settleStarts();
         return *dynamic_cast<ScreenCaptureSource*>(model.sourceWithID(id).get());
     }
+    // Restarts run on a worker and count as starts while they run.
+    std::size_t streamsOnceStarted() {
+        settleStarts();
+        return f.screens.streams.size();
+    }
     std::size_t streams() const { return f.screens.streams.size(); }
 };
 
@@ -161,22 +167,67 @@ TEST_F(ModelScreenCapture, TheWatchdogRestartsOnlyCapturesThatStalledAfterDelive
 
     f.wall.advance(40);
     f.queue.advance(10);
-    EXPECT_EQ(streams(), 1u);  // never delivered a frame
+    EXPECT_EQ(streamsOnceStarted(), 1u);  // never delivered a frame
 
-    f.screens.lastStream()->deliver(0xff0000);
-    f.wall.set(screen.lastFrameAt() + 30);
+    // Frame times are host-clock times; the next pass is 10 s from now.
+    f.screens.lastStream()->deliver(0xff0000, CaptureFrameStatus::complete, f.clock.now() - 20);
+    f.wall.advance(3600);  // the wall clock jumps: no stall for that
     f.queue.advance(10);
-    EXPECT_EQ(streams(), 1u);
-    f.wall.set(screen.lastFrameAt() + 31);
+    EXPECT_EQ(streamsOnceStarted(), 1u);
+    f.screens.lastStream()->deliver(0xff0000, CaptureFrameStatus::complete, f.clock.now() - 21);
+    f.wall.advance(-7200);  // nor does a jump back hide one
     f.queue.advance(10);
-    EXPECT_EQ(streams(), 2u);
+    EXPECT_EQ(streamsOnceStarted(), 2u);
     EXPECT_EQ(f.model->log().back(), "“Display 1” stalled — restarting the capture.");
+}
+
+TEST_F(ModelScreenCapture, RestartsLeaveTheMainThreadFree) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&, ScreenCaptureSource&)> trigger;
+    };
+    const std::vector<Case> cases{
+        {"manual", [](AppModel& m, ScreenCaptureSource& s) { m.restartSource(s.id()); }},
+        {"wake", [](AppModel& m, ScreenCaptureSource&) { m.restartCaptureAfterWake(); }},
+        {"watchdog",
+         [this](AppModel&, ScreenCaptureSource&) {
+             f.screens.lastStream()->deliver(0xff, CaptureFrameStatus::complete, 0);
+             f.queue.advance(10);
+         }},
+        {"back on air",
+         [](AppModel& m, ScreenCaptureSource& s) {
+             s.park();
+             m.switcher().addLayer(LayerState(s.id()));
+         }},
+    };
+    auto& screen = addDisplay();
+    const auto mainThread = std::this_thread::get_id();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The grab is stuck until the trigger has returned.
+        std::promise<void> unstick;
+        auto stuck = unstick.get_future().share();
+        std::atomic<bool> onMainThread{true};
+        f.screens.onStartCapture = [&, stuck] {
+            onMainThread = std::this_thread::get_id() == mainThread;
+            stuck.wait_for(std::chrono::seconds(5));
+        };
+        const auto before = streams();
+        const auto asked = std::chrono::steady_clock::now();
+        c.trigger(*f.model, screen);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+        unstick.set_value();
+        EXPECT_EQ(streamsOnceStarted(), before + 1);
+        EXPECT_FALSE(onMainThread);
+        EXPECT_TRUE(screen.isRunning());
+        f.screens.onStartCapture = nullptr;
+    }
 }
 
 TEST_F(ModelScreenCapture, AManualRestartProtectsAnOffAirCaptureForThirtySeconds) {
     auto& screen = addDisplay();
     f.model->restartSource(screen.id());
-    EXPECT_EQ(streams(), 2u);
+    EXPECT_EQ(streamsOnceStarted(), 2u);
     for (int pass = 0; pass < 5; ++pass) {
         f.wall.advance(5);
         f.queue.advance(5);
@@ -187,9 +238,8 @@ TEST_F(ModelScreenCapture, AManualRestartProtectsAnOffAirCaptureForThirtySeconds
     EXPECT_FALSE(screen.isRunning());  // parked: its stream stopped
     // Back on air it restarts.
     f.model->switcher().addLayer(LayerState(screen.id()));
-    f.queue.runDue();
+    EXPECT_EQ(streamsOnceStarted(), 3u);
     EXPECT_TRUE(screen.isRunning());
-    EXPECT_EQ(streams(), 3u);
 }
 
 TEST_F(ModelScreenCapture, QualitiesReconfigureWithoutARestart) {
