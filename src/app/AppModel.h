@@ -430,6 +430,8 @@ class AppModel : public QObject {
     static std::string ndiDisplayName(const std::string& ndiName);
     void restoreSceneNDISources();
     bool ndiSending() const { return ndiSending_; }
+    // Whether the NDI runtime is installed and started.
+    bool ndiAvailable() const;
     void toggleNDIOutput();
 
     // The companion audio devices on the sound server.

@@ -37,7 +37,7 @@ std::string AppModel::addImageSource(const fs::path& file) {
     const auto inUse = importMediaFile(file, appSupportSubfolderURL("Images"));
     const std::string id = "image:" + inUse.string();
     if (sourceWithID(id)) return id;
-    const std::string name = inUse.stem().string();
+    const std::string name = importedFileDisplayName(inUse);
     imageDecodeQueue_.async(
         [this, inUse, id, name, alive = lifetime_.token(), &mainQueue = env_.mainQueue] {
             auto picture = decodeStill(inUse);
@@ -55,7 +55,7 @@ std::string AppModel::addClipSource(const fs::path& file) {
     const auto inUse = importMediaFile(file, clipsFolderURL());
     const std::string id = "clip:" + inUse.string();
     if (sourceWithID(id) || !isRegularFile(inUse)) return id;
-    const std::string name = inUse.stem().string();
+    const std::string name = importedFileDisplayName(inUse);
     auto clip = makeClipSource(id, name, inUse);
     watchClipTrim(*clip);
     registerSource(clip);

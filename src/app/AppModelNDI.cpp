@@ -68,6 +68,8 @@ void AppModel::restoreSceneNDISources() {
     }
 }
 
+bool AppModel::ndiAvailable() const { return env_.ports.ndi && env_.ports.ndi->available(); }
+
 void AppModel::toggleNDIOutput() {
     if (ndiSending_) {
         ndiSenderHolder_->setSender(nullptr);
@@ -77,8 +79,11 @@ void AppModel::toggleNDIOutput() {
         appendLog("NDI output stopped.");
         return;
     }
-    auto sender =
-        env_.ports.ndi ? NDISender::create(*env_.ports.ndi, std::string(kProgramNDIName)) : nullptr;
+    if (!ndiAvailable()) {
+        appendLog("NDI is unavailable on this machine: the NDI runtime is not installed.");
+        return;
+    }
+    auto sender = NDISender::create(*env_.ports.ndi, std::string(kProgramNDIName));
     if (!sender) {
         appendLog("NDI is unavailable on this machine.");
         return;

@@ -85,6 +85,16 @@ fs::path importMediaFile(const fs::path& source, const fs::path& destinationFold
     return isRegularFile(destination) ? destination : source;
 }
 
+std::string importedFileDisplayName(const fs::path& file) {
+    std::string name = file.stem().string();
+    constexpr std::size_t kUuidLength = 36;
+    if (name.size() > kUuidLength + 1 && name[kUuidLength] == '-' &&
+        Uuid::parse(std::string_view(name).substr(0, kUuidLength))) {
+        name.erase(0, kUuidLength + 1);
+    }
+    return name;
+}
+
 fs::path recordingsFolder(const std::string& chosenPath) {
     if (!chosenPath.empty()) {
         const auto folder = createdFolder(expandingTilde(chosenPath));

@@ -32,6 +32,10 @@ bool isRegularFile(const std::filesystem::path& path);
 std::filesystem::path importMediaFile(const std::filesystem::path& source,
                                       const std::filesystem::path& destinationFolder);
 
+// The name shown for a file in use: its name without the extension, and without the "<UUID>-"
+// that the copy on import put before it.
+std::string importedFileDisplayName(const std::filesystem::path& file);
+
 // The chosen recordings folder ("~" expanded), created, when it is writable; else the default
 // media folder, created.
 std::filesystem::path recordingsFolder(const std::string& chosenPath);

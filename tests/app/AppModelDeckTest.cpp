@@ -125,7 +125,9 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
         {"toggleVirtualCamera", DeckAction::plain(Case::toggleVirtualCamera),
          [&] { return !model.virtualCameraEnabled(); }},
         {"toggleNDI without an NDI runtime", DeckAction::plain(Case::toggleNDI),
-         [&] { return logged("NDI is unavailable on this machine."); }},
+         [&] {
+             return logged("NDI is unavailable on this machine: the NDI runtime is not installed.");
+         }},
         {"presenterBar", DeckAction::plain(Case::presenterBar),
          [&] { return model.presenter().barVisible(); }},
         {"presenterZoomReset", DeckAction::plain(Case::presenterZoomReset),

@@ -59,12 +59,12 @@ TEST_F(FileSources, AnImageBecomesAStillShownOnAir) {
 
     const auto source = model.sourceWithID(id);
     EXPECT_TRUE(dynamic_cast<StaticSource*>(source.get()));
-    EXPECT_EQ(source->displayName(), inUse.stem().string());
+    EXPECT_EQ(source->displayName(), "logo");
     ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
     const auto& saved = model.sourcesStore().saved()[0];
     EXPECT_EQ(saved.id, id);
     EXPECT_EQ(saved.kind, SavedSource::Kind::image);
-    EXPECT_EQ(saved.name, inUse.stem().string());
+    EXPECT_EQ(saved.name, "logo");
     EXPECT_EQ(saved.filePath, inUse.string());
     EXPECT_FALSE(saved.trimStart || saved.trimEnd || saved.rtspURL);
 
@@ -130,7 +130,8 @@ TEST_F(FileSources, ClipsAreCopiedRegisteredAndKeepTheirTrim) {
     ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
     EXPECT_EQ(model.sourcesStore().saved()[0].kind, SavedSource::Kind::clip);
     EXPECT_EQ(model.sourcesStore().saved()[0].filePath, clip->fileURL().string());
-    EXPECT_EQ(model.sourcesStore().saved()[0].name, clip->fileURL().stem().string());
+    EXPECT_EQ(model.sourcesStore().saved()[0].name, "intro");
+    EXPECT_EQ(clip->displayName(), "intro");
 
     ASSERT_TRUE(settleStarts());
     clip->setTrim(0.25, 0.75);

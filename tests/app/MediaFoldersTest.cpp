@@ -37,6 +37,27 @@ void setAge(const fs::path& file, int secondsAgo) {
     fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
 }
 
+TEST(MediaFolders, AnImportedFileIsNamedWithoutTheCopysPrefix) {
+    const std::string uuid = Uuid::generate().toString();
+    const struct {
+        fs::path file;
+        std::string name;
+    } cases[] = {
+        {"/d/Images/" + uuid + "-logo.png", "logo"},
+        {"/d/Clips/" + uuid + "-my clip.v2.mp4", "my clip.v2"},
+        {"/d/Images/" + uuid + "-.png", uuid + "-"},
+        {"/d/Images/" + uuid + ".png", uuid},
+        {"/d/Images/not-a-uuid-at-all-but-long-enough-here-logo.png",
+         "not-a-uuid-at-all-but-long-enough-here-logo"},
+        {"/elsewhere/logo.png", "logo"},
+        {"/d/Snapshots/" + uuid + "-" + uuid + "-twice.png", uuid + "-twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        EXPECT_EQ(importedFileDisplayName(c.file), c.name);
+    }
+}
+
 TEST(MediaFolders, CopyOnImportCopiesOnlyWhatLiesOutsideTheDataFolder) {
     test::ScopedDataDir data;
     const auto base = applicationSupportDirectory();

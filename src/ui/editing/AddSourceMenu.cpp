@@ -194,7 +194,8 @@ void AddSourceMenu::addDeviceMenus() {
             });
     }
     addListMenu(
-        *this, "NDI sources", model.ndiSourceNames(), "No NDI sources found on the network",
+        *this, "NDI sources", model.ndiSourceNames(),
+        model.ndiAvailable() ? "No NDI sources found on the network" : "NDI runtime not installed",
         [](const std::string& name) { return QString::fromStdString(name); },
         [&model, &switcher](const std::string& name) {
             addSourceAsLayer(model, switcher, &AppModel::addNDISource, name);

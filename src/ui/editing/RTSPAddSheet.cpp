@@ -16,6 +16,11 @@ RTSPAddSheet::RTSPAddSheet(const QString& url, const QString& name, OnAdd onAdd,
     setWindowModality(Qt::WindowModal);
     url_->setPlaceholderText("rtsp://host:554/stream");
     name_->setPlaceholderText("Name (optional)");
+    // Wide enough for the whole example address, with room to spare for a real one.
+    for (QLineEdit* field : {url_, name_}) {
+        const int text = field->fontMetrics().horizontalAdvance(field->placeholderText());
+        field->setMinimumWidth(text * 3 / 2 + 2 * field->fontMetrics().averageCharWidth());
+    }
     auto* form = new QFormLayout;
     form->addRow("URL", url_);
     form->addRow("Name", name_);

@@ -26,9 +26,12 @@ std::vector<MonitorSlot> monitorLineup(bool editingVertical, bool studioMode,
     return row;
 }
 
-MonitorFace monitorFace(const MonitorSlot& slot) {
+MonitorFace monitorFace(const MonitorSlot& slot, bool editingVertical) {
     if (slot.kind == MonitorKind::vertical) {
         return {"9:16", "rectangle.portrait", ThemeColor::purple};
+    }
+    if (editingVertical && slot.switcher == MonitorSwitcher::main) {
+        return {"16:9 PROGRAM", "dot.radiowaves.left.and.right", ThemeColor::red};
     }
     if (slot.live) {
         return {"PROGRAM", "dot.radiowaves.left.and.right", ThemeColor::red};

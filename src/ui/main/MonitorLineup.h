@@ -32,7 +32,8 @@ struct MonitorFace {
 std::vector<MonitorSlot> monitorLineup(bool editingVertical, bool studioMode,
                                        bool showVerticalCanvas);
 
-// The title row of a canvas monitor: on air or not, except for the 9:16 monitor.
-MonitorFace monitorFace(const MonitorSlot& slot);
+// The title row of a canvas monitor: on air or not, except for the monitors of the canvas not
+// being edited, which are named by their shape.
+MonitorFace monitorFace(const MonitorSlot& slot, bool editingVertical);
 
 }  // namespace qm

@@ -103,7 +103,7 @@ CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
     CompositorEngine& engine = model_.engine();
     const BufferGetter getter = bufferOf(slot.kind);
     auto* monitor = new CanvasMonitor(
-        monitorFace(slot), isTall(slot.kind) ? kTallAspect : kWideAspect,
+        monitorFace(slot, shape().editingVertical), isTall(slot.kind) ? kTallAspect : kWideAspect,
         [&engine, getter] { return (engine.*getter)(); }, clock_, this);
     if (slot.drop != DropTarget::none) {
         const bool toProgram = slot.drop == DropTarget::program;

@@ -48,7 +48,11 @@ StatusPill livePill(const StatusStats& stats) {
     return {"LIVE", ThemeColor::purple, true, value, help};
 }
 
-StatusPill ndiPill(int sourceCount, bool sending) {
+StatusPill ndiPill(int sourceCount, bool sending, bool available) {
+    if (!available) {
+        return {"NDI", ThemeColor::blue, false, std::nullopt,
+                "NDI runtime not installed — NDI sources and output are unavailable"};
+    }
     const QString help = QString("%1 NDI source%2 on the network · output %3 — click to toggle")
                              .arg(sourceCount)
                              .arg(sourceCount == 1 ? "" : "s")

@@ -31,8 +31,9 @@ struct StatusPill {
 
 StatusPill recordingPill(const StatusStats& stats);
 StatusPill livePill(const StatusStats& stats);
-// The NDI sources seen on the network and whether Program is published.
-StatusPill ndiPill(int sourceCount, bool sending);
+// The NDI sources seen on the network and whether Program is published, or that there is no NDI
+// runtime to do either.
+StatusPill ndiPill(int sourceCount, bool sending, bool available = true);
 // On only with the camera module in place and the camera switched on.
 StatusPill cameraPill(const SystemExtensionManager::Status& status, bool enabled);
 // Shown only while the sound server does not answer.

@@ -31,6 +31,7 @@ QString recordingValue(const StatusFacts& facts) {
 
 std::vector<StatusRow> statusRows(const StatusFacts& facts) {
     using Kind = SystemExtensionManager::Status::Kind;
+    const QString noNDI = QStringLiteral("NDI runtime not installed");
     return {
         {facts.extensionStatus.kind == Kind::activated, QStringLiteral("Virtual camera"),
          extensionValue(facts.extensionStatus)},
@@ -38,10 +39,11 @@ std::vector<StatusRow> statusRows(const StatusFacts& facts) {
          facts.audioDriverInstalled ? QStringLiteral("Mic + Speaker + System installed")
                                     : QStringLiteral("Not installed / update needed")},
         {facts.ndiSending, QStringLiteral("NDI output"),
-         facts.ndiSending ? QStringLiteral("Sending “Quillmarrow Program”")
-                          : QStringLiteral("Off")},
+         !facts.ndiAvailable ? noNDI
+         : facts.ndiSending  ? QStringLiteral("Sending “Quillmarrow Program”")
+                             : QStringLiteral("Off")},
         {facts.ndiSourceCount != 0, QStringLiteral("NDI sources on network"),
-         QString::number(facts.ndiSourceCount)},
+         facts.ndiAvailable ? QString::number(facts.ndiSourceCount) : noNDI},
         {facts.sourceCount > 0, QStringLiteral("Active sources"),
          QString::number(facts.sourceCount)},
         {facts.isRecording || facts.isCapturingLoop, QStringLiteral("Recording"),

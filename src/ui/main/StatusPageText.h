@@ -22,6 +22,7 @@ struct StatusFacts {
     std::size_t sourceCount = 0;
     bool isRecording = false;
     bool isCapturingLoop = false;
+    bool ndiAvailable = true;
 };
 
 struct StatusRow {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "app/AppModel.h"
 #include "app/StatusStats.h"
@@ -83,7 +84,14 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     live_ = label(*row);
     row->addSpacing(10);
     ndiButton_ = pillButton(*row, ndi_);
-    connect(ndiButton_, &QToolButton::clicked, this, [this] { model_.toggleNDIOutput(); });
+    connect(ndiButton_, &QToolButton::clicked, this, [this] {
+        model_.toggleNDIOutput();
+        // Without a runtime nothing changes on the strip: say why where the operator clicked.
+        if (!model_.ndiAvailable()) {
+            QToolTip::showText(ndiButton_->mapToGlobal(QPoint(0, ndiButton_->height())),
+                               ndiButton_->toolTip(), ndiButton_);
+        }
+    });
     row->addSpacing(10);
     cameraButton_ = pillButton(*row, camera_);
     connect(cameraButton_, &QToolButton::clicked, this, [this] {
@@ -121,7 +129,9 @@ void StatusStrip::refresh() {
         item->setText(pillText(pill));
         item->setToolTip(pill.help);
     }
-    showPill(*ndiButton_, *ndi_, ndiPill(int(model_.ndiSourceNames().size()), model_.ndiSending()));
+    showPill(
+        *ndiButton_, *ndi_,
+        ndiPill(int(model_.ndiSourceNames().size()), model_.ndiSending(), model_.ndiAvailable()));
     showPill(*cameraButton_, *camera_,
              cameraPill(model_.extensionStatus(), model_.virtualCameraEnabled()));
     const StatusPill server = soundServerPill();

@@ -85,6 +85,7 @@ void StatusTab::rebuildRows() {
     facts.audioDriverInstalled = model_.audioDriverInstalled();
     facts.ndiSending = model_.ndiSending();
     facts.ndiSourceCount = model_.ndiSourceNames().size();
+    facts.ndiAvailable = model_.ndiAvailable();
     facts.sourceCount = model_.sources().size();
     facts.isRecording = model_.isRecording();
     facts.isCapturingLoop = model_.isCapturingLoop();

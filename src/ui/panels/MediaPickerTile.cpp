@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/MediaFolders.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/panels/ClipThumbnail.h"
@@ -89,7 +90,7 @@ void MediaPickerTile::showImage() {
 
 void MediaPickerTile::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QString name = QString::fromStdString(file_.stem().string());
+    const QString name = QString::fromStdString(importedFileDisplayName(file_));
     name_->setText(name_->fontMetrics().elidedText(name, Qt::ElideMiddle, width()));
     if (!image_.isNull()) showImage();
 }

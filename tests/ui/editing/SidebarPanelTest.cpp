@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 
@@ -327,8 +329,9 @@ TEST_F(Sidebar, DeviceEntriesAddTheirSourceAndALayerOrSayWhyThereIsNone) {
     ASSERT_EQ(windows->actions().size(), 1);
     EXPECT_EQ(windows->actions()[0]->iconText(), "Notes & Plans");
     EXPECT_EQ(titles(*entry(menu, "Applications")->menu()), QStringList{"Editor"});
+    // The fixture has no NDI runtime.
     EXPECT_EQ(titles(*entry(menu, "NDI sources")->menu()),
-              QStringList{"No NDI sources found on the network"});
+              QStringList{"NDI runtime not installed"});
 
     struct Pick {
         const char* submenu;
@@ -595,6 +598,26 @@ TEST(RTSPSheet, AddIsEnabledOnlyForAnRTSPAddressAndPassesBothTextsAsTyped) {
     EXPECT_EQ(filled.urlField().text(), "rtsp://given");
     EXPECT_EQ(filled.nameField().text(), "Given");
     EXPECT_TRUE(filled.addButton().isEnabled());
+}
+
+TEST(RTSPSheet, EachFieldShowsItsWholePlaceholder) {
+    test::kitApplication();
+    RTSPAddSheet sheet("", "", [](const QString&, const QString&) {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    for (QLineEdit* field : {&sheet.urlField(), &sheet.nameField()}) {
+        SCOPED_TRACE(field->placeholderText().toStdString());
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth =
+            field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QRect text =
+            field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        // The line edit keeps two more pixels on each side of its text.
+        const int room =
+            text.width() - field->textMargins().left() - field->textMargins().right() - 4;
+        EXPECT_GE(room, field->fontMetrics().horizontalAdvance(field->placeholderText()));
+    }
 }
 
 }  // namespace

@@ -138,12 +138,15 @@ TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {
     EXPECT_EQ(model->virtualCameraEnabled(), before);
     EXPECT_EQ(strip->cameraButton().toolTip(), "Virtual camera not installed");
 
-    // A click on NDI toggles the output once, whatever the runtime answers.
+    // A click on NDI toggles the output once; without a runtime the log and the pill say so.
+    ASSERT_FALSE(model->ndiAvailable());
     const auto lines = model->log().size();
     strip->ndiButton().click();
     ASSERT_EQ(model->log().size(), lines + 1);
-    EXPECT_TRUE(
-        strip->ndiButton().toolTip().contains(model->ndiSending() ? "output on" : "output off"));
+    EXPECT_EQ(model->log().back(),
+              "NDI is unavailable on this machine: the NDI runtime is not installed.");
+    EXPECT_FALSE(model->ndiSending());
+    EXPECT_TRUE(strip->ndiButton().toolTip().startsWith("NDI runtime not installed"));
 }
 
 TEST_F(MainViewTest, TheVerticalLayerListShowsTopmostFirstAndSelectsOnTheVerticalSwitcher) {

@@ -92,18 +92,42 @@ TEST(MonitorLineup, EachCanvasAndModeGivesItsMonitors) {
 }
 
 TEST(MonitorLineup, TitlesFollowTheLiveFlag) {
-    const auto program = monitorFace({MonitorKind::preview, MonitorSwitcher::main, true});
+    const auto program = monitorFace({MonitorKind::preview, MonitorSwitcher::main, true}, false);
     EXPECT_EQ(program.title, "PROGRAM");
     EXPECT_EQ(program.symbol, "dot.radiowaves.left.and.right");
     EXPECT_EQ(program.tint, ThemeColor::red);
-    const auto preview = monitorFace({MonitorKind::verticalEdit, MonitorSwitcher::vertical, false});
+    const auto preview =
+        monitorFace({MonitorKind::verticalEdit, MonitorSwitcher::vertical, false}, true);
     EXPECT_EQ(preview.title, "PREVIEW");
     EXPECT_EQ(preview.symbol, "eye");
     EXPECT_EQ(preview.tint, ThemeColor::green);
-    const auto tall = monitorFace({MonitorKind::vertical, MonitorSwitcher::vertical, true});
+    const auto tall = monitorFace({MonitorKind::vertical, MonitorSwitcher::vertical, true}, false);
     EXPECT_EQ(tall.title, "9:16");
     EXPECT_EQ(tall.symbol, "rectangle.portrait");
     EXPECT_EQ(tall.tint, ThemeColor::purple);
+}
+
+// Every row of monitors names each of them apart; on the 9:16 canvas the main program shown for
+// reference is named by its shape.
+TEST(MonitorLineup, NoTwoMonitorsOfARowShareATitle) {
+    struct Case {
+        bool vertical, studio, showVertical;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {false, false, false, {"PROGRAM"}},
+        {false, false, true, {"PROGRAM", "9:16"}},
+        {false, true, true, {"PREVIEW", "PROGRAM", "9:16"}},
+        {true, false, true, {"PROGRAM", "16:9 PROGRAM"}},
+        {true, true, false, {"PREVIEW", "PROGRAM", "16:9 PROGRAM"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vertical << c.studio << c.showVertical);
+        std::vector<std::string> titles;
+        for (const MonitorSlot& slot : monitorLineup(c.vertical, c.studio, c.showVertical))
+            titles.push_back(monitorFace(slot, c.vertical).title);
+        EXPECT_EQ(titles, c.titles);
+    }
 }
 
 }  // namespace

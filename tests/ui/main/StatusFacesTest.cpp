@@ -56,6 +56,9 @@ TEST(StatusFaces, TheNDIPillCountsTheNetworksSourcesAndShowsTheOutput) {
         EXPECT_EQ(ndiPill(c.sources, c.sending),
                   (StatusPill{"NDI", ThemeColor::blue, c.sending, c.value, c.help}));
     }
+    EXPECT_EQ(ndiPill(0, false, false),
+              (StatusPill{"NDI", ThemeColor::blue, false, std::nullopt,
+                          "NDI runtime not installed — NDI sources and output are unavailable"}));
 }
 
 TEST(StatusFaces, TheCameraPillIsOnOnlyWithTheModuleInPlace) {

@@ -38,6 +38,13 @@ TEST(StatusPageText, SixRowsFromTheModelsFacts) {
 
     facts.isRecording = false;
     EXPECT_EQ(statusRows(facts)[5], (StatusRow{true, "Recording", "Capturing loop…"}));
+
+    // Without the NDI runtime both NDI rows say so.
+    facts = {};
+    facts.ndiAvailable = false;
+    rows = statusRows(facts);
+    EXPECT_EQ(rows[2], (StatusRow{false, "NDI output", "NDI runtime not installed"}));
+    EXPECT_EQ(rows[3], (StatusRow{false, "NDI sources on network", "NDI runtime not installed"}));
     const std::pair<ExtensionKind, const char*> states[] = {
         {ExtensionKind::unknown, "Not installed"},
         {ExtensionKind::activating, "Activating…"},
