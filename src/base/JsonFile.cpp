@@ -13,6 +13,13 @@
 namespace qm {
 
 namespace {
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kTemporarySuffixLength = 6;  // what mkstemp puts in place of "XXXXXX"
+
+void logSaveFailure(const std::string& error) {
+    qCWarning(lcBase).noquote() << "Save failed:" << QString::fromStdString(error);
+}
+
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -35,7 +42,8 @@ tl::expected<void, std::string> writeFileAtomically(const std::filesystem::path&
     std::filesystem::create_directories(folder, error);
     if (error) return tl::unexpected("Cannot create " + folder.string() + ": " + error.message());
 
-    std::string temporary = path.string() + ".tmp-XXXXXX";
+    std::string temporary =
+        path.string() + std::string(kTemporaryInfix) + std::string(kTemporarySuffixLength, 'X');
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return tl::unexpected(systemError("Cannot create a file in " + folder.string()));
     ::fchmod(fd, 0644);
@@ -83,7 +91,26 @@ tl::expected<void, std::string> JsonFile::keepAsideIfUnreadable() {
     return moveUnreadableAside();
 }
 
-JsonFile::JsonFile(std::filesystem::path path) : path_(std::move(path)) {}
+JsonFile::JsonFile(std::filesystem::path path) : path_(std::move(path)) {
+    removeStaleTemporaries();
+}
+
+void JsonFile::removeStaleTemporaries() const {
+    const auto prefix = path_.filename().string() + std::string(kTemporaryInfix);
+    const auto folder = path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(folder, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const auto name = it->path().filename().string();
+        if (name.size() != prefix.size() + kTemporarySuffixLength || !name.starts_with(prefix))
+            continue;
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored) || !std::filesystem::remove(it->path(), ignored))
+            continue;
+        qCInfo(lcBase).noquote() << "Removed" << QString::fromStdString(it->path().string())
+                                 << "left by a save that did not finish";
+    }
+}
 
 std::optional<Json> JsonFile::read() {
     std::error_code error;
@@ -137,13 +164,25 @@ tl::expected<void, std::string> JsonFile::write(const OrderedJson& json) {
     return writeText(json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
 }
 
+std::function<tl::expected<void, std::string>()> JsonFile::deferredWrite(const Json& json) {
+    if (unreadable_) {
+        if (const auto kept = moveUnreadableAside(); !kept) {
+            logSaveFailure(kept.error());
+            return {};
+        }
+    }
+    return [path = path_, text = json.dump(-1, ' ', false, Json::error_handler_t::replace)] {
+        auto written = writeFileAtomically(path, text);
+        if (!written) logSaveFailure(written.error());
+        return written;
+    };
+}
+
 tl::expected<void, std::string> JsonFile::writeText(const std::string& text) {
     tl::expected<void, std::string> result;
     if (unreadable_) result = moveUnreadableAside();
     if (result) result = writeFileAtomically(path_, text);
-    if (!result) {
-        qCWarning(lcBase).noquote() << "Save failed:" << QString::fromStdString(result.error());
-    }
+    if (!result) logSaveFailure(result.error());
     return result;
 }
 

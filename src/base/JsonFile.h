@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tl/expected.hpp>
@@ -17,6 +18,9 @@ using OrderedJson = nlohmann::ordered_json;
 //
 // A file that exists but cannot be read or decoded is never overwritten: before the first write
 // it is moved aside as "<name>.unreadable-<UTC time>", so the operator's data survives.
+//
+// Building one removes the temporaries that an earlier run killed during a write left beside the
+// file; a program has one JsonFile per file at a time, so none of them is being written.
 class JsonFile {
   public:
     explicit JsonFile(std::filesystem::path path);
@@ -51,8 +55,13 @@ class JsonFile {
     tl::expected<void, std::string> write(const Json& json);
     // For formats whose key order is fixed: objects keep the order they were built in.
     tl::expected<void, std::string> write(const OrderedJson& json);
+    // The same write in two halves, for a save off the main thread: the unreadable file is kept
+    // aside and the document encoded now; the returned work writes the bytes on any thread (a
+    // failure is logged and returned). Empty when the unreadable file cannot be kept aside.
+    std::function<tl::expected<void, std::string>()> deferredWrite(const Json& json);
 
   private:
+    void removeStaleTemporaries() const;
     tl::expected<void, std::string> moveUnreadableAside();
     tl::expected<void, std::string> writeText(const std::string& text);
 
@@ -66,8 +75,8 @@ inline constexpr int kMaxStoredJsonDepth = 64;
 // Parses a stored document within `kMaxStoredJsonDepth`; the error says why it is unreadable.
 tl::expected<Json, std::string> parseStoredJson(std::string_view text);
 
-// Writes `bytes` to `path` atomically: a temporary file beside it, fsync, rename, fsync of the
-// folder. Creates missing folders.
+// Writes `bytes` to `path` atomically: a temporary file beside it ("<name>.tmp-" and six
+// characters), fsync, rename, fsync of the folder. Creates missing folders.
 tl::expected<void, std::string> writeFileAtomically(const std::filesystem::path& path,
                                                     std::string_view bytes);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSettings>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -8,19 +8,25 @@
 #include <string_view>
 #include <vector>
 
+#include "base/CoalescedSave.h"
 #include "base/JsonFile.h"
 
 namespace qm {
 
-// The user defaults: keys such as "Quillmarrow.canvasSize" in a QSettings file stored as JSON, so
-// a value keeps its type (a Boolean reads back as a Boolean, not as the text "true").
-// Main thread only.
+// The user defaults: keys such as "Quillmarrow.canvasSize" in one JSON object, so a value keeps
+// its type (a Boolean reads back as a Boolean, not as the text "true"). The values in memory are
+// the truth: a change reads back at once, and the file follows. Main thread only.
 class Settings {
   public:
-    // The standard file: "preferences.json" in QUILLMARROW_DATA_DIR when it is set, otherwise
-    // "Quillmarrow/preferences.json" in the XDG config home.
-    Settings();
+    // The standard file, saved through a coalesced save: see `standardFile`.
+    Settings(MainQueue& mainQueue, const HostClock& clock);
+    Settings(const std::filesystem::path& file, MainQueue& mainQueue, const HostClock& clock);
+    // Writes every change at once on the calling thread, for tools and tests that read the file
+    // back while this object lives.
     explicit Settings(const std::filesystem::path& file);
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
 
     // Each getter answers only when the stored value has that type.
     std::optional<bool> boolValue(std::string_view key) const;
@@ -41,20 +47,26 @@ class Settings {
     void remove(std::string_view key);
     bool contains(std::string_view key) const;
 
-    // Writes pending changes; returns false when the file cannot be written. A file that could
-    // not be read is kept aside ("<name>.unreadable-<UTC>") before the first write.
+    // Writes a pending change now and waits for it; returns false when the last write failed. A
+    // file that could not be read is kept aside ("<name>.unreadable-<UTC>") before the first
+    // write, and nothing of it is written back.
     bool sync();
 
+    // "preferences.json" in QUILLMARROW_DATA_DIR when it is set, otherwise
+    // "Quillmarrow/preferences.json" in the XDG config home.
     static std::filesystem::path standardFile();
 
   private:
-    void open();
-    bool keepUnreadableFileAside();
-    QVariant raw(std::string_view key) const;
-    void set(std::string_view key, const QVariant& value);
+    const Json* find(std::string_view key) const;
+    void set(std::string_view key, Json value);
+    void changed();
+    CoalescedSave::Write capture();
 
     JsonFile file_;
-    std::unique_ptr<QSettings> settings_;
+    Json values_ = Json::object();
+    std::atomic<bool> lastWriteFailed_ = false;
+    // Last, so that its flush on destruction still finds everything above.
+    std::unique_ptr<CoalescedSave> save_;
 };
 
 }  // namespace qm

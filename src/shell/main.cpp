@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     qm::SteadyHostClock hostClock;
     qm::QtMainQueue mainQueue;
     qm::SystemWallClock wallClock;
-    qm::Settings settings;
+    qm::Settings settings(mainQueue, hostClock);
     // Without a sound server the studio starts all the same and connects when one answers.
     auto audio = qm::PulseAudioSystem::open({}, hostClock);
     qm::V4l2CaptureBackend cameras;

@@ -42,6 +42,21 @@ TEST(JsonFile, RewritesWholeFileAtomicallyLeavingNoTemporaries) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"items.json"});
 }
 
+TEST(JsonFile, BuildingOneRemovesOnlyItsOwnTemporariesLeftByAKilledSave) {
+    TempDir dir;
+    writeFile(dir / "session.json", R"({"a": 1})");
+    writeFile(dir / "session.json.tmp-Ab3xYz", std::string(1 << 20, '{'));
+    writeFile(dir / "session.json.tmp-Qq09aZ", "");
+    writeFile(dir / "session.json.tmp-short", "not made by a save");
+    writeFile(dir / "sources.json.tmp-Ab3xYz", "another store's");
+    std::filesystem::create_directory(dir / "session.json.tmp-folder");
+    JsonFile file(dir / "session.json");
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"session.json", "session.json.tmp-folder",
+                                        "session.json.tmp-short", "sources.json.tmp-Ab3xYz"}));
+    EXPECT_EQ(file.read(), (Json{{"a", 1}}));
+}
+
 TEST(JsonFile, UnreadableFilesAreKeptAsideBeforeTheFirstWrite) {
     auto cases = test::damagedJsonFiles();
     cases.push_back({"wrong shape", R"({"id": "x"})"});

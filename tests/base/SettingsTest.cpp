@@ -3,6 +3,7 @@
 #include "DamagedJson.h"
 #include "TempDir.h"
 #include "base/DiagnosticLog.h"
+#include "base/MainQueue.h"
 #include "base/Settings.h"
 
 namespace qm {
@@ -69,6 +70,63 @@ TEST(Settings, UnreadableFileIsKeptAsideBeforeTheFirstWrite) {
                                 std::filesystem::directory_iterator()),
                   2);
     }
+}
+
+std::vector<std::string> keptAside(const test::TempDir& dir) {
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("preferences.json.unreadable-")) aside.push_back(name);
+    }
+    return aside;
+}
+
+TEST(Settings, AFileTooDeepForTheStoreIsKeptAsideOnceAndNothingOfItIsWrittenBack) {
+    // Depths that only the bounded reader refuses; other JSON parsers accept them.
+    for (const int depth : {65, 1000}) {
+        SCOPED_TRACE(depth);
+        test::TempDir dir;
+        const auto file = dir / "preferences.json";
+        test::writeFile(file, R"({"Quillmarrow.count": 3, "Quillmarrow.deep": )" +
+                                  test::nestedArrays(depth) + "}");
+        {
+            Settings settings(file);
+            EXPECT_FALSE(settings.contains("Quillmarrow.count"));
+            settings.setBool("Quillmarrow.remoteEnabled", true);
+        }
+        for (int start = 0; start < 2; ++start) {
+            Settings settings(file);
+            EXPECT_EQ(settings.boolValue("Quillmarrow.remoteEnabled"), true);
+            EXPECT_FALSE(settings.contains("Quillmarrow.deep"));
+            EXPECT_FALSE(settings.contains("Quillmarrow.count"));
+            settings.setInt("Quillmarrow.starts", start);
+        }
+        EXPECT_EQ(keptAside(dir).size(), 1u);
+    }
+}
+
+TEST(Settings, CoalescedChangesReadBackAtOnceAndReachTheFileOnSyncOrDestruction) {
+    test::TempDir dir;
+    const auto file = dir / "preferences.json";
+    ManualHostClock clock(0);
+    ManualMainQueue queue(clock);
+    {
+        Settings settings(file, queue, clock);
+        settings.setDouble("Quillmarrow.volume", 0.1);
+        for (int step = 1; step <= 30; ++step) {
+            settings.setDouble("Quillmarrow.volume", step / 30.0);
+            EXPECT_EQ(settings.doubleValue("Quillmarrow.volume"), step / 30.0);
+            queue.advance(0.01);
+        }
+        EXPECT_TRUE(settings.sync());
+        EXPECT_EQ(Settings(file).doubleValue("Quillmarrow.volume"), 1.0);
+        settings.remove("Quillmarrow.volume");
+        settings.setString("Quillmarrow.recordingsFolder", "/tmp/rec");
+    }
+    EXPECT_EQ(queue.pendingCount(), 0u);
+    Settings reread(file);
+    EXPECT_FALSE(reread.contains("Quillmarrow.volume"));
+    EXPECT_EQ(reread.stringValue("Quillmarrow.recordingsFolder"), "/tmp/rec");
 }
 
 TEST(Settings, StringArraysAndJsonValuesSurviveReload) {
