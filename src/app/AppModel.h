@@ -205,6 +205,9 @@ class AppModel : public QObject {
 
     // Sessions.
     void saveSession();
+    // Puts every pending save of the stores and the settings on disk before returning; quitting
+    // does this after saving the session.
+    void flushSaves();
     void saveVerticalSession();
     static std::filesystem::path verticalSessionFileURL();
 

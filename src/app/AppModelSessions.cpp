@@ -1,12 +1,14 @@
 #include <QCoreApplication>
 
 #include "app/AppModel.h"
+#include "app/LayoutStore.h"
 #include "app/VerticalSession.h"
 #include "audio/AudioMixerEngine.h"
 #include "base/AppPaths.h"
 #include "base/JsonFile.h"
 #include "base/Settings.h"
 #include "scene/SceneJson.h"
+#include "scene/SourcesStore.h"
 #include "switcher/SessionAutosave.h"
 #include "switcher/SwitcherEngine.h"
 
@@ -121,9 +123,17 @@ void AppModel::observeQuit() {
             saveSession();
             // Other programs would stay silent on the companion device.
             if (audioMixer_->soundServerReachable()) releaseDefaultOutput();
+            flushSaves();
         });
 }
 
 void AppModel::saveSession() { sessionAutosave_->saveNow(); }
+
+void AppModel::flushSaves() {
+    sessionStore_->flush();
+    sourcesStore_->flush();
+    layoutStore_->flush();
+    env_.settings.sync();
+}
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 #include "app/LayoutMigrations.h"
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <system_error>
 
 #include "base/JsonFile.h"
@@ -20,6 +22,21 @@ std::optional<std::vector<MixerScene>> readLayouts(JsonFile& file) {
     });
 }
 
+// The bytes of a shared library that decodes; one that does not is kept aside, so that no show
+// starts from a copy of it.
+std::optional<std::string> copyableLibrary(const fs::path& path) {
+    JsonFile file(path);
+    if (!readLayouts(file)) {
+        (void)file.keepAsideIfUnreadable();
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) return std::nullopt;
+    return bytes.str();
+}
+
 void copyForEveryDeck(const fs::path& folder, const std::vector<Uuid>& deckIDs) {
     for (const auto& deck : deckIDs) {
         const auto id = deck.toString();
@@ -28,7 +45,9 @@ void copyForEveryDeck(const fs::path& folder, const std::vector<Uuid>& deckIDs) 
               std::pair{std::string("verticalLayouts.json"), "verticalLayouts-" + id + ".json"}}) {
             std::error_code error;
             if (fs::exists(folder / to, error) || !fs::exists(folder / from, error)) continue;
-            fs::copy_file(folder / from, folder / to, error);
+            // Through a temporary and a rename: a copy cut short never stands as a show's file.
+            if (const auto bytes = copyableLibrary(folder / from))
+                (void)writeFileAtomically(folder / to, *bytes);
         }
     }
 }

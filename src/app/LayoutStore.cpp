@@ -9,7 +9,14 @@
 namespace qm {
 
 LayoutStore::LayoutStore(const std::string& fileName)
-    : file_(std::make_unique<JsonFile>(applicationSupportFile(fileName))) {
+    : file_(std::make_unique<JsonFile>(applicationSupportFile(fileName))),
+      save_([this] { return capture(); }) {
+    load();
+}
+
+LayoutStore::LayoutStore(const std::string& fileName, MainQueue& mainQueue, const HostClock& clock)
+    : file_(std::make_unique<JsonFile>(applicationSupportFile(fileName))),
+      save_(mainQueue, clock, [this] { return capture(); }) {
     load();
 }
 
@@ -41,13 +48,20 @@ void LayoutStore::load() {
 void LayoutStore::switchFile(const std::string& fileName) {
     const auto path = applicationSupportFile(fileName);
     if (path == file_->path()) return;
+    flush();
     file_ = std::make_unique<JsonFile>(path);
     layouts_.clear();
     publish();
     load();
 }
 
-void LayoutStore::save() { (void)file_->write(Json(layouts_)); }
+void LayoutStore::save() { save_.request(); }
+
+CoalescedSave::Write LayoutStore::capture() {
+    auto write = file_->deferredWrite(Json(layouts_));
+    if (!write) return {};
+    return [write] { (void)write(); };
+}
 
 void LayoutStore::setLayouts(std::vector<MixerScene> layouts) {
     layouts_ = std::move(layouts);

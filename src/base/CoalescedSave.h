@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "base/HostClock.h"
@@ -14,6 +15,9 @@ namespace qm {
 // scheduled `kInterval` after the last. The document is captured on the main thread when a write
 // starts, so what the owner holds in memory is always the truth; the file is written on a writer
 // thread of its own. Main thread only; destroying it flushes.
+//
+// Built without a main queue it writes every request at once on the calling thread, for owners
+// whose file tests or tools read back while the owner lives.
 class CoalescedSave {
   public:
     // Runs on the writer thread and puts the captured bytes on disk.
@@ -24,6 +28,7 @@ class CoalescedSave {
     static constexpr double kInterval = 0.25;
 
     CoalescedSave(MainQueue& mainQueue, const HostClock& clock, Capture capture);
+    explicit CoalescedSave(Capture capture);
     ~CoalescedSave();
     CoalescedSave(const CoalescedSave&) = delete;
     CoalescedSave& operator=(const CoalescedSave&) = delete;
@@ -36,12 +41,12 @@ class CoalescedSave {
   private:
     void writeNow();
 
-    MainQueue& mainQueue_;
-    const HostClock& clock_;
+    MainQueue* mainQueue_ = nullptr;
+    const HostClock* clock_ = nullptr;
     Capture capture_;
     std::optional<double> lastWrite_;
     std::optional<MainQueue::Token> scheduled_;
-    SerialQueue writer_{"Quillmarrow.Save"};
+    std::unique_ptr<SerialQueue> writer_;
 };
 
 }  // namespace qm

@@ -20,11 +20,16 @@ Settings::Settings(MainQueue& mainQueue, const HostClock& clock)
     : Settings(standardFile(), mainQueue, clock) {}
 
 Settings::Settings(const std::filesystem::path& file, MainQueue& mainQueue, const HostClock& clock)
-    : Settings(file) {
-    save_ = std::make_unique<CoalescedSave>(mainQueue, clock, [this] { return capture(); });
+    : file_(file), save_(mainQueue, clock, [this] { return capture(); }) {
+    load();
 }
 
-Settings::Settings(const std::filesystem::path& file) : file_(file) {
+Settings::Settings(const std::filesystem::path& file)
+    : file_(file), save_([this] { return capture(); }) {
+    load();
+}
+
+void Settings::load() {
     auto json = file_.read();
     if (!json) return;
     if (!json->is_object()) {
@@ -43,15 +48,7 @@ const Json* Settings::find(std::string_view key) const {
 
 void Settings::set(std::string_view key, Json value) {
     values_[std::string(key)] = std::move(value);
-    changed();
-}
-
-void Settings::changed() {
-    if (save_) {
-        save_->request();
-    } else if (auto write = capture()) {
-        write();
-    }
+    save_.request();
 }
 
 CoalescedSave::Write Settings::capture() {
@@ -119,13 +116,13 @@ void Settings::setStringArray(std::string_view key, const std::vector<std::strin
 void Settings::setJson(std::string_view key, const Json& value) { set(key, value); }
 
 void Settings::remove(std::string_view key) {
-    if (values_.erase(std::string(key)) > 0) changed();
+    if (values_.erase(std::string(key)) > 0) save_.request();
 }
 
 bool Settings::contains(std::string_view key) const { return find(key) != nullptr; }
 
 bool Settings::sync() {
-    if (save_) save_->flush();
+    save_.flush();
     return !lastWriteFailed_;
 }
 

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,15 +57,15 @@ class Settings {
 
   private:
     const Json* find(std::string_view key) const;
+    void load();
     void set(std::string_view key, Json value);
-    void changed();
     CoalescedSave::Write capture();
 
     JsonFile file_;
     Json values_ = Json::object();
     std::atomic<bool> lastWriteFailed_ = false;
     // Last, so that its flush on destruction still finds everything above.
-    std::unique_ptr<CoalescedSave> save_;
+    CoalescedSave save_;
 };
 
 }  // namespace qm

@@ -6,22 +6,39 @@
 
 namespace qm {
 
-SessionStore::SessionStore() : file_(applicationSupportFile("session.json")) {
+namespace {
+std::filesystem::path sessionFile() {
+    auto path = applicationSupportFile("session.json");
     std::error_code ignored;
-    std::filesystem::create_directories(file_.path().parent_path(), ignored);
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    return path;
 }
+}  // namespace
+
+SessionStore::SessionStore() : file_(sessionFile()), save_([this] { return capture(); }) {}
+
+SessionStore::SessionStore(MainQueue& mainQueue, const HostClock& clock)
+    : file_(sessionFile()), save_(mainQueue, clock, [this] { return capture(); }) {}
 
 std::optional<SessionState> SessionStore::load() {
     return file_.load([](const Json& j) { return j.get<SessionState>(); });
 }
 
-tl::expected<void, std::string> SessionStore::save(const SessionState& state) {
+void SessionStore::save(const SessionState& state) {
+    saving_ = state;
+    save_.request();
+}
+
+CoalescedSave::Write SessionStore::capture() {
+    if (!saving_) return {};
     try {
-        return file_.write(Json(state));
+        auto write = file_.deferredWrite(Json(*saving_));
+        saving_.reset();
+        if (write) return [write] { (void)write(); };
     } catch (const Json::exception& e) {
         qCWarning(lcScene) << "Cannot encode the session:" << e.what();
-        return tl::unexpected(std::string("Cannot encode the session: ") + e.what());
     }
+    return {};
 }
 
 }  // namespace qm

@@ -7,7 +7,18 @@
 
 namespace qm {
 
-SourcesStore::SourcesStore() : file_(applicationSupportFile("sources.json")) {
+SourcesStore::SourcesStore()
+    : file_(applicationSupportFile("sources.json")), save_([this] { return capture(); }) {
+    load();
+}
+
+SourcesStore::SourcesStore(MainQueue& mainQueue, const HostClock& clock)
+    : file_(applicationSupportFile("sources.json")),
+      save_(mainQueue, clock, [this] { return capture(); }) {
+    load();
+}
+
+void SourcesStore::load() {
     auto loaded = file_.load([](const Json& j) {
         if (!j.is_array()) throw JsonDecodeError("Expected an array of sources.");
         return j.get<std::vector<SavedSource>>();
@@ -67,13 +78,15 @@ void SourcesStore::remove(const std::string& id) {
     save();
 }
 
-tl::expected<void, std::string> SourcesStore::save() {
+void SourcesStore::save() { save_.request(); }
+
+CoalescedSave::Write SourcesStore::capture() {
     try {
-        return file_.write(Json(saved_));
+        if (auto write = file_.deferredWrite(Json(saved_))) return [write] { (void)write(); };
     } catch (const Json::exception& e) {
         qCWarning(lcScene) << "Cannot encode the sources:" << e.what();
-        return tl::unexpected(std::string("Cannot encode the sources: ") + e.what());
     }
+    return {};
 }
 
 }  // namespace qm

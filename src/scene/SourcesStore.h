@@ -6,17 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "base/CoalescedSave.h"
 #include "base/JsonFile.h"
 #include "scene/SavedSource.h"
 
 namespace qm {
 
 // The registry of the operator's sources, "sources.json" in the application-support folder.
-// Loads the file when built and rewrites it whole after every change. Main thread only.
+// Loads the file when built and rewrites it whole after changes, through a coalesced save when
+// given a main queue (a slider's steps), else at once. Main thread only.
 class SourcesStore : public QObject {
     Q_OBJECT
   public:
     SourcesStore();
+    SourcesStore(MainQueue& mainQueue, const HostClock& clock);
 
     const std::vector<SavedSource>& saved() const { return saved_; }
     const std::filesystem::path& fileURL() const { return file_.path(); }
@@ -32,17 +35,22 @@ class SourcesStore : public QObject {
     // Removes every entry with the id, then saves.
     void remove(const std::string& id);
 
-    tl::expected<void, std::string> save();
+    void save();
+    // Writes a pending save now and waits for it.
+    void flush() { save_.flush(); }
 
   signals:
     void savedChanged();
 
   private:
+    void load();
     SavedSource* find(const std::string& id);
     void publish();
+    CoalescedSave::Write capture();
 
     JsonFile file_;
     std::vector<SavedSource> saved_;
+    CoalescedSave save_;  // last: its flush on destruction reads the members above
 };
 
 }  // namespace qm

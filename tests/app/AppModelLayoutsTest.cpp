@@ -179,21 +179,26 @@ class ModelSessions : public testing::Test {
 TEST_F(ModelSessions, ABurstOfChangesWritesTheSessionOnceAndQuitWritesTheLatest) {
     auto& model = f.build();
     f.queue.advance(0.6);  // the write that follows construction
+    model.flushSaves();    // the file is written off the main thread
     ASSERT_TRUE(std::filesystem::exists(sessionFile()));
     std::filesystem::remove(sessionFile());
     for (int i = 0; i < 5; ++i) {
         model.switcher().setTransitionDuration(1 + i);
         f.queue.advance(0.1);
     }
+    model.flushSaves();
     EXPECT_FALSE(std::filesystem::exists(sessionFile()));
     f.queue.advance(0.45);
+    model.flushSaves();
     ASSERT_TRUE(std::filesystem::exists(sessionFile()));
     std::filesystem::remove(sessionFile());
     f.queue.advance(2);
+    model.flushSaves();
     EXPECT_FALSE(std::filesystem::exists(sessionFile()));
 
     model.switcher().setTransitionDuration(9);
     model.saveSession();  // what quitting runs
+    model.flushSaves();
     const auto saved = Json::parse(test::readFile(sessionFile())).get<SessionState>();
     EXPECT_EQ(saved.duration, 9);
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 
+#include "DamagedJson.h"
 #include "TempDir.h"
 #include "app/LayoutMigrations.h"
+#include "base/ProcessSignals.h"
 #include "base/Settings.h"
 #include "scene/MixerScene.h"
 #include "scene/SceneJson.h"
@@ -112,6 +117,62 @@ TEST_F(LayoutMigrations, AnEmptyVerticalFileTouchesNothingAndASecondStartChanges
     const auto files = snapshot();
     migrate();
     EXPECT_EQ(snapshot(), files);
+}
+
+TEST_F(LayoutMigrations, AnUnreadableSharedLibraryIsKeptAsideAndCopiedNowhere) {
+    for (const std::string& bytes :
+         {std::string("[{broken"), test::nestedArrays(65), std::string(R"({"not": "an array"})")}) {
+        SCOPED_TRACE(bytes.substr(0, 20));
+        test::TempDir folder;
+        test::TempDir preferences;
+        Settings fresh{preferences / "preferences.json"};
+        test::writeFile(folder / "layouts.json", bytes);
+        test::writeFile(folder / "verticalLayouts.json", Json(std::vector{scene("T", "c")}).dump());
+        runOneTimeLayoutMigrations(folder.path(), decks, fresh);
+        std::vector<std::string> aside;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            const auto name = entry.path().filename().string();
+            ++files;
+            if (name.find(".unreadable-") != std::string::npos) aside.push_back(name);
+        }
+        // Kept aside once, and no show's file began as a copy of it (it would be kept aside too).
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(aside[0].starts_with("layouts.json.unreadable-"));
+        EXPECT_EQ(test::readFile(folder / aside[0]), bytes);
+        EXPECT_FALSE(fs::exists(folder / "layouts.json"));
+        EXPECT_EQ(files, 6);
+        // The readable vertical library still reached both shows, as their embedded designs.
+        for (const auto& deck : decks) {
+            EXPECT_TRUE(fs::exists(folder / (verticalsOf(deck) + ".bak")));
+            EXPECT_EQ(Json::parse(test::readFile(folder / layoutsOf(deck))).size(), 1u);
+        }
+    }
+}
+
+TEST_F(LayoutMigrations, ACopyCutShortLeavesNoShowFile) {
+    std::vector<MixerScene> many;
+    for (int i = 0; i < 200; ++i) many.push_back(scene("Scene " + std::to_string(i), "camera:a"));
+    write("layouts.json", many);
+    ASSERT_GT(fs::file_size(dir / "layouts.json"), 32u * 1024);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A full disk, or a kill, part of the way through the first copy.
+        ignoreFileSizeSignal();
+        const rlimit limit{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        migrate();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const auto name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name, "layouts.json");
+    }
 }
 
 TEST_F(LayoutMigrations, AnUndecodableLayoutsFileIsKeptAsideBeforeItIsRewritten) {

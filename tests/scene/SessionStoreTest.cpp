@@ -52,7 +52,7 @@ TEST(SessionStore, SavesAndLoadsTheWholeState) {
     SessionStore store;
     EXPECT_EQ(store.fileURL(), applicationSupportFile("session.json"));
     EXPECT_FALSE(store.load());
-    ASSERT_TRUE(store.save(sample()));
+    store.save(sample());
     EXPECT_EQ(SessionStore().load(), sample());
 }
 
@@ -62,7 +62,7 @@ TEST(SessionStore, UndecodableFileIsKeptAsideBeforeTheFirstWrite) {
     writeFile(applicationSupportFile("session.json"), broken);
     SessionStore store;
     EXPECT_FALSE(store.load());
-    ASSERT_TRUE(store.save(sample()));
+    store.save(sample());
     int aside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(applicationSupportDirectory())) {
         if (entry.path().filename().string().starts_with("session.json.unreadable-")) {

@@ -57,7 +57,7 @@ TEST_F(SessionAutosaveTest, RestoresTheSavedStateIntoTheSwitcher) {
     program.layers = {LayerState("cam")};
     preview.name = "Next";
     const SessionState saved{program, preview, "shrinkToCorner", -1, false};
-    ASSERT_TRUE(store.save(saved));
+    store.save(saved);
 
     auto mixer = std::make_shared<test::FakeAudioMixer>();
     switcher.setAudioMixer(mixer);
@@ -76,7 +76,7 @@ TEST_F(SessionAutosaveTest, UnknownTransitionNameSelectsCrossfade) {
     SessionState saved;
     saved.transition = "wipe";
     saved.duration = 2;
-    ASSERT_TRUE(store.save(saved));
+    store.save(saved);
     switcher.setSelectedTransition(TransitionKind::slide);
     ASSERT_TRUE(autosave.restore());
     EXPECT_EQ(switcher.selectedTransition(), TransitionKind::crossfade);

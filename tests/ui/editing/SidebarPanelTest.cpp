@@ -222,6 +222,7 @@ TEST_F(Sidebar, TheSceneListCallbacksReachTheStore) {
     config.onDelete(c);
     EXPECT_EQ(layoutNames(), (std::vector<std::string>{"A", "A copy", "Bee"}));
     // Every change is in the file, and the list was made anew for it.
+    model->flushSaves();
     LayoutStore reread(model->layoutStore().fileURL().filename().string());
     EXPECT_EQ(reread.layouts().size(), 3u);
     EXPECT_EQ(lists.back().layouts.size(), 3u);
