@@ -159,6 +159,7 @@ TEST_F(LayoutMigrations, ACopyCutShortLeavesNoShowFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // A full disk, or a kill, part of the way through the first copy.
+        ::alarm(20);  // a child stuck on a lock another thread held at the fork ends anyway
         ignoreFileSizeSignal();
         const rlimit limit{16 * 1024, 16 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
