@@ -142,6 +142,7 @@ TEST_F(GeneratedSources, RTSPSecretsReachNoSavedFile) {
     }
     model.layoutStore().add(layout, "Cameras");
     model.saveSession();
+    model.flushSaves();  // the files are written off the main thread
     for (const std::filesystem::path& file :
          {applicationSupportFile("session.json"), model.sourcesStore().fileURL(),
           model.layoutStore().fileURL()}) {
