@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,17 @@ class VirtualCameraFrameSink;
 class WallClock;
 
 // What the desktop's file-open dialog is asked for: files of one content kind ("audio" takes every
-// audio type), one or several.
+// audio type, "application/json" that one type), one or several, starting in a folder when one is
+// given.
 struct OpenPanelRequest {
     std::string contentKind;
     bool multipleSelection = false;
+    std::optional<std::filesystem::path> startFolder;
 };
 // Runs the dialog modally on the main thread; the chosen files in its order, none when cancelled.
 using OpenPanel = std::function<std::vector<std::filesystem::path>(const OpenPanelRequest&)>;
+// Shows a modal alert with its default button only; both texts are plain text.
+using ShowAlert = std::function<void(const std::string& title, const std::string& informativeText)>;
 
 // The services outside the model that it is not to make itself: what a test replaces.
 // Absent ports are services not built yet; the model skips what would reach them.
@@ -74,6 +79,8 @@ struct AppPorts {
     std::function<void(const std::filesystem::path&)> revealInFileManager;
     // Where the operator picks files to import.
     OpenPanel openPanel;
+    // Where the outcome of an import is shown to the operator.
+    ShowAlert showAlert;
 
     // The control surfaces' windows and what they watch, supplied by the shell.
     std::shared_ptr<PresenterBarPort> presenterBar;

@@ -261,6 +261,8 @@ class AppModel : public QObject {
     void playSFXItem(const SFXItem& item);
     // Asks for audio files and copies each into the library; a file that fails is logged.
     void importSounds();
+    // Asks for an OBS scene collection and imports it; the summary is logged and shown.
+    void importOBSScenes();
     void playTransitionSound(const TransitionSound& sound);
 
     // NDI sources seen on the network, sorted.
@@ -424,6 +426,8 @@ class AppModel : public QObject {
         return availableAudioInputs_;
     }
     const std::vector<AudioOutputDevice>& audioOutputDevices() const { return audioOutputDevices_; }
+    // The sound server's default capture source; none when the server cannot be asked.
+    std::optional<std::string> defaultAudioInputUID() const;
     bool hasScreenRecordingPermission() const { return hasScreenRecordingPermission_; }
     const ScreenTargets& screenTargets() const { return screenTargets_; }
     void refreshScreenTargets();

@@ -247,6 +247,12 @@ void AppModel::refreshScreenTargets() {
     emit devicesChanged();
 }
 
+std::optional<std::string> AppModel::defaultAudioInputUID() const {
+    auto uid = env_.audioSystem.devices().defaultInputUid();
+    if (!uid || uid->empty()) return std::nullopt;
+    return *uid;
+}
+
 void AppModel::refreshDevicesLater(double delay) {
     postGuarded(delay, [](AppModel& model) { model.refreshDevices(); });
 }

@@ -28,7 +28,7 @@ void AppModel::playSFXItem(const SFXItem& item) {
 
 void AppModel::importSounds() {
     if (!env_.ports.openPanel) return;
-    for (const auto& file : env_.ports.openPanel({"audio", true}))
+    for (const auto& file : env_.ports.openPanel({"audio", true, std::nullopt}))
         if (!sfxStore_->importSound(file))
             appendLog("Couldn't import sound “" + file.filename().string() + "”.");
 }

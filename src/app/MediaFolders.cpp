@@ -15,14 +15,6 @@ namespace qm {
 namespace fs = std::filesystem;
 
 namespace {
-std::string lowerExtension(const fs::path& path) {
-    auto extension = path.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
-}
-
 fs::path resolved(const fs::path& path) {
     std::error_code error;
     auto result = fs::weakly_canonical(fs::absolute(path, error), error);
@@ -43,6 +35,14 @@ fs::path expandingTilde(const std::string& path) {
 }
 }  // namespace
 
+std::string lowerCaseExtension(const fs::path& path) {
+    auto extension = path.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension;
+}
+
 const std::set<std::string>& imageFileExtensions() {
     static const std::set<std::string> extensions{"png",  "jpg", "jpeg", "heic", "heif",
                                                   "tiff", "tif", "gif",  "bmp",  "webp"};
@@ -50,7 +50,7 @@ const std::set<std::string>& imageFileExtensions() {
 }
 
 const std::set<std::string>& videoFileExtensions() {
-    static const std::set<std::string> extensions{"mp4", "mov", "m4v"};
+    static const std::set<std::string> extensions{"mp4", "mov", "m4v", "mkv", "webm"};
     return extensions;
 }
 
@@ -117,7 +117,7 @@ std::vector<fs::path> listMediaFiles(const std::vector<fs::path>& folders,
         for (; it != fs::directory_iterator(); it.increment(error)) {
             if (error) break;
             const auto& path = it->path();
-            if (!extensions.count(lowerExtension(path))) continue;
+            if (!extensions.count(lowerCaseExtension(path))) continue;
             std::error_code dateError;
             auto modified = fs::last_write_time(path, dateError);
             entries.push_back({path, dateError ? fs::file_time_type::min() : modified});

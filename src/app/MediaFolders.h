@@ -12,6 +12,7 @@ namespace qm {
 // lists. Plain file-system work on the caller's thread; nothing is cached.
 
 // Lower-case extensions without the dot.
+std::string lowerCaseExtension(const std::filesystem::path& path);
 const std::set<std::string>& imageFileExtensions();
 const std::set<std::string>& videoFileExtensions();
 

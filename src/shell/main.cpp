@@ -18,6 +18,7 @@
 #include "platform/keychain/SecretServiceLegacyStore.h"
 #include "platform/power/LogindSleepWakeMonitor.h"
 #include "platform/virtualcam/V4l2VirtualCameraBackend.h"
+#include "shell/AlertBox.h"
 #include "shell/FileManagerReveal.h"
 #include "shell/FileOpenPanel.h"
 #include "shell/QuillmarrowApp.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     ports.revealInFileManager = qm::revealInFileManager;
     ports.legacySecrets = std::make_shared<qm::SecretServiceLegacyStore>();
     ports.openPanel = qm::runOpenPanel;
+    ports.showAlert = qm::runAlert;
     ports.pointer = std::make_shared<qm::X11PointerMonitor>("", mainQueue, hostClock);
 
     qm::QuillmarrowApp studio(

@@ -35,6 +35,13 @@ class FakeDeviceBackend final : public AudioDeviceBackend {
         return {};
     }
     bool refuseDefaultOutput = false;
+    // The first input unless the test chose one.
+    std::optional<std::string> defaultInput;
+    tl::expected<std::string, PulseError> defaultInputUid() override {
+        if (unreachable) return tl::unexpected(PulseError{PulseError::Code::connectionFailed, {}});
+        if (defaultInput) return *defaultInput;
+        return inputs.empty() ? std::string() : inputs.front().uid;
+    }
     tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override {
         return inputs;
     }

@@ -30,6 +30,8 @@ class AudioDeviceBackend {
     virtual tl::expected<std::vector<AudioOutputDevice>, PulseError> outputDevices() = 0;
     virtual tl::expected<std::string, PulseError> defaultOutputUid() = 0;
     virtual tl::expected<void, PulseError> setDefaultOutput(const std::string& uid) = 0;
+    // The server's default capture source.
+    virtual tl::expected<std::string, PulseError> defaultInputUid() = 0;
     // Capture sources only: monitors of output devices are left out.
     virtual tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() = 0;
     virtual tl::expected<std::vector<PlayingStream>, PulseError> playingStreams() = 0;

@@ -135,24 +135,32 @@ tl::expected<std::vector<AudioOutputDevice>, PulseError> PulseDeviceBackend::out
         });
 }
 
-tl::expected<std::string, PulseError> PulseDeviceBackend::defaultOutputUid() {
-    struct Result {
-        std::string uid;
-    } result;
+tl::expected<PulseDeviceBackend::DefaultDevices, PulseError> PulseDeviceBackend::defaultDevices() {
+    DefaultDevices result;
     auto live = connection();
     if (!live) return tl::unexpected(live.error());
     PulseConnection::Lock lock(**live);
     auto finished = (*live)->finish(
         pa_context_get_server_info((*live)->context(),
                                    [](pa_context*, const pa_server_info* info, void* userdata) {
-                                       auto* self = static_cast<Result*>(userdata);
-                                       if (info != nullptr && info->default_sink_name != nullptr) {
-                                           self->uid = info->default_sink_name;
-                                       }
+                                       auto* self = static_cast<DefaultDevices*>(userdata);
+                                       if (info == nullptr) return;
+                                       if (info->default_sink_name != nullptr)
+                                           self->sink = info->default_sink_name;
+                                       if (info->default_source_name != nullptr)
+                                           self->source = info->default_source_name;
                                    },
                                    &result));
     if (!finished) return tl::unexpected(finished.error());
-    return result.uid;
+    return result;
+}
+
+tl::expected<std::string, PulseError> PulseDeviceBackend::defaultOutputUid() {
+    return defaultDevices().map([](const DefaultDevices& devices) { return devices.sink; });
+}
+
+tl::expected<std::string, PulseError> PulseDeviceBackend::defaultInputUid() {
+    return defaultDevices().map([](const DefaultDevices& devices) { return devices.source; });
 }
 
 tl::expected<std::vector<AudioInputSource>, PulseError> PulseDeviceBackend::inputSources() {

@@ -22,6 +22,7 @@ class PulseDeviceBackend final : public AudioDeviceBackend {
 
     tl::expected<std::vector<AudioOutputDevice>, PulseError> outputDevices() override;
     tl::expected<std::string, PulseError> defaultOutputUid() override;
+    tl::expected<std::string, PulseError> defaultInputUid() override;
     tl::expected<std::vector<AudioInputSource>, PulseError> inputSources() override;
     tl::expected<std::vector<PlayingStream>, PulseError> playingStreams() override;
     tl::expected<void, PulseError> setDefaultOutput(const std::string& uid) override;
@@ -31,6 +32,11 @@ class PulseDeviceBackend final : public AudioDeviceBackend {
     tl::expected<void, PulseError> unloadModule(std::uint32_t index) override;
 
   private:
+    struct DefaultDevices {
+        std::string sink;
+        std::string source;
+    };
+    tl::expected<DefaultDevices, PulseError> defaultDevices();
     // The live connection, made again when the server was lost; an error while it is away.
     tl::expected<const PulseConnection*, PulseError> connection();
     // With the loop locked: follows the context's state and subscribes to device events.

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+
+#include "KitApplication.h"
+#include "TempDir.h"
+#include "shell/AlertBox.h"
+#include "shell/FileOpenPanel.h"
+
+namespace qm {
+namespace {
+
+TEST(FileOpenPanel, TheJsonFilterOffersJsonFilesOnly) {
+    EXPECT_EQ(openPanelNameFilter("application/json"), "JSON files (*.json)");
+}
+
+TEST(FileOpenPanel, OpensInTheStartFolderWhenItIsAFolder) {
+    test::kitApplication();
+    test::TempDir dir;
+    test::writeFile(dir / "file.json", "{}");
+    const auto defaultPanel = makeOpenPanel({"application/json", false, std::nullopt}, nullptr);
+    struct Case {
+        std::optional<std::filesystem::path> start;
+        QString directory;
+    };
+    const Case cases[] = {
+        {dir.path(), QString::fromStdString(dir.path().string())},
+        {dir / "missing", defaultPanel->directory().absolutePath()},
+        {dir / "file.json", defaultPanel->directory().absolutePath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start->string());
+        const auto panel = makeOpenPanel({"application/json", false, c.start}, nullptr);
+        EXPECT_EQ(panel->directory().absolutePath(), c.directory);
+        EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(panel->nameFilters(), QStringList{"JSON files (*.json)"});
+    }
+    EXPECT_EQ(makeOpenPanel({"audio", true, std::nullopt}, nullptr)->fileMode(),
+              QFileDialog::ExistingFiles);
+}
+
+// Names read from a collection are shown as they are written, never as markup.
+TEST(AlertBox, ShowsBothTextsAsPlainTextWithOneButton) {
+    test::kitApplication();
+    const std::string text = "Imported 0 scenes\nCouldn't map: <b>x</b> (window capture)";
+    const auto box = makeAlertBox("OBS import", text, nullptr);
+    box->show();
+    EXPECT_EQ(box->text(), "OBS import");
+    EXPECT_EQ(box->informativeText(), QString::fromStdString(text));
+    EXPECT_EQ(box->buttons().size(), 1);
+    int shown = 0;
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() != QString::fromStdString(text) && label->text() != "OBS import")
+            continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        // Drawn as rich text, the label would hold "x" without its tags.
+        EXPECT_TRUE(label->text().contains("<b>x</b>"));
+    }
+    EXPECT_EQ(shown, 2);
+    box->hide();
+}
+
+}  // namespace
+}  // namespace qm
