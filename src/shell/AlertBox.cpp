@@ -1,6 +1,7 @@
 #include "shell/AlertBox.h"
 
 #include <QApplication>
+#include <QLabel>
 
 namespace qm {
 
@@ -9,8 +10,9 @@ std::unique_ptr<QMessageBox> makeAlertBox(const std::string& title,
     auto box = std::make_unique<QMessageBox>(parent);
     box->setText(QString::fromStdString(title));
     box->setInformativeText(QString::fromStdString(informativeText));
-    // Set after both texts: it applies to the labels that exist.
     box->setTextFormat(Qt::PlainText);
+    // The informative text's label does not follow the box's format in every Qt version.
+    for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     box->setStandardButtons(QMessageBox::Ok);
     return box;
 }

@@ -133,6 +133,7 @@ TEST(MediaFolders, VideoListIsNewestFirstOneSubfolderDeepAndMergedWithSavedClips
         {clips / "a.MOV", 50},
         {clips / "b.Mp4", 10},
         {clips / "c.mkv", 1},
+        {clips / "d.avi", 2},
         {AppModel::appSupportSubfolderURL("Replays") / "r.m4v", 30},
         {recordings / "Quillmarrow-1" / "program.mov", 20},
         {recordings / "Quillmarrow-1" / "deeper" / "x.mov", 5},
@@ -156,10 +157,10 @@ TEST(MediaFolders, VideoListIsNewestFirstOneSubfolderDeepAndMergedWithSavedClips
     save("image:i", SavedSource::Kind::image, f.data.path() / "i.png");
 
     EXPECT_EQ(model.recordedMediaFiles(),
-              (std::vector<fs::path>{clips / "b.Mp4", recordings / "Quillmarrow-1" / "program.mov",
-                                     AppModel::appSupportSubfolderURL("Replays") / "r.m4v",
-                                     recordings / "top.mp4", clips / "a.MOV",
-                                     f.data.path() / "else.mov"}));
+              (std::vector<fs::path>{
+                  clips / "c.mkv", clips / "b.Mp4", recordings / "Quillmarrow-1" / "program.mov",
+                  AppModel::appSupportSubfolderURL("Replays") / "r.m4v", recordings / "top.mp4",
+                  clips / "a.MOV", f.data.path() / "else.mov"}));
     EXPECT_EQ(model.savedMediaURLs(SavedSource::Kind::image),
               std::vector<fs::path>{f.data.path() / "i.png"});
     EXPECT_TRUE(listMediaFiles({}, videoFileExtensions()).empty());

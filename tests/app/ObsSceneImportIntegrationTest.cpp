@@ -9,8 +9,8 @@
 #include "app/LayoutStore.h"
 #include "app/ObsSceneImport.h"
 #include "render/CompositorEngine.h"
+#include "scene/TransitionKind.h"
 #include "switcher/SwitcherEngine.h"
-#include "switcher/TransitionKind.h"
 
 namespace qm {
 namespace {

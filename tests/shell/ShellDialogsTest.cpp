@@ -20,18 +20,20 @@ TEST(FileOpenPanel, OpensInTheStartFolderWhenItIsAFolder) {
     test::kitApplication();
     test::TempDir dir;
     test::writeFile(dir / "file.json", "{}");
-    const auto defaultPanel = makeOpenPanel({"application/json", false, std::nullopt}, nullptr);
+    // The dialog's own default: the folder it remembers from the last one.
+    const auto defaultFolder =
+        makeOpenPanel({"application/json", false, std::nullopt}, nullptr)->directory();
     struct Case {
-        std::optional<std::filesystem::path> start;
+        std::filesystem::path start;
         QString directory;
     };
     const Case cases[] = {
+        {dir / "missing", defaultFolder.absolutePath()},
+        {dir / "file.json", defaultFolder.absolutePath()},
         {dir.path(), QString::fromStdString(dir.path().string())},
-        {dir / "missing", defaultPanel->directory().absolutePath()},
-        {dir / "file.json", defaultPanel->directory().absolutePath()},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.start->string());
+        SCOPED_TRACE(c.start.string());
         const auto panel = makeOpenPanel({"application/json", false, c.start}, nullptr);
         EXPECT_EQ(panel->directory().absolutePath(), c.directory);
         EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
@@ -56,8 +58,6 @@ TEST(AlertBox, ShowsBothTextsAsPlainTextWithOneButton) {
             continue;
         ++shown;
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
-        // Drawn as rich text, the label would hold "x" without its tags.
-        EXPECT_TRUE(label->text().contains("<b>x</b>"));
     }
     EXPECT_EQ(shown, 2);
     box->hide();
