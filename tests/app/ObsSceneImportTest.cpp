@@ -444,6 +444,11 @@ TEST_F(OBSImport, ADamagedFileAddsNothing) {
     auto& model = build();
     model.addBlackStill();
     model.layoutStore().add(MixerScene{}, "Kept");
+    const auto flushStores = [&] {
+        model.sourcesStore().flush();
+        model.layoutStore().flush();
+    };
+    flushStores();
     const auto sourcesFile = model.sourcesStore().fileURL();
     const auto layoutsFile = model.layoutStore().fileURL();
     const auto sourcesBytes = test::readFile(sourcesFile);
@@ -496,6 +501,7 @@ TEST_F(OBSImport, ADamagedFileAddsNothing) {
                   "— nudge as needed).\nCouldn't map: " +
                       entry);
         EXPECT_EQ(sourceIDs(), sourcesBefore);
+        flushStores();
         EXPECT_EQ(test::readFile(sourcesFile), sourcesBytes);
         EXPECT_EQ(test::readFile(layoutsFile), layoutsBytes);
     }
