@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppModel.h"
-#include "ui/kit/SlotPlaceholder.h"
+#include "ui/inspector/LayerInspector.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/CanvasTabBar.h"
 #include "ui/main/ClipTrimSlot.h"
@@ -60,7 +60,11 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     // The inspector column is the split's second pane; it hides itself with nothing to show.
     inspector_ = new InspectorColumn(
         context_.model.switcher(), context_.model.verticalSwitcher(), context_.viewSettings,
-        [](SwitcherEngine&) { return makeSlotPlaceholder("LayerInspector"); });
+        [this](SwitcherEngine& switcher) -> QWidget* {
+            AppModel& model = context_.model;
+            return new LayerInspector(switcher, model.videoEffectPresets(),
+                                      lookRenderingOf(model.engine()), context_.mainQueue);
+        });
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
     split->addWidget(mainColumn);

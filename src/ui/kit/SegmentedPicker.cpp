@@ -1,0 +1,41 @@
+#include "ui/kit/SegmentedPicker.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace qm {
+
+SegmentedPicker::SegmentedPicker(const QStringList& titles, QWidget* parent)
+    : QWidget(parent), group_(new QButtonGroup(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* button = new QToolButton;
+        button->setText(titles[i]);
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        group_->addButton(button, i);
+        row->addWidget(button);
+    }
+    group_->setExclusive(true);
+    if (!titles.isEmpty()) group_->button(0)->setChecked(true);
+    connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::chosen);
+}
+
+void SegmentedPicker::setCurrent(int index) {
+    if (QAbstractButton* button = group_->button(index)) {
+        const QSignalBlocker blocker(group_);
+        button->setChecked(true);
+    }
+}
+
+int SegmentedPicker::current() const { return group_->checkedId(); }
+
+QToolButton* SegmentedPicker::button(int index) const {
+    return static_cast<QToolButton*>(group_->button(index));
+}
+
+}  // namespace qm
