@@ -30,7 +30,9 @@ SliderRow::SliderRow(const QString& label, double min, double max, int readoutWi
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new QLabel(label));
+    auto* name = new QLabel(label);
+    name->setMinimumWidth(kLabelWidth);
+    row->addWidget(name);
     slider_->setRange(0, kSliderSteps);
     slider_->setTracking(true);
     slider_->setTickPosition(QSlider::NoTicks);

@@ -19,6 +19,9 @@ double sliderValue(int position, double min, double max);
 class SliderRow : public QWidget {
     Q_OBJECT
   public:
+    // Labels share this width at least, so that the sliders of a column line up.
+    static constexpr int kLabelWidth = 64;
+
     SliderRow(const QString& label, double min, double max, int readoutWidth = 0,
               QWidget* parent = nullptr);
 

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QSlider>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -10,8 +12,15 @@
 #include "scene/MixerScene.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/SidebarPanel.h"
+#include "ui/inspector/EffectsSection.h"
+#include "ui/inspector/LayerInspector.h"
+#include "ui/inspector/LookTile.h"
+#include "ui/inspector/VideoEffectBrowser.h"
+#include "ui/inspector/VideoFilterEditor.h"
+#include "ui/kit/SliderRow.h"
 #include "ui/main/CanvasMonitor.h"
 #include "ui/main/CanvasTabBar.h"
+#include "ui/main/InspectorColumn.h"
 #include "ui/main/MainView.h"
 #include "ui/main/MixerArea.h"
 #include "ui/main/MonitorsRow.h"
@@ -209,6 +218,42 @@ TEST_F(MainViewTest, WorkspaceTabsAreFourDeckFirstAndPickThePage) {
     ASSERT_EQ(fixture.workspaceTabs.size(), asked + 1);
     EXPECT_EQ(fixture.workspaceTabs.back(), WorkspaceTab::deck);
     EXPECT_TRUE(view->findChild<WorkspaceTabBar*>()->tabs()[0]->selected());
+}
+
+TEST_F(MainViewTest, TheInspectorOfAVerticalLayerEditsTheVerticalSwitcher) {
+    SwitcherEngine& vertical = model->verticalSwitcher();
+    MixerScene scene = vertical.previewScene();
+    LayerState layer("camera:v");
+    scene.layers.push_back(layer);
+    vertical.setScene(scene, true);
+    vertical.setSelectedLayerID(layer.id);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto* inspector =
+        qobject_cast<LayerInspector*>(view->mixerArea().inspectorColumn().inspector());
+    ASSERT_TRUE(inspector);
+    EXPECT_EQ(&inspector->switcher(), &vertical);
+    ASSERT_TRUE(inspector->showsLayer());
+
+    EffectsSection& effects = *inspector->effects();
+    effects.addButton()->menu()->actions().at(3)->trigger();  // hue, which has a parameter
+    QCoreApplication::processEvents();
+    ASSERT_EQ(vertical.layerVideoFilters(layer.id).size(), 1u);
+    effects.openEditor(vertical.layerVideoFilters(layer.id)[0].id);
+    ASSERT_TRUE(effects.filterEditor());
+    effects.filterEditor()->paramRows().at(0).slider->setValue(kSliderSteps);
+    EXPECT_DOUBLE_EQ(vertical.layerVideoFilters(layer.id)[0].params.at("angle"), 180);
+    effects.popover()->close();
+
+    inspector->openLooks();
+    ASSERT_TRUE(inspector->looksSheet());
+    std::unique_ptr<QMenu> menu(inspector->looksSheet()->builtInTiles().at(15)->makeMenu(nullptr));
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(vertical.layerVideoFilters(layer.id).size(),
+              VideoEffectPreset::builtIns()[15].filters.size());
+    EXPECT_TRUE(model->switcher().previewScene().layers.empty() ||
+                model->switcher().layerVideoFilters(layer.id).empty());
+    inspector->looksSheet()->close();
 }
 
 }  // namespace
