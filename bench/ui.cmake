@@ -2,3 +2,8 @@
 qm_add_bench(bench_main_window
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/MainWindowBench.cpp
   DEPS qm_ui_main qm_bench_app_support)
+
+# One drag step in the layer inspector against the bare switcher write.
+qm_add_bench(bench_inspector_refresh
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/InspectorRefreshBench.cpp
+  DEPS qm_ui_inspector)

@@ -10,6 +10,7 @@
 #include "MainWindowFixture.h"
 #include "base/Settings.h"
 #include "switcher/SwitcherEngine.h"
+#include "ui/inspector/LayerInspector.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/InspectorColumn.h"
 #include "ui/main/MixerArea.h"
@@ -141,7 +142,7 @@ TEST_F(WorkspacePageTest, TheInspectorIsTheMixerAreasSecondPaneOpenedAtItsIdealW
     QCoreApplication::processEvents();
     ASSERT_TRUE(column.isVisible());
     EXPECT_EQ(column.width(), InspectorColumn::kIdealWidth);
-    EXPECT_TRUE(column.findChild<QWidget*>("LayerInspector"));
+    EXPECT_TRUE(column.findChild<LayerInspector*>());
     // The divider moves only within the column's bounds.
     split->setSizes({100, 1500});
     EXPECT_EQ(column.width(), InspectorColumn::kMaximumWidth);
