@@ -116,13 +116,17 @@ TEST_F(EffectsAndLooksTest, TheFilterEditorShowsStoredValuesAndWritesEachMove) {
     editor->enabledSwitch()->setChecked(false);
     EXPECT_FALSE(layer().videoFilters[0].enabled);
 
+    writes = 0;
     editor->removeButton()->click();
     settle();
+    EXPECT_EQ(writes, 1);
     EXPECT_TRUE(layer().videoFilters.empty());
     EXPECT_FALSE(editor->showsFilter());
     EXPECT_EQ(editor->size(), QSize(1, 1));
 
     effects().popover()->close();
+    settle();
+    EXPECT_EQ(writes, 1);
     EXPECT_FALSE(effects().editingVideoFilter());
 }
 

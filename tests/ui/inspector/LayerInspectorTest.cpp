@@ -355,6 +355,14 @@ TEST_F(LayerInspectorTest, ANewLayerShowsTheDefaults) {
     }
     EXPECT_EQ(slider("Zoom")->readout()->text(), "1.0×");
     EXPECT_FALSE(child<QCheckBox>("Corner pin")->isChecked());
+    std::map<QString, QColor> wells;
+    for (auto* well : inspector().findChildren<ColourWell*>())
+        wells[well->findChild<QLabel*>()->text()] = well->color();
+    EXPECT_EQ(wells.at("Key colour"), QColor(Qt::green));
+    EXPECT_EQ(wells.at("Border color"), QColor(Qt::white));
+    QStringList pickers;
+    for (auto* box : inspector().findChildren<QComboBox*>()) pickers << box->currentText();
+    EXPECT_EQ(pickers, (QStringList{"None", "Balanced", "None", "Off"}));
 }
 
 TEST_F(LayerInspectorTest, MotionShowsTheSpeedWhileAnAnimationRuns) {
