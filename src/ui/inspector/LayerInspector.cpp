@@ -66,19 +66,19 @@ LayerInspector::LayerInspector(SwitcherEngine& switcher, VideoEffectPresetStore&
     column->addStretch(1);
     setWidget(body);
 
-    auto* refresh = new CoalescedRefresh(this, [this] { update(); });
+    auto* refresh = new CoalescedRefresh(this, [this] { refreshForm(); });
     refresh->watch(&switcher_, &SwitcherEngine::previewSceneChanged);
     refresh->watch(&switcher_, &SwitcherEngine::stateChanged);
     refresh->watch(&switcher_, &SwitcherEngine::lockAspectRatioChanged);
     refresh->watch(&looks_, &VideoEffectPresetStore::presetsChanged);
-    update();
+    refreshForm();
 }
 
 LayerInspector::~LayerInspector() {
     if (looksSheet_) delete looksSheet_;
 }
 
-void LayerInspector::update() {
+void LayerInspector::refreshForm() {
     const std::optional<LayerState> layer = switcher_.selectedLayer();
     if (!built_ || builtFor_ != switcher_.selectedLayerID() ||
         layer.has_value() != (block_ != nullptr)) {

@@ -54,7 +54,7 @@ class LayerInspector : public QScrollArea {
     void openLooks();
 
   private:
-    void update();
+    void refreshForm();
     void rebuild(const std::optional<LayerState>& layer);
 
     SwitcherEngine& switcher_;

@@ -67,7 +67,7 @@ TEST_F(LayerInspectorTest, ALockedLayerShowsTheNoteAndDisablesEveryControl) {
     EXPECT_TRUE(inspector().effects()->addButton()->isEnabled());
 }
 
-TEST_F(LayerInspectorTest, TheSourcePanelComesFromItsFactoryAndIsAbsentWithoutOne) {
+TEST_F(LayerInspectorTest, TheSourcePanelsComeFromTheirFactoriesAndAreAbsentWithoutOne) {
     std::vector<std::string> asked;
     view = std::make_unique<LayerInspector>(
         switcher, store, rendering, queue,
@@ -78,7 +78,12 @@ TEST_F(LayerInspectorTest, TheSourcePanelComesFromItsFactoryAndIsAbsentWithoutOn
                                  panel->setObjectName("ShapeControls");
                                  return panel;
                              },
-                             nullptr});
+                             [](const LayerState& l) -> QWidget* {
+                                 if (l.sourceID != "overlay:1") return nullptr;
+                                 auto* section = new QWidget;
+                                 section->setObjectName("Overlay settings");
+                                 return section;
+                             }});
     select(LayerState("camera:x"));
     settle();
     EXPECT_EQ(inspector().findChild<QWidget*>("ShapeControls"), nullptr);
@@ -86,6 +91,16 @@ TEST_F(LayerInspectorTest, TheSourcePanelComesFromItsFactoryAndIsAbsentWithoutOn
     settle();
     EXPECT_NE(inspector().findChild<QWidget*>("ShapeControls"), nullptr);
     EXPECT_EQ(asked, (std::vector<std::string>{"camera:x", "shape:1"}));
+
+    // The overlay's settings stay editable on a locked layer.
+    LayerState overlay("overlay:1");
+    overlay.locked = true;
+    select(overlay);
+    settle();
+    auto* settings = inspector().findChild<QWidget*>("Overlay settings");
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(inspector().editingBlock()->isEnabled());
+    EXPECT_TRUE(settings->isEnabled());
 }
 
 TEST_F(LayerInspectorTest, SnapPutsTheLayerIntoTheCornerByItsWidth) {
