@@ -97,6 +97,15 @@ QMenu* LookTile::makeMenu(QWidget* parent) const {
     return menu;
 }
 
+void LookTile::mousePressEvent(QMouseEvent* event) {
+    // Taking the press is what brings the release here.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
 void LookTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         actions_.apply();
