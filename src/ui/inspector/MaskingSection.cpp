@@ -84,6 +84,9 @@ QWidget* makeMaskingSection(LayerForm& form) {
         "everything except the regions is hidden. Draw before rotating the layer.")));
 
     form.onRefresh([&switcher, draw, drawing, close, undo, count, clear](const LayerState& l) {
+        // Drawing turned off from elsewhere drops the unfinished region too.
+        if (draw->isChecked() && !switcher.maskEditing() && !switcher.maskDraft().empty())
+            switcher.setMaskDraft({});
         {
             const QSignalBlocker blocker(draw);
             draw->setChecked(switcher.maskEditing());

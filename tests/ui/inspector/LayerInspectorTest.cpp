@@ -468,6 +468,13 @@ TEST_F(LayerInspectorTest, MaskingDrawsClosesAndClearsRegions) {
     draw->click();
     settle();
     EXPECT_TRUE(switcher.maskDraft().empty());
+    draw->click();
+    switcher.setMaskDraft({{0.1, 0.1}});
+    settle();
+    switcher.setMaskEditing(false);
+    settle();
+    EXPECT_TRUE(switcher.maskDraft().empty());
+    EXPECT_FALSE(draw->isChecked());
     QToolButton* clear = child<QToolButton>("Clear all");
     EXPECT_TRUE(clear->isVisibleTo(&inspector()));
     LayerState two = layer();
