@@ -77,6 +77,18 @@ AppModel::AppModel(AppEnvironment environment)
       recorder_(std::make_shared<ProgramRecorder>(env_.hostClock)),
       isoAudioRecorder_(std::make_shared<MultiTrackAudioRecorder>()),
       isoVideoRecorder_(std::make_shared<MultiTrackVideoRecorder>()),
+      recording_(std::make_unique<RecordingController>(
+          RecordingController::Recorders{recorder_, isoAudioRecorder_, isoVideoRecorder_,
+                                         *audioMixer_, engine_},
+          RecordingController::Studio{
+              sources_, [this](const std::string& id) { return displayNameForSource(id); },
+              [this] { return presenterInk_->id(); }, [this] { return hasProgramAudio(); },
+              [this](const std::string& line) { appendLog(line); },
+              [this](const std::string& id, const std::string& name,
+                     const std::filesystem::path& file) { registerClip(id, name, file); },
+              env_.ports.revealInFileManager},
+          RecordingController::Clocks{env_.hostClock, env_.wallClock, env_.mainQueue},
+          env_.settings, stats_, prefs_.recordingsFolderPath)),
       layoutStore_(std::make_unique<LayoutStore>("layouts.json", env_.mainQueue, env_.hostClock)),
       sourcesStore_(std::make_unique<SourcesStore>(env_.mainQueue, env_.hostClock)),
       overlayStore_(std::make_unique<OverlayStore>()),
@@ -105,6 +117,8 @@ AppModel::AppModel(AppEnvironment environment)
       fireStore_(std::make_unique<FireGraphicStore>()) {
     trace_.push_back("A");
 
+    connect(recording_.get(), &RecordingController::settingsChanged, this,
+            &AppModel::settingsChanged);
     runStep("B1", &AppModel::runKeychainMigration);
     // Keys the migration moved are read at this same start.
     ai_ = std::make_unique<AIConfig>(*aiClient_, env_.keychain, env_.settings, env_.mainQueue);
@@ -391,9 +405,6 @@ void AppModel::refreshAIModels() {
 
 // E. Restore and autosave.
 
-void AppModel::restoreRecordingSettings() {
-    if (const auto quality = storedRecordQuality(env_.settings)) setRecordQuality(*quality);
-    if (auto ids = storedRecordVideoIDs(env_.settings)) setRecordVideoIDs(std::move(*ids));
-}
+void AppModel::restoreRecordingSettings() { recording_->restoreRecordingSettings(); }
 
 }  // namespace qm

@@ -18,6 +18,7 @@
 #include "app/MainQueueTimers.h"
 #include "app/ModelSettings.h"
 #include "app/OverlayStarters.h"
+#include "app/RecordingController.h"
 #include "app/StatusStats.h"
 #include "app/TileLook.h"
 #include "audio/SystemAudioFilter.h"
@@ -160,6 +161,7 @@ class AppModel : public QObject {
     SFXStore& sfxStore() { return *sfxStore_; }
     FireGraphicStore& fireStore() { return *fireStore_; }
     StatusStats& stats() { return stats_; }
+    RecordingController& recording() { return *recording_; }
 
     // Streaming panel and destination editor. Each new request opens the editor; closing it
     // sets the request back to none.
@@ -228,14 +230,8 @@ class AppModel : public QObject {
     const std::optional<std::string>& savedProgramOutputUID() const {
         return prefs_.savedProgramOutputUID;
     }
-    const std::string& recordingsFolderPath() const { return prefs_.recordingsFolderPath; }
     bool remoteEnabled() const { return prefs_.remoteEnabled; }
     int presenterInkFadeMinutes() const { return prefs_.presenterInkFadeMinutes; }
-    RecordingQuality recordQuality() const { return recordQuality_; }
-    void setRecordQuality(RecordingQuality quality);
-    const std::set<std::string>& recordVideoIDs() const { return recordVideoIDs_; }
-    void setRecordVideoIDs(std::set<std::string> ids);
-    void toggleRecordVideoID(const std::string& id);
 
     // Capture, canvas and virtual camera.
     const std::map<std::string, CaptureQuality>& captureQualities() const {
@@ -267,19 +263,6 @@ class AppModel : public QObject {
 
     // NDI sources seen on the network, sorted.
     const std::vector<std::string>& ndiSourceNames() const { return ndiSourceNames_; }
-
-    // Recording Program with isolated tracks, its pause, and loop capture.
-    bool isRecording() const { return isRecording_; }
-    // A stop was asked for and the files are still being finished.
-    bool isFinalizingRecording() const { return isFinalizingRecording_; }
-    bool recordingPaused() const { return recordingPaused_; }
-    bool isCapturingLoop() const { return isCapturingLoop_; }
-    double recordPausedTotal() const { return recordPausedTotal_; }
-    void toggleRecording();
-    void togglePause();
-    void captureLoop(double seconds);
-    bool hasIsolatedTracksArmed() const;
-    void setRecordingsFolderPath(std::string path);
 
     // Replays.
     void saveReplay();
@@ -347,7 +330,6 @@ class AppModel : public QObject {
     static std::filesystem::path generatedFolderURL();
     static std::filesystem::path importMediaFile(const std::filesystem::path& file,
                                                  const std::filesystem::path& destinationFolder);
-    std::filesystem::path recordingsFolderURL() const;
     std::vector<std::filesystem::path> savedMediaURLs(SavedSource::Kind kind) const;
     std::vector<std::filesystem::path> recordedMediaFiles() const;
 
@@ -482,8 +464,6 @@ class AppModel : public QObject {
     // The pending take, the scratch pin or the fired transitions changed.
     void layoutStateChanged();
     void streamEditorRequestChanged();
-    // Recording, finalizing, paused or loop capture changed.
-    void recordingStateChanged();
     // Fired cues, their layers or the cue waiting for the editor changed.
     void fireStateChanged();
 
@@ -617,13 +597,6 @@ class AppModel : public QObject {
 
     // On air: recording, replays.
     QDateTime localNow() const;
-    std::vector<std::pair<std::string, std::string>> isolatedVideoTracks() const;
-    void startRecording();
-    void stopRecording();
-    void finishRecording(const std::optional<std::filesystem::path>& programFile,
-                         const std::optional<std::filesystem::path>& folder);
-    void endLoopCapture();
-    void finishLoopCapture(const std::optional<std::filesystem::path>& file);
     // Registers a clip of `file` under `id` and keeps its record, its trim followed.
     std::shared_ptr<LoopingVideoSource> registerClip(const std::string& id, const std::string& name,
                                                      const std::filesystem::path& file);
@@ -687,13 +660,8 @@ class AppModel : public QObject {
     std::shared_ptr<ProgramRecorder> recorder_;
     std::shared_ptr<MultiTrackAudioRecorder> isoAudioRecorder_;
     std::shared_ptr<MultiTrackVideoRecorder> isoVideoRecorder_;
-    bool isRecording_ = false;
-    bool isFinalizingRecording_ = false;
-    bool recordingPaused_ = false;
-    bool isCapturingLoop_ = false;
-    std::optional<std::filesystem::path> currentRecordingFolder_;
-    std::set<std::string> recordVideoIDs_;
-    RecordingQuality recordQuality_ = RecordingQuality::hevcHigh;
+    StatusStats stats_;
+    std::unique_ptr<RecordingController> recording_;
     std::unique_ptr<LayoutStore> layoutStore_;
     std::optional<Uuid> pendingTakeTransition_;
     bool verticalScratchPinned_ = false;
@@ -721,12 +689,8 @@ class AppModel : public QObject {
     // weakly, which is how it knows whether the model still exists.
     std::shared_ptr<std::atomic<bool>> vcamEnabledFlag_;
     PixelBufferRef blackFrame_;
-    StatusStats stats_;
-    double recordStart_ = 0;
     std::unique_ptr<MainQueueTimer> statsTimer_;
     int statsTick_ = 0;
-    double recordPausedTotal_ = 0;
-    std::optional<double> recordPauseBegan_;
     bool showOnboarding_ = false;
     std::set<std::string> startingIDs_;
     std::set<std::string> studioWakeIDs_;

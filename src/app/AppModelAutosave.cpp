@@ -128,7 +128,10 @@ std::set<std::string> AppModel::liveSourceIDs() const {
         const auto tracks = switcher->customTransitionSourceIDs();
         ids.insert(tracks.begin(), tracks.end());
     }
-    if (isRecording_) ids.insert(recordVideoIDs_.begin(), recordVideoIDs_.end());
+    if (recording_->isRecording()) {
+        const auto& armed = recording_->recordVideoIDs();
+        ids.insert(armed.begin(), armed.end());
+    }
     for (const auto& [cue, layer] : fireLayers_) ids.insert(layer.sourceID);
     return ids;
 }

@@ -4,6 +4,7 @@
 #include "outputs/RecordingNames.h"
 #include "outputs/TrimmedMovieExport.h"
 #include "outputs/UniquePath.h"
+#include "scene/SourcesStore.h"
 #include "sources/LoopingVideoSource.h"
 #include "switcher/SwitcherEngine.h"
 
@@ -17,6 +18,21 @@ namespace fs = std::filesystem;
 namespace {
 constexpr double kShortestExport = 0.05;
 }  // namespace
+
+std::shared_ptr<LoopingVideoSource> AppModel::registerClip(const std::string& id,
+                                                           const std::string& name,
+                                                           const fs::path& file) {
+    auto clip = makeClipSource(id, name, file);
+    watchClipTrim(*clip);
+    registerSource(clip);
+    SavedSource saved;
+    saved.id = id;
+    saved.kind = SavedSource::Kind::clip;
+    saved.name = name;
+    saved.filePath = file.string();
+    sourcesStore_->upsert(saved);
+    return clip;
+}
 
 std::shared_ptr<LoopingVideoSource> AppModel::selectedClipSource() {
     auto& switcher = editingSwitcher();

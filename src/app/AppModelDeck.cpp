@@ -105,7 +105,7 @@ void AppModel::performDeckAction(const DeckAction& action) {
         case Case::masterStrip:
             break;
         case Case::toggleRecord:
-            toggleRecording();
+            recording_->toggleRecording();
             break;
         case Case::saveReplay:
             saveReplay();

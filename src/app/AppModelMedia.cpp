@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "app/LocalTime.h"
 #include "app/MediaFolders.h"
 #include "scene/SourcesStore.h"
 
@@ -22,9 +23,7 @@ fs::path AppModel::importMediaFile(const fs::path& file, const fs::path& destina
     return qm::importMediaFile(file, destinationFolder);
 }
 
-fs::path AppModel::recordingsFolderURL() const {
-    return recordingsFolder(prefs_.recordingsFolderPath);
-}
+QDateTime AppModel::localNow() const { return localDateTime(env_.wallClock); }
 
 std::vector<fs::path> AppModel::savedMediaURLs(SavedSource::Kind kind) const {
     std::vector<fs::path> urls;
@@ -35,7 +34,7 @@ std::vector<fs::path> AppModel::savedMediaURLs(SavedSource::Kind kind) const {
 }
 
 std::vector<fs::path> AppModel::recordedMediaFiles() const {
-    const auto recordings = recordingsFolderURL();
+    const auto recordings = recording_->recordingsFolderURL();
     std::vector<fs::path> folders{clipsFolderURL(), appSupportSubfolderURL("Replays"), recordings};
     std::error_code error;
     for (fs::directory_iterator it(recordings, error); !error && it != fs::directory_iterator();

@@ -5,29 +5,10 @@
 #include "sources/CameraSource.h"
 #include "sources/ScreenCaptureSource.h"
 
-// The operator's recording, canvas, capture, virtual-camera and replay settings: each is
+// The operator's canvas, capture, virtual-camera and replay settings: each is
 // written to the user defaults the moment it changes.
 
 namespace qm {
-
-void AppModel::setRecordQuality(RecordingQuality quality) {
-    recordQuality_ = quality;
-    env_.settings.setString(settings_key::recordQuality, rawValue(quality));
-    emit settingsChanged();
-}
-
-void AppModel::setRecordVideoIDs(std::set<std::string> ids) {
-    recordVideoIDs_ = std::move(ids);
-    env_.settings.setStringArray(settings_key::recordVideoIDs,
-                                 {recordVideoIDs_.begin(), recordVideoIDs_.end()});
-    emit settingsChanged();
-}
-
-void AppModel::toggleRecordVideoID(const std::string& id) {
-    auto ids = recordVideoIDs_;
-    if (!ids.erase(id)) ids.insert(id);
-    setRecordVideoIDs(std::move(ids));
-}
 
 void AppModel::setEditCanvas(EditCanvas canvas) {
     prefs_.editCanvas = canvas;

@@ -103,7 +103,7 @@ void AppModel::screenshot() {
         }
         // Reserved, so two screenshots within one second never replace each other.
         const auto file =
-            reserveUniqueFile(model.recordingsFolderURL(),
+            reserveUniqueFile(model.recording().recordingsFolderURL(),
                               "Quillmarrow-shot-" + fileTimestamp(model.localNow()), ".png");
         if (!file) {
             model.appendLog("Screenshot failed: " + file.error());

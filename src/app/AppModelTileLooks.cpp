@@ -126,7 +126,7 @@ bool AppModel::deckActionIsOn(const DeckAction& action) const {
         case Case::punchBRB:
             return switcher_->brbActive();
         case Case::toggleRecord:
-            return isRecording_;
+            return recording_->isRecording();
         case Case::toggleStream: {
             if (!findByID(streamStore_->destinations(), action.uuid)) return false;
             const auto state = streamStateOf(action.uuid);
@@ -219,7 +219,8 @@ TileLook AppModel::defaultTileLook(const DeckTile& tile) const {
         case Case::punchBRB:
             return look("BRB", "cup.and.saucer.fill", NamedColor::orange);
         case Case::toggleRecord:
-            return look(isRecording_ ? "Recording" : "Record", "record.circle", NamedColor::red);
+            return look(recording_->isRecording() ? "Recording" : "Record", "record.circle",
+                        NamedColor::red);
         case Case::saveReplay: {
             auto replay =
                 look("Save Replay", "arrow.counterclockwise.circle.fill", NamedColor::purple);
@@ -317,7 +318,7 @@ RemoteTileLook AppModel::remoteTileLook(const DeckAction& action) const {
         case Case::punchBRB:
             return look("BRB", "#ff9f0a");
         case Case::toggleRecord:
-            return look(isRecording_ ? "Recording" : "Record", "#ff453a");
+            return look(recording_->isRecording() ? "Recording" : "Record", "#ff453a");
         case Case::saveReplay:
             return look("Save Replay", "#bf5af2");
         case Case::toggleStream:

@@ -64,10 +64,7 @@ void AppModel::publishNDISourceNames(std::vector<std::string> names) {
 void AppModel::updateStatusStats() {
     stats_.setFps(status_figures::roundedFPS(engine_->measuredFPS()));
     const double now = env_.hostClock.now();
-    stats_.setRecordingSeconds(isRecording_
-                                   ? status_figures::recordingSeconds(
-                                         now, recordStart_, recordPausedTotal_, recordPauseBegan_)
-                                   : -1);
+    stats_.setRecordingSeconds(recording_->recordingSeconds(now));
     std::optional<double> liveSince;
     if (const auto since = streaming_->liveSince()) liveSince = secondsSinceReferenceDate(*since);
     stats_.setLiveSeconds(status_figures::liveSeconds(liveSince, env_.wallClock.now()));

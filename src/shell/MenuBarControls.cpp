@@ -10,9 +10,10 @@ namespace qm {
 MenuBarControls::MenuBarControls(AppModel& model, std::function<void()> openQuillmarrow)
     : model_(model), openQuillmarrow_(std::move(openQuillmarrow)) {
     connect(&menu_, &QMenu::aboutToShow, this, &MenuBarControls::rebuild);
-    for (auto signal : {&AppModel::recordingStateChanged, &AppModel::settingsChanged,
-                        &AppModel::ndiSendingChanged})
+    for (auto signal : {&AppModel::settingsChanged, &AppModel::ndiSendingChanged})
         connect(&model_, signal, this, &MenuBarControls::rebuild);
+    connect(&model_.recording(), &RecordingController::recordingStateChanged, this,
+            &MenuBarControls::rebuild);
     connect(&model_.streaming(), &StreamingEngine::statesChanged, this, &MenuBarControls::rebuild);
     connect(&model_.streamStore(), &StreamDestinationStore::destinationsChanged, this,
             &MenuBarControls::rebuild);
@@ -21,9 +22,9 @@ MenuBarControls::MenuBarControls(AppModel& model, std::function<void()> openQuil
 
 MenuBarState MenuBarControls::readState() const {
     MenuBarState state;
-    state.isRecording = model_.isRecording();
-    state.recordingPaused = model_.recordingPaused();
-    state.isolatedTracksArmed = model_.hasIsolatedTracksArmed();
+    state.isRecording = model_.recording().isRecording();
+    state.recordingPaused = model_.recording().recordingPaused();
+    state.isolatedTracksArmed = model_.recording().hasIsolatedTracksArmed();
     state.replayEnabled = model_.replayEnabled();
     state.virtualCameraEnabled = model_.virtualCameraEnabled();
     state.ndiSending = model_.ndiSending();
@@ -67,9 +68,9 @@ void MenuBarControls::run(const MenuBarItem& item, bool checked) {
         case Command::separator:
             return;
         case Command::toggleRecording:
-            return model_.toggleRecording();
+            return model_.recording().toggleRecording();
         case Command::toggleRecordingPause:
-            return model_.togglePause();
+            return model_.recording().togglePause();
         case Command::saveReplay:
             return model_.saveReplay();
         case Command::toggleStream:

@@ -206,13 +206,14 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
          }},
         {"record starts", [&] { model.setReplayEnabled(true); }, record,
          [&] {
-             return model.isRecording() && lit(record) && loggedSince("Recording to ").has_value();
+             return model.recording().isRecording() && lit(record) &&
+                    loggedSince("Recording to ").has_value();
          }},
         {"record stops with the movie written", [&] { ticks(3); }, record,
          [&] {
              const auto saved = loggedSince("Recording saved: ");
-             if (!saved || model.isRecording() || lit(record)) return false;
-             const auto folder = model.recordingsFolderURL() /
+             if (!saved || model.recording().isRecording() || lit(record)) return false;
+             const auto folder = model.recording().recordingsFolderURL() /
                                  saved->substr(std::string("Recording saved: ").size());
              return written(folder / "program.mov");
          }},
@@ -240,7 +241,7 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
          DeckAction::plain(Case::programScreenshot),
          [&] {
              const auto saved = loggedSince("Screenshot saved: ");
-             return saved && written(model.recordingsFolderURL() /
+             return saved && written(model.recording().recordingsFolderURL() /
                                      saved->substr(std::string("Screenshot saved: ").size()));
          }},
         {"cue fired and lit", [] {}, fireCue,

@@ -172,7 +172,7 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
         std::make_unique<ThreadFrameClock>(clock, 30), **audio, std::make_unique<SteadyMixClock>(),
         AudioMixerEngine::Options{}, cameras, screens, keychain, keys,
         [] { return std::make_unique<FfmpegStreamTransport>(); }, ports});
-    model->setRecordingsFolderPath(media.path().string());
+    model->recording().setRecordingsFolderPath(media.path().string());
 
     // The microphone, on air, and the program output.
     ASSERT_FALSE(sound
@@ -216,8 +216,8 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
     ASSERT_TRUE(StreamDestinationStore::saveStreamKey(keychain, key, destination.id));
 
     const auto recordingStarted = std::chrono::steady_clock::now();
-    model->toggleRecording();
-    ASSERT_TRUE(model->isRecording()) << model->log().back();
+    model->recording().toggleRecording();
+    ASSERT_TRUE(model->recording().isRecording()) << model->log().back();
     model->streaming().start(destination);
     ASSERT_TRUE(test::processEventsUntil([&] { return model->streaming().liveCount() == 1; },
                                          budget.left()))
@@ -243,8 +243,9 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
     model->streaming().stop(destination.id);
     const std::chrono::duration<double> recordedFor =
         std::chrono::steady_clock::now() - recordingStarted;
-    model->toggleRecording();
-    ASSERT_TRUE(test::processEventsUntil([&] { return !model->isRecording(); }, budget.left()));
+    model->recording().toggleRecording();
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return !model->recording().isRecording(); }, budget.left()));
     EXPECT_TRUE(model->log().back().starts_with("Recording saved: ")) << model->log().back();
     model.reset();
 

@@ -94,7 +94,7 @@ class OnAir : public ::testing::Test {
         });
     }
     bool finishStop() {
-        return runUntil([&] { return !model().isFinalizingRecording(); });
+        return runUntil([&] { return !model().recording().isFinalizingRecording(); });
     }
     // Program shows one full-canvas layer of `sourceID`.
     void showOnProgram(const std::string& sourceID) {
@@ -111,7 +111,7 @@ class OnAir : public ::testing::Test {
                            [&](const auto& record) { return record.id == id; });
     }
     std::string lastLog() { return model().log().empty() ? "" : model().log().back(); }
-    fs::path recordingsFolder() { return model().recordingsFolderURL(); }
+    fs::path recordingsFolder() { return model().recording().recordingsFolderURL(); }
 
     AppModelFixture f;
     std::vector<fs::path> revealed;
@@ -121,11 +121,11 @@ TEST_F(OnAir, IsolatedTracksFollowTheArmedSourcesWithInkLastAndTheFinishIsReveal
     armTwoAudioChannels();
     addSource("still:a", "Slides");
     addSource("still:b", "Camera Wide");
-    model().setRecordVideoIDs({"still:b", "presenter:ink", "still:gone"});
+    model().recording().setRecordVideoIDs({"still:b", "presenter:ink", "still:gone"});
     ASSERT_TRUE(model().hasProgramAudio());
 
-    model().toggleRecording();
-    ASSERT_TRUE(model().isRecording());
+    model().recording().toggleRecording();
+    ASSERT_TRUE(model().recording().isRecording());
     EXPECT_EQ(model().stats().recordingSeconds(), 0);
     const auto folders = std::vector<fs::directory_entry>(
         fs::directory_iterator(recordingsFolder()), fs::directory_iterator());
@@ -141,13 +141,13 @@ TEST_F(OnAir, IsolatedTracksFollowTheArmedSourcesWithInkLastAndTheFinishIsReveal
     EXPECT_TRUE(model().isoAudioRecorder().isRecording());
 
     ticks(3);
-    model().toggleRecording();
-    EXPECT_TRUE(model().isRecording());  // until the files are finished
+    model().recording().toggleRecording();
+    EXPECT_TRUE(model().recording().isRecording());  // until the files are finished
     EXPECT_FALSE(model().isoAudioRecorder().isRecording());
     // A second press while finishing is ignored.
-    model().toggleRecording();
+    model().recording().toggleRecording();
     ASSERT_TRUE(finishStop());
-    EXPECT_FALSE(model().isRecording());
+    EXPECT_FALSE(model().recording().isRecording());
     EXPECT_EQ(model().stats().recordingSeconds(), -1);
     EXPECT_EQ(lastLog(), "Recording saved: " + folder.filename().string());
     EXPECT_EQ(std::count_if(model().log().begin(), model().log().end(),
@@ -159,19 +159,19 @@ TEST_F(OnAir, IsolatedTracksFollowTheArmedSourcesWithInkLastAndTheFinishIsReveal
 }
 
 TEST_F(OnAir, WithoutProgramOutputTheMovieIsVideoOnlyAndTwoStartsGetTwoFolders) {
-    model().toggleRecording();
-    ASSERT_TRUE(model().isRecording());
+    model().recording().toggleRecording();
+    ASSERT_TRUE(model().recording().isRecording());
     EXPECT_FALSE(model().recorder().recordsAudio());
     EXPECT_NE(lastLog().find("/ (video only — select a Program output for audio)…"),
               std::string::npos);
     ticks(2);
-    model().toggleRecording();
+    model().recording().toggleRecording();
     ASSERT_TRUE(finishStop());
     // Within the same second: a folder of its own.
-    model().toggleRecording();
-    ASSERT_TRUE(model().isRecording());
+    model().recording().toggleRecording();
+    ASSERT_TRUE(model().recording().isRecording());
     ticks(2);
-    model().toggleRecording();
+    model().recording().toggleRecording();
     ASSERT_TRUE(finishStop());
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(recordingsFolder()))
@@ -183,12 +183,12 @@ TEST_F(OnAir, WithoutProgramOutputTheMovieIsVideoOnlyAndTwoStartsGetTwoFolders) 
 TEST_F(OnAir, ARefusingRecorderStartsNothingAndLeavesTheEmptyFolder) {
     armTwoAudioChannels();
     addSource("still:b", "Cam");
-    model().setRecordVideoIDs({"still:b"});
+    model().recording().setRecordVideoIDs({"still:b"});
     const auto busyFile = f.data.path() / "busy.mov";
     ASSERT_TRUE(
         model().recorder().start(busyFile, 30, RecordingQuality::hevcHigh, false, 1920, 1080));
-    model().toggleRecording();
-    EXPECT_FALSE(model().isRecording());
+    model().recording().toggleRecording();
+    EXPECT_FALSE(model().recording().isRecording());
     EXPECT_EQ(lastLog(), "Could not start recording: A recording is already running.");
     EXPECT_FALSE(model().isoAudioRecorder().isRecording());
     EXPECT_FALSE(model().isoVideoRecorder().isRecording());
@@ -200,71 +200,71 @@ TEST_F(OnAir, ARefusingRecorderStartsNothingAndLeavesTheEmptyFolder) {
 }
 
 TEST_F(OnAir, AFailedFinishStillClearsTheFlags) {
-    model().toggleRecording();
-    ASSERT_TRUE(model().isRecording());
-    model().togglePause();
-    ASSERT_TRUE(model().recordingPaused());
+    model().recording().toggleRecording();
+    ASSERT_TRUE(model().recording().isRecording());
+    model().recording().togglePause();
+    ASSERT_TRUE(model().recording().recordingPaused());
     // The movie is gone from under the model: its stop finds nothing to finish.
     model().recorder().stop(nullptr);
-    model().toggleRecording();
+    model().recording().toggleRecording();
     ASSERT_TRUE(finishStop());
-    EXPECT_FALSE(model().isRecording());
-    EXPECT_FALSE(model().recordingPaused());
+    EXPECT_FALSE(model().recording().isRecording());
+    EXPECT_FALSE(model().recording().recordingPaused());
     EXPECT_EQ(model().stats().recordingSeconds(), -1);
     EXPECT_EQ(lastLog(), "Recording failed to finalize.");
     EXPECT_TRUE(revealed.empty());
 }
 
 TEST_F(OnAir, PauseIsRefusedWithArmedTracksButAResumeAlwaysRuns) {
-    model().togglePause();  // nothing records
-    EXPECT_FALSE(model().recordingPaused());
+    model().recording().togglePause();  // nothing records
+    EXPECT_FALSE(model().recording().recordingPaused());
 
     model().audioMixer().addSourceChannel("a1", "Mic", "mic", false, std::nullopt);
     model().audioMixer().setRecordAudioIDs({"a1"});
-    model().toggleRecording();
-    ASSERT_TRUE(model().isRecording());
-    model().togglePause();
-    EXPECT_FALSE(model().recordingPaused());
+    model().recording().toggleRecording();
+    ASSERT_TRUE(model().recording().isRecording());
+    model().recording().togglePause();
+    EXPECT_FALSE(model().recording().recordingPaused());
     EXPECT_FALSE(model().recorder().isPaused());
 
     model().audioMixer().setRecordAudioIDs({});
     f.clock.advance(4);
-    model().togglePause();
-    ASSERT_TRUE(model().recordingPaused());
+    model().recording().togglePause();
+    ASSERT_TRUE(model().recording().recordingPaused());
     EXPECT_TRUE(model().recorder().isPaused());
     model().updateStatusStats();
     const int shown = model().stats().recordingSeconds();
     EXPECT_EQ(shown, 4);
     // A track armed during the pause must not hold the recording paused.
-    model().toggleRecordVideoID("still:any");
+    model().recording().toggleRecordVideoID("still:any");
     f.clock.advance(2.5);
     model().updateStatusStats();
     EXPECT_EQ(model().stats().recordingSeconds(), shown);
-    model().togglePause();
-    EXPECT_FALSE(model().recordingPaused());
+    model().recording().togglePause();
+    EXPECT_FALSE(model().recording().recordingPaused());
     EXPECT_FALSE(model().recorder().isPaused());
-    EXPECT_DOUBLE_EQ(model().recordPausedTotal(), 2.5);
+    EXPECT_DOUBLE_EQ(model().recording().recordPausedTotal(), 2.5);
     f.clock.advance(1);
     model().updateStatusStats();
     EXPECT_EQ(model().stats().recordingSeconds(), 5);
 
-    model().toggleRecording();
+    model().recording().toggleRecording();
     ASSERT_TRUE(finishStop());
 }
 
 TEST_F(OnAir, LoopCaptureRunsItsSecondsAndJoinsTheShowAsTheNextLoop) {
     addSource("clip:a", "A", SourceKind::clip);
     addSource("clip:b", "B", SourceKind::clip);
-    model().captureLoop(7.9);
-    ASSERT_TRUE(model().isCapturingLoop());
+    model().recording().captureLoop(7.9);
+    ASSERT_TRUE(model().recording().isCapturingLoop());
     EXPECT_EQ(lastLog(), "Capturing 7s loop…");
     const auto lines = model().log().size();
-    model().captureLoop(5);  // ignored while one runs
+    model().recording().captureLoop(5);  // ignored while one runs
     // The program recorder is busy: a recording is refused and nothing starts.
-    model().toggleRecording();
+    model().recording().toggleRecording();
     EXPECT_EQ(model().log().size(), lines + 1);
     EXPECT_EQ(lastLog(), "Could not start recording: A recording is already running.");
-    EXPECT_FALSE(model().isRecording());
+    EXPECT_FALSE(model().recording().isRecording());
     EXPECT_FALSE(fs::exists(recordingsFolder()) && !fs::is_empty(recordingsFolder()));
 
     ticks(3);
@@ -272,7 +272,7 @@ TEST_F(OnAir, LoopCaptureRunsItsSecondsAndJoinsTheShowAsTheNextLoop) {
     EXPECT_TRUE(model().recorder().isRecording());
     f.queue.advance(0.1);
     EXPECT_FALSE(model().recorder().isRecording());
-    ASSERT_TRUE(runUntil([&] { return !model().isCapturingLoop(); }));
+    ASSERT_TRUE(runUntil([&] { return !model().recording().isCapturingLoop(); }));
     EXPECT_EQ(lastLog(), "Loop saved to Media as “Loop 3”.");
     const auto& added = model().sources().back();
     EXPECT_EQ(added->displayName(), "Loop 3");
@@ -290,20 +290,20 @@ TEST_F(OnAir, LoopCaptureRunsItsSecondsAndJoinsTheShowAsTheNextLoop) {
 }
 
 TEST_F(OnAir, LoopCaptureIsIgnoredWhileRecordingAndAFailedFinishIsReported) {
-    model().toggleRecording();
+    model().recording().toggleRecording();
     const auto lines = model().log().size();
-    model().captureLoop(5);
-    EXPECT_FALSE(model().isCapturingLoop());
+    model().recording().captureLoop(5);
+    EXPECT_FALSE(model().recording().isCapturingLoop());
     EXPECT_EQ(model().log().size(), lines);
     ticks(2);
-    model().toggleRecording();
+    model().recording().toggleRecording();
     ASSERT_TRUE(finishStop());
 
-    model().captureLoop(5);
-    ASSERT_TRUE(model().isCapturingLoop());
+    model().recording().captureLoop(5);
+    ASSERT_TRUE(model().recording().isCapturingLoop());
     model().recorder().stop(nullptr);
     f.queue.advance(5);
-    ASSERT_TRUE(runUntil([&] { return !model().isCapturingLoop(); }));
+    ASSERT_TRUE(runUntil([&] { return !model().recording().isCapturingLoop(); }));
     EXPECT_EQ(lastLog(), "Loop capture failed.");
 }
 
@@ -415,7 +415,7 @@ TEST_F(OnAir, ASnapshotIsAStillAtOnceAndItsRecordFollowsTheFile) {
 TEST_F(OnAir, ScreenshotsInOneSecondGetTwoFilesAndAnUnwritableSettingFallsBack) {
     showOnProgram("still:none");
     ticks(1);
-    model().setRecordingsFolderPath("/proc/qm-not-writable");
+    model().recording().setRecordingsFolderPath("/proc/qm-not-writable");
     model().screenshot();
     model().screenshot();
     ASSERT_TRUE(runUntil([&] {

@@ -33,8 +33,8 @@ TEST(ModelSettings, EmptyPreferencesGiveTheFirstStartValues) {
     EXPECT_EQ(model.presenterInkFadeMinutes(), 0);
     EXPECT_TRUE(model.replayEnabled());
     EXPECT_EQ(model.replayDuration(), 60);
-    EXPECT_EQ(model.recordQuality(), RecordingQuality::hevcHigh);
-    EXPECT_TRUE(model.recordVideoIDs().empty());
+    EXPECT_EQ(model.recording().recordQuality(), RecordingQuality::hevcHigh);
+    EXPECT_TRUE(model.recording().recordVideoIDs().empty());
     EXPECT_TRUE(model.showOnboarding());
     // A first start writes none of the restored keys.
     for (auto key : {settings_key::recordQuality, settings_key::recordVideoIDs,
@@ -128,8 +128,8 @@ TEST(AppModelRestore, RecordingSettingsAreRestoredOnlyWhenUsableAndBadOnesStayAs
         if (!c.quality.is_null()) f.settings.setJson(settings_key::recordQuality, c.quality);
         if (!c.videoIDs.is_null()) f.settings.setJson(settings_key::recordVideoIDs, c.videoIDs);
         auto& model = f.build();
-        EXPECT_EQ(model.recordQuality(), c.expectedQuality);
-        EXPECT_EQ(model.recordVideoIDs(), c.expectedIDs);
+        EXPECT_EQ(model.recording().recordQuality(), c.expectedQuality);
+        EXPECT_EQ(model.recording().recordVideoIDs(), c.expectedIDs);
         // Written back as it was read, or left alone: the stored value is unchanged either way.
         if (!c.quality.is_null()) {
             EXPECT_EQ(f.settings.jsonValue(settings_key::recordQuality), c.quality);
@@ -313,15 +313,15 @@ TEST(AppModelWiring, ReplaySettersStoreAndReconfigure) {
 TEST(AppModelSettings, RecordAndCanvasChoicesAreWrittenAtOnce) {
     AppModelFixture f;
     auto& model = f.build();
-    model.toggleRecordVideoID("camera:a");
+    model.recording().toggleRecordVideoID("camera:a");
     EXPECT_EQ(f.settings.stringArrayValue(settings_key::recordVideoIDs),
               std::vector<std::string>{"camera:a"});
-    model.toggleRecordVideoID("camera:a");
+    model.recording().toggleRecordVideoID("camera:a");
     EXPECT_EQ(f.settings.stringArrayValue(settings_key::recordVideoIDs),
               std::vector<std::string>{});
     model.setEditCanvas(EditCanvas::vertical);
     EXPECT_EQ(f.settings.stringValue(settings_key::editCanvas), "vertical");
-    model.setRecordQuality(RecordingQuality::proRes422);
+    model.recording().setRecordQuality(RecordingQuality::proRes422);
     EXPECT_EQ(f.settings.stringValue(settings_key::recordQuality), "ProRes 422 (editing)");
     // A quality for a source that is not live is only stored.
     model.setCaptureQuality(CaptureQuality::hd720, "camera:later");

@@ -122,7 +122,7 @@ TEST(MediaFolders, VideoListIsNewestFirstOneSubfolderDeepAndMergedWithSavedClips
     f.settings.setString(settings_key::recordingsFolder, (f.data.path() / "recordings").string());
     auto& model = f.build();
     const auto clips = AppModel::clipsFolderURL();
-    const auto recordings = model.recordingsFolderURL();
+    const auto recordings = model.recording().recordingsFolderURL();
     ASSERT_EQ(recordings, f.data.path() / "recordings");
 
     struct File {

@@ -57,17 +57,18 @@ TEST_F(TrayOnAir, GoLiveReadsStopOnceTheServerTakesTheStreamAndStopGoesBackAtOnc
 
 TEST_F(TrayOnAir, ARecordingStartedAndStoppedFromTheTrayLeavesAMovieFfprobeReads) {
     choose("Start Recording");
-    ASSERT_TRUE(model().isRecording()) << model().log().back();
+    ASSERT_TRUE(model().recording().isRecording()) << model().log().back();
     EXPECT_TRUE(action("Stop Recording"));
     for (int i = 0; i < 30; ++i) f.tick();
 
     choose("Stop Recording");
-    ASSERT_TRUE(runUntil([&] { return !model().isRecording(); }));
+    ASSERT_TRUE(runUntil([&] { return !model().recording().isRecording(); }));
     EXPECT_TRUE(action("Start Recording"));
     const std::string saved = "Recording saved: ";
     const std::string& last = model().log().back();
     ASSERT_EQ(last.rfind(saved, 0), 0u) << last;
-    const auto movie = model().recordingsFolderURL() / last.substr(saved.size()) / "program.mov";
+    const auto movie =
+        model().recording().recordingsFolderURL() / last.substr(saved.size()) / "program.mov";
     const auto probed = test::probeMovie(movie);
     ASSERT_TRUE(probed.readable) << movie;
     ASSERT_TRUE(probed.stream("video"));

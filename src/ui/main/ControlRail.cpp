@@ -83,7 +83,7 @@ ControlRail::ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings
     auto* loops = new QMenu(loop_);
     for (const int seconds : {5, 10, 15}) {
         loops->addAction(QString("Capture %1s loop").arg(seconds), this,
-                         [this, seconds] { model_.captureLoop(seconds); });
+                         [this, seconds] { model_.recording().captureLoop(seconds); });
     }
     loop_->setMenu(loops);
     captureRow->addWidget(screenshot_, 1);
@@ -91,8 +91,8 @@ ControlRail::ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings
     column->addLayout(captureRow);
     column->addStretch(1);
 
-    connect(record_, &QPushButton::clicked, this, [this] { model_.toggleRecording(); });
-    connect(pause_, &QPushButton::clicked, this, [this] { model_.togglePause(); });
+    connect(record_, &QPushButton::clicked, this, [this] { model_.recording().toggleRecording(); });
+    connect(pause_, &QPushButton::clicked, this, [this] { model_.recording().togglePause(); });
     connect(saveReplay_, &QPushButton::clicked, this, [this] { model_.saveReplay(); });
     connect(screenshot_, &QPushButton::clicked, this, [this] { model_.screenshot(); });
     connect(chat_, &QPushButton::clicked, this,
@@ -107,7 +107,7 @@ ControlRail::ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings
         streamPopup_ = showRailPopup(*stream_, content);
     });
 
-    refresh_->watch(&model_, &AppModel::recordingStateChanged);
+    refresh_->watch(&model_.recording(), &RecordingController::recordingStateChanged);
     refresh_->watch(&model_, &AppModel::settingsChanged);
     refresh_->watch(&model_.audioMixer(), &AudioMixerEngine::recordSelectionChanged);
     refresh_->watch(&model_.streaming(), &StreamingEngine::statesChanged);
@@ -116,10 +116,10 @@ ControlRail::ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings
 
 RailState ControlRail::state() const {
     RailState state;
-    state.isRecording = model_.isRecording();
-    state.recordingPaused = model_.recordingPaused();
-    state.isCapturingLoop = model_.isCapturingLoop();
-    state.tracksArmed = model_.hasIsolatedTracksArmed();
+    state.isRecording = model_.recording().isRecording();
+    state.recordingPaused = model_.recording().recordingPaused();
+    state.isCapturingLoop = model_.recording().isCapturingLoop();
+    state.tracksArmed = model_.recording().hasIsolatedTracksArmed();
     state.replayEnabled = model_.replayEnabled();
     state.replayDuration = model_.replayDuration();
     state.liveCount = model_.streaming().liveCount();

@@ -140,7 +140,7 @@ RecordSettingsPopover::RecordSettingsPopover(AppModel& model, QWidget* parent)
     qualityRow->addWidget(quality_, 1);
     column->addLayout(qualityRow);
     connect(quality_, &QComboBox::activated, this, [this](int index) {
-        model_.setRecordQuality(RecordingQuality(quality_->itemData(index).toInt()));
+        model_.recording().setRecordQuality(RecordingQuality(quality_->itemData(index).toInt()));
     });
     column->addWidget(divider());
 
@@ -174,7 +174,7 @@ RecordSettingsPopover::RecordSettingsPopover(AppModel& model, QWidget* parent)
     refresh_->watch(&model_, &AppModel::settingsChanged);
     refresh_->watch(&model_, &AppModel::sourcesChanged);
     refresh_->watch(&model_, &AppModel::mediaNamesChanged);
-    refresh_->watch(&model_, &AppModel::recordingStateChanged);
+    refresh_->watch(&model_.recording(), &RecordingController::recordingStateChanged);
     refresh_->watch(&model_.audioMixer(), &AudioMixerEngine::channelsChanged);
     refresh_->watch(&model_.audioMixer(), &AudioMixerEngine::recordSelectionChanged);
     rebuild();
@@ -191,8 +191,8 @@ std::vector<QCheckBox*> RecordSettingsPopover::videoToggles() const {
 }
 
 void RecordSettingsPopover::rebuild() {
-    quality_->setCurrentIndex(quality_->findData(int(model_.recordQuality())));
-    quality_->setEnabled(!model_.isRecording());
+    quality_->setCurrentIndex(quality_->findData(int(model_.recording().recordQuality())));
+    quality_->setEnabled(!model_.recording().isRecording());
     const QSignalBlocker blocked(recordAll_);
     recordAll_->setChecked(model_.audioMixer().recordAllAudio());
     rebuildAudio();
@@ -220,16 +220,16 @@ void RecordSettingsPopover::rebuildVideo() {
         videoRows_->addWidget(noVideo_);
         return;
     }
-    const auto& armed = model_.recordVideoIDs();
+    const auto& armed = model_.recording().recordVideoIDs();
     for (const auto& source : live) {
         videoRows_->addWidget(
             toggle(QString::fromStdString(model_.displayNameForSource(source->id())),
                    symbol(source->kind()), armed.count(source->id()) > 0,
-                   [this, id = source->id()] { model_.toggleRecordVideoID(id); }));
+                   [this, id = source->id()] { model_.recording().toggleRecordVideoID(id); }));
     }
     const std::string inkID = model_.presenterInk().id();
     ink_ = toggle("Presenter Ink (annotations only)", "pencil.and.outline", armed.count(inkID) > 0,
-                  [this, inkID] { model_.toggleRecordVideoID(inkID); });
+                  [this, inkID] { model_.recording().toggleRecordVideoID(inkID); });
     videoRows_->addWidget(ink_);
     if (armed.size() >= kHeavyVideoTracks) {
         warning_ =

@@ -72,7 +72,7 @@ StatusTab::StatusTab(AppModel& model, const HostClock& clock, QWidget* aiUsagePa
     refresh->watch(&model_, &AppModel::ndiSendingChanged);
     refresh->watch(&model_, &AppModel::audioDriverInstalledChanged);
     refresh->watch(&model_, &AppModel::settingsChanged);
-    refresh->watch(&model_, &AppModel::recordingStateChanged);
+    refresh->watch(&model_.recording(), &RecordingController::recordingStateChanged);
     refresh->watch(&model_.stats(), &StatusStats::changed);
     rebuildRows();
 }
@@ -87,8 +87,8 @@ void StatusTab::rebuildRows() {
     facts.ndiSourceCount = model_.ndiSourceNames().size();
     facts.ndiAvailable = model_.ndiAvailable();
     facts.sourceCount = model_.sources().size();
-    facts.isRecording = model_.isRecording();
-    facts.isCapturingLoop = model_.isCapturingLoop();
+    facts.isRecording = model_.recording().isRecording();
+    facts.isCapturingLoop = model_.recording().isCapturingLoop();
     deleteLayoutItems(*rows_);
     for (const auto& row : statusRows(facts)) {
         auto* view =

@@ -14,7 +14,8 @@ InkStore& AppModelPresenterBarActions::ink() { return *model_.presenterInk().sto
 
 AppModelMiniModeActions::AppModelMiniModeActions(AppModel& model)
     : model_(model), weakModel_(&model) {
-    connect(&model, &AppModel::recordingStateChanged, this, &MiniModeActions::changed);
+    connect(&model.recording(), &RecordingController::recordingStateChanged, this,
+            &MiniModeActions::changed);
     auto& program = model.switcher();
     connect(&program, &SwitcherEngine::programSceneChanged, this, &MiniModeActions::changed);
     connect(&program, &SwitcherEngine::stateChanged, this, &MiniModeActions::changed);

@@ -28,7 +28,7 @@ class AppModelPresenterBarActions final : public PresenterBarActions {
 class AppModelMiniModeActions final : public MiniModeActions {
   public:
     explicit AppModelMiniModeActions(AppModel& model);
-    bool isRecording() const override { return model_.isRecording(); }
+    bool isRecording() const override { return model_.recording().isRecording(); }
     StreamingEngine& streaming() override { return model_.streaming(); }
     DeckStore& decks() override { return model_.deckStore(); }
     TileLook tileLook(const DeckTile& tile) const override { return model_.tileLook(tile); }

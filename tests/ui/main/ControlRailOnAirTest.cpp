@@ -58,17 +58,18 @@ class ControlRailOnAir : public testing::Test {
 
 TEST_F(ControlRailOnAir, RecordAndStopLeaveAProgramMovieFfprobeReads) {
     rail->recordButton().click();
-    ASSERT_TRUE(model->isRecording()) << model->log().back();
+    ASSERT_TRUE(model->recording().isRecording()) << model->log().back();
     ASSERT_TRUE(runUntil([&] { return rail->recordButton().text() == "Stop Recording"; }));
     for (int i = 0; i < 30; ++i) fixture.f.tick();
 
     rail->recordButton().click();
     ASSERT_TRUE(runUntil([&] { return rail->recordButton().text() == "Record"; }));
-    EXPECT_FALSE(model->isRecording());
+    EXPECT_FALSE(model->recording().isRecording());
     const std::string saved = "Recording saved: ";
     const std::string& last = model->log().back();
     ASSERT_EQ(last.rfind(saved, 0), 0u) << last;
-    const auto movie = model->recordingsFolderURL() / last.substr(saved.size()) / "program.mov";
+    const auto movie =
+        model->recording().recordingsFolderURL() / last.substr(saved.size()) / "program.mov";
     const auto probed = test::probeMovie(movie);
     ASSERT_TRUE(probed.readable) << movie;
     ASSERT_TRUE(probed.stream("video"));
@@ -110,7 +111,7 @@ TEST_F(ControlRailOnAir, ScreenshotOfAComposedProgramWritesAPNG) {
     const std::string saved = "Screenshot saved: ";
     const auto lastLog = [&] { return model->log().empty() ? "" : model->log().back(); };
     ASSERT_TRUE(runUntil([&] { return lastLog().rfind(saved, 0) == 0; })) << lastLog();
-    const auto file = model->recordingsFolderURL() / lastLog().substr(saved.size());
+    const auto file = model->recording().recordingsFolderURL() / lastLog().substr(saved.size());
     const QImage shot(QString::fromStdString(file.string()));
     ASSERT_FALSE(shot.isNull()) << file;
     EXPECT_EQ(shot.size(), QSize(1920, 1080));

@@ -38,13 +38,13 @@ class ControlRailPicture : public testing::Test {
 TEST_F(ControlRailPicture, TheRailIdleRecordingAndPaused) {
     ControlRail rail(*model, model->switcher(), fixture.viewSettings, [](const QString&) {});
     EXPECT_TRUE(test::matchesGolden(picture(rail, ControlRail::kWidth, 560), "rail-idle"));
-    model->toggleRecording();
-    ASSERT_TRUE(model->isRecording());
+    model->recording().toggleRecording();
+    ASSERT_TRUE(model->recording().isRecording());
     EXPECT_TRUE(test::matchesGolden(picture(rail, ControlRail::kWidth, 560), "rail-recording"));
-    model->togglePause();
-    ASSERT_TRUE(model->recordingPaused());
+    model->recording().togglePause();
+    ASSERT_TRUE(model->recording().recordingPaused());
     EXPECT_TRUE(test::matchesGolden(picture(rail, ControlRail::kWidth, 560), "rail-paused"));
-    model->toggleRecording();
+    model->recording().toggleRecording();
 }
 
 TEST_F(ControlRailPicture, TheTransitionControlsInAndOutOfStudioModeWithACustomAndBRB) {

@@ -45,7 +45,7 @@ TEST_F(ControlRailTest, ButtonsCallTheModelAndFollowTheRecording) {
     EXPECT_EQ(lastLog(), "Nothing to screenshot — the Program is empty.");
 
     rail->recordButton().click();
-    ASSERT_TRUE(model->isRecording());
+    ASSERT_TRUE(model->recording().isRecording());
     settle();
     EXPECT_EQ(rail->recordButton().text(), "Stop Recording");
     EXPECT_FALSE(rail->pauseButton().isHidden());
@@ -96,10 +96,10 @@ TEST_F(ControlRailTest, RecordSettingsHideTheChannelsWhileAllAreRecorded) {
     EXPECT_TRUE(mic()->isVisibleTo(&popover));
     EXPECT_TRUE(mic()->isChecked());
 
-    model->toggleRecording();
+    model->recording().toggleRecording();
     settle();
     EXPECT_FALSE(popover.qualityPicker().isEnabled());
-    model->toggleRecording();
+    model->recording().toggleRecording();
 }
 
 TEST_F(ControlRailTest, RecordSettingsAreSavedAtOnceAndWarnFromFiveVideoTracks) {
@@ -129,7 +129,7 @@ TEST_F(ControlRailTest, RecordSettingsAreSavedAtOnceAndWarnFromFiveVideoTracks) 
     popover.inkToggle()->click();
     settle();
     EXPECT_FALSE(popover.videoWarning());
-    model->toggleRecordVideoID("camera:unplugged");  // stored, but no longer listed
+    model->recording().toggleRecordVideoID("camera:unplugged");  // stored, but no longer listed
     settle();
     EXPECT_EQ(popover.videoToggles().size(), 4u);
     warns("a stored id whose source is gone");
@@ -148,13 +148,13 @@ TEST_F(ControlRailTest, RecordSettingsAreSavedAtOnceAndWarnFromFiveVideoTracks) 
     EXPECT_EQ(stored().stringValue("Quillmarrow.recordQuality"), "ProRes 422 (editing)");
 
     // While recording only the quality is locked.
-    model->toggleRecording();
+    model->recording().toggleRecording();
     settle();
     EXPECT_FALSE(quality.isEnabled());
     popover.videoToggles()[0]->click();
     settle();
     EXPECT_EQ(stored().stringArrayValue("Quillmarrow.recordVideoIDs")->size(), 4u);
-    model->toggleRecording();
+    model->recording().toggleRecording();
 }
 
 }  // namespace

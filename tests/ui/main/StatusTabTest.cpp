@@ -81,15 +81,15 @@ TEST_F(StatusTabTest, TheRecordingRowFollowsALoopCapture) {
     auto tab = makeTab();
     auto recordingRow = [&] { return tab->rows()[5]; };
     ASSERT_EQ(recordingRow()->label()->text(), "Recording");
-    model->captureLoop(5);
-    ASSERT_TRUE(model->isCapturingLoop());
+    model->recording().captureLoop(5);
+    ASSERT_TRUE(model->recording().isCapturingLoop());
     settle();
     EXPECT_EQ(recordingRow()->value()->text(), "Capturing loop…");
     EXPECT_EQ(recordingRow()->dot()->color(), themeColor(ThemeColor::green));
     fixture.f.queue.advance(5);
     ASSERT_TRUE(test::waitUntil([&] {
         fixture.f.queue.runDue();
-        return !model->isCapturingLoop();
+        return !model->recording().isCapturingLoop();
     }));
     settle();
     EXPECT_EQ(recordingRow()->dot()->color(), themeColor(ThemeColor::grey));
