@@ -114,7 +114,21 @@ AppModel::AppModel(AppEnvironment environment)
       presenterInk_(std::make_shared<AnnotationSource>(env_.hostClock, env_.mainQueue)),
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
       replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)),
-      fireStore_(std::make_unique<FireGraphicStore>()) {
+      fireStore_(std::make_unique<FireGraphicStore>()),
+      watchers_(std::make_unique<Watchers>(
+          Watchers::Figures{stats_, [engine = engine_] { return engine->measuredFPS(); },
+                            [this](double now) { return recording_->recordingSeconds(now); },
+                            [streaming = streaming_] { return streaming->liveSince(); },
+                            [streaming = streaming_] { return streaming->liveCount(); }},
+          Watchers::Studio{sources_, startingIDs_, lastLiveAt_, [this] { return liveSourceIDs(); },
+                           [this](BaseSource& source) { parkSource(source); },
+                           [this](const std::shared_ptr<ScreenCaptureSource>& screen) {
+                               restartCaptureInBackground(screen);
+                           },
+                           [this](const std::string& id) { return displayNameForSource(id); },
+                           [this](const std::string& line) { appendLog(line); }},
+          Watchers::Ports{env_.hostClock, env_.wallClock, env_.mainQueue, env_.ports.diskSpace,
+                          env_.ports.sleepWake, env_.ports.ndi})) {
     trace_.push_back("A");
 
     connect(recording_.get(), &RecordingController::settingsChanged, this,
@@ -390,14 +404,14 @@ void AppModel::wireTransitionHooks() {
 void AppModel::startFrameClock() { engine_->start(); }
 
 void AppModel::startWatchers() {
-    startStatsTimer();
+    watchers_->startStatsTimer();
     listenForAudioDevices();
     followSoundServer();
-    startWatchdogs();
+    watchers_->startWatchdogs();
     installDeleteKeyMonitor();
 }
 
-void AppModel::startNDI() { startNDIDiscovery(); }
+void AppModel::startNDI() { watchers_->startNDIDiscovery(); }
 
 void AppModel::refreshAIModels() {
     postGuarded(0, [](AppModel& model) { model.ai_->refreshModels(); });

@@ -21,6 +21,7 @@
 #include "app/RecordingController.h"
 #include "app/StatusStats.h"
 #include "app/TileLook.h"
+#include "app/Watchers.h"
 #include "audio/SystemAudioFilter.h"
 #include "base/Lifetime.h"
 #include "base/MainQueue.h"
@@ -111,13 +112,6 @@ class AppModel : public QObject {
     Q_OBJECT
   public:
     static constexpr std::size_t kLogLimit = 200;
-    static constexpr double kStatsInterval = 1.0;
-    static constexpr int kDiskEveryTicks = 5;
-    static constexpr double kStalledWatchdogInterval = 10.0;
-    static constexpr double kLivenessInterval = 5.0;
-    static constexpr double kNDIDiscoveryInterval = 2.0;
-    static constexpr double kStalledAfter = 30.0;
-    static constexpr double kParkAfter = 6.0;
     static constexpr double kRestartGrace = 30.0;
     static constexpr std::string_view kSoundOutputHint =
         "Pick a Program output or a monitor output in the audio mixer to hear sound effects.";
@@ -162,6 +156,7 @@ class AppModel : public QObject {
     FireGraphicStore& fireStore() { return *fireStore_; }
     StatusStats& stats() { return stats_; }
     RecordingController& recording() { return *recording_; }
+    Watchers& watchers() { return *watchers_; }
 
     // Streaming panel and destination editor. Each new request opens the editor; closing it
     // sets the request back to none.
@@ -260,9 +255,6 @@ class AppModel : public QObject {
     // Asks for an OBS scene collection and imports it; the summary is logged and shown.
     void importOBSScenes();
     void playTransitionSound(const TransitionSound& sound);
-
-    // NDI sources seen on the network, sorted.
-    const std::vector<std::string>& ndiSourceNames() const { return ndiSourceNames_; }
 
     // Replays.
     void saveReplay();
@@ -393,13 +385,6 @@ class AppModel : public QObject {
     void toggleMiniMode();
     bool miniMode() const;
 
-    // Watchers' handlers.
-    void updateStatusStats();
-    void updateDiskFree();
-    void restartCaptureAfterWake();
-    void restartStalledSources();
-    void updateSourceLiveness();
-
     // Devices and the restore of the saved sources: what the interface offers, re-read by each
     // refresh; the refresh also rebuilds the saved sources that are not in the show yet.
     void refreshDevices();
@@ -456,7 +441,6 @@ class AppModel : public QObject {
     void mediaNamesChanged();
     void settingsChanged();
     void nowPlayingSFXIDChanged();
-    void ndiSourceNamesChanged();
     void devicesChanged();
     void ndiSendingChanged();
     void audioDriverInstalledChanged();
@@ -508,18 +492,11 @@ class AppModel : public QObject {
 
     // Watchers.
     void restartCaptureInBackground(const std::shared_ptr<ScreenCaptureSource>& screen);
-    // A timer whose first tick comes one interval from now.
-    std::unique_ptr<MainQueueTimer> startTimer(double interval, std::function<void()> tick);
-    void startStatsTimer();
     void listenForAudioDevices();
     // The message log follows the sound server; its return restores the saved outputs.
     void followSoundServer();
     void soundServerReachabilityChanged();
-    void startWatchdogs();
     void installDeleteKeyMonitor();
-    void startNDIDiscovery();
-    void pollNDISources();
-    void publishNDISourceNames(std::vector<std::string> names);
 
     // Operations that later work fills in place.
     void applyRemoteEnabled();
@@ -653,10 +630,7 @@ class AppModel : public QObject {
     std::unique_ptr<SwitcherEngine> studioSwitcher_;
     std::shared_ptr<VirtualCameraFrameSink> sinkClient_;
     std::shared_ptr<NDISenderHolder> ndiSenderHolder_;
-    std::vector<std::string> ndiSourceNames_;
     std::map<std::string, std::string> ndiAudioChannelIDs_;
-    std::shared_ptr<NDIFinder> ndiFinder_;
-    std::unique_ptr<MainQueueTimer> ndiFindTimer_;
     std::shared_ptr<ProgramRecorder> recorder_;
     std::shared_ptr<MultiTrackAudioRecorder> isoAudioRecorder_;
     std::shared_ptr<MultiTrackVideoRecorder> isoVideoRecorder_;
@@ -689,8 +663,6 @@ class AppModel : public QObject {
     // weakly, which is how it knows whether the model still exists.
     std::shared_ptr<std::atomic<bool>> vcamEnabledFlag_;
     PixelBufferRef blackFrame_;
-    std::unique_ptr<MainQueueTimer> statsTimer_;
-    int statsTick_ = 0;
     bool showOnboarding_ = false;
     std::set<std::string> startingIDs_;
     std::set<std::string> studioWakeIDs_;
@@ -724,8 +696,6 @@ class AppModel : public QObject {
     ChangeFilter<bool> verticalStudioMode_;
     ChangeFilter<bool> mainStudioMode_;
     ChangeFilter<std::set<Uuid>> firedTransitions_;
-    std::unique_ptr<MainQueueTimer> stalledWatchdog_;
-    std::unique_ptr<MainQueueTimer> livenessTimer_;
     ChangeFilter<std::optional<Uuid>> mainSelection_;
     ChangeFilter<std::optional<Uuid>> verticalSelection_;
     ChangeFilter<std::vector<std::string>> audioInputIDs_;
@@ -744,9 +714,9 @@ class AppModel : public QObject {
     // Saved inputs that have had no channel yet in this run.
     std::vector<std::string> unrestoredInputIDs_;
     std::unique_ptr<Debouncer> audioDeviceChange_;
+    std::unique_ptr<Watchers> watchers_;
     Lifetime lifetime_;
     // Last: drained before the rest goes; their work holds only what it captured and the token.
-    SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};
     SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart"};
     // Restarting a screen capture waits for a grab that may be stuck: never on the main thread.
     SerialQueue captureRestartQueue_{"Quillmarrow.CaptureRestart"};

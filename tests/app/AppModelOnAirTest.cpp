@@ -232,20 +232,20 @@ TEST_F(OnAir, PauseIsRefusedWithArmedTracksButAResumeAlwaysRuns) {
     model().recording().togglePause();
     ASSERT_TRUE(model().recording().recordingPaused());
     EXPECT_TRUE(model().recorder().isPaused());
-    model().updateStatusStats();
+    model().watchers().updateStatusStats();
     const int shown = model().stats().recordingSeconds();
     EXPECT_EQ(shown, 4);
     // A track armed during the pause must not hold the recording paused.
     model().recording().toggleRecordVideoID("still:any");
     f.clock.advance(2.5);
-    model().updateStatusStats();
+    model().watchers().updateStatusStats();
     EXPECT_EQ(model().stats().recordingSeconds(), shown);
     model().recording().togglePause();
     EXPECT_FALSE(model().recording().recordingPaused());
     EXPECT_FALSE(model().recorder().isPaused());
     EXPECT_DOUBLE_EQ(model().recording().recordPausedTotal(), 2.5);
     f.clock.advance(1);
-    model().updateStatusStats();
+    model().watchers().updateStatusStats();
     EXPECT_EQ(model().stats().recordingSeconds(), 5);
 
     model().recording().toggleRecording();

@@ -94,7 +94,7 @@ TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir
     ASSERT_TRUE(f.pumpUntil([&] { return screen->isRunning() && screen->latestFrame(); }));
 
     f.wall.advance(7);
-    model.updateSourceLiveness();
+    model.watchers().updateSourceLiveness();
     EXPECT_FALSE(screen->isRunning());
     EXPECT_TRUE(model.isSourceParked(id));
     const double parkedAt = screen->lastFrameAt();
@@ -136,7 +136,7 @@ TEST(ModelSourcesIntegration, ABrowserSourceShowsItsPageStaysUnparkedAndSavesANe
               applicationSupportDirectory() / "Browser");
 
     f.wall.advance(7);
-    model.updateSourceLiveness();
+    model.watchers().updateSourceLiveness();
     EXPECT_TRUE(browser->hasPage()) << "off air a web page keeps rendering";
     EXPECT_FALSE(model.isSourceParked(id));
 

@@ -188,7 +188,7 @@ TEST_F(ModelScreenCapture, RestartsLeaveTheMainThreadFree) {
     };
     const std::vector<Case> cases{
         {"manual", [](AppModel& m, ScreenCaptureSource& s) { m.restartSource(s.id()); }},
-        {"wake", [](AppModel& m, ScreenCaptureSource&) { m.restartCaptureAfterWake(); }},
+        {"wake", [](AppModel& m, ScreenCaptureSource&) { m.watchers().restartCaptureAfterWake(); }},
         {"watchdog",
          [this](AppModel&, ScreenCaptureSource&) {
              f.screens.lastStream()->deliver(0xff, CaptureFrameStatus::complete, 0);

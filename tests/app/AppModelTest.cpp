@@ -500,11 +500,12 @@ TEST_F(Watchers, NdiNamesArePublishedSortedAndOnlyOnChange) {
     f.ports.ndi = &network.manager;
     auto& model = f.build();
     int announcements = 0;
-    QObject::connect(&model, &AppModel::ndiSourceNamesChanged, [&] { ++announcements; });
+    QObject::connect(&model.watchers(), &qm::Watchers::ndiSourceNamesChanged,
+                     [&] { ++announcements; });
     auto publishedAfterPolls = [&](std::vector<std::string> expected) {
         return test::waitUntil([&] {
             f.queue.advance(2);
-            return model.ndiSourceNames() == expected;
+            return model.watchers().ndiSourceNames() == expected;
         });
     };
     network.publish("Studio B");

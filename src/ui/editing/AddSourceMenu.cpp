@@ -194,7 +194,7 @@ void AddSourceMenu::addDeviceMenus() {
             });
     }
     addListMenu(
-        *this, "NDI sources", model.ndiSourceNames(),
+        *this, "NDI sources", model.watchers().ndiSourceNames(),
         model.ndiAvailable() ? "No NDI sources found on the network" : "NDI runtime not installed",
         [](const std::string& name) { return QString::fromStdString(name); },
         [&model, &switcher](const std::string& name) {

@@ -110,7 +110,7 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_, &AppModel::settingsChanged, this, &StatusStrip::refresh);
     connect(&model_, &AppModel::extensionStatusChanged, this, &StatusStrip::refresh);
     connect(&model_, &AppModel::ndiSendingChanged, this, &StatusStrip::refresh);
-    connect(&model_, &AppModel::ndiSourceNamesChanged, this, &StatusStrip::refresh);
+    connect(&model_.watchers(), &Watchers::ndiSourceNamesChanged, this, &StatusStrip::refresh);
     connect(&model_.audioMixer(), &AudioMixerEngine::soundServerReachableChanged, this,
             &StatusStrip::refresh);
     refresh();
@@ -129,9 +129,9 @@ void StatusStrip::refresh() {
         item->setText(pillText(pill));
         item->setToolTip(pill.help);
     }
-    showPill(
-        *ndiButton_, *ndi_,
-        ndiPill(int(model_.ndiSourceNames().size()), model_.ndiSending(), model_.ndiAvailable()));
+    showPill(*ndiButton_, *ndi_,
+             ndiPill(int(model_.watchers().ndiSourceNames().size()), model_.ndiSending(),
+                     model_.ndiAvailable()));
     showPill(*cameraButton_, *camera_,
              cameraPill(model_.extensionStatus(), model_.virtualCameraEnabled()));
     const StatusPill server = soundServerPill();

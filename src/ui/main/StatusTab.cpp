@@ -68,7 +68,7 @@ StatusTab::StatusTab(AppModel& model, const HostClock& clock, QWidget* aiUsagePa
     auto* refresh = new CoalescedRefresh(this, [this] { rebuildRows(); });
     refresh->watch(&model_, &AppModel::extensionStatusChanged);
     refresh->watch(&model_, &AppModel::sourcesChanged);
-    refresh->watch(&model_, &AppModel::ndiSourceNamesChanged);
+    refresh->watch(&model_.watchers(), &Watchers::ndiSourceNamesChanged);
     refresh->watch(&model_, &AppModel::ndiSendingChanged);
     refresh->watch(&model_, &AppModel::audioDriverInstalledChanged);
     refresh->watch(&model_, &AppModel::settingsChanged);
@@ -84,7 +84,7 @@ void StatusTab::rebuildRows() {
     facts.extensionStatus = model_.extensionStatus();
     facts.audioDriverInstalled = model_.audioDriverInstalled();
     facts.ndiSending = model_.ndiSending();
-    facts.ndiSourceCount = model_.ndiSourceNames().size();
+    facts.ndiSourceCount = model_.watchers().ndiSourceNames().size();
     facts.ndiAvailable = model_.ndiAvailable();
     facts.sourceCount = model_.sources().size();
     facts.isRecording = model_.recording().isRecording();
