@@ -1,10 +1,12 @@
 #include "ui/inspector/SectionPanel.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "ui/kit/HelpText.h"
 #include "ui/kit/RoundedPanel.h"
+#include "ui/kit/SliderRow.h"
 #include "ui/kit/TextStyles.h"
 
 namespace qm {
@@ -21,6 +23,28 @@ QWidget* sectionPanel(const QString& title, QWidget* content) {
     column->addWidget(header);
     column->addWidget(content);
     return panel;
+}
+
+QVBoxLayout* formColumn(QWidget* owner) {
+    auto* rows = new QVBoxLayout(owner);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    return rows;
+}
+
+QHBoxLayout* labelledRow(const QString& label, QWidget* control) {
+    auto* row = new QHBoxLayout;
+    auto* text = new QLabel(label);
+    text->setMinimumWidth(SliderRow::kLabelWidth);
+    text->setBuddy(control);
+    control->setAccessibleName(label);
+    row->addWidget(text);
+    // A control of limited width stays beside its label.
+    if (control->maximumWidth() < QWIDGETSIZE_MAX)
+        row->addWidget(control, 1, Qt::AlignLeft);
+    else
+        row->addWidget(control, 1);
+    return row;
 }
 
 QLabel* note(const QString& text, Foreground style) {

@@ -7,6 +7,7 @@
 
 #include "app/AppModel.h"
 #include "ui/inspector/LayerInspector.h"
+#include "ui/inspector/SourcePanels.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/CanvasTabBar.h"
 #include "ui/main/ClipTrimSlot.h"
@@ -62,8 +63,10 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
         context_.model.switcher(), context_.model.verticalSwitcher(), context_.viewSettings,
         [this](SwitcherEngine& switcher) -> QWidget* {
             AppModel& model = context_.model;
-            return new LayerInspector(switcher, model.videoEffectPresets(),
-                                      lookRenderingOf(model.engine()), context_.mainQueue);
+            return new LayerInspector(
+                switcher, model.videoEffectPresets(), lookRenderingOf(model.engine()),
+                context_.mainQueue,
+                sourcePanels([&model](const std::string& id) { return model.sourceWithID(id); }));
         });
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
