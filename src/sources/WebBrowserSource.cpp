@@ -151,4 +151,16 @@ void WebBrowserSource::showInteractive() {
     if (PageHostClient* client = viewClient()) client->showViewInteractive(*view_);
 }
 
+void WebBrowserSource::reloadView() {
+    if (PageHostClient* client = viewClient()) client->reloadView(*view_);
+}
+
+void WebBrowserSource::goBackInView() {
+    if (PageHostClient* client = viewClient()) client->goBackInView(*view_);
+}
+
+void WebBrowserSource::goForwardInView() {
+    if (PageHostClient* client = viewClient()) client->goForwardInView(*view_);
+}
+
 }  // namespace qm

@@ -55,6 +55,10 @@ class WebBrowserSource final : public BaseSource {
     void navigate(std::string_view text);
     // Shows the window for the operator to browse in; capture goes on.
     void showInteractive();
+    // The page reloads, or steps back or forward; nothing while it has no view.
+    void reloadView();
+    void goBackInView();
+    void goForwardInView();
 
     bool hasPage() const { return pageLoaded_; }
     bool isSnapshotting() const { return snapshotting_; }

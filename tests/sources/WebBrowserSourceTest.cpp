@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -354,6 +355,33 @@ TEST_F(WebBrowserSourceTest, ThePageShowsOnlyWebPagesAndNeverReachesLocalFilesOr
                   std::string::npos)
             << entry.path();
     }
+}
+
+TEST_F(WebBrowserSourceTest, ReloadBackAndForwardAskTheServerAgain) {
+    const QString fresh = QStringLiteral("Cache-Control: no-store\r\n");
+    server_.route("/one", colourPage("#ff0000"), fresh);
+    server_.route("/two", colourPage("#00ff00"), fresh);
+    const auto count = [this](const char* path) {
+        return std::count_if(server_.requests().begin(), server_.requests().end(),
+                             [path](const auto& r) { return r.path == QLatin1String(path); });
+    };
+    auto source = browser(server_.url("/one"), makeHost(queue_, clock_), queue_, clock_);
+    ASSERT_TRUE(source->start());
+    ASSERT_TRUE(processUntil([&] { return evaluate(*source, "window.marker") == "#ff0000"; }));
+    source->navigate(server_.url("/two").toStdString());
+    ASSERT_TRUE(processUntil([&] { return evaluate(*source, "window.marker") == "#00ff00"; }));
+    const auto two = count("/two");
+    source->reloadView();
+    EXPECT_TRUE(processUntil([&] { return count("/two") > two; }));
+    const auto one = count("/one");
+    source->goBackInView();
+    EXPECT_TRUE(processUntil([&] { return count("/one") > one; }));
+    EXPECT_TRUE(processUntil([&] { return evaluate(*source, "window.marker") == "#ff0000"; }));
+    const auto twoAgain = count("/two");
+    source->goForwardInView();
+    EXPECT_TRUE(processUntil([&] { return count("/two") > twoAgain; }));
+    EXPECT_TRUE(processUntil([&] { return evaluate(*source, "window.marker") == "#00ff00"; }));
+    source->stop();
 }
 
 }  // namespace

@@ -225,6 +225,12 @@ void PageHostClient::setViewCaptureTitle(int view, const QString& title) {
 
 void PageHostClient::showViewInteractive(int view) { send({{"op", "interact"}, {"view", view}}); }
 
+void PageHostClient::reloadView(int view) { send({{"op", "reloadView"}, {"view", view}}); }
+
+void PageHostClient::goBackInView(int view) { send({{"op", "back"}, {"view", view}}); }
+
+void PageHostClient::goForwardInView(int view) { send({{"op", "forward"}, {"view", view}}); }
+
 bool PageHostClient::send(const QJsonObject& message) {
     // A broken channel reports itself and ends the host; an oversized message fails alone.
     return running_ && channel_->send(message);

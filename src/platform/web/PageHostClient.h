@@ -91,6 +91,10 @@ class PageHostClient : public QObject {
     void setViewAddressText(int view, const QString& text);
     void setViewCaptureTitle(int view, const QString& title);
     void showViewInteractive(int view);
+    // The view's page reloads, or goes back or forward in its history; nothing without one.
+    void reloadView(int view);
+    void goBackInView(int view);
+    void goForwardInView(int view);
     void snapshotView(int view, std::function<void(std::optional<Snapshot>)> done);
     void runJavaScriptInView(int view, const QString& script, std::function<void(QJsonValue)> done);
     // What the view's window shows: "address", "captureTitle", "interactive", "url",

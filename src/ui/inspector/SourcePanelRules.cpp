@@ -1,5 +1,6 @@
 #include "ui/inspector/SourcePanelRules.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace qm {
@@ -33,5 +34,24 @@ double spinSliderValue(double spinSeconds) { return kSpinSliderSum - spinSeconds
 double spinSecondsOfSlider(double sliderValue) { return kSpinSliderSum - sliderValue; }
 
 QString spinSecondsText(double spinSeconds) { return QString::asprintf("%.0fs", spinSeconds); }
+
+int loopCountOf(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!form.match(text).hasMatch()) return 0;
+    bool ok = false;
+    const int count = text.toInt(&ok, 10);
+    return ok ? count : 0;
+}
+
+bool overlayFlagOn(const QString& text) {
+    return text == QLatin1String("1") ||
+           text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+LoopChoice loopChoiceOf(int count) {
+    if (count == 0) return LoopChoice::continuous;
+    if (count == 1) return LoopChoice::once;
+    return LoopChoice::repeat;
+}
 
 }  // namespace qm

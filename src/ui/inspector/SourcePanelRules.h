@@ -25,4 +25,16 @@ double spinSecondsOfSlider(double sliderValue);
 // Whole seconds: 12 reads "12s".
 QString spinSecondsText(double spinSeconds);
 
+// An overlay's loop count: an optional sign and decimal digits that fit an int; anything else,
+// blank text and numbers out of range included, reads as 0 (continuous).
+int loopCountOf(const QString& text);
+// A "bool" parameter is on for "1" and for "true" in any case.
+bool overlayFlagOn(const QString& text);
+
+// The loop picker's segments, and which one a stored count shows.
+enum class LoopChoice { once, repeat, continuous };
+LoopChoice loopChoiceOf(int count);
+inline constexpr int kMinRepeatCount = 2;
+inline constexpr int kMaxRepeatCount = 50;
+
 }  // namespace qm

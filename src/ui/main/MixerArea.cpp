@@ -66,7 +66,8 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
             return new LayerInspector(
                 switcher, model.videoEffectPresets(), lookRenderingOf(model.engine()),
                 context_.mainQueue,
-                sourcePanels([&model](const std::string& id) { return model.sourceWithID(id); }));
+                sourcePanels([&model](const std::string& id) { return model.sourceWithID(id); },
+                             model.sourcesStore()));
         });
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);

@@ -59,6 +59,12 @@ void BrowserHostServer::handle(const QJsonObject& message) {
         window.setCaptureTitle(message.value("title").toString());
     } else if (op == QLatin1String("interact")) {
         window.showInteractive();
+    } else if (op == QLatin1String("reloadView")) {
+        window.view().page()->triggerAction(QWebEnginePage::Reload);
+    } else if (op == QLatin1String("back")) {
+        window.view().page()->triggerAction(QWebEnginePage::Back);
+    } else if (op == QLatin1String("forward")) {
+        window.view().page()->triggerAction(QWebEnginePage::Forward);
     } else if (op == QLatin1String("close")) {
         views_.erase(it);
     }
