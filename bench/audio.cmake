@@ -13,3 +13,6 @@ qm_add_bench(audio_monitor_bus_bench
 qm_add_bench(audio_meter_tick_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio/MeterTickBench.cpp
   DEPS qm_audio qm_test_support)
+qm_add_bench(audio_channel_block_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio/ChannelBlockBench.cpp
+  DEPS qm_audio)

@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "audio/AudioLiveFeed.h"
 #include "audio/ClipPlayer.h"
 #include "audio/PcmConverter.h"
+#include "audio/PublishedSnapshot.h"
 #include "audio/dsp/FilterChain.h"
 #include "base/HostClock.h"
 #include "base/PcmBuffer.h"
@@ -25,9 +25,10 @@ namespace qm {
 // plays whole buffers on its players instead, one in the program mix and one per monitor bus,
 // past its filters, tap and meter.
 //
-// Threads: ingest and process on the one producer thread; routing, gains, players and feed
-// lookup on the main thread. `feedsLock_` guards the monitor-feed and monitor-player maps,
-// `tapLock_` the record tap.
+// Threads: ingest and process on the one producer thread; routing, gains, players, feeds and the
+// tap on the main thread. The producer works from an immutable snapshot of its routes (the block
+// it converts into, the feeds it writes and the tap it calls) that the main thread replaces whole
+// and retires, so the producer neither locks, allocates nor frees in its steady state.
 class AudioTrackProcessor {
   public:
     using RecordTap = std::function<void(const PcmBuffer& block, double hostTime)>;
@@ -65,18 +66,22 @@ class AudioTrackProcessor {
     void applyGains(bool anyCued);
 
     FilterChain& filterChain() { return filterChain_; }
+    // Main thread, like the feed lookups below.
     AudioLiveFeed& programFeed() { return *programFeed_; }
     const std::shared_ptr<AudioLiveFeed>& programFeedHandle() const { return programFeed_; }
     std::shared_ptr<AudioLiveFeed> monitorFeed(const std::string& busId);
     void removeMonitorFeed(const std::string& busId);
-    std::size_t monitorFeedCount();
-    std::vector<std::shared_ptr<AudioLiveFeed>> monitorFeeds();
+    std::size_t monitorFeedCount() const { return monitorFeeds_.size(); }
+    std::vector<std::shared_ptr<AudioLiveFeed>> monitorFeeds() const;
     void setRecordTap(RecordTap tap);
-    // Main thread, while the producer delivers nothing: sizes the channel's feeds for a producer
-    // that hands over up to `frames` at once (AudioLiveFeed::ringSizesFor). Feeds of other sizes
-    // are replaced, keeping their gains; a mix plays the new ones once the mixer publishes its
-    // feeds again (its rebuild).
+    // Main thread: sizes the channel's feeds, and the block it converts into, for a producer that
+    // hands over up to `frames` at once (AudioLiveFeed::ringSizesFor). Feeds of other sizes are
+    // replaced, keeping their gains; a mix plays the new ones once the mixer publishes its feeds
+    // again (its rebuild).
     void sizeFeedsForBursts(std::int64_t frames);
+    // The frames of the common format that one pass of the producer converts and processes:
+    // longer input goes through in pieces.
+    static std::uint32_t blockCapacityFor(std::int64_t burstFrames);
 
     // Clip channel, main thread. `playBuffer` cuts what plays and starts `buffer` (converted to
     // the common format) on every attached player; `stopPlayback` silences them.
@@ -96,8 +101,20 @@ class AudioTrackProcessor {
     void process(PcmBuffer& block);
 
   private:
+    // What the producer thread works with, replaced whole by the main thread.
+    struct Routes {
+        std::shared_ptr<PcmBuffer> block;  // of the common format; only the producer writes it
+        std::shared_ptr<AudioLiveFeed> programFeed;
+        std::vector<std::shared_ptr<AudioLiveFeed>> monitorFeeds;
+        RecordTap recordTap;
+    };
+    void publishRoutes();
+    void process(PcmBuffer& block, const Routes& routes);
     std::vector<std::shared_ptr<ClipPlayer>> attachedPlayers();
-    void convertAndProcess(const PcmBuffer& block);
+    // Converts `frames` input frames laid out in `planes` as `format` says, piece by piece into
+    // the routes' block, and processes each piece.
+    void convertAndProcess(const AudioFormat& format, const std::uint8_t* const* planes,
+                           std::uint32_t frames);
     void diagnose(const AudioFormat& format, std::uint32_t frames, double presentationTime);
 
     const std::string id_;
@@ -105,19 +122,21 @@ class AudioTrackProcessor {
     std::string name_;
     const HostClock& clock_;
     FilterChain filterChain_;
-    std::int64_t burstFrames_ = 0;  // main thread
+    // Main thread.
+    std::int64_t burstFrames_ = 0;
+    std::shared_ptr<PcmBuffer> block_;
     std::shared_ptr<AudioLiveFeed> programFeed_ = std::make_shared<AudioLiveFeed>();
-    std::mutex feedsLock_;
-    std::map<std::string, std::shared_ptr<AudioLiveFeed>> monitorFeeds_;  // guarded by feedsLock_
+    std::map<std::string, std::shared_ptr<AudioLiveFeed>> monitorFeeds_;
     std::shared_ptr<ClipPlayer> programPlayer_ = std::make_shared<ClipPlayer>();
-    std::map<std::string, std::shared_ptr<ClipPlayer>> monitorPlayers_;  // guarded by feedsLock_
-    std::mutex tapLock_;
-    RecordTap recordTap_;  // guarded by tapLock_
+    std::map<std::string, std::shared_ptr<ClipPlayer>> monitorPlayers_;
+    RecordTap recordTap_;
+    PublishedSnapshot<Routes> routes_;
     std::atomic<float> meterLevel_{0};
     // Producer thread only.
     std::unique_ptr<PcmConverter> converter_;
     std::optional<AudioFormat> lastInputFormat_;
     double diagPTSEnd_ = -1;
+    std::optional<AudioFormat> diagInputFormat_;  // the format `diagFormat_` describes
     std::string diagFormat_;
     int diagGaps_ = 0;
 };

@@ -10,7 +10,7 @@ void ClipPlayer::setAttached(bool attached) {
 }
 
 void ClipPlayer::play(std::shared_ptr<const PcmBuffer> buffer) {
-    published_.store(buffer ? std::make_shared<const Clip>(Clip{std::move(buffer)}) : nullptr);
+    published_.publish(buffer ? std::make_shared<const Clip>(Clip{std::move(buffer)}) : nullptr);
 }
 
 void ClipPlayer::mixInto(float* left, float* right, std::uint32_t frames) {

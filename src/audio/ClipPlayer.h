@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/PublishedSnapshot.h"
 #include "base/PcmBuffer.h"
 
 namespace qm {
@@ -11,8 +12,9 @@ namespace qm {
 // A clip channel's player in one mix (the program or one monitor bus). The main thread hands it
 // whole buffers in the common format; the mix's render thread adds the playing one, at the
 // player's volume, into its sum. A published buffer is never changed again: the render thread
-// reads it without a lock, and `play` or `stop` only swaps which buffer is published. The render
-// thread keeps its own position, so every player plays a buffer from its start.
+// reads it without a lock, and `play` or `stop` only swaps which buffer is published; the main
+// thread frees a replaced one once the render thread has let go of it. The render thread keeps
+// its own position, so every player plays a buffer from its start.
 class ClipPlayer {
   public:
     // Main thread. `attached`: the player sits in a mix that renders; only then does it play.
@@ -38,7 +40,7 @@ class ClipPlayer {
     };
 
     bool attached_ = false;  // main thread
-    std::atomic<std::shared_ptr<const Clip>> published_;
+    PublishedSnapshot<Clip> published_{nullptr};
     std::atomic<float> volume_{1.0f};
     // Render thread only.
     std::shared_ptr<const Clip> playing_;

@@ -1,5 +1,7 @@
 #include "audio/PcmConverter.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -24,9 +26,12 @@ AVSampleFormat sampleFormat(const AudioFormat& format) {
     return AV_SAMPLE_FMT_NONE;
 }
 
+// Room the resampler may need beyond the rate-scaled length: the history it holds back.
+constexpr std::uint32_t slackFrames = 1024;
+
 bool usable(const AudioFormat& format) {
-    return format.channelCount > 0 && format.channelCount <= 64 && format.sampleRate >= 1000 &&
-           format.sampleRate <= 768000;
+    return format.channelCount > 0 && format.channelCount <= PcmConverter::maxChannels &&
+           format.sampleRate >= 1000 && format.sampleRate <= 768000;
 }
 
 // Mono spreads to every output channel at full level; otherwise each output channel takes the
@@ -68,7 +73,7 @@ std::optional<PcmBuffer> PcmConverter::convertWhole(const PcmBuffer& sound, cons
     auto converter = make(sound.format(), to);
     if (!converter) return std::nullopt;
     const double frames =
-        std::ceil(to.sampleRate / sound.format().sampleRate * sound.frameLength()) + 1024;
+        std::ceil(to.sampleRate / sound.format().sampleRate * sound.frameLength()) + slackFrames;
     // libswresample counts frames in ints.
     constexpr double limit = std::numeric_limits<int>::max();
     if (frames > limit || sound.frameLength() > limit) return std::nullopt;
@@ -100,17 +105,39 @@ std::optional<PcmBuffer> PcmConverter::convertWhole(const PcmBuffer& sound, cons
 std::optional<PcmBuffer> PcmConverter::convert(const PcmBuffer& block) {
     if (!(block.format() == from_)) return std::nullopt;
     const double ratio = to_.sampleRate / from_.sampleRate;
-    const auto capacity = static_cast<std::uint32_t>(ratio * block.frameLength()) + 1024;
-    PcmBuffer output(to_, capacity);
-    std::vector<std::uint8_t*> outPlanes;
-    for (int i = 0; i < output.planeCount(); ++i) outPlanes.push_back(output.plane(i));
-    std::vector<const std::uint8_t*> inPlanes;
-    for (int i = 0; i < block.planeCount(); ++i) inPlanes.push_back(block.plane(i));
-    const int produced = swr_convert(context_.get(), outPlanes.data(), static_cast<int>(capacity),
-                                     inPlanes.data(), static_cast<int>(block.frameLength()));
-    if (produced < 0) return std::nullopt;
-    output.setFrameLength(static_cast<std::uint32_t>(produced));
+    PcmBuffer output(to_, static_cast<std::uint32_t>(ratio * block.frameLength()) + slackFrames);
+    std::array<const std::uint8_t*, maxChannels> inPlanes{};
+    for (int i = 0; i < block.planeCount(); ++i)
+        inPlanes[static_cast<std::size_t>(i)] = block.plane(i);
+    if (run(inPlanes.data(), block.frameLength(), output) < 0) return std::nullopt;
     return output;
+}
+
+std::uint32_t PcmConverter::inputFramesFitting(std::uint32_t outputFrames) const {
+    if (outputFrames <= slackFrames) return 0;
+    const double ratio = to_.sampleRate / from_.sampleRate;
+    return static_cast<std::uint32_t>((outputFrames - slackFrames) / ratio);
+}
+
+bool PcmConverter::convertInto(const std::uint8_t* const* planes, std::uint32_t frames,
+                               PcmBuffer& output) {
+    if (!(output.format() == to_) || frames > inputFramesFitting(output.frameCapacity()))
+        return false;
+    return run(planes, frames, output) >= 0;
+}
+
+int PcmConverter::run(const std::uint8_t* const* planes, std::uint32_t frames, PcmBuffer& output) {
+    std::array<std::uint8_t*, maxChannels> outPlanes{};
+    for (int i = 0; i < output.planeCount(); ++i)
+        outPlanes[static_cast<std::size_t>(i)] = output.plane(i);
+    std::array<const std::uint8_t*, maxChannels> inPlanes{};
+    const int inputPlanes = from_.interleaved ? 1 : from_.channelCount;
+    std::copy_n(planes, inputPlanes, inPlanes.begin());
+    const int produced =
+        swr_convert(context_.get(), outPlanes.data(), static_cast<int>(output.frameCapacity()),
+                    inPlanes.data(), static_cast<int>(frames));
+    output.setFrameLength(produced < 0 ? 0 : static_cast<std::uint32_t>(produced));
+    return produced;
 }
 
 }  // namespace qm

@@ -36,9 +36,8 @@ void ProgramTap::push(const float* left, const float* right, std::uint32_t frame
 }
 
 void ProgramTap::anchor(double hostTime) {
-    std::lock_guard guard(anchorLock_);
-    anchorFrame_ = head_.load(std::memory_order_acquire);
-    anchorTime_ = hostTime;
+    anchor_.publish(
+        std::make_shared<const Anchor>(Anchor{head_.load(std::memory_order_acquire), hostTime}));
 }
 
 int ProgramTap::deliverPending() {
@@ -53,11 +52,9 @@ int ProgramTap::deliverPending() {
             left[i] = storage[slot];
             right[i] = storage[slot + 1];
         }
-        double time = 0;
-        {
-            std::lock_guard guard(anchorLock_);
-            time = anchorTime_ + double(tail - anchorFrame_) / AudioFormat::common().sampleRate;
-        }
+        const std::shared_ptr<const Anchor> anchor = anchor_.load();
+        const double time =
+            anchor->time + double(tail - anchor->frame) / AudioFormat::common().sampleRate;
         tail += blockFrames;
         tail_.store(tail, std::memory_order_release);
         sinks_.deliver(block_, time);

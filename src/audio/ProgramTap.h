@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "audio/ProgramAudioSinks.h"
+#include "audio/PublishedSnapshot.h"
 
 namespace qm {
 
@@ -26,7 +26,7 @@ class ProgramTap {
 
     // Render thread: never blocks; frames that do not fit are dropped and counted.
     void push(const float* left, const float* right, std::uint32_t frames);
-    // Any thread but the render thread: the next pushed frame plays at `hostTime`.
+    // Main thread: the next pushed frame plays at `hostTime`.
     void anchor(double hostTime);
     // Delivers every complete block; returns how many.
     int deliverPending();
@@ -41,9 +41,12 @@ class ProgramTap {
     std::atomic<std::int64_t> head_{0};
     std::atomic<std::int64_t> tail_{0};
     std::atomic<std::int64_t> dropped_{0};
-    std::mutex anchorLock_;
-    std::int64_t anchorFrame_ = 0;                         // guarded by anchorLock_
-    double anchorTime_ = 0;                                // guarded by anchorLock_
+    // A pushed frame and the host time at which it plays.
+    struct Anchor {
+        std::int64_t frame = 0;
+        double time = 0;
+    };
+    PublishedSnapshot<Anchor> anchor_;
     PcmBuffer block_{AudioFormat::common(), blockFrames};  // tap thread
     std::atomic<std::uint32_t> wake_{0};  // bumped when a block completes, and to stop
     std::atomic<bool> running_{true};

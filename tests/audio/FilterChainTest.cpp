@@ -59,6 +59,20 @@ TEST(FilterChainTest, RetuningKeepsEveryBlockAndItsRunningState) {
     EXPECT_EQ(gateOf(chain, 0).currentGain(), 1.0f);
 }
 
+TEST(FilterChainTest, ARunningBlockTakesItsNewParametersAtTheNextBlock) {
+    FilterChain chain;
+    auto trim = config(AudioFilterKind::compressor, {{"threshold", 0}, {"makeupDb", 0}});
+    chain.setConfigs({trim});
+    EXPECT_FLOAT_EQ(processConstant(chain, 0.1f), 0.1f);
+    const auto block = chain.entries().at(0).dsp;
+    for (double makeup : {6.0, 12.0}) {  // two edits before the next block: the newest holds
+        trim.params["makeupDb"] = makeup;
+        chain.setConfigs({trim});
+    }
+    EXPECT_EQ(chain.entries().at(0).dsp, block);
+    EXPECT_NEAR(processConstant(chain, 0.1f), 0.1f * 3.981f, 0.002f);
+}
+
 TEST(FilterChainTest, OrderAndEnablingDecideWhatRuns) {
     FilterChain chain;
     auto boost = config(AudioFilterKind::compressor, {{"threshold", 0}, {"makeupDb", 12}});

@@ -6,9 +6,12 @@
 namespace qm {
 
 // A filter block. The chain calls `prepare` and then `update` before the first `process`;
-// `process` works in place on a float, non-interleaved buffer and never allocates.
+// `process` works in place on a float, non-interleaved buffer of up to `maxBlockFrames` and never
+// allocates, nor does `update`.
 class AudioDSP {
   public:
+    static constexpr std::uint32_t maxBlockFrames = 8192;
+
     virtual ~AudioDSP() = default;
     // Sizes and resets the block's state for a stream.
     virtual void prepare(double sampleRate, int channels) = 0;

@@ -6,63 +6,69 @@
 
 namespace qm {
 
+std::shared_ptr<AudioDSP> FilterChain::makePrepared(AudioFilterKind kind, double sampleRate,
+                                                    int channels, const FilterParams& params) {
+    std::shared_ptr<AudioDSP> dsp = makeDSP(kind);
+    dsp->prepare(sampleRate, channels);
+    dsp->update(params);
+    return dsp;
+}
+
 void FilterChain::prepare(double sampleRate, int channels) {
-    std::lock_guard guard(lock_);
     sampleRate_ = sampleRate;
     channels_ = channels;
-    for (auto& entry : entries_) entry.dsp->prepare(sampleRate, channels);
+    std::vector<Running> next = list_.current()->entries;
+    for (auto& running : next) {
+        running.entry.dsp = makePrepared(running.entry.kind, sampleRate, channels, running.params);
+    }
+    publish(std::move(next));
 }
 
 void FilterChain::setConfigs(const std::vector<AudioFilterConfig>& configs) {
-    std::map<Uuid, Entry> current;
-    double sampleRate = 0;
-    int channels = 0;
-    {
-        std::lock_guard guard(lock_);
-        for (const auto& entry : entries_) current.emplace(entry.id, entry);
-        sampleRate = sampleRate_;
-        channels = channels_;
-    }
-    // New blocks are made and prepared outside the lock (noise reduction plans its transforms),
-    // so the producer thread is held up only for the swap and the parameter updates.
-    std::vector<Entry> next;
-    std::vector<bool> reused;
+    std::map<Uuid, const Entry*> current;
+    for (const auto& running : list_.current()->entries)
+        current.emplace(running.entry.id, &running.entry);
+    std::vector<Running> next;
     for (const auto& config : configs) {
+        FilterParams params = resolvedParams(config);
         auto found = current.find(config.id);
-        if (found != current.end() && found->second.kind == config.kind) {
-            next.push_back({config.id, config.kind, config.enabled, found->second.dsp});
+        if (found != current.end() && found->second->kind == config.kind) {
+            next.push_back(
+                {{config.id, config.kind, config.enabled, found->second->dsp}, std::move(params)});
             current.erase(found);  // a damaged list's duplicate identifier gets its own block
-            reused.push_back(true);
         } else {
-            std::shared_ptr<AudioDSP> dsp = makeDSP(config.kind);
-            dsp->prepare(sampleRate, channels);
-            dsp->update(resolvedParams(config));
-            next.push_back({config.id, config.kind, config.enabled, std::move(dsp)});
-            reused.push_back(false);
+            auto dsp = makePrepared(config.kind, sampleRate_, channels_, params);
+            next.push_back(
+                {{config.id, config.kind, config.enabled, std::move(dsp)}, std::move(params)});
         }
     }
-    std::lock_guard guard(lock_);
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        if (sampleRate_ != sampleRate || channels_ != channels) {
-            next[i].dsp->prepare(sampleRate_, channels_);
-            next[i].dsp->update(resolvedParams(configs[i]));
-        } else if (reused[i]) {
-            next[i].dsp->update(resolvedParams(configs[i]));
-        }
-    }
-    entries_ = std::move(next);
+    publish(std::move(next));
+}
+
+void FilterChain::publish(std::vector<Running> entries) {
+    auto next = std::make_shared<List>();
+    next->entries = std::move(entries);
+    next->generation = list_.current()->generation + 1;
+    list_.publish(std::move(next));
 }
 
 void FilterChain::process(PcmBuffer& buffer) {
-    std::lock_guard guard(lock_);
-    for (auto& entry : entries_) {
-        if (entry.enabled) entry.dsp->process(buffer);
+    const std::shared_ptr<const List> list = list_.load();
+    if (list->generation != appliedGeneration_) {
+        // Every block of a newer list takes its parameters: lists published meanwhile are
+        // skipped, and the newest holds every block's latest values.
+        for (const auto& running : list->entries) running.entry.dsp->update(running.params);
+        appliedGeneration_ = list->generation;
+    }
+    for (const auto& running : list->entries) {
+        if (running.entry.enabled) running.entry.dsp->process(buffer);
     }
 }
 
 std::vector<FilterChain::Entry> FilterChain::entries() const {
-    std::lock_guard guard(lock_);
-    return entries_;
+    std::vector<Entry> entries;
+    for (const auto& running : list_.current()->entries) entries.push_back(running.entry);
+    return entries;
 }
 
 }  // namespace qm

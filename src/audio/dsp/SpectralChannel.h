@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/dsp/AudioDSP.h"
+
 namespace qm {
 
 // One audio channel of the spectral noise reduction: 1024-sample Hann frames at a hop of 512,
@@ -16,7 +18,7 @@ class SpectralChannel {
     static constexpr int n = 1024;
     static constexpr int hop = 512;
     static constexpr int half = 512;
-    static constexpr std::size_t maxBlockFrames = 8192;
+    static constexpr std::size_t maxBlockFrames = AudioDSP::maxBlockFrames;
 
     SpectralChannel();
     ~SpectralChannel();
