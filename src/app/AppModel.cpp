@@ -102,6 +102,8 @@ AppModel::AppModel(AppEnvironment environment)
       deckStore_(std::make_unique<DeckStore>(env_.settings)),
       twitch_(std::make_unique<TwitchAccount>(env_.settings, env_.keychain, env_.mainQueue,
                                               env_.ports.twitchEndpoints, env_.ports.openBrowser)),
+      streamingController_(std::make_unique<StreamingController>(
+          *streamStore_, *streaming_, *twitch_, env_.keychain, env_.wallClock, env_.mainQueue)),
       aiClient_(std::make_unique<AIServiceClient>(env_.mainQueue, env_.ports.aiEndpoints)),
       aiUsage_(std::make_unique<AIUsageStore>(env_.settings, env_.wallClock)),
       vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),

@@ -20,6 +20,7 @@
 #include "app/OverlayStarters.h"
 #include "app/RecordingController.h"
 #include "app/StatusStats.h"
+#include "app/StreamingController.h"
 #include "app/TileLook.h"
 #include "app/Watchers.h"
 #include "audio/SystemAudioFilter.h"
@@ -33,7 +34,6 @@
 #include "control/presenter/PresenterEngine.h"
 #include "control/remote/RemoteServer.h"
 #include "media/FireGraphic.h"
-#include "outputs/StreamEditorRequest.h"
 #include "outputs/StreamState.h"
 #include "outputs/SystemExtensionManager.h"
 #include "outputs/TrimmedMovieExport.h"
@@ -90,9 +90,7 @@ class ProgramRecorder;
 class ReplayBuffer;
 class SessionStore;
 class SourcesStore;
-class StreamDestinationEditorModel;
 class StreamDestinationStore;
-class StreamPanelModel;
 class StreamingEngine;
 class SwitcherEngine;
 class TransitionStore;
@@ -158,16 +156,8 @@ class AppModel : public QObject {
     RecordingController& recording() { return *recording_; }
     Watchers& watchers() { return *watchers_; }
 
-    // Streaming panel and destination editor. Each new request opens the editor; closing it
-    // sets the request back to none.
-    using StreamEditorRequest = qm::StreamEditorRequest;
-    const std::optional<StreamEditorRequest>& streamEditorRequest() const {
-        return streamEditorRequest_;
-    }
-    void setStreamEditorRequest(std::optional<StreamEditorRequest> request);
-    std::unique_ptr<StreamPanelModel> makeStreamPanelModel(std::function<void()> dismiss);
-    std::unique_ptr<StreamDestinationEditorModel> makeStreamDestinationEditorModel(
-        std::optional<StreamDestination> existing, std::function<void()> dismiss);
+    // The streaming panel and the destination editor.
+    StreamingController& streamingController() { return *streamingController_; }
     // The clock live streams are timed by.
     const WallClock& wallClock() const { return env_.wallClock; }
 
@@ -447,7 +437,6 @@ class AppModel : public QObject {
     void systemAudioExcludedAppsChanged();
     // The pending take, the scratch pin or the fired transitions changed.
     void layoutStateChanged();
-    void streamEditorRequestChanged();
     // Fired cues, their layers or the cue waiting for the editor changed.
     void fireStateChanged();
 
@@ -652,10 +641,10 @@ class AppModel : public QObject {
     std::shared_ptr<StreamingEngine> streaming_;
     std::unique_ptr<DeckStore> deckStore_;
     std::unique_ptr<TwitchAccount> twitch_;
+    std::unique_ptr<StreamingController> streamingController_;
     std::unique_ptr<AIServiceClient> aiClient_;
     std::unique_ptr<AIUsageStore> aiUsage_;
     std::unique_ptr<AIConfig> ai_;  // built right after the keychain migration
-    std::optional<StreamEditorRequest> streamEditorRequest_;
     std::vector<Uuid> lastLayerStructure_;
     std::vector<Uuid> lastVerticalLayerStructure_;
     std::map<std::string, std::string> mediaNames_;

@@ -24,20 +24,21 @@ TEST(AppModelStreaming, ThePanelPublishesEditorRequestsOnTheModel) {
     test::AppModelFixture f;
     auto& model = f.build();
     int dismissed = 0, changes = 0;
-    QObject::connect(&model, &AppModel::streamEditorRequestChanged, [&] { ++changes; });
-    auto panel = model.makeStreamPanelModel([&] { ++dismissed; });
+    QObject::connect(&model.streamingController(), &StreamingController::streamEditorRequestChanged,
+                     [&] { ++changes; });
+    auto panel = model.streamingController().makeStreamPanelModel([&] { ++dismissed; });
     panel->addDestination();
-    ASSERT_TRUE(model.streamEditorRequest());
-    EXPECT_FALSE(model.streamEditorRequest()->destination);
-    const Uuid first = model.streamEditorRequest()->id;
+    ASSERT_TRUE(model.streamingController().streamEditorRequest());
+    EXPECT_FALSE(model.streamingController().streamEditorRequest()->destination);
+    const Uuid first = model.streamingController().streamEditorRequest()->id;
     panel->addDestination();
-    EXPECT_NE(model.streamEditorRequest()->id, first);
+    EXPECT_NE(model.streamingController().streamEditorRequest()->id, first);
     EXPECT_EQ(dismissed, 2);
-    model.setStreamEditorRequest(std::nullopt);
-    model.setStreamEditorRequest(std::nullopt);
+    model.streamingController().setStreamEditorRequest(std::nullopt);
+    model.streamingController().setStreamEditorRequest(std::nullopt);
     EXPECT_EQ(changes, 3);
 
-    auto editor = model.makeStreamDestinationEditorModel(std::nullopt, [] {});
+    auto editor = model.streamingController().makeStreamDestinationEditorModel(std::nullopt, [] {});
     editor->loadExisting();
     editor->setStreamKey("live_1");
     editor->save();

@@ -101,7 +101,7 @@ ControlRail::ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings
         recordSettingsPopup_ = showRailPopup(*recordSettings_, new RecordSettingsPopover(model_));
     });
     connect(stream_, &QPushButton::clicked, this, [this] {
-        auto* content = new StreamPopover(model_.makeStreamPanelModel([this] {
+        auto* content = new StreamPopover(model_.streamingController().makeStreamPanelModel([this] {
             if (streamPopup_) streamPopup_->close();
         }));
         streamPopup_ = showRailPopup(*stream_, content);

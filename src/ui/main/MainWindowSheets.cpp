@@ -51,7 +51,7 @@ MainWindowSheets::MainWindowSheets(AppModel& model, QWidget& window,
       makeCueEditor_(std::move(makeCueEditor)) {
     connect(&model_, &AppModel::showOnboardingChanged, this, &MainWindowSheets::onboardingChanged);
     connect(&model_, &AppModel::fireStateChanged, this, &MainWindowSheets::cueRequestChanged);
-    connect(&model_, &AppModel::streamEditorRequestChanged, this,
+    connect(&model_.streamingController(), &StreamingController::streamEditorRequestChanged, this,
             &MainWindowSheets::streamRequestChanged);
     onboardingChanged();
     cueRequestChanged();
@@ -94,14 +94,15 @@ void MainWindowSheets::cueRequestChanged() {
 }
 
 void MainWindowSheets::streamRequestChanged() {
-    const auto& request = model_.streamEditorRequest();
+    const auto& request = model_.streamingController().streamEditorRequest();
     present(
         streamSheet_, request ? std::optional(request->id) : std::nullopt,
         [this, &request](CloseSheet close) {
             return new StreamDestinationEditor(
-                model_.makeStreamDestinationEditorModel(request->destination, std::move(close)));
+                model_.streamingController().makeStreamDestinationEditorModel(request->destination,
+                                                                              std::move(close)));
         },
-        [this] { model_.setStreamEditorRequest(std::nullopt); });
+        [this] { model_.streamingController().setStreamEditorRequest(std::nullopt); });
 }
 
 void MainWindowSheets::present(RequestSheet& open, std::optional<Uuid> id,

@@ -43,7 +43,7 @@ TEST_F(MainWindowSheetsTest, EachStreamEditorRequestOpensAFreshEditorAndClosingC
     StreamDestination studio;
     studio.name = "Studio Feed";
     StreamEditorRequest edit{Uuid::generate(), studio};
-    model->setStreamEditorRequest(edit);
+    model->streamingController().setStreamEditorRequest(edit);
     ASSERT_TRUE(editor());
     EXPECT_EQ(sheet()->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(sheet()->isVisible());
@@ -52,24 +52,25 @@ TEST_F(MainWindowSheetsTest, EachStreamEditorRequestOpensAFreshEditorAndClosingC
 
     // A new request replaces the open editor by a fresh one, for a new destination.
     const QPointer<StreamDestinationEditor> first = editor();
-    model->setStreamEditorRequest(StreamEditorRequest{Uuid::generate(), std::nullopt});
+    model->streamingController().setStreamEditorRequest(
+        StreamEditorRequest{Uuid::generate(), std::nullopt});
     ASSERT_TRUE(editor());
     EXPECT_NE(editor(), first.data());
     EXPECT_EQ(editor()->editor().existing(), std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    EXPECT_TRUE(model->streamEditorRequest().has_value());
+    EXPECT_TRUE(model->streamingController().streamEditorRequest().has_value());
 
     editor()->cancelButton()->click();
-    EXPECT_EQ(model->streamEditorRequest(), std::nullopt);
+    EXPECT_EQ(model->streamingController().streamEditorRequest(), std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(sheet(), nullptr);
 
     // Closed by the window system (Escape) instead of its buttons: the request clears too.
-    model->setStreamEditorRequest(edit);
+    model->streamingController().setStreamEditorRequest(edit);
     ASSERT_TRUE(sheet());
     sheet()->reject();
-    EXPECT_EQ(model->streamEditorRequest(), std::nullopt);
+    EXPECT_EQ(model->streamingController().streamEditorRequest(), std::nullopt);
 }
 
 TEST_F(MainWindowSheetsTest, ACueWaitingForTheEditorOpensItOnTheStoresAndClosingClearsIt) {
