@@ -18,6 +18,7 @@
 #include "scene/StaticSource.h"
 #include "support/BenchAppEnvironment.h"
 #include "switcher/SwitcherEngine.h"
+#include "ui/inspector/LayoutsGridView.h"
 #include "ui/kit/GpuPreviewView.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/kit/ViewSettings.h"
@@ -171,7 +172,9 @@ int run() {
         ViewSettings viewSettings(settings);
         MainView view(MainWindowContext{
             model, viewSettings, clock, queue, [](const QString&) {},
-            [](const SceneListConfig&) { return makeSlotPlaceholder("LayoutsGridView"); },
+            [&](const SceneListConfig& config) -> SceneListView* {
+                return new LayoutsGridView(config, queue, clock);
+            },
             [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
             [](AppModel&) { return makeSlotPlaceholder("OnboardingView"); },
             [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {

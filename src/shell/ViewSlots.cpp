@@ -1,15 +1,32 @@
 #include "shell/ViewSlots.h"
 
+#include <QVBoxLayout>
+
 #include "ui/kit/SlotPlaceholder.h"
 
 namespace qm {
+
+namespace {
+
+// A scene list that is not there yet.
+class PlaceholderSceneList : public SceneListView {
+  public:
+    PlaceholderSceneList() {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(makeSlotPlaceholder("LayoutsGridView"));
+    }
+    void setConfig(const SceneListConfig&) override {}
+};
+
+}  // namespace
 
 ViewSlots placeholderSlots() {
     return ViewSlots{
         [](AppModel&) { return makeSlotPlaceholder("MediaStudioView"); },
         [](AppModel&) { return makeSlotPlaceholder("ChatDockView"); },
         [](AppModel&) { return makeSlotPlaceholder("SettingsView"); },
-        [](const SceneListConfig&) { return makeSlotPlaceholder("LayoutsGridView"); },
+        [](const SceneListConfig&) -> SceneListView* { return new PlaceholderSceneList; },
         [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
         {},
         [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {

@@ -22,7 +22,9 @@
 #include "shell/FileManagerReveal.h"
 #include "shell/FileOpenPanel.h"
 #include "shell/QuillmarrowApp.h"
+#include "shell/ViewSlots.h"
 #include "sources/NDIManager.h"
+#include "ui/inspector/LayoutsGridView.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
     qm::X11ScreenCaptureBackend screens;
     qm::SecretServiceKeychain keychain;
     qm::X11KeyGrabber keyGrabber;
+    qm::ViewSlots viewSlots = qm::placeholderSlots();
+    viewSlots.layoutsGridView = [&](const qm::SceneListConfig& config) -> qm::SceneListView* {
+        return new qm::LayoutsGridView(config, mainQueue, hostClock);
+    };
     qm::AppPorts ports;
     ports.virtualCameraBackend = std::make_shared<qm::V4l2VirtualCameraBackend>();
     ports.virtualCamera =
@@ -73,7 +79,7 @@ int main(int argc, char** argv) {
                            keyGrabber,
                            [] { return std::make_unique<qm::FfmpegStreamTransport>(); },
                            ports},
-        qm::placeholderSlots());
+        viewSlots);
 
     return QApplication::exec();
 }

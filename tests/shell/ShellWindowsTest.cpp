@@ -19,6 +19,11 @@
 namespace qm {
 namespace {
 
+class NoSceneList : public SceneListView {
+  public:
+    void setConfig(const SceneListConfig&) override {}
+};
+
 using test::AppModelFixture;
 
 // Slots that record the model each view is handed; the studio slot holds a line edit, to tell
@@ -36,7 +41,7 @@ struct RecordingSlots {
         return ViewSlots{record("MediaStudioView"),
                          record("ChatDockView"),
                          record("SettingsView"),
-                         [](const SceneListConfig&) { return new QWidget; },
+                         [](const SceneListConfig&) -> SceneListView* { return new NoSceneList; },
                          [](WorkspaceTab) { return new QWidget; },
                          [](AppModel&) { return new QWidget; },
                          [](FireGraphicStore&, OverlayStore&, const FireGraphic&,

@@ -34,6 +34,13 @@ struct SceneListConfig {
     std::function<void(const Uuid&)> onRemoveVertical;
 };
 
-using SceneListFactory = std::function<QWidget*(const SceneListConfig&)>;
+// The scene list the sidebar embeds: made once, then handed each later config to show in place.
+class SceneListView : public QWidget {
+  public:
+    using QWidget::QWidget;
+    virtual void setConfig(const SceneListConfig& config) = 0;
+};
+
+using SceneListFactory = std::function<SceneListView*(const SceneListConfig&)>;
 
 }  // namespace qm

@@ -129,9 +129,12 @@ void SidebarPanel::rebuildSceneListIfChanged() {
     if (shownSceneList_ && sameShown(*shownSceneList_, config)) {
         return;
     }
-    delete sceneList_;
-    sceneList_ = makeSceneList_(config);
-    sceneListHolder_->layout()->addWidget(sceneList_);
+    if (sceneList_) {
+        sceneList_->setConfig(config);
+    } else {
+        sceneList_ = makeSceneList_(config);
+        sceneListHolder_->layout()->addWidget(sceneList_);
+    }
     shownSceneList_ = std::move(config);
 }
 

@@ -38,7 +38,7 @@ class SidebarPanel : public QWidget {
     SplitDivider& divider() const { return *divider_; }
     ScenesHeader& scenesHeader() const { return *header_; }
     AutoSaveStatusLine& statusLine() const { return *status_; }
-    QWidget* sceneList() const { return sceneList_; }
+    SceneListView* sceneList() const { return sceneList_; }
     // The scene list's gestures as the sidebar answers them.
     SceneListConfig sceneListConfig() const;
 
@@ -64,7 +64,7 @@ class SidebarPanel : public QWidget {
     ScenesHeader* header_;
     AutoSaveStatusLine* status_;
     QWidget* sceneListHolder_;
-    QPointer<QWidget> sceneList_;
+    QPointer<SceneListView> sceneList_;
     std::optional<SceneListConfig> shownSceneList_;
 };
 

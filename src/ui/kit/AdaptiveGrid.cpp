@@ -16,7 +16,9 @@ AdaptiveGrid::AdaptiveGrid(int minimumCellWidth, int spacing, QWidget* parent)
 }
 
 void AdaptiveGrid::setCells(std::vector<QWidget*> cells) {
-    for (auto* cell : cells_) delete cell;
+    for (auto* cell : cells_) {
+        if (std::find(cells.begin(), cells.end(), cell) == cells.end()) delete cell;
+    }
     cells_ = std::move(cells);
     place(true);
 }

@@ -14,7 +14,8 @@ class AdaptiveGrid : public QWidget {
   public:
     AdaptiveGrid(int minimumCellWidth, int spacing, QWidget* parent = nullptr);
 
-    // The grid takes the cells; they are laid out in the given order.
+    // The grid takes the cells and lays them out in the given order; cells it held that are not
+    // among them are deleted, the others kept.
     void setCells(std::vector<QWidget*> cells);
     int columnCount() const { return columns_; }
 

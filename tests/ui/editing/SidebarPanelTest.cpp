@@ -14,6 +14,7 @@
 #include "GoldenImage.h"
 #include "IndexedClip.h"
 #include "KitApplication.h"
+#include "RecordingSceneList.h"
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
 #include "scene/BaseSource.h"
@@ -73,11 +74,12 @@ class Sidebar : public testing::Test {
     }
 
     SidebarPanel& show(SwitcherEngine& switcher) {
-        panel = std::make_unique<SidebarPanel>(*model, viewSettings, switcher, model->layoutStore(),
-                                               [this](const SceneListConfig& config) {
-                                                   lists.push_back(config);
-                                                   return makeSlotPlaceholder("LayoutsGridView");
-                                               });
+        panel =
+            std::make_unique<SidebarPanel>(*model, viewSettings, switcher, model->layoutStore(),
+                                           [this](const SceneListConfig& config) {
+                                               ++made;
+                                               return new test::RecordingSceneList(lists, config);
+                                           });
         panel->resize(260, 600);
         panel->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -107,6 +109,7 @@ class Sidebar : public testing::Test {
     ViewSettings viewSettings{f.settings};
     std::unique_ptr<SidebarPanel> panel;
     std::vector<SceneListConfig> lists;
+    int made = 0;
 };
 
 TEST_F(Sidebar, TheDividerClampsItsDragAndTheNextDragStartsFromTheStoredFraction) {
@@ -221,11 +224,12 @@ TEST_F(Sidebar, TheSceneListCallbacksReachTheStore) {
     EXPECT_EQ(layoutNames(), (std::vector<std::string>{"C", "A", "A copy", "Bee"}));
     config.onDelete(c);
     EXPECT_EQ(layoutNames(), (std::vector<std::string>{"A", "A copy", "Bee"}));
-    // Every change is in the file, and the list was made anew for it.
+    // Every change is in the file, and the one list was shown it.
     model->flushSaves();
     LayoutStore reread(model->layoutStore().fileURL().filename().string());
     EXPECT_EQ(reread.layouts().size(), 3u);
     EXPECT_EQ(lists.back().layouts.size(), 3u);
+    EXPECT_EQ(made, 1);
 
     viewSettings.setFlag(ViewFlag::scenesListView, true);
     EXPECT_EQ(lists.back().mode, LayoutsViewMode::list);

@@ -6,6 +6,7 @@
 
 #include "AppModelFixture.h"
 #include "KitApplication.h"
+#include "RecordingSceneList.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/MainWindowContext.h"
@@ -34,9 +35,8 @@ struct MainWindowFixture {
                                  f.clock,
                                  f.queue,
                                  [this](const QString& id) { opened.push_back(id); },
-                                 [this](const SceneListConfig& config) {
-                                     sceneLists.push_back(config);
-                                     return makeSlotPlaceholder("LayoutsGridView");
+                                 [this](const SceneListConfig& config) -> SceneListView* {
+                                     return new RecordingSceneList(sceneLists, config);
                                  },
                                  [this](WorkspaceTab tab) {
                                      workspaceTabs.push_back(tab);
