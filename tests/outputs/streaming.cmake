@@ -8,9 +8,9 @@ qm_add_test(streaming_tests
     ${CMAKE_CURRENT_LIST_DIR}/StreamSessionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StreamKeyFilterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StreamingEngineTest.cpp
-  DEPS qm_outputs)
+  DEPS qm_outputs qm_platform_testing)
 qm_add_test(streaming_server_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FfmpegStreamTransportTest.cpp
-  DEPS qm_outputs
+  DEPS qm_outputs qm_platform_testing
   LABELS integration
   TIMEOUT 240)

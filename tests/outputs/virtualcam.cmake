@@ -4,7 +4,7 @@ qm_add_test(virtualcam_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/VirtualCameraSinkClientTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SystemExtensionManagerTest.cpp
-  DEPS qm_outputs)
+  DEPS qm_outputs qm_platform_testing)
 # A real loopback node: skipped where the module is not installed for the running kernel.
 qm_add_test(virtualcam_device_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/VirtualCameraDeviceTest.cpp

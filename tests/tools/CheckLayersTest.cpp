@@ -41,15 +41,22 @@ void write(const fs::path& file, const std::string& text) {
 }
 
 // A small tree of three layers whose targets link as `links` says; `files` are extra sources.
+// Its tests/ makes a fake for the tests and a test that links it.
 void writeTree(const fs::path& root, const std::string& links,
                const std::vector<std::pair<std::string, std::string>>& files) {
-    write(root / "tools/layers", "# lowest first\nbase\nscene render\napp\nui/kit\nui/main\n");
+    write(root / "tools/layers",
+          "# lowest first\nbase\nscene render\napp\nui/kit\nui/main\ntesting: tests\n");
     write(root / "CMakeLists.txt",
           "cmake_minimum_required(VERSION 3.25)\nproject(tree NONE)\n"
           "add_library(Qt6::Widgets INTERFACE IMPORTED)\n"
           "foreach(t qm_base qm_scene qm_render qm_app qm_ui_kit qm_ui_main)\n"
-          "  add_library(${t} INTERFACE)\nendforeach()\n" +
+          "  add_library(${t} INTERFACE)\nendforeach()\nadd_subdirectory(tests)\n" +
               links);
+    write(root / "tests/CMakeLists.txt",
+          "add_library(qm_platform_testing INTERFACE)\n"
+          "target_link_libraries(qm_platform_testing INTERFACE qm_base)\n"
+          "add_library(model_tests INTERFACE)\n"
+          "target_link_libraries(model_tests INTERFACE qm_platform_testing qm_app)\n");
     for (const auto& [path, text] : files) write(root / path, text);
 }
 
@@ -87,6 +94,12 @@ TEST(CheckLayers, IncludesAndLinksThatPointUpFail) {
          {},
          1,
          "target qm_base (base) links qm_scene"},
+        {"a target of src/ that links one made for the tests fails, as do those above it",
+         downward + "target_link_libraries(qm_render INTERFACE qm_platform_testing)\n",
+         {},
+         1,
+         "target qm_app (app) links qm_platform_testing, which only the tests and benchmarks "
+         "may link"},
         {"widgets below the windows fail, also when reached through another target",
          downward + "target_link_libraries(qm_render INTERFACE Qt6::Widgets)\n",
          {},
