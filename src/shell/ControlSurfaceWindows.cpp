@@ -1,6 +1,7 @@
 #include "shell/ControlSurfaceWindows.h"
 
 #include "app/AppModel.h"
+#include "app/ports/DisplayFrames.h"
 #include "ui/panels/AppModelPanelActions.h"
 #include "ui/panels/MiniModeController.h"
 #include "ui/panels/PresenterBarController.h"
@@ -12,7 +13,8 @@ ControlSurfaceWindows::ControlSurfaceWindows(AppEnvironment& environment) {
     auto& ports = environment.ports;
     if (!ports.presenterOverlay) {
         overlay_ = std::make_shared<PresenterOverlayController>(
-            environment.screens, environment.mainQueue, environment.hostClock);
+            captureDisplayFrames(environment.screens), environment.mainQueue,
+            environment.hostClock);
         ports.presenterOverlay = overlay_;
     }
     if (!ports.presenterBar) {

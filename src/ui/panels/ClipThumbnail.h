@@ -18,10 +18,6 @@ class ClipThumbnail : public QWidget {
 
     explicit ClipThumbnail(std::filesystem::path file, QWidget* parent = nullptr);
 
-    // The frame of `file` at `seconds`, fitted into `maxSize`; null when it cannot be decoded.
-    // Runs on the caller's thread.
-    static QImage stillFrame(const std::filesystem::path& file, double seconds, QSize maxSize);
-
     const QImage& image() const { return image_; }
     bool finished() const { return finished_; }
 

@@ -1,39 +1,25 @@
 #include "ui/panels/PresenterOverlayController.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "base/MainQueueTimer.h"
-#include "platform/capture/ScreenCaptureBackend.h"
 #include "platform/x11/X11WindowStacking.h"
 #include "ui/panels/OverlayContentView.h"
 #include "ui/panels/OverlayPanel.h"
 #include "ui/panels/QtX11.h"
 
 namespace qm {
-namespace {
 
-std::optional<CaptureDisplay> findDisplay(ScreenCaptureBackend& screens, std::uint32_t id) {
-    const auto content = screens.shareableContent(true);
-    if (!content) return std::nullopt;
-    const auto& displays = content->displays;
-    const auto it = std::find_if(displays.begin(), displays.end(),
-                                 [id](const CaptureDisplay& d) { return d.displayID == id; });
-    if (it == displays.end()) return std::nullopt;
-    return *it;
-}
-
-}  // namespace
-
-PresenterOverlayController::PresenterOverlayController(ScreenCaptureBackend& screens,
+PresenterOverlayController::PresenterOverlayController(DisplayFrameLookup displays,
                                                        MainQueue& mainQueue, const HostClock& clock)
-    : screens_(screens), mainQueue_(mainQueue), clock_(clock) {}
+    : displays_(std::move(displays)), mainQueue_(mainQueue), clock_(clock) {}
 
 PresenterOverlayController::~PresenterOverlayController() = default;
 
 void PresenterOverlayController::show(std::uint32_t displayID,
                                       const std::shared_ptr<PresenterEngine>& engine) {
-    const auto display = findDisplay(screens_, displayID);
-    if (!display) {
+    const auto frame = displays_(displayID);
+    if (!frame) {
         hide();
         return;
     }
@@ -49,7 +35,8 @@ void PresenterOverlayController::show(std::uint32_t displayID,
         hide();
         return;
     }
-    panel_->setGeometry(display->x, display->y, display->width, display->height);
+    panel_->setGeometry(int(frame->minX()), int(frame->minY()), int(frame->width()),
+                        int(frame->height()));
     panel_->content().bind(engine);
     panel_->show();
     redraw_ = std::make_unique<MainQueueTimer>(mainQueue_, clock_);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+#include "app/ports/DisplayFrames.h"
 #include "app/ports/PresenterPanels.h"
 
 namespace qm {
@@ -11,17 +12,15 @@ class HostClock;
 class MainQueue;
 class OverlayPanel;
 class MainQueueTimer;
-class ScreenCaptureBackend;
 
 // Owns the one overlay panel, made on the first show and moved to whichever display it is shown
-// on. Displays are those of the capture layer, so the overlay covers exactly what a display
-// capture of the same id shows. Main thread only.
+// on; `displays` says where each display lies. Main thread only.
 class PresenterOverlayController : public QObject, public PresenterOverlayPort {
     Q_OBJECT
   public:
     static constexpr double kRedrawInterval = 1.0 / 30;
 
-    PresenterOverlayController(ScreenCaptureBackend& screens, MainQueue& mainQueue,
+    PresenterOverlayController(DisplayFrameLookup displays, MainQueue& mainQueue,
                                const HostClock& clock);
     ~PresenterOverlayController() override;
 
@@ -40,7 +39,7 @@ class PresenterOverlayController : public QObject, public PresenterOverlayPort {
   private:
     bool windowsAreComposited() const;
 
-    ScreenCaptureBackend& screens_;
+    DisplayFrameLookup displays_;
     MainQueue& mainQueue_;
     const HostClock& clock_;
     std::unique_ptr<OverlayPanel> panel_;

@@ -10,6 +10,7 @@
 #include "IndexedClip.h"
 #include "KitApplication.h"
 #include "TempDir.h"
+#include "sources/MovieStill.h"
 #include "ui/panels/ClipThumbnail.h"
 #include "ui/panels/MediaPickerSheet.h"
 #include "ui/panels/MediaPickerTile.h"
@@ -176,7 +177,7 @@ TEST_F(MediaPicker, ClipTilesShowAStillNearTheStartOrTheFilmSymbolForAnUnreadabl
     EXPECT_TRUE(thumbnails[2]->image().isNull());
 
     // 0.1 s in at 30 frames a second is the fourth picture.
-    const QImage still = ClipThumbnail::stillFrame(movie, ClipThumbnail::kStillTime, {320, 240});
+    const QImage still = movieStill(movie, ClipThumbnail::kStillTime, {320, 240});
     ASSERT_FALSE(still.isNull());
     const PixelBufferRef buffer = PixelBuffer::create(still.width(), still.height());
     for (int y = 0; y < still.height(); ++y)

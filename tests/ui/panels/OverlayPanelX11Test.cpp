@@ -67,7 +67,8 @@ class OverlayPanelX11Test : public ::testing::Test {
         ASSERT_TRUE(opened) << opened.error();
         x_ = std::move(*opened);
         screens_ = std::make_unique<X11ScreenCaptureBackend>(xvfb_->display());
-        overlay_ = std::make_unique<PresenterOverlayController>(*screens_, p.queue, p.clock);
+        overlay_ = std::make_unique<PresenterOverlayController>(captureDisplayFrames(*screens_),
+                                                                p.queue, p.clock);
         overlay_->onExitInteractive = [this] { ++exits; };
         overlay_->onCompositingMissing = [this] { ++compositingReports; };
         const auto content = screens_->shareableContent(true);

@@ -22,7 +22,7 @@ class PresenterOverlayControllerTest : public ::testing::Test {
 
     test::PresenterFixture p;
     test::FakeScreenCaptureBackend screens;
-    PresenterOverlayController overlay{screens, p.queue, p.clock};
+    PresenterOverlayController overlay{captureDisplayFrames(screens), p.queue, p.clock};
 };
 
 TEST_F(PresenterOverlayControllerTest, AnUnknownDisplayHidesTheOverlayAndMakesNoPanel) {
