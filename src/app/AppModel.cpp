@@ -131,8 +131,6 @@ AppModel::AppModel(AppEnvironment environment)
                            [this](const std::string& line) { appendLog(line); }},
           Watchers::Ports{env_.hostClock, env_.wallClock, env_.mainQueue, env_.ports.diskSpace,
                           env_.ports.sleepWake, env_.ports.ndi})) {
-    trace_.push_back("A");
-
     connect(recording_.get(), &RecordingController::settingsChanged, this,
             &AppModel::settingsChanged);
     runStep("B1", &AppModel::runKeychainMigration);
@@ -190,10 +188,7 @@ AppModel::~AppModel() {
         disconnect(sender, nullptr, this, nullptr);
 }
 
-void AppModel::runStep(const char* name, void (AppModel::*step)()) {
-    trace_.push_back(name);
-    (this->*step)();
-}
+void AppModel::runStep(const char*, void (AppModel::*step)()) { (this->*step)(); }
 
 std::function<void()> AppModel::weakly(std::function<void(AppModel&)> work) {
     return lifetime_.guard([this, work = std::move(work)] { work(*this); });

@@ -119,9 +119,6 @@ class AppModel : public QObject {
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
 
-    // The construction steps in the order they ran ("A", "B1", … "E6").
-    const std::vector<std::string>& constructionTrace() const { return trace_; }
-
     // Engines and stores. The extension manager exists only with a virtual-camera backend.
     SystemExtensionManager* extensionManager() { return extensionManager_.get(); }
     const SystemExtensionManager::Status& extensionStatus() const { return extensionStatus_; }
@@ -441,8 +438,8 @@ class AppModel : public QObject {
     void fireStateChanged();
 
   private:
-    // Construction steps, in order.
-    void runStep(const char* name, void (AppModel::*step)());
+    // Construction steps, in order; `label` is the step's place in that order.
+    void runStep(const char* label, void (AppModel::*step)());
     void runKeychainMigration();
     void decideOnboarding();
     void wireExtensionStatus();
@@ -603,7 +600,6 @@ class AppModel : public QObject {
     std::function<void()> weakly(std::function<void(AppModel&)> work);
 
     AppEnvironment env_;
-    std::vector<std::string> trace_;
     ModelSettings prefs_;
 
     SystemExtensionManager::Status extensionStatus_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppModelFixture.h"
+#include "ai/AIConfig.h"
 #include "app/ports/MixerPort.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/presenter/AnnotationSource.h"
@@ -140,21 +141,84 @@ TEST(AppModelRestore, RecordingSettingsAreRestoredOnlyWhenUsableAndBadOnesStayAs
     }
 }
 
-TEST(AppModelConstruction, StepsRunInTheirFixedOrderAndTheFirstTickReachesTheOutputs) {
+// What each construction step leaves behind, in the order the steps run: the stored values
+// each step reads differ from the first-start defaults, so a step that was skipped shows.
+TEST(AppModelConstruction, EachStepLeavesItsPartBuiltAndWiredAndTheFirstTickReachesTheOutputs) {
     AppModelFixture f;
+    f.legacySecrets->add({"com.fenwright.Quillmarrow", "operator", "legacy-secret"});
+    f.settings.setInt("Quillmarrow.presenterInkFade", 2);
+    f.settings.setBool("Quillmarrow.verticalStudioMode", true);
+    f.settings.setDouble(settings_key::progMasterGain, 0.25);
+    f.settings.setString(settings_key::canvasSize, "qhd1440");
+    f.settings.setBool("Quillmarrow.studioMode", false);
     auto& model = f.build();
-    std::vector<std::string> expected = {"A", "B1", "B2"};
-    for (int i = 1; i <= 23; ++i) expected.push_back("C" + std::to_string(i));
-    for (int i = 1; i <= 4; ++i) expected.push_back("D" + std::to_string(i));
-    for (int i = 1; i <= 6; ++i) expected.push_back("E" + std::to_string(i));
-    EXPECT_EQ(model.constructionTrace(), expected);
+    int aiRefreshes = 0;
+    QObject::connect(&model.ai(), &AIConfig::isRefreshingChanged, [&] { ++aiRefreshes; });
 
-    ASSERT_TRUE(f.frames->isRunning());
-    model.replay().waitUntilEncoded();  // the replay session configured at C19 is open
-    f.tick();
-    ASSERT_EQ(f.vcam->frames().size(), 1u);
-    model.replay().waitUntilEncoded();
-    EXPECT_EQ(model.replay().contents().video.size(), 1u);
+    struct Step {
+        const char* leaves;
+        std::function<void()> check;
+    };
+    const std::vector<Step> steps = {
+        {"the legacy secrets are in the keychain",
+         [&] {
+             EXPECT_EQ(f.keychain.read("com.fenwright.Quillmarrow", "operator").value(),
+                       "legacy-secret");
+         }},
+        {"a first start offers onboarding", [&] { EXPECT_TRUE(model.showOnboarding()); }},
+        {"the presenter draws with the ink store, which fades as stored",
+         [&] {
+             EXPECT_EQ(model.presenter().inkStore(), model.presenterInk().store());
+             EXPECT_EQ(model.presenterInk().store()->fadeAfter(), 120);
+         }},
+        {"the pointer is followed", [&] { EXPECT_TRUE(f.pointer->moved); }},
+        {"the presenter's windows report back",
+         [&] {
+             EXPECT_TRUE(f.overlay->onExitInteractive);
+             EXPECT_TRUE(f.overlay->onCompositingMissing);
+             EXPECT_TRUE(f.bar->onClosed);
+         }},
+        {"the vertical switcher is in its stored studio mode",
+         [&] { EXPECT_TRUE(model.verticalSwitcher().studioMode()); }},
+        {"the program master gain is restored",
+         [&] { EXPECT_FLOAT_EQ(model.audioMixer().programMasterGain(), 0.25f); }},
+        {"the audio inputs are mirrored into the preferences",
+         [&] { EXPECT_TRUE(f.settings.contains(settings_key::audioInputIDs)); }},
+        {"the model's own hot keys are grabbed", [&] { EXPECT_GE(f.keys.grabbed.size(), 2u); }},
+        {"the compositor renders the stored canvas size",
+         [&] {
+             EXPECT_EQ(model.engine().canvasSize(), (std::pair{2560, 1440}));
+         }},
+        {"the switchers find custom transitions and play their sounds",
+         [&] {
+             EXPECT_TRUE(model.switcher().customTransitionLookup);
+             EXPECT_TRUE(model.verticalSwitcher().customTransitionLookup);
+             EXPECT_TRUE(model.switcher().playTransitionSound);
+             EXPECT_TRUE(model.studioSwitcher().playTransitionSound);
+         }},
+        {"the frame clock runs", [&] { EXPECT_TRUE(f.frames->isRunning()); }},
+        {"the statistics have read the disk", [&] { EXPECT_GE(f.disk->queries, 1); }},
+        {"the AI model lists are refreshed once the start is done",
+         [&] {
+             EXPECT_EQ(aiRefreshes, 0);
+             f.queue.runDue();
+             EXPECT_GE(aiRefreshes, 1);
+         }},
+        {"the main switcher is in its stored studio mode",
+         [&] { EXPECT_FALSE(model.switcher().studioMode()); }},
+        {"the program's first tick reaches the virtual camera and the replay",
+         [&] {
+             model.replay().waitUntilEncoded();  // the replay session is open
+             f.tick();
+             ASSERT_EQ(f.vcam->frames().size(), 1u);
+             model.replay().waitUntilEncoded();
+             EXPECT_EQ(model.replay().contents().video.size(), 1u);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.leaves);
+        step.check();
+    }
 }
 
 TEST(AppModelConstruction, LegacySecretsAreInTheKeychainOnceTheModelIsMade) {
