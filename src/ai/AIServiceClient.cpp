@@ -389,9 +389,13 @@ void AIServiceClient::getJSON(QUrl url, const QByteArray& keyHeader, const QStri
     if (keyHeader == "x-api-key")
         call.headers.append(std::pair<QByteArray, QByteArray>("anthropic-version", "2023-06-01"));
     call.timeout = timeouts_.listing;
-    send(std::move(call), [this, done](Outcome outcome) {
-        if (auto error = outcome.failure(FailureStyle::listing))
-            return done(tl::unexpected(*error));
+    sendForJSON(std::move(call), FailureStyle::listing, std::move(done));
+}
+
+void AIServiceClient::sendForJSON(Call call, FailureStyle style,
+                                  std::function<void(tl::expected<QJsonObject, AIError>)> done) {
+    send(std::move(call), [this, style, done](Outcome outcome) {
+        if (auto error = outcome.failure(style)) return done(tl::unexpected(*error));
         if (!isSuccess(outcome.status)) return done(tl::unexpected(AIError(outcome.httpError())));
         decode<QJsonObject>(
             std::move(outcome.body),
@@ -400,12 +404,33 @@ void AIServiceClient::getJSON(QUrl url, const QByteArray& keyHeader, const QStri
     });
 }
 
+// Where a provider lists its models, and how it is asked for a page.
+struct ModelListing {
+    const char* path;
+    const char* keyHeader;
+    const char* pageSizeName;
+    const char* pageSize;
+    const char* cursorName;
+    ModelPage (*read)(const QJsonObject&);
+};
+
+constexpr ModelListing kAnthropicModels{.path = "/v1/models",
+                                        .keyHeader = "x-api-key",
+                                        .pageSizeName = "limit",
+                                        .pageSize = "100",
+                                        .cursorName = "after_id",
+                                        .read = anthropicModelsPage};
+constexpr ModelListing kGeminiModels{.path = "/v1beta/models",
+                                     .keyHeader = "x-goog-api-key",
+                                     .pageSizeName = "pageSize",
+                                     .pageSize = "1000",
+                                     .cursorName = "pageToken",
+                                     .read = geminiModelsPage};
+
 struct ModelPaging {
     QUrl url;
-    QByteArray keyHeader;
+    ModelListing listing;
     QString key;
-    QString pageSizeName, pageSize, cursorName;
-    std::function<ModelPage(const QJsonObject&)> read;
     AIServiceClient::Done<QList<AIModelInfo>> done;
     QList<AIModelInfo> gathered;
     std::set<QString> cursorsUsed;
@@ -413,16 +438,31 @@ struct ModelPaging {
     int pages = 0;
 };
 
+namespace {
+
+std::shared_ptr<ModelPaging> modelPaging(QUrl url, const ModelListing& listing, const QString& key,
+                                         AIServiceClient::Done<QList<AIModelInfo>> done) {
+    auto paging = std::make_shared<ModelPaging>();
+    paging->url = std::move(url);
+    paging->listing = listing;
+    paging->key = key;
+    paging->done = std::move(done);
+    return paging;
+}
+
+}  // namespace
+
 void AIServiceClient::pageModels(std::shared_ptr<ModelPaging> paging) {
     QUrl url = paging->url;
-    Query query{{paging->pageSizeName, paging->pageSize}};
-    if (paging->cursor) query.append({paging->cursorName, *paging->cursor});
+    const ModelListing& listing = paging->listing;
+    Query query{{listing.pageSizeName, listing.pageSize}};
+    if (paging->cursor) query.append({listing.cursorName, *paging->cursor});
     url.setQuery(percentEncodedQuery(query), QUrl::StrictMode);
-    getJSON(url, paging->keyHeader, paging->key,
+    getJSON(url, listing.keyHeader, paging->key,
             [this, paging](tl::expected<QJsonObject, AIError> answer) {
                 if (!answer)
                     return finish(paging->done, paging->key, tl::unexpected(answer.error()));
-                ModelPage page = paging->read(*answer);
+                ModelPage page = paging->listing.read(*answer);
                 paging->gathered.append(page.models);
                 ++paging->pages;
                 // A cursor seen before would page for ever.
@@ -437,29 +477,13 @@ void AIServiceClient::pageModels(std::shared_ptr<ModelPaging> paging) {
 }
 
 void AIServiceClient::anthropicModels(const QString& key, Done<QList<AIModelInfo>> done) {
-    auto paging = std::make_shared<ModelPaging>();
-    paging->url = endpointURL(endpoints_.anthropic, "/v1/models");
-    paging->keyHeader = "x-api-key";
-    paging->key = key;
-    paging->pageSizeName = "limit";
-    paging->pageSize = "100";
-    paging->cursorName = "after_id";
-    paging->read = anthropicModelsPage;
-    paging->done = std::move(done);
-    pageModels(paging);
+    pageModels(modelPaging(endpointURL(endpoints_.anthropic, kAnthropicModels.path),
+                           kAnthropicModels, key, std::move(done)));
 }
 
 void AIServiceClient::geminiModels(const QString& key, Done<QList<AIModelInfo>> done) {
-    auto paging = std::make_shared<ModelPaging>();
-    paging->url = endpointURL(endpoints_.gemini, "/v1beta/models");
-    paging->keyHeader = "x-goog-api-key";
-    paging->key = key;
-    paging->pageSizeName = "pageSize";
-    paging->pageSize = "1000";
-    paging->cursorName = "pageToken";
-    paging->read = geminiModelsPage;
-    paging->done = std::move(done);
-    pageModels(paging);
+    pageModels(modelPaging(endpointURL(endpoints_.gemini, kGeminiModels.path), kGeminiModels, key,
+                           std::move(done)));
 }
 
 void AIServiceClient::elevenLabsModels(const QString& key, Done<QList<AIModelInfo>> done) {
@@ -514,15 +538,7 @@ void AIServiceClient::postJSON(QUrl url, const QString& key, const QJsonObject& 
     call.headers = {{"x-goog-api-key", headerValue(key)}, {"content-type", "application/json"}};
     call.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     call.timeout = timeout;
-    send(std::move(call), [this, done](Outcome outcome) {
-        if (auto error = outcome.failure(FailureStyle::generation))
-            return done(tl::unexpected(*error));
-        if (!isSuccess(outcome.status)) return done(tl::unexpected(AIError(outcome.httpError())));
-        decode<QJsonObject>(
-            std::move(outcome.body),
-            [](const QByteArray& body) { return jsonObject(body).value_or(QJsonObject()); },
-            [done](QJsonObject object) { done(std::move(object)); });
-    });
+    sendForJSON(std::move(call), FailureStyle::generation, std::move(done));
 }
 
 void AIServiceClient::generateContent(

@@ -90,6 +90,9 @@ class AIServiceClient : public QObject {
     enum class FailureStyle { text, listing, generation };
 
     void send(Call call, std::function<void(Outcome)> finished);
+    // `call`'s answer as a JSON object; a failure as `style` words it, or the service's error.
+    void sendForJSON(Call call, FailureStyle style,
+                     std::function<void(tl::expected<QJsonObject, AIError>)> done);
     void getJSON(QUrl url, const QByteArray& keyHeader, const QString& key,
                  std::function<void(tl::expected<QJsonObject, AIError>)> done);
     void postJSON(QUrl url, const QString& key, const QJsonObject& body, double timeout,

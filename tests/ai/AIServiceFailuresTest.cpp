@@ -143,8 +143,7 @@ TEST_F(AIServiceFailuresTest, EachClientReportsEachFailureWithoutTheKey) {
 
         SCOPED_TRACE(std::string(operation.name) + ": a refused port");
         AIEndpoints closed;
-        const QUrl nowhere(
-            QStringLiteral("http://127.0.0.1:%1").arg(test::FakeAIProvider::closedPort()));
+        const QUrl nowhere(QStringLiteral("http://127.0.0.1:%1").arg(test::closedLoopbackPort()));
         closed.anthropic = closed.gemini = closed.elevenlabs = nowhere;
         AIServiceClient client(queue_, closed, quick);
         std::optional<std::pair<QString, bool>> error;

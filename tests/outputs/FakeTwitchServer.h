@@ -10,7 +10,8 @@
 #include <map>
 #include <vector>
 
-class QTcpServer;
+#include "LoopbackHttpListener.h"
+
 class QTcpSocket;
 
 namespace qm::test {
@@ -42,17 +43,11 @@ class FakeTwitchServer : public QObject {
     std::vector<RecordedRequest> requestsTo(const QString& path) const;
 
   private:
-    explicit FakeTwitchServer(QTcpServer* server);
-    void serve(QTcpSocket* socket);
+    void serve(QTcpSocket& socket, WireRequest request);
 
-    QTcpServer* server_;
-    bool tls_ = false;
+    LoopbackHttpListener* http_;
     std::map<std::pair<QByteArray, QString>, std::pair<int, QByteArray>> answers_;
     std::vector<RecordedRequest> requests_;
-    std::map<QTcpSocket*, QByteArray> buffers_;
 };
-
-// A loopback port nothing listens on.
-quint16 closedLoopbackPort();
 
 }  // namespace qm::test

@@ -4,4 +4,4 @@ qm_add_test(stream_panel_tests
     ${CMAKE_CURRENT_LIST_DIR}/FakeTwitchServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StreamPanelModelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StreamDestinationEditorModelTest.cpp
-  DEPS qm_outputs qm_platform_testing Qt6::Network)
+  DEPS qm_outputs qm_platform_testing qm_test_http)

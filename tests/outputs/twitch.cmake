@@ -6,11 +6,11 @@ qm_add_test(twitch_tests
     ${CMAKE_CURRENT_LIST_DIR}/FakeTwitchServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TwitchAccountTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TwitchSignInTest.cpp
-  DEPS qm_outputs qm_platform_testing Qt6::Network)
+  DEPS qm_outputs qm_platform_testing qm_test_http)
 qm_add_test(twitch_browser_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FakeTwitchServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TwitchCallbackPageTest.cpp
-  DEPS qm_outputs qm_platform_testing Qt6::Network
+  DEPS qm_outputs qm_platform_testing qm_test_http
   LABELS integration
   TIMEOUT 120)

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ChildProcess.h"
 #include "FakeAudioInputLister.h"
 #include "LockedManualMainQueue.h"
 #include "WaitUntil.h"
-#include "X11TestWindows.h"
-#include "XvfbServer.h"
+#include "X11ScreenTest.h"
 #include "platform/capture/FakeVideoCaptureBackend.h"
-#include "platform/capture/X11ScreenCaptureBackend.h"
 #include "sources/CaptureDeviceDiscovery.h"
 #include "sources/ScreenCaptureSource.h"
 
@@ -41,18 +38,15 @@ std::uint32_t rgbAt(const Frame& frame, int x, int y) {
     return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
 
-class ScreenCaptureSourceX11 : public ::testing::Test {
+class ScreenCaptureSourceX11 : public test::X11ScreenTest {
   protected:
     void SetUp() override {
-        if (!test::isInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(xvfb_.isRunning()) << "Xvfb did not start";
-        windows_ = std::make_unique<test::X11TestWindows>(xvfb_.display());
-        ASSERT_TRUE(windows_->isConnected());
-        x11_ = std::make_unique<X11ScreenCaptureBackend>(xvfb_.display());
-        backend_ = std::make_unique<CountingBackend>(*x11_);
+        test::X11ScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        backend_ = std::make_unique<CountingBackend>(*screens_);
     }
     ScreenTargets targets() {
-        CaptureDeviceDiscovery discovery(audio_, video_, *x11_);
+        CaptureDeviceDiscovery discovery(audio_, video_, *screens_);
         auto fetched = discovery.fetchScreenTargets();
         EXPECT_TRUE(fetched) << fetched.error().localizedDescription;
         return fetched ? *fetched : ScreenTargets{};
@@ -61,9 +55,6 @@ class ScreenCaptureSourceX11 : public ::testing::Test {
         return test::waitUntil([&] { return source.latestFrame().has_value(); });
     }
 
-    test::XvfbServer xvfb_;
-    std::unique_ptr<test::X11TestWindows> windows_;
-    std::unique_ptr<X11ScreenCaptureBackend> x11_;
     std::unique_ptr<CountingBackend> backend_;
     test::FakeAudioInputLister audio_;
     FakeVideoCaptureBackend video_;

@@ -1,31 +1,12 @@
 #include "FakeAIProvider.h"
 
-#include <QFile>
 #include <QPointer>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace qm::test {
 
 namespace {
-
-QSslServer* tlsServer(const std::filesystem::path& certificate, const std::filesystem::path& key) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    QFile certificateFile(QString::fromStdString(certificate.string()));
-    QFile keyFile(QString::fromStdString(key.string()));
-    certificateFile.open(QIODevice::ReadOnly);
-    keyFile.open(QIODevice::ReadOnly);
-    tls.setLocalCertificate(QSslCertificate(certificateFile.readAll(), QSsl::Pem));
-    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
-    auto* server = new QSslServer;
-    server->setSslConfiguration(tls);
-    return server;
-}
 
 QList<std::pair<QString, QString>> queryItems(const QByteArray& query) {
     QList<std::pair<QString, QString>> items;
@@ -72,45 +53,23 @@ void writePieces(QPointer<QTcpSocket> socket, std::shared_ptr<const Body> body, 
 
 }  // namespace
 
-FakeAIProvider::FakeAIProvider() : FakeAIProvider(new QTcpServer) {}
+FakeAIProvider::FakeAIProvider()
+    : http_(new LoopbackHttpListener(
+          [this](QTcpSocket& socket, WireRequest request) { serve(socket, std::move(request)); },
+          this)) {}
 
 FakeAIProvider::FakeAIProvider(const std::filesystem::path& certificate,
                                const std::filesystem::path& key)
-    : FakeAIProvider(tlsServer(certificate, key)) {
-    tls_ = true;
-}
-
-FakeAIProvider::FakeAIProvider(QTcpServer* server) : server_(server) {
-    server_->setParent(this);
-    server_->listen(QHostAddress::LocalHost, 0);
-    connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket* socket = server_->nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                buffers_.erase(socket);
-                socket->deleteLater();
-            });
-        }
-    });
-}
+    : http_(new LoopbackHttpListener(
+          certificate, key,
+          [this](QTcpSocket& socket, WireRequest request) { serve(socket, std::move(request)); },
+          this)) {}
 
 FakeAIProvider::~FakeAIProvider() = default;
 
-quint16 FakeAIProvider::port() const { return server_->serverPort(); }
+quint16 FakeAIProvider::port() const { return http_->port(); }
 
-quint16 FakeAIProvider::closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-QUrl FakeAIProvider::base() const {
-    return QUrl(tls_ ? QStringLiteral("https://localhost:%1").arg(port())
-                     : QStringLiteral("http://127.0.0.1:%1").arg(port()));
-}
+QUrl FakeAIProvider::base() const { return http_->url({}); }
 
 void FakeAIProvider::script(const QByteArray& method, const QString& path, ScriptedAnswer answer) {
     script(method, path, std::vector<ScriptedAnswer>{std::move(answer)});
@@ -129,45 +88,29 @@ std::vector<AIRecordedRequest> FakeAIProvider::requestsTo(const QString& path) c
     return found;
 }
 
-void FakeAIProvider::serve(QTcpSocket* socket) {
-    QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
-    while (true) {
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0) return;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        AIRecordedRequest request;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        const QByteArray target = first.value(1);
-        const qsizetype question = target.indexOf('?');
-        request.path = QString::fromUtf8(
-            QByteArray::fromPercentEncoding(question < 0 ? target : target.left(question)));
-        request.query = queryItems(question < 0 ? QByteArray() : target.mid(question + 1));
-        for (const QByteArray& line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0)
-                request.headers.insert(line.left(colon).toLower(),
-                                       line.mid(colon + 1).chopped(line.endsWith('\r') ? 1 : 0));
-        }
-        const qsizetype length = request.headers.value("content-length").trimmed().toLongLong();
-        if (buffer.size() < headerEnd + 4 + length) return;
-        request.body = buffer.mid(headerEnd + 4, length);
-        buffer.remove(0, headerEnd + 4 + length);
+void FakeAIProvider::serve(QTcpSocket& socket, WireRequest wire) {
+    AIRecordedRequest request;
+    request.method = std::move(wire.method);
+    const QByteArray& target = wire.target;
+    const qsizetype question = target.indexOf('?');
+    request.path = QString::fromUtf8(
+        QByteArray::fromPercentEncoding(question < 0 ? target : target.left(question)));
+    request.query = queryItems(question < 0 ? QByteArray() : target.mid(question + 1));
+    request.headers = std::move(wire.headers);
+    request.body = std::move(wire.body);
 
-        ScriptedAnswer answer = ScriptedAnswer::json(404, R"({"error":{"message":"Not Found"}})");
-        const auto key = std::make_pair(request.method, request.path);
-        if (auto scripted = answers_.find(key); scripted != answers_.end()) {
-            std::size_t& turn = answered_[key];
-            answer = scripted->second.at(std::min(turn, scripted->second.size() - 1));
-            ++turn;
-        }
-        QByteArray apiKey;
-        for (const char* name : {"x-api-key", "x-goog-api-key", "xi-api-key"})
-            if (request.headers.contains(name)) apiKey = request.headers.value(name).trimmed();
-        requests_.push_back(std::move(request));
-        respond(socket, answer, apiKey);
+    ScriptedAnswer answer = ScriptedAnswer::json(404, R"({"error":{"message":"Not Found"}})");
+    const auto key = std::make_pair(request.method, request.path);
+    if (auto scripted = answers_.find(key); scripted != answers_.end()) {
+        std::size_t& turn = answered_[key];
+        answer = scripted->second.at(std::min(turn, scripted->second.size() - 1));
+        ++turn;
     }
+    QByteArray apiKey;
+    for (const char* name : {"x-api-key", "x-goog-api-key", "xi-api-key"})
+        if (request.headers.contains(name)) apiKey = request.headers.value(name).trimmed();
+    requests_.push_back(std::move(request));
+    respond(&socket, answer, apiKey);
 }
 
 void FakeAIProvider::respond(QTcpSocket* socket, const ScriptedAnswer& answer,
@@ -187,8 +130,7 @@ void FakeAIProvider::respond(QTcpSocket* socket, const ScriptedAnswer& answer,
         total += piece.size();
         pieces.append(piece);
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
-    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+    QByteArray head = answerHead(answer.status, answer.headers);
     if (answer.framing == Framing::chunked)
         head += "Transfer-Encoding: chunked\r\n";
     else if (answer.framing == Framing::contentLength)

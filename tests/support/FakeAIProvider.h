@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-class QTcpServer;
+#include "LoopbackHttpListener.h"
+
 class QTcpSocket;
 
 namespace qm::test {
@@ -59,8 +60,6 @@ class FakeAIProvider : public QObject {
 
     QUrl base() const;
     quint16 port() const;
-    // A loopback port nothing listens on.
-    static quint16 closedPort();
 
     void script(const QByteArray& method, const QString& path, ScriptedAnswer answer);
     void script(const QByteArray& method, const QString& path, std::vector<ScriptedAnswer> answers);
@@ -68,16 +67,13 @@ class FakeAIProvider : public QObject {
     std::vector<AIRecordedRequest> requestsTo(const QString& path) const;
 
   private:
-    explicit FakeAIProvider(QTcpServer* server);
-    void serve(QTcpSocket* socket);
+    void serve(QTcpSocket& socket, WireRequest request);
     void respond(QTcpSocket* socket, const ScriptedAnswer& answer, const QByteArray& key);
 
-    QTcpServer* server_;
-    bool tls_ = false;
+    LoopbackHttpListener* http_;
     std::map<std::pair<QByteArray, QString>, std::vector<ScriptedAnswer>> answers_;
     std::map<std::pair<QByteArray, QString>, std::size_t> answered_;
     std::vector<AIRecordedRequest> requests_;
-    std::map<QTcpSocket*, QByteArray> buffers_;
 };
 
 }  // namespace qm::test

@@ -5,11 +5,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "ChildProcess.h"
-#include "X11TestWindows.h"
-#include "XvfbServer.h"
+#include "X11ScreenTest.h"
 #include "base/SerialQueue.h"
-#include "platform/capture/X11ScreenCaptureBackend.h"
 
 namespace qm {
 namespace {
@@ -80,18 +77,10 @@ class RecordingOutput final : public CaptureStreamOutput {
     std::optional<std::string> stopError_;
 };
 
-class X11Capture : public ::testing::Test {
+class X11Capture : public test::X11ScreenTest {
   protected:
-    void SetUp() override {
-        if (!test::isInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(xvfb_.isRunning()) << "Xvfb did not start";
-        windows_ = std::make_unique<test::X11TestWindows>(xvfb_.display());
-        ASSERT_TRUE(windows_->isConnected());
-        backend_ = std::make_unique<X11ScreenCaptureBackend>(xvfb_.display());
-    }
-
     ShareableContent content(bool onScreenOnly = true) {
-        auto listed = backend_->shareableContent(onScreenOnly);
+        auto listed = screens_->shareableContent(onScreenOnly);
         EXPECT_TRUE(listed) << listed.error().localizedDescription;
         return listed ? *listed : ShareableContent{};
     }
@@ -109,14 +98,11 @@ class X11Capture : public ::testing::Test {
         configuration.width = width;
         configuration.height = height;
         configuration.showsCursor = showsCursor;
-        auto stream = backend_->startCapture(filter, configuration, output, queue_);
+        auto stream = screens_->startCapture(filter, configuration, output, queue_);
         EXPECT_TRUE(stream) << stream.error().localizedDescription;
         return stream ? std::move(*stream) : nullptr;
     }
 
-    test::XvfbServer xvfb_;
-    std::unique_ptr<test::X11TestWindows> windows_;
-    std::unique_ptr<X11ScreenCaptureBackend> backend_;
     SerialQueue queue_{"Quillmarrow.ScreenCaptureSource"};
 };
 
@@ -281,7 +267,7 @@ TEST_F(X11Capture, AWindowThatClosesStopsTheStreamWithAnError) {
     windows_->destroy(window);
     EXPECT_EQ(output->waitForStop(), "The window is no longer available.");
 
-    auto again = backend_->startCapture(
+    auto again = screens_->startCapture(
         ContentFilter::desktopIndependentWindow(CaptureWindow{.windowID = window}), {}, output,
         queue_);
     ASSERT_FALSE(again);
