@@ -355,6 +355,9 @@ class AppModel : public QObject {
     void setRemoteEnabled(bool enabled);
     const std::string& remoteToken();
     std::string remoteURL();
+    // A new token, kept in the keychain before it is used; a running server restarts with it and
+    // drops every client. When the keychain refuses it the old token stays and the error says so.
+    tl::expected<void, std::string> regenerateRemoteToken();
     RemoteServer& remote() { return *remote_; }
     void fireTileByID(const std::string& tileID);
     void setTileValueByID(const std::string& tileID, double value);
@@ -430,6 +433,7 @@ class AppModel : public QObject {
     void nowPlayingSFXIDChanged();
     void devicesChanged();
     void ndiSendingChanged();
+    void remoteTokenChanged();
     void audioDriverInstalledChanged();
     void systemAudioExcludedAppsChanged();
     // The pending take, the scratch pin or the fired transitions changed.

@@ -51,7 +51,26 @@ void AppModel::applyRemoteEnabled() {
                                                   : QHostAddress(QString::fromStdString(host)));
     remote_->startHTTP();
     remote_->startWebSocket();
+    if (const auto& error = remote_->startError()) {
+        // `remoteEnabled` stays stored: the next start tries again.
+        appendLog("Remote control couldn't start: " + *error);
+        return;
+    }
     remote_->startPushTimer();
+}
+
+tl::expected<void, std::string> AppModel::regenerateRemoteToken() {
+    std::string token = makeRemoteToken();
+    if (auto saved = env_.keychain.save(kTokenService, kTokenAccount, token); !saved) {
+        std::string message = "Couldn't keep a new link in the keychain: " + saved.error().message;
+        appendLog(message);
+        return tl::unexpected(std::move(message));
+    }
+    env_.settings.remove(kLegacyTokenKey);
+    remoteToken_ = std::move(token);
+    if (prefs_.remoteEnabled) applyRemoteEnabled();
+    emit remoteTokenChanged();
+    return {};
 }
 
 // Kept in the keychain; a token of an earlier, weaker form is replaced, and one left in the

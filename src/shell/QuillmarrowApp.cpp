@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QWindow>
@@ -12,6 +13,7 @@
 #include "shell/ControlSurfaceWindows.h"
 #include "shell/DeleteKeyFilter.h"
 #include "shell/DialogUpdatePresenter.h"
+#include "shell/FolderPanel.h"
 #include "shell/FreshPerOpen.h"
 #include "shell/MenuBarControls.h"
 #include "shell/WindowRegistry.h"
@@ -68,8 +70,8 @@ QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
             {"settings",
              "Settings",
              {},
-             {720, 520},
-             [this, &model] { return slots_.settingsView(model); }},
+             {},
+             [this, &model] { return slots_.settingsView(model, settingsContext()); }},
         });
     makeMainWindow(clock, mainQueue);
 }
@@ -83,6 +85,22 @@ QuillmarrowApp::~QuillmarrowApp() {
 }
 
 void QuillmarrowApp::openWindow(const QString& id) { windows_->openWindow(id); }
+
+SettingsContext QuillmarrowApp::settingsContext() {
+    return SettingsContext{
+        settings_,
+        runFolderPanel,
+        [this] {
+            if (!mainWindow_) return;
+            mainWindow_->show();
+            mainWindow_->raise();
+            mainWindow_->activateWindow();
+        },
+        {},
+        slots_.aiSetupPanel,
+        [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+    };
+}
 
 void QuillmarrowApp::openQuillmarrow() {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {

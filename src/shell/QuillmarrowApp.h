@@ -51,6 +51,7 @@ class QuillmarrowApp : public QObject {
     void configureUpdates(std::unique_ptr<UpdatePresenter> presenter, UpdateFeedLimits limits);
 
   private:
+    SettingsContext settingsContext();
     void makeMainWindow(const HostClock& clock, MainQueue& mainQueue);
     void addApplicationMenu();
     void installTray();

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "shell/settings/SettingsView.h"
 #include "ui/kit/SlotPlaceholder.h"
 
 namespace qm {
@@ -25,13 +26,16 @@ ViewSlots placeholderSlots() {
     return ViewSlots{
         [](AppModel&) { return makeSlotPlaceholder("MediaStudioView"); },
         [](AppModel&) { return makeSlotPlaceholder("ChatDockView"); },
-        [](AppModel&) { return makeSlotPlaceholder("SettingsView"); },
+        [](AppModel& model, SettingsContext context) -> QWidget* {
+            return new SettingsView(model, std::move(context));
+        },
         [](const SceneListConfig&) -> SceneListView* { return new PlaceholderSceneList; },
         [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
         {},
         [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {
             return makeSlotPlaceholder("FireGraphicEditor");
         },
+        {},
     };
 }
 

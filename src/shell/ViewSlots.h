@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "shell/settings/SettingsContext.h"
 #include "ui/editing/SceneListConfig.h"
 #include "ui/main/MainWindowContext.h"
 #include "ui/main/WorkspaceTab.h"
@@ -20,11 +21,13 @@ class SwitcherEngine;
 struct ViewSlots {
     std::function<QWidget*(AppModel&)> mediaStudioView;
     std::function<QWidget*(AppModel&)> chatDockView;
-    std::function<QWidget*(AppModel&)> settingsView;
+    std::function<QWidget*(AppModel&, SettingsContext)> settingsView;
     SceneListFactory layoutsGridView;
     std::function<QWidget*(WorkspaceTab tab)> workspaceColumn;
     std::function<QWidget*(AppModel&)> onboardingView;
     MainWindowContext::CueEditorFactory fireGraphicEditor;
+    // The AI tab's panel of the settings window; a placeholder there while empty.
+    std::function<QWidget*(AppModel&)> aiSetupPanel;
 };
 
 ViewSlots placeholderSlots();

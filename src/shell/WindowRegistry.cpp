@@ -54,7 +54,9 @@ QWidget* WindowRegistry::makeWindow(const WindowKind& kind) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(kind.makeContent());
-    if (kind.frameName.empty()) {
+    if (kind.defaultSize.isEmpty()) {
+        window->adjustSize();
+    } else if (kind.frameName.empty()) {
         window->resize(kind.defaultSize);
     } else {
         new WindowFrameAutosave(*window, settings_, kind.frameName, kind.defaultSize);

@@ -23,7 +23,7 @@ class WindowRegistry {
         QString id;
         QString title;
         std::string frameName;  // empty: the frame is not kept
-        QSize defaultSize;
+        QSize defaultSize;      // empty: the content's own size
         std::function<QWidget*()> makeContent;
     };
 

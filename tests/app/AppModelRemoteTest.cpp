@@ -6,6 +6,7 @@
 
 #include "AppModelFixture.h"
 #include "QtEvents.h"
+#include "RemotePageStatus.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/deck/DeckStore.h"
 #include "control/remote/RemoteServer.h"
@@ -23,18 +24,6 @@ constexpr std::string_view kLegacyKey = "Quillmarrow.remoteToken";
 
 std::optional<std::string> keychainToken(AppModelFixture& f) {
     return f.keychain.read(kService, "token").value();
-}
-
-// The status line the page server answers a request for "/?k=<token>" with.
-std::string pageStatus(quint16 port, const std::string& token) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000)) return "no connection";
-    socket.write(
-        QByteArray::fromStdString("GET /?k=" + token + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-    QByteArray reply;
-    while (!reply.contains("\r\n") && socket.waitForReadyRead(5000)) reply += socket.readAll();
-    return reply.left(reply.indexOf("\r\n")).toStdString();
 }
 
 TEST(RemoteToken, KeptInTheKeychainAndLegacyOrWeakValuesReplaced) {
@@ -158,17 +147,18 @@ TEST_F(RemoteCalls, TheServerRunsWhileEnabledAndRestartsWithTheSameToken) {
     const std::string token = model.remoteToken();
     const quint16 first = model.remote().httpPort();
     ASSERT_NE(first, 0);
-    EXPECT_NE(pageStatus(first, token).find("200"), std::string::npos);
-    EXPECT_NE(pageStatus(first, makeRemoteToken()).find("403"), std::string::npos);
+    EXPECT_NE(test::remotePageStatus(first, token).find("200"), std::string::npos);
+    EXPECT_NE(test::remotePageStatus(first, makeRemoteToken()).find("403"), std::string::npos);
 
     model.setRemoteEnabled(true);  // enabling again restarts it
     EXPECT_NE(model.remote().httpPort(), 0);
     model.setRemoteEnabled(false);
     EXPECT_EQ(model.remote().httpPort(), 0);
-    EXPECT_EQ(pageStatus(first, token), "no connection");
+    EXPECT_EQ(test::remotePageStatus(first, token), "no connection");
     model.setRemoteEnabled(true);
     EXPECT_EQ(model.remoteToken(), token);
-    EXPECT_NE(pageStatus(model.remote().httpPort(), token).find("200"), std::string::npos);
+    EXPECT_NE(test::remotePageStatus(model.remote().httpPort(), token).find("200"),
+              std::string::npos);
 }
 
 TEST_F(RemoteCalls, ABrowserSeesTheDeckAndFiresATile) {

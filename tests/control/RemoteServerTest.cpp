@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <thread>
@@ -496,6 +497,46 @@ TEST_F(RemoteServerTest, ConnectionsAreLimitedPerAddressAndInAll) {
     idle.clear();
     EXPECT_TRUE(
         test::waitUntil([&] { return request({right}, {}, "127.0.0.99").status() == 200; }));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// A start whose listener finds its port taken says where and why; a stop forgets it.
+TEST(RemoteServerStartError, ATakenPortIsReportedUntilTheNextGoodStart) {
+    test::ensureCoreApplication();
+    ManualHostClock clock;
+    test::LockedManualMainQueue timers{clock};
+    QtMainQueue main;
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    const quint16 taken = squatter.serverPort();
+    struct Case {
+        const char* name;
+        quint16 httpPort, webSocketPort;
+    };
+    const Case cases[] = {{"page", taken, 0}, {"WebSocket", 0, taken}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteServer server(main, timers, clock,
+                            {QHostAddress(QHostAddress::LocalHost), c.httpPort, c.webSocketPort});
+        server.setToken(makeRemoteToken());
+        server.startHTTP();
+        server.startWebSocket();
+        ASSERT_TRUE(server.startError());
+        EXPECT_TRUE(server.startError()->starts_with("127.0.0.1:" + std::to_string(taken) + " — "))
+            << *server.startError();
+        EXPECT_GT(server.startError()->size(), std::string("127.0.0.1:1 — ").size());
+        server.stop();
+        EXPECT_FALSE(server.startError());
+    }
+    RemoteServer free(main, timers, clock, {QHostAddress(QHostAddress::LocalHost), 0, 0});
+    free.startHTTP();
+    free.startWebSocket();
+    EXPECT_FALSE(free.startError());
 }
 
 }  // namespace

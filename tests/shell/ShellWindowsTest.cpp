@@ -12,6 +12,7 @@
 #include "shell/FreshPerOpen.h"
 #include "shell/QuillmarrowApp.h"
 #include "shell/WindowRegistry.h"
+#include "shell/settings/SettingsView.h"
 #include "ui/kit/WindowFrameAutosave.h"
 #include "ui/main/MainView.h"
 #include "ui/main/MainWindowSheets.h"
@@ -38,14 +39,16 @@ struct RecordingSlots {
                 return static_cast<QWidget*>(view);
             };
         };
+        const auto settings = record("SettingsView");
         return ViewSlots{record("MediaStudioView"),
                          record("ChatDockView"),
-                         record("SettingsView"),
+                         [settings](AppModel& model, SettingsContext) { return settings(model); },
                          [](const SceneListConfig&) -> SceneListView* { return new NoSceneList; },
                          [](WorkspaceTab) { return new QWidget; },
                          [](AppModel&) { return new QWidget; },
                          [](FireGraphicStore&, OverlayStore&, const FireGraphic&,
-                            std::function<void()>) { return new QWidget; }};
+                            std::function<void()>) { return new QWidget; },
+                         {}};
     }
     std::vector<AppModel*> models;
 };
@@ -146,6 +149,28 @@ TEST_F(ShellWindows, TheShellsPlaceholderSlotsNeverHoldTheMainWindow) {
     QDialog* cueSheet = view->sheets()->cueEditorSheet();
     ASSERT_TRUE(cueSheet);
     EXPECT_EQ(cueSheet->windowModality(), Qt::NonModal);
+}
+
+// The shell's own settings slot: "Settings…" shows the settings view at its own size, and the
+// window keeps the chosen tab when it is closed and opened again.
+TEST_F(ShellWindows, SettingsShowsTheSettingsViewAndKeepsItsTab) {
+    QuillmarrowApp app(f.environment(), placeholderSlots());
+    QAction* settings = nullptr;
+    for (QAction* action : app.mainWindow()->menuBar()->findChild<QMenu*>()->actions())
+        if (action->text() == "Settings…") settings = action;
+    ASSERT_TRUE(settings);
+    settings->trigger();
+    QWidget* window = app.windows().window("settings");
+    ASSERT_TRUE(window);
+    auto* view = window->findChild<SettingsView*>("SettingsView");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(window->width(), SettingsView::kWidth);
+    EXPECT_GE(window->height(), SettingsView::kAIMinimumHeight);
+    view->setCurrentIndex(4);
+    window->close();
+    settings->trigger();
+    EXPECT_EQ(window->findChild<SettingsView*>("SettingsView"), view);
+    EXPECT_EQ(view->currentIndex(), 4);
 }
 
 TEST(WindowFrameAutosave, AStoredValueTheWindowRefusesGivesTheDefaultSize) {

@@ -42,12 +42,16 @@ void RemoteServer::setValue(std::function<void(const std::string&, double)> setV
 void RemoteServer::stop() {
     onServerThread([this] { worker_->stop(); });
     httpPort_ = webSocketPort_ = 0;
+    startError_.reset();
 }
 
+// A start begins with the page; the WebSocket's error only counts when the page listens.
 void RemoteServer::startHTTP() {
     onServerThread([this] {
         httpPort_ = worker_->startHTTP(options_.listenAddress, options_.httpPort,
                                        options_.webSocketPort, token_);
+        startError_.reset();
+        if (!httpPort_) startError_ = worker_->listenError();
     });
 }
 
@@ -55,6 +59,7 @@ void RemoteServer::startWebSocket() {
     onServerThread([this] {
         webSocketPort_ =
             worker_->startWebSocket(options_.listenAddress, options_.webSocketPort, token_);
+        if (!webSocketPort_ && !startError_) startError_ = worker_->listenError();
     });
 }
 

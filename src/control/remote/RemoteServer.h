@@ -4,6 +4,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,9 @@ class RemoteServer {
     // The ports actually listened on; 0 when that listener is not running.
     quint16 httpPort() const { return httpPort_; }
     quint16 webSocketPort() const { return webSocketPort_; }
+    // Why the last start left a listener off ("<address>:<port> — <reason>"); none while both
+    // listen or the server is stopped.
+    const std::optional<std::string>& startError() const { return startError_; }
 
     static std::string pageHTML(int webSocketPort, std::string_view token);
 
@@ -76,6 +80,7 @@ class RemoteServer {
     RemoteWorker* worker_;  // lives on thread_
     quint16 httpPort_ = 0;
     quint16 webSocketPort_ = 0;
+    std::optional<std::string> startError_;
 };
 
 }  // namespace qm

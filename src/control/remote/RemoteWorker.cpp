@@ -116,6 +116,12 @@ void RemoteWorker::stop() {
     ++pushGeneration_;
 }
 
+void RemoteWorker::noteListenError(const QHostAddress& address, quint16 port,
+                                   const QString& reason) {
+    listenError_ =
+        (hostInURL(address) + ":" + QString::number(port) + " — " + reason).toStdString();
+}
+
 quint16 RemoteWorker::startHTTP(const QHostAddress& address, quint16 port, quint16 webSocketPort,
                                 const std::string& token) {
     token_ = token;
@@ -124,6 +130,7 @@ quint16 RemoteWorker::startHTTP(const QHostAddress& address, quint16 port, quint
     if (!http_->listen(address, port)) {
         qCWarning(lcControl).noquote() << "The remote page cannot listen on" << address.toString()
                                        << port << ":" << http_->errorString();
+        noteListenError(address, port, http_->errorString());
         delete http_;
         http_ = nullptr;
         return 0;
@@ -257,6 +264,7 @@ quint16 RemoteWorker::startWebSocket(const QHostAddress& address, quint16 port,
         qCWarning(lcControl).noquote()
             << "The remote WebSocket cannot listen on" << address.toString() << port << ":"
             << webSocketTcp_->errorString();
+        noteListenError(address, port, webSocketTcp_->errorString());
         delete webSocketTcp_;
         webSocketTcp_ = nullptr;
         return 0;

@@ -50,13 +50,17 @@ class RemoteWorker : public QObject {
     ~RemoteWorker() override;
 
     void stop();
-    // Each returns the port it listens on, 0 when it cannot listen.
+    // Each returns the port it listens on, 0 when it cannot listen; `listenError` then says
+    // where and why ("<address>:<port> — <reason>").
     quint16 startHTTP(const QHostAddress& address, quint16 port, quint16 webSocketPort,
                       const std::string& token);
     quint16 startWebSocket(const QHostAddress& address, quint16 port, const std::string& token);
+    const std::string& listenError() const { return listenError_; }
     void startPushTimer();
 
   private:
+    void noteListenError(const QHostAddress& address, quint16 port, const QString& reason);
+
     struct HttpConnection {
         QTcpSocket* socket = nullptr;
         RemoteConnectionSlot slot;
@@ -114,6 +118,7 @@ class RemoteWorker : public QObject {
     std::string token_;
     quint16 pageWebSocketPort_ = 0;  // the port the page connects to
     QStringList allowedOrigins_;
+    std::string listenError_;
 
     QTcpServer* http_ = nullptr;
     QTcpServer* webSocketTcp_ = nullptr;

@@ -1,0 +1,55 @@
+#include "shell/settings/OutputsSettingsPane.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "app/AppModel.h"
+#include "shell/settings/SettingsSection.h"
+#include "ui/kit/HelpText.h"
+#include "ui/main/VirtualCameraPanel.h"
+
+namespace qm {
+
+OutputsSettingsPane::OutputsSettingsPane(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    QVBoxLayout* column = makeSettingsPaneLayout(*this);
+
+    const auto camera = addSettingsSection(*column, "Virtual camera");
+    camera_ = new QCheckBox("Virtual camera output");
+    connect(camera_, &QCheckBox::toggled, this,
+            [this](bool on) { model_.setVirtualCameraEnabled(on); });
+    camera.form->addRow(camera_);
+    camera.form->addRow(new HelpText(
+        "Turn off to stop sending video to Zoom/Teams/Meet (they'll see black) without "
+        "uninstalling the camera. Sticky across launches."));
+    cameraPanel_ = new VirtualCameraPanel(model_);
+    camera.form->addRow(cameraPanel_);
+
+    const auto ndi = addSettingsSection(*column, "Network (NDI)");
+    ndi_ = new QCheckBox("Send Program as NDI");
+    // Each click is one toggle; the box then shows what the model did, not the click.
+    connect(ndi_, &QCheckBox::clicked, this, [this] {
+        model_.toggleNDIOutput();
+        refresh();
+    });
+    ndi.form->addRow(ndi_);
+    ndi.form->addRow(new HelpText(
+        "Publishes your Program (video + audio) as “Quillmarrow Program” on the local network — "
+        "receive it in another Quillmarrow, OBS, or NDI Studio Monitor."));
+
+    connect(&model_, &AppModel::settingsChanged, this, &OutputsSettingsPane::refresh);
+    connect(&model_, &AppModel::ndiSendingChanged, this, &OutputsSettingsPane::refresh);
+    refresh();
+}
+
+void OutputsSettingsPane::refresh() {
+    for (auto [box, on] : {std::pair{camera_, model_.virtualCameraEnabled()},
+                           std::pair{ndi_, model_.ndiSending()}}) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(on);
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QTabWidget>
+
+#include "shell/settings/SettingsContext.h"
+
+class QScrollArea;
+
+namespace qm {
+
+class AccountsSettingsPane;
+class AudioSettingsPane;
+class GeneralSettingsPane;
+class OutputsSettingsPane;
+class RemoteSettingsPane;
+
+// The settings window's content: six tabs, opening on General, 640 px wide and as tall as its
+// panes need. The tab widget keeps the chosen tab while the window lives.
+class SettingsView : public QTabWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kWidth = 640;
+    static constexpr int kAIMinimumHeight = 460;
+
+    SettingsView(AppModel& model, SettingsContext context, QWidget* parent = nullptr);
+
+    GeneralSettingsPane* general() const { return general_; }
+    OutputsSettingsPane* outputs() const { return outputs_; }
+    AudioSettingsPane* audio() const { return audio_; }
+    AccountsSettingsPane* accounts() const { return accounts_; }
+    RemoteSettingsPane* remote() const { return remote_; }
+    QScrollArea* ai() const { return ai_; }
+
+  private:
+    GeneralSettingsPane* general_;
+    OutputsSettingsPane* outputs_;
+    AudioSettingsPane* audio_;
+    AccountsSettingsPane* accounts_;
+    RemoteSettingsPane* remote_;
+    QScrollArea* ai_;
+};
+
+}  // namespace qm

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QScrollArea>
+
+#include "SettingsFixture.h"
+#include "shell/settings/GeneralSettingsPane.h"
+#include "ui/kit/SlotPlaceholder.h"
+#include "ui/kit/SymbolIcon.h"
+
+namespace qm {
+namespace {
+
+QImage iconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+
+TEST(SettingsView, SixTabsInOrderOpeningOnGeneralAtAFixedWidth) {
+    test::SettingsFixture s;
+    SettingsView& view = s.open();
+    const std::pair<const char*, const char*> tabs[] = {
+        {"General", "gearshape"},
+        {"Outputs", "dot.radiowaves.left.and.right"},
+        {"Audio", "speaker.wave.2"},
+        {"Accounts", "person.crop.circle"},
+        {"Remote", "iphone.radiowaves.left.and.right"},
+        {"AI", "sparkles"},
+    };
+    ASSERT_EQ(view.count(), 6);
+    for (int i = 0; i < view.count(); ++i) {
+        SCOPED_TRACE(tabs[i].first);
+        EXPECT_EQ(view.tabText(i), tabs[i].first);
+        EXPECT_EQ(iconImage(view.tabIcon(i)), iconImage(symbolIcon(tabs[i].second)));
+    }
+    EXPECT_EQ(view.currentIndex(), 0);
+    EXPECT_EQ(view.widget(0), view.general());
+    view.show();
+    EXPECT_EQ(view.width(), SettingsView::kWidth);
+    EXPECT_EQ(view.minimumWidth(), 640);
+    EXPECT_EQ(view.maximumWidth(), 640);
+
+    // The AI tab holds the AI panel's slot until that panel exists.
+    QScrollArea* ai = view.ai();
+    ASSERT_TRUE(ai);
+    EXPECT_EQ(view.widget(5), ai);
+    EXPECT_EQ(ai->minimumHeight(), 460);
+    ASSERT_TRUE(ai->widget());
+    auto* slot = ai->widget()->findChild<QWidget*>("AISetupPanel");
+    ASSERT_TRUE(slot);
+    EXPECT_TRUE(isSlotPlaceholder(*slot));
+}
+
+}  // namespace
+}  // namespace qm
