@@ -96,7 +96,7 @@ SettingsContext QuillmarrowApp::settingsContext() {
             mainWindow_->raise();
             mainWindow_->activateWindow();
         },
-        {},
+        [this] { model_->importOBSScenes(); },
         slots_.aiSetupPanel,
         [](const QUrl& url) { return QDesktopServices::openUrl(url); },
     };

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include "AppModelFixture.h"
@@ -12,6 +13,7 @@
 #include "shell/FreshPerOpen.h"
 #include "shell/QuillmarrowApp.h"
 #include "shell/WindowRegistry.h"
+#include "shell/settings/GeneralSettingsPane.h"
 #include "shell/settings/SettingsView.h"
 #include "ui/kit/WindowFrameAutosave.h"
 #include "ui/main/MainView.h"
@@ -154,6 +156,11 @@ TEST_F(ShellWindows, TheShellsPlaceholderSlotsNeverHoldTheMainWindow) {
 // The shell's own settings slot: "Settings…" shows the settings view at its own size, and the
 // window keeps the chosen tab when it is closed and opened again.
 TEST_F(ShellWindows, SettingsShowsTheSettingsViewAndKeepsItsTab) {
+    std::vector<OpenPanelRequest> asked;
+    f.ports.openPanel = [&](const OpenPanelRequest& request) {
+        asked.push_back(request);
+        return std::vector<std::filesystem::path>{};
+    };
     QuillmarrowApp app(f.environment(), placeholderSlots());
     QAction* settings = nullptr;
     for (QAction* action : app.mainWindow()->menuBar()->findChild<QMenu*>()->actions())
@@ -166,6 +173,11 @@ TEST_F(ShellWindows, SettingsShowsTheSettingsViewAndKeepsItsTab) {
     ASSERT_TRUE(view);
     EXPECT_EQ(window->width(), SettingsView::kWidth);
     EXPECT_GE(window->height(), SettingsView::kAIMinimumHeight);
+    // The scene-collection import asks for one JSON file.
+    ASSERT_TRUE(view->general()->importButton());
+    view->general()->importButton()->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].contentKind, "application/json");
     view->setCurrentIndex(4);
     window->close();
     settings->trigger();
