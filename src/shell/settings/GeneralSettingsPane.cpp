@@ -11,6 +11,7 @@
 
 #include "app/AppModel.h"
 #include "app/MediaFolders.h"
+#include "app/RecordingController.h"
 #include "base/Settings.h"
 #include "control/presenter/PresenterEngine.h"
 #include "shell/settings/MiddleElidedLabel.h"
@@ -51,9 +52,9 @@ void onChoice(QComboBox* picker, QObject* context, Apply apply) {
 
 }  // namespace
 
-GeneralSettingsPane::GeneralSettingsPane(AppModel& model, const SettingsContext& context,
-                                         QWidget* parent)
-    : QWidget(parent), model_(model), context_(context) {
+GeneralSettingsPane::GeneralSettingsPane(AppModel& model, RecordingController& recording,
+                                         const SettingsContext& context, QWidget* parent)
+    : QWidget(parent), model_(model), recording_(recording), context_(context) {
     QVBoxLayout* column = makeSettingsPaneLayout(*this);
     if (context_.importScenes) addImportSection(*column);
     addCanvasSection(*column);
@@ -63,7 +64,10 @@ GeneralSettingsPane::GeneralSettingsPane(AppModel& model, const SettingsContext&
     addWizardSection(*column);
 
     connect(&model_, &AppModel::settingsChanged, this, &GeneralSettingsPane::refresh);
-    connect(&model_, &AppModel::recordingStateChanged, this, &GeneralSettingsPane::refresh);
+    connect(&recording_, &RecordingController::recordingStateChanged, this,
+            &GeneralSettingsPane::refresh);
+    connect(&recording_, &RecordingController::settingsChanged, this,
+            &GeneralSettingsPane::refresh);
     connect(&model_.presenter(), &PresenterEngine::changed, this, &GeneralSettingsPane::refresh);
     refresh();
 }
@@ -120,7 +124,7 @@ void GeneralSettingsPane::addFolderSection(QVBoxLayout& column) {
     rowLayout->addWidget(changeFolder_);
     useDefault_ = new QPushButton("Use Default");
     connect(useDefault_, &QPushButton::clicked, this,
-            [this] { model_.setRecordingsFolderPath({}); });
+            [this] { recording_.setRecordingsFolderPath({}); });
     rowLayout->addWidget(useDefault_);
     section.form->addRow(row);
     folderHelp_ =
@@ -157,8 +161,8 @@ void GeneralSettingsPane::addWizardSection(QVBoxLayout& column) {
 
 void GeneralSettingsPane::chooseFolder() {
     if (!context_.chooseFolder) return;
-    if (auto chosen = context_.chooseFolder(model_.recordingsFolderURL()))
-        model_.setRecordingsFolderPath(chosen->string());
+    if (auto chosen = context_.chooseFolder(recording_.recordingsFolderURL()))
+        recording_.setRecordingsFolderPath(chosen->string());
 }
 
 // The presenter reads the setting itself; its change announcement makes its views draw again.
@@ -168,15 +172,15 @@ void GeneralSettingsPane::setFollow(bool follow) {
 }
 
 void GeneralSettingsPane::refresh() {
-    const bool recording = model_.isRecording();
+    const bool recording = recording_.isRecording();
     showValue(*resolution_, canvasSizeChoices(), double(model_.canvasSize()));
     resolution_->setEnabled(!recording);
     recordingLock_->setVisible(recording);
     showChecked(*replay_, model_.replayEnabled());
     showValue(*length_, replayLengthChoices(), model_.replayDuration());
     length_->setEnabled(model_.replayEnabled());
-    folderPath_->setFullText(QString::fromStdString(model_.recordingsFolderURL().string()));
-    useDefault_->setVisible(!model_.recordingsFolderPath().empty());
+    folderPath_->setFullText(QString::fromStdString(recording_.recordingsFolderURL().string()));
+    useDefault_->setVisible(!recording_.recordingsFolderPath().empty());
     showValue(*ink_, inkFadeChoices(), model_.presenterInkFadeMinutes());
     showChecked(*follow_, PresenterEngine::followEnabled(context_.settings));
 }

@@ -14,6 +14,7 @@ namespace qm {
 
 class AppModel;
 class MiddleElidedLabel;
+class RecordingController;
 
 // Import, canvas size, replay buffer, recordings folder, presenter tools and the setup guide.
 // Every control writes its setting at once; a refresh only reads.
@@ -25,7 +26,8 @@ class GeneralSettingsPane : public QWidget {
         "Runs the first-launch setup again: canvas, recording, virtual camera, audio devices and "
         "AI.";
 
-    GeneralSettingsPane(AppModel& model, const SettingsContext& context, QWidget* parent = nullptr);
+    GeneralSettingsPane(AppModel& model, RecordingController& recording,
+                        const SettingsContext& context, QWidget* parent = nullptr);
 
     QPushButton* importButton() const { return import_; }  // null without an import
     QComboBox* resolutionPicker() const { return resolution_; }
@@ -53,6 +55,7 @@ class GeneralSettingsPane : public QWidget {
     void setFollow(bool follow);
 
     AppModel& model_;
+    RecordingController& recording_;
     SettingsContext context_;
     QPushButton* import_ = nullptr;
     QComboBox* resolution_ = nullptr;

@@ -36,7 +36,7 @@ QScrollArea* makeAITab(AppModel& model, const SettingsContext& context) {
 
 SettingsView::SettingsView(AppModel& model, SettingsContext context, QWidget* parent)
     : QTabWidget(parent),
-      general_(new GeneralSettingsPane(model, context)),
+      general_(new GeneralSettingsPane(model, model.recording(), context)),
       outputs_(new OutputsSettingsPane(model)),
       audio_(new AudioSettingsPane(model)),
       accounts_(new AccountsSettingsPane(model.twitch(), context.openBrowser)),

@@ -65,7 +65,7 @@ const Case kCases[] = {
          EXPECT_EQ(pane.lengthPicker()->currentText(), "60 seconds");
          EXPECT_TRUE(pane.lengthPicker()->isEnabled());
          EXPECT_EQ(pane.folderPath()->fullText().toStdString(),
-                   s.f.model->recordingsFolderURL().string());
+                   s.f.model->recording().recordingsFolderURL().string());
          EXPECT_FALSE(shows(pane.useDefaultButton(), *s.view));
          EXPECT_EQ(pane.inkPicker()->currentText(), "Never (until cleared)");
          EXPECT_TRUE(pane.followToggle()->isChecked());
@@ -74,14 +74,14 @@ const Case kCases[] = {
     {"a recording locks the resolution until it stops",
      {},
      [](test::SettingsFixture& s, GeneralSettingsPane& pane) {
-         s.f.model->toggleRecording();
+         s.f.model->recording().toggleRecording();
          s.settle();
-         ASSERT_TRUE(s.f.model->isRecording());
+         ASSERT_TRUE(s.f.model->recording().isRecording());
          EXPECT_FALSE(pane.resolutionPicker()->isEnabled());
          EXPECT_TRUE(shows(pane.recordingLockLine(), *s.view));
          EXPECT_EQ(pane.recordingLockLine()->text(), "Stop recording to change.");
-         s.f.model->toggleRecording();
-         ASSERT_TRUE(s.f.pumpUntil([&] { return !s.f.model->isRecording(); }));
+         s.f.model->recording().toggleRecording();
+         ASSERT_TRUE(s.f.pumpUntil([&] { return !s.f.model->recording().isRecording(); }));
          EXPECT_TRUE(pane.resolutionPicker()->isEnabled());
          EXPECT_FALSE(shows(pane.recordingLockLine(), *s.view));
      }},
@@ -127,12 +127,13 @@ const Case kCases[] = {
     {"a confirmed folder is stored and shown; a cancelled panel changes nothing",
      {},
      [](test::SettingsFixture& s, GeneralSettingsPane& pane) {
-         const fs::path defaultFolder = s.f.model->recordingsFolderURL();
+         const fs::path defaultFolder = s.f.model->recording().recordingsFolderURL();
          s.panelAnswer = s.f.data.path() / "Takes";
          pane.changeFolderButton()->click();
          ASSERT_EQ(s.panelStarts.size(), 1u);
          EXPECT_EQ(s.panelStarts[0], defaultFolder);
-         EXPECT_EQ(s.f.model->recordingsFolderPath(), (s.f.data.path() / "Takes").string());
+         EXPECT_EQ(s.f.model->recording().recordingsFolderPath(),
+                   (s.f.data.path() / "Takes").string());
          EXPECT_EQ(pane.folderPath()->fullText().toStdString(),
                    (s.f.data.path() / "Takes").string());
          EXPECT_TRUE(shows(pane.useDefaultButton(), *s.view));
@@ -142,10 +143,11 @@ const Case kCases[] = {
          s.panelAnswer.reset();
          pane.changeFolderButton()->click();
          EXPECT_EQ(s.panelStarts.back(), s.f.data.path() / "Takes");
-         EXPECT_EQ(s.f.model->recordingsFolderPath(), (s.f.data.path() / "Takes").string());
+         EXPECT_EQ(s.f.model->recording().recordingsFolderPath(),
+                   (s.f.data.path() / "Takes").string());
 
          pane.useDefaultButton()->click();
-         EXPECT_EQ(s.f.model->recordingsFolderPath(), "");
+         EXPECT_EQ(s.f.model->recording().recordingsFolderPath(), "");
          EXPECT_EQ(storedSettings(s).stringValue("Quillmarrow.recordingsFolder"), "");
          EXPECT_EQ(pane.folderPath()->fullText().toStdString(), defaultFolder.string());
          EXPECT_FALSE(shows(pane.useDefaultButton(), *s.view));
@@ -157,7 +159,7 @@ const Case kCases[] = {
          const fs::path chosen = s.f.data.path() / "plain" / "Takes";
          s.panelAnswer = chosen;
          pane.changeFolderButton()->click();
-         EXPECT_EQ(s.f.model->recordingsFolderPath(), chosen.string());
+         EXPECT_EQ(s.f.model->recording().recordingsFolderPath(), chosen.string());
          EXPECT_EQ(pane.folderPath()->fullText().toStdString(), recordingsFolder({}).string());
          EXPECT_TRUE(shows(pane.useDefaultButton(), *s.view));
      }},

@@ -40,12 +40,12 @@ class SettingsPictures : public testing::Test {
 TEST_F(SettingsPictures, GeneralIdleAndRecording) {
     SettingsView& view = s.open();
     EXPECT_TRUE(test::matchesGolden(picture(view, view.general()), "settings-general"));
-    s.f.model->toggleRecording();
+    s.f.model->recording().toggleRecording();
     s.settle();
-    ASSERT_TRUE(s.f.model->isRecording());
+    ASSERT_TRUE(s.f.model->recording().isRecording());
     EXPECT_TRUE(test::matchesGolden(picture(view, view.general()), "settings-general-recording"));
-    s.f.model->toggleRecording();
-    ASSERT_TRUE(s.f.pumpUntil([&] { return !s.f.model->isRecording(); }));
+    s.f.model->recording().toggleRecording();
+    ASSERT_TRUE(s.f.pumpUntil([&] { return !s.f.model->recording().isRecording(); }));
 }
 
 TEST_F(SettingsPictures, OutputsAndAudioInstalled) {
