@@ -3,6 +3,7 @@
 #include "ai/AIConfig.h"
 #include "ai/AIServiceClient.h"
 #include "ai/AIUsageStore.h"
+#include "app/AIGeneration.h"
 #include "app/BlackFrame.h"
 #include "app/LayoutStore.h"
 #include "app/ProgramFanOut.h"
@@ -138,6 +139,7 @@ AppModel::AppModel(AppEnvironment environment)
     ai_ = std::make_unique<AIConfig>(*aiClient_, env_.keychain, env_.settings, env_.mainQueue);
     connect(ai_.get(), &AIConfig::message, this,
             [this](const QString& line) { appendLog(line.toStdString()); });
+    aiGeneration_ = makeAIGeneration();
     runStep("B2", &AppModel::decideOnboarding);
 
     runStep("C1", &AppModel::wireExtensionStatus);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <atomic>
@@ -51,6 +52,7 @@
 namespace qm {
 
 class AIConfig;
+class AIGeneration;
 class AIServiceClient;
 class AIUsageStore;
 class AudioMixerEngine;
@@ -141,6 +143,7 @@ class AppModel : public QObject {
     TwitchAccount& twitch() { return *twitch_; }
     AIConfig& ai() { return *ai_; }
     AIUsageStore& aiUsage() { return *aiUsage_; }
+    AIGeneration& aiGeneration() { return *aiGeneration_; }
     LayoutStore& layoutStore() { return *layoutStore_; }
     DeckStore& deckStore() { return *deckStore_; }
     HotkeyManager& hotkeys() { return *hotkeys_; }
@@ -241,6 +244,9 @@ class AppModel : public QObject {
     void importSounds();
     // Asks for an OBS scene collection and imports it; the summary is logged and shown.
     void importOBSScenes();
+    // Asks for an HTML file and stores it unchanged as a new overlay named after the file.
+    static constexpr std::size_t kMaxOverlayFileBytes = 16 * 1024 * 1024;
+    void importOverlayFile();
     void playTransitionSound(const TransitionSound& sound);
 
     // Replays.
@@ -275,6 +281,8 @@ class AppModel : public QObject {
     enum class Monitor { program, preview };
     void snapshot(Monitor monitor);
     void screenshot();
+    // The latest Program picture as PNG, encoded off the main thread; none before the first frame.
+    void programFramePNG(std::function<void(std::optional<QByteArray>)> done);
 
     // Sources in the show. `registerSource` is the one step by which every source enters it.
     void registerSource(std::shared_ptr<BaseSource> source);
@@ -567,6 +575,7 @@ class AppModel : public QObject {
     // Registers a clip of `file` under `id` and keeps its record, its trim followed.
     std::shared_ptr<LoopingVideoSource> registerClip(const std::string& id, const std::string& name,
                                                      const std::filesystem::path& file);
+    std::unique_ptr<AIGeneration> makeAIGeneration();
     // Cues.
     const OverlayItem* storedOverlay(const Uuid& id) const;
     WebOverlaySource* showOverlaySource(const std::string& id) const;
@@ -645,6 +654,7 @@ class AppModel : public QObject {
     std::unique_ptr<AIServiceClient> aiClient_;
     std::unique_ptr<AIUsageStore> aiUsage_;
     std::unique_ptr<AIConfig> ai_;  // built right after the keychain migration
+    std::unique_ptr<AIGeneration> aiGeneration_;
     std::vector<Uuid> lastLayerStructure_;
     std::vector<Uuid> lastVerticalLayerStructure_;
     std::map<std::string, std::string> mediaNames_;

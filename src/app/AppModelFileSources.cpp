@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/MediaFolders.h"
+#include "app/StillPicture.h"
 #include "render/CompositorEngine.h"
 #include "scene/SourcesStore.h"
 #include "scene/StaticSource.h"
@@ -15,13 +16,6 @@ namespace qm {
 namespace fs = std::filesystem;
 
 namespace {
-// The decoded picture of a regular image file, or null.
-PixelBufferRef decodeStill(const fs::path& file) {
-    if (!isRegularFile(file)) return nullptr;
-    auto picture = StaticSource::makePixelBuffer(QString::fromStdString(file.string()));
-    return picture ? *picture : nullptr;
-}
-
 SavedSource fileRecord(const std::string& id, SavedSource::Kind kind, const std::string& name,
                        const fs::path& file) {
     SavedSource saved;

@@ -1,7 +1,11 @@
-#include "app/AppModel.h"
-#include "app/ObsSceneImport.h"
+#include <QStringDecoder>
 
-// Scene collections of other programs brought into the show.
+#include "app/AppModel.h"
+#include "app/BoundedFileRead.h"
+#include "app/ObsSceneImport.h"
+#include "sources/OverlayStore.h"
+
+// Scene collections of other programs and overlay pages the operator picks, brought into the show.
 
 namespace qm {
 
@@ -13,6 +17,24 @@ void AppModel::importOBSScenes() {
     appendLog(obsImportSummary(result));
     if (env_.ports.showAlert)
         env_.ports.showAlert("OBS import", obsImportSummary(result, kOBSAlertUnmappedLimit));
+}
+
+void AppModel::importOverlayFile() {
+    if (!env_.ports.openPanel) return;
+    const auto files = env_.ports.openPanel({"text/html", false, std::nullopt});
+    if (files.empty()) return;
+    const auto& file = files.front();
+    const auto bytes = readRegularFile(file, kMaxOverlayFileBytes);
+    bool stored = false;
+    if (bytes) {
+        // Checked as UTF-8 only; the page is stored byte for byte.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        [[maybe_unused]] const QString checked =
+            decoder(QByteArrayView(bytes->data(), qsizetype(bytes->size())));
+        stored =
+            !decoder.hasError() && overlayStore_->add(file.stem().string(), *bytes).has_value();
+    }
+    if (!stored) appendLog("Couldn't import overlay.");
 }
 
 }  // namespace qm

@@ -1,10 +1,5 @@
 #include "app/ObsSceneImport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -12,6 +7,7 @@
 #include <tl/expected.hpp>
 
 #include "app/AppModel.h"
+#include "app/BoundedFileRead.h"
 #include "app/LayoutStore.h"
 #include "base/JsonFile.h"
 
@@ -26,30 +22,17 @@ constexpr double kCanvasHeight = 1080;
 constexpr double kMaxLayerSize = 3;
 constexpr std::string_view kUnreadable = "unreadable file";
 
-// The collection's bytes, read without blocking on a FIFO or following it into a device: only a
-// regular file, and no more than the limit plus the one byte that shows it is larger.
-tl::expected<std::string, std::string> readCollection(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return tl::unexpected(std::string("cannot be read"));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) return tl::unexpected(std::string("cannot be read"));
-    if (!S_ISREG(status.st_mode)) return tl::unexpected(std::string("not a regular file"));
-    std::string bytes;
-    char chunk[1 << 16];
-    while (bytes.size() <= kMaxOBSCollectionBytes) {
-        const std::size_t wanted =
-            std::min(sizeof chunk, kMaxOBSCollectionBytes + 1 - bytes.size());
-        const auto got = ::read(fd, chunk, wanted);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return tl::unexpected(std::string("cannot be read"));
-        if (got == 0) return bytes;
-        bytes.append(chunk, std::size_t(got));
+// Why the collection's bytes could not be read, as the summary says it.
+std::string refusalReason(FileReadRefusal refusal) {
+    switch (refusal) {
+        case FileReadRefusal::notRegularFile:
+            return "not a regular file";
+        case FileReadRefusal::tooLarge:
+            return "larger than 32 MB";
+        case FileReadRefusal::cannotRead:
+            break;
     }
-    return tl::unexpected(std::string("larger than 32 MB"));
+    return "cannot be read";
 }
 
 bool isArrayOfObjects(const Json& value) {
@@ -59,8 +42,8 @@ bool isArrayOfObjects(const Json& value) {
 
 // The parsed collection when it has the shape the import relies on.
 tl::expected<Json, std::string> readSceneCollection(const fs::path& file) {
-    auto bytes = readCollection(file);
-    if (!bytes) return tl::unexpected(bytes.error());
+    auto bytes = readRegularFile(file, kMaxOBSCollectionBytes);
+    if (!bytes) return tl::unexpected(refusalReason(bytes.error()));
     auto json = parseStoredJson(*bytes);
     if (!json) return tl::unexpected(json.error());
     const auto sources = json->is_object() ? json->find("sources") : json->end();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tl/expected.hpp>
 
@@ -16,5 +18,11 @@ PixelBufferRef copyPicture(const PixelBuffer& picture);
 // cannot.
 tl::expected<void, std::string> writePNG(const PixelBuffer& picture,
                                          const std::filesystem::path& file);
+
+// The picture as PNG bytes in memory; none when it cannot be encoded.
+std::optional<QByteArray> encodePNG(const PixelBuffer& picture);
+
+// The decoded picture of a regular image file, within the still decoder's ceiling; null otherwise.
+PixelBufferRef decodeStill(const std::filesystem::path& file);
 
 }  // namespace qm

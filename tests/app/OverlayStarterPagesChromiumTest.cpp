@@ -12,6 +12,59 @@ namespace {
 
 using nlohmann::json;
 
+// Every starter's page in a real browser: it loads without a script error, and its configuration
+// function takes a value for each of its parameters and shows it.
+TEST(OverlayStarterPages, LoadWithoutScriptErrorsAndShowWhatTheConfigurationSets) {
+    test::ensureCoreApplication();
+    if (!test::HeadlessChromium::isInstalled()) GTEST_SKIP() << "chromium is not installed";
+    test::HeadlessChromium browser;
+    ASSERT_TRUE(browser.isRunning()) << "chromium did not start";
+    test::TempDir folder;
+    // Caught from the first script on, before any of the page's own.
+    const std::string catcher =
+        "<script>window.__errors = []; window.addEventListener('error', "
+        "e => window.__errors.push(String(e.message)));</script>\n";
+    // Every parameter gets a value unlike its default; what the page shows must change.
+    const std::string probe = R"js((() => {
+        const params = JSON.parse(document.getElementById('qm-params').textContent);
+        const shown = () => document.body.innerText + '|' + document.documentElement.outerHTML;
+        const before = shown();
+        const config = {};
+        for (const p of params)
+            config[p.key] = p.type === 'number' ? '3' : p.type === 'color' || p.key === 'color'
+                ? '#00ff00' : p.type === 'bool' ? '0' : 'QM probe';
+        window.applyQuillmarrowConfig(config);
+        const after = shown();
+        const texts = params.filter(p => p.type === 'text' && p.key !== 'color');
+        return JSON.stringify({changed: before !== after, texts: texts.length,
+            shownText: document.body.innerText.includes('QM probe'), errors: window.__errors});
+    })())js";
+    for (const auto& info : overlayStarters()) {
+        SCOPED_TRACE(info.storedName);
+        auto html = overlayStarterPage(info.starter);
+        const std::string head = "<meta charset=\"utf-8\">\n";
+        const auto at = html.find(head);
+        ASSERT_NE(at, std::string::npos);
+        html.insert(at + head.size(), catcher);
+        const auto file = folder / (std::string(info.storedName) + ".html");
+        test::writeFile(file, html);
+        const auto page = browser.openPage("file://" + file.string());
+        ASSERT_FALSE(page.empty());
+        ASSERT_EQ(browser.waitFor(page, "document.readyState", "complete"), "complete");
+        // Past the spin wheel's first spin and the countdown's first tick.
+        ASSERT_EQ(browser.waitFor(page, "performance.now() > 1500", true), true);
+        const auto result = browser.evaluate(page, probe);
+        ASSERT_TRUE(result && result->is_string());
+        const auto outcome = json::parse(result->get<std::string>());
+        EXPECT_EQ(outcome["errors"], json::array()) << outcome.dump();
+        EXPECT_TRUE(outcome["changed"].get<bool>());
+        if (outcome["texts"].get<int>() > 0) EXPECT_TRUE(outcome["shownText"].get<bool>());
+        const auto later = browser.evaluate(page, "JSON.stringify(window.__errors)");
+        ASSERT_TRUE(later);
+        EXPECT_EQ(*later, "[]");
+    }
+}
+
 // The spin wheel's page in a real browser, its clock (`performance.now`) held by the test so that
 // a spin's length is read exactly: not finished a millisecond before its end, finished at it.
 class SpinWheelPage : public testing::Test {

@@ -12,8 +12,30 @@
 namespace qm {
 namespace {
 
-TEST(FileOpenPanel, TheJsonFilterOffersJsonFilesOnly) {
+// A kind with "/" is that one type; a bare kind takes every type under it.
+TEST(FileOpenPanel, TheFilterOffersThePatternsOfTheKind) {
     EXPECT_EQ(openPanelNameFilter("application/json"), "JSON files (*.json)");
+    struct Case {
+        const char* kind;
+        const char* label;
+        QStringList present;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"audio", "Audio files (", {"*.mp3", "*.wav", "*.flac"}, {"*.json", "*.html"}},
+        {"text/html", "HTML files (", {"*.html", "*.htm"}, {"*.json", "*.mp3", "*.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString filter = openPanelNameFilter(c.kind);
+        EXPECT_TRUE(filter.startsWith(c.label)) << filter.toStdString();
+        const QStringList patterns =
+            filter.mid(filter.indexOf('(') + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+        for (const QString& pattern : c.present)
+            EXPECT_TRUE(patterns.contains(pattern)) << pattern.toStdString();
+        for (const QString& pattern : c.absent)
+            EXPECT_FALSE(patterns.contains(pattern)) << pattern.toStdString();
+    }
 }
 
 TEST(FileOpenPanel, OpensInTheStartFolderWhenItIsAFolder) {
