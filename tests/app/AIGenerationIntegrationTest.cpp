@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include "FakeAIProvider.h"
+#include "GuiApplication.h"
 #include "RealClockAppModel.h"
 #include "WaitUntil.h"
 #include "ai/AIConfig.h"

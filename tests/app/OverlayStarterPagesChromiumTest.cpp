@@ -24,11 +24,14 @@ TEST(OverlayStarterPages, LoadWithoutScriptErrorsAndShowWhatTheConfigurationSets
     const std::string catcher =
         "<script>window.__errors = []; window.addEventListener('error', "
         "e => window.__errors.push(String(e.message)));</script>\n";
-    // Every parameter gets a value unlike its default; what the page shows must change.
+    // Every parameter gets a value unlike its default; what the page shows must change (a text on a
+    // canvas changes its picture).
     const std::string probe = R"js((() => {
         const params = JSON.parse(document.getElementById('qm-params').textContent);
         const shown = () => document.body.innerText + '|' + document.documentElement.outerHTML;
+        const pictures = () => [...document.querySelectorAll('canvas')].map(c => c.toDataURL()).join();
         const before = shown();
+        const drawn = pictures();
         const config = {};
         for (const p of params)
             config[p.key] = p.type === 'number' ? '3' : p.type === 'color' || p.key === 'color'
@@ -36,8 +39,9 @@ TEST(OverlayStarterPages, LoadWithoutScriptErrorsAndShowWhatTheConfigurationSets
         window.applyQuillmarrowConfig(config);
         const after = shown();
         const texts = params.filter(p => p.type === 'text' && p.key !== 'color');
-        return JSON.stringify({changed: before !== after, texts: texts.length,
-            shownText: document.body.innerText.includes('QM probe'), errors: window.__errors});
+        return JSON.stringify({changed: before !== after || drawn !== pictures(), texts: texts.length,
+            shownText: document.body.innerText.includes('QM probe') || drawn !== pictures(),
+            errors: window.__errors});
     })())js";
     for (const auto& info : overlayStarters()) {
         SCOPED_TRACE(info.storedName);
@@ -58,7 +62,9 @@ TEST(OverlayStarterPages, LoadWithoutScriptErrorsAndShowWhatTheConfigurationSets
         const auto outcome = json::parse(result->get<std::string>());
         EXPECT_EQ(outcome["errors"], json::array()) << outcome.dump();
         EXPECT_TRUE(outcome["changed"].get<bool>());
-        if (outcome["texts"].get<int>() > 0) EXPECT_TRUE(outcome["shownText"].get<bool>());
+        if (outcome["texts"].get<int>() > 0) {
+            EXPECT_TRUE(outcome["shownText"].get<bool>());
+        }
         const auto later = browser.evaluate(page, "JSON.stringify(window.__errors)");
         ASSERT_TRUE(later);
         EXPECT_EQ(*later, "[]");
