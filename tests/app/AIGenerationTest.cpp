@@ -15,6 +15,7 @@
 #include "app/DisplayNames.h"
 #include "base/AppPaths.h"
 #include "media/SFXStore.h"
+#include "media/SFXSynth.h"
 #include "scene/SourcesStore.h"
 #include "sources/LoopingVideoSource.h"
 #include "sources/OverlayStore.h"
@@ -90,7 +91,6 @@ void blockFolder(const fs::path& folder) {
 class AIGenerationTest : public ::testing::Test {
   protected:
     AIGenerationTest() {
-        test::ensureGuiApplication();  // before the server's sockets
         const QString base = server.base().toString();
         f.ports.aiEndpoints.anthropic = QUrl(base + "/anthropic");
         f.ports.aiEndpoints.gemini = QUrl(base + "/gemini");
@@ -180,6 +180,10 @@ class AIGenerationTest : public ::testing::Test {
         EXPECT_TRUE(pumpUntil([&] { return done; }));
     }
 
+    // The application comes before the server's sockets.
+    struct App {
+        App() { test::ensureGuiApplication(); }
+    } app_;
     test::AppModelFixture f;
     test::FakeAIProvider server;
 };
@@ -567,6 +571,13 @@ TEST_F(AIGenerationTest, SoundEffectsAndMusicSendTheirLengthsAndNeedTheAudioKey)
 TEST_F(AIGenerationTest, AnUnwritableSoundFolderStillLogsAndRecords) {
     build();
     server.script("POST", kSoundPath, bytesAnswer("ID3 effect"));
+    // The built-in sounds are written in the background first.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& all = model().sfxStore().sounds();
+        return std::size_t(std::count_if(all.begin(), all.end(), [](const SFXItem& s) {
+                   return s.builtin;
+               })) == SFXSynth::presets().size();
+    }));
     const auto sounds = model().sfxStore().sounds().size();
     blockFolder(model().sfxStore().dir());
     sound(SFXCategory::effect, "sound effect", effect(3));
