@@ -315,14 +315,22 @@ void AppModel::subscribeAudioInputs() {
     publish();
 }
 
+// The choice is stored as it changes; an output that goes offline keeps its value and so its
+// stored UID, and a saved output absent at start is not taken for "none".
 void AppModel::subscribeProgramOutput() {
-    auto publish = [this] {
+    auto store = [this] {
         const auto uid = mixerPort_->programOutputUID();
-        if (!uid || !programOutputUID_.changed(*uid)) return;
-        env_.settings.setString(settings_key::programOutputUID, *uid);
+        if (!programOutputUID_.changed(uid)) return;
+        if (uid) {
+            env_.settings.setString(settings_key::programOutputUID, *uid);
+        } else {
+            env_.settings.remove(settings_key::programOutputUID);
+        }
     };
-    mixerPort_->onProgramOutputChanged = lifetime_.guard(publish);
-    publish();
+    mixerPort_->onProgramOutputChanged = lifetime_.guard(store);
+    const auto uid = mixerPort_->programOutputUID();
+    programOutputUID_.changed(uid);
+    if (uid) env_.settings.setString(settings_key::programOutputUID, *uid);
 }
 
 void AppModel::wireProgramFrameAndReplay() {

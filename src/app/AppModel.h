@@ -698,7 +698,7 @@ class AppModel : public QObject {
     ChangeFilter<std::optional<Uuid>> mainSelection_;
     ChangeFilter<std::optional<Uuid>> verticalSelection_;
     ChangeFilter<std::vector<std::string>> audioInputIDs_;
-    ChangeFilter<std::string> programOutputUID_;
+    ChangeFilter<std::optional<std::string>> programOutputUID_;
     ChangeFilter<bool> sfxPlaying_;
     std::vector<VideoDeviceInfo> availableCameras_;
     std::vector<AudioInputDevice> availableAudioInputs_;

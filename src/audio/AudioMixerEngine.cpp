@@ -52,6 +52,8 @@ AudioMixerEngine::~AudioMixerEngine() {
         if (bus->playback) bus->playback->stop();
     }
     for (auto& [id, processor] : processors_) processor->stop();
+    // What the engine changed is on disk when it goes, even inside a coalesced save's window.
+    flushPendingSaves();
 }
 
 void AudioMixerEngine::postGuarded(std::function<void()> work, double delay) {
@@ -105,14 +107,18 @@ void AudioMixerEngine::applyFilters(const std::string& id) {
 }
 
 void AudioMixerEngine::setProgramMasterGain(float gain) {
+    const bool changed = programMasterGain_ != gain;
     programMasterGain_ = gain;
     applyMaster();
     if (onMasterChanged) onMasterChanged();
+    if (changed) emit programChanged();
 }
 
 void AudioMixerEngine::setProgramMuted(bool muted) {
+    const bool changed = programMuted_ != muted;
     programMuted_ = muted;
     applyMaster();
+    if (changed) emit programChanged();
 }
 
 void AudioMixerEngine::applyMaster() {

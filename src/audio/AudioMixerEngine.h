@@ -145,6 +145,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void setFilterParam(const std::string& param, double value, const Uuid& filterID,
                         const std::string& id);
     void saveFilters();
+    // Puts every change saved so far on disk now, as a continuous control's release does.
+    void flushPendingSaves();
 
     // Channels recorded as isolated tracks, and the taps that hand them to the recorder.
     using RecordCallback =
@@ -211,6 +213,8 @@ class AudioMixerEngine : public QObject, public ProgramAudioMixer {
     void audioHealthChanged();
     void sfxPlayingChanged();
     void soundServerReachableChanged();
+    // The master gain, the program mute, the program output or its offline flag changed.
+    void programChanged();
 
   private:
     // What a new channel's row starts from when no routing is saved for it.

@@ -45,6 +45,7 @@ void AudioMixerEngine::setProgramOutput(std::optional<AudioOutputDevice> device)
     programOutputOffline_ = false;
     watched_ = watchedDevices(scanOutputDevices());
     startProgramEngine();
+    emit programChanged();
 }
 
 std::vector<AudioMixerEngine::WatchedDevice> AudioMixerEngine::watchedDevices(
@@ -111,6 +112,8 @@ void AudioMixerEngine::checkWatchedDevices() {
 }
 
 void AudioMixerEngine::refreshOutputDevices() {
+    const auto outputBefore = programOutput_;
+    const bool offlineBefore = programOutputOffline_;
     if (!programSavedUID_ && programOutput_) programSavedUID_ = programOutput_->uid;
     if (programSavedUID_) {
         if (auto found = deviceWithUID(*programSavedUID_)) {
@@ -126,6 +129,8 @@ void AudioMixerEngine::refreshOutputDevices() {
         if (bus->savedUID) bus->device = deviceWithUID(*bus->savedUID);
     }
     publishMonitors();
+    if (programOutput_ != outputBefore || programOutputOffline_ != offlineBefore)
+        emit programChanged();
 }
 
 void AudioMixerEngine::rebuildAll() {

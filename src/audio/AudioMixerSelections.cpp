@@ -40,6 +40,8 @@ void AudioMixerEngine::saveFilters() {
     storedFilters_.write(document);
 }
 
+void AudioMixerEngine::flushPendingSaves() { settings_.sync(); }
+
 void AudioMixerEngine::addFilter(AudioFilterKind kind, const std::string& id) {
     channelFilters_[id].push_back(AudioFilterConfig::make(kind));
     filterEdited(id);

@@ -191,6 +191,38 @@ TEST_F(ModelDevices, TheSavedProgramOutputIsRestoredOnlyWhenNoneIsChosen) {
     EXPECT_EQ(model.audioMixer().programOutput()->uid, "speakers");
 }
 
+// The picker's choice is stored as it changes, "none" too; an offline device keeps its UID.
+TEST_F(ModelDevices, TheChosenProgramOutputAndNoneSurviveANewModel) {
+    f.audio.backend.outputs = {{1, "Speakers", "speakers", 48000},
+                               {2, "Headset", "headset", 48000}};
+    constexpr const char* key = "Quillmarrow.programOutputUID";
+    auto& model = build();
+    model.refreshDevices();
+    auto& mixer = model.audioMixer();
+    mixer.setProgramOutput(mixer.deviceWithUID("headset"));
+    EXPECT_EQ(f.settings.stringValue(key), "headset");
+    mixer.setProgramOutput(std::nullopt);
+    EXPECT_FALSE(f.settings.contains(key));
+
+    f.model.reset();
+    build().refreshDevices();
+    EXPECT_FALSE(f.model->audioMixer().programOutput());
+
+    f.model->audioMixer().setProgramOutput(f.model->audioMixer().deviceWithUID("speakers"));
+    f.audio.backend.outputs.erase(f.audio.backend.outputs.begin());
+    f.model->audioMixer().refreshOutputDevices();
+    ASSERT_TRUE(f.model->audioMixer().programOutputOffline());
+    f.model->audioMixer().setProgramMuted(true);
+    EXPECT_EQ(f.settings.stringValue(key), "speakers");
+
+    f.model.reset();
+    f.audio.backend.outputs.insert(f.audio.backend.outputs.begin(),
+                                   {1, "Speakers", "speakers", 48000});
+    build().refreshDevices();
+    ASSERT_TRUE(f.model->audioMixer().programOutput());
+    EXPECT_EQ(f.model->audioMixer().programOutput()->uid, "speakers");
+}
+
 TEST_F(ModelDevices, SavedInputsComeBackWhenTheDeviceListChanges) {
     f.settings.setStringArray("Quillmarrow.audioInputIDs", {"usb-mic"});
     auto& model = build();

@@ -15,11 +15,15 @@ EngineMixerPort::EngineMixerPort(AudioMixerEngine& engine) : engine_(engine) {
     sfxConnection_ = QObject::connect(&engine_, &AudioMixerEngine::sfxPlayingChanged, [this] {
         if (onSfxPlayingChanged) onSfxPlayingChanged(engine_.sfxPlaying());
     });
+    programConnection_ = QObject::connect(&engine_, &AudioMixerEngine::programChanged, [this] {
+        if (onProgramOutputChanged) onProgramOutputChanged();
+    });
 }
 
 EngineMixerPort::~EngineMixerPort() {
     QObject::disconnect(channelsConnection_);
     QObject::disconnect(sfxConnection_);
+    QObject::disconnect(programConnection_);
 }
 
 bool EngineMixerPort::sfxPlaying() const { return engine_.sfxPlaying(); }

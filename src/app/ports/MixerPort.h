@@ -57,6 +57,7 @@ class EngineMixerPort final : public MixerPort {
     AudioMixerEngine& engine_;
     QMetaObject::Connection channelsConnection_;
     QMetaObject::Connection sfxConnection_;
+    QMetaObject::Connection programConnection_;
 };
 
 }  // namespace qm

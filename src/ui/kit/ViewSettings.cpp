@@ -24,6 +24,10 @@ std::string_view key(ViewFlag flag) {
             return "scenesListView";
         case ViewFlag::studioCompactList:
             return "qmStudioCompactList";
+        case ViewFlag::audioMixerCollapsed:
+            return "audioMixerCollapsed";
+        case ViewFlag::audioMixerVertical:
+            return "audioMixerVertical";
     }
     return {};
 }

@@ -11,7 +11,14 @@ namespace qm {
 class Settings;
 
 // Settings that belong to views, keyed as stored.
-enum class ViewFlag { showVerticalCanvas, inspectorPinned, scenesListView, studioCompactList };
+enum class ViewFlag {
+    showVerticalCanvas,
+    inspectorPinned,
+    scenesListView,
+    studioCompactList,
+    audioMixerCollapsed,
+    audioMixerVertical
+};
 enum class ViewNumber { monitorHeight, sidebarLayersFraction };
 
 std::string_view key(ViewFlag flag);
