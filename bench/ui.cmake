@@ -7,3 +7,8 @@ qm_add_bench(bench_main_window
 qm_add_bench(bench_inspector_refresh
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/InspectorRefreshBench.cpp
   DEPS qm_ui_inspector)
+
+# The mixer's meters repainted at the meter rate against plain filled widgets.
+qm_add_bench(bench_mixer_meters
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/MixerMetersBench.cpp
+  DEPS qm_ui_mixer)

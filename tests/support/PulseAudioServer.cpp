@@ -195,7 +195,12 @@ std::string PulseAudioServer::pactl(const std::string& arguments) const {
 int PulseAudioServer::loadNullSink(const std::string& name, const std::string& description) const {
     std::string arguments = "load-module module-null-sink rate=48000 sink_name=" + name;
     if (!description.empty()) {
-        arguments += " sink_properties=device.description=" + description;
+        // Quoted for the property list, for the module's arguments and for the shell, so that a
+        // description may hold spaces.
+        const std::string word = "sink_properties=\"device.description='" + description + "'\"";
+        std::string quoted = "'";
+        for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        arguments += " " + quoted + "'";
     }
     const std::string output = pactl(arguments);
     try {

@@ -26,15 +26,19 @@ TEST_F(ViewSettingsTest, DefaultsAndStoredValuesOfTheWrongType) {
     EXPECT_FALSE(view.flag(ViewFlag::inspectorPinned));
     EXPECT_FALSE(view.flag(ViewFlag::scenesListView));
     EXPECT_FALSE(view.flag(ViewFlag::studioCompactList));
+    EXPECT_FALSE(view.flag(ViewFlag::audioMixerCollapsed));
+    EXPECT_FALSE(view.flag(ViewFlag::audioMixerVertical));
     EXPECT_EQ(view.number(ViewNumber::monitorHeight), 300.0);
     EXPECT_EQ(view.number(ViewNumber::sidebarLayersFraction), 0.5);
 
     settings.setString("showVerticalCanvas", "false");
     settings.setInt("qmInspectorPinned", 1);
+    settings.setString("audioMixerCollapsed", "true");
     settings.setString("monitorHeight", "420");
     settings.setBool("sidebarLayersFraction", true);
     EXPECT_TRUE(view.flag(ViewFlag::showVerticalCanvas));
     EXPECT_FALSE(view.flag(ViewFlag::inspectorPinned));
+    EXPECT_FALSE(view.flag(ViewFlag::audioMixerCollapsed));
     EXPECT_EQ(view.number(ViewNumber::monitorHeight), 300.0);
     EXPECT_EQ(view.number(ViewNumber::sidebarLayersFraction), 0.5);
 

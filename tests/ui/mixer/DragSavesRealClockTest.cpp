@@ -18,7 +18,7 @@ namespace qm {
 namespace {
 
 // A monitor slider dragged for two seconds at 60 steps a second, on the real clock, the Qt main
-// queue and the engine's own mix clock: the coalesced save keeps the writes to a handful.
+// queue and the engine's own mix clock: the coalesced save writes at most four times a second.
 TEST(DragSavesRealClock, ADragWritesAtMostTenTimesAndTheReleasedValueIsOnDisk) {
     test::kitApplication();
     test::ScopedDataDir dataDir;
@@ -50,6 +50,7 @@ TEST(DragSavesRealClock, ADragWritesAtMostTenTimesAndTheReleasedValueIsOnDisk) {
         slider.style()
             ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
             .center();
+    const double began = clock.now();
     QTest::mousePress(&slider, Qt::LeftButton, {}, start);
     QPoint at = start;
     for (int step = 1; step <= 120; ++step) {
@@ -60,8 +61,10 @@ TEST(DragSavesRealClock, ADragWritesAtMostTenTimesAndTheReleasedValueIsOnDisk) {
     }
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, at);
     const int count = writes.take();
+    // Four a second and the flush at release; a loaded machine stretches the drag.
+    const double lasted = clock.now() - began;
     EXPECT_GE(count, 2);
-    EXPECT_LE(count, 10);
+    EXPECT_LE(count, int(lasted / CoalescedSave::kInterval) + 2) << lasted << " s";
 
     Settings reader(file);
     const auto stored = Json::parse(*reader.stringValue("Quillmarrow.monitorOutputs"));
