@@ -61,26 +61,37 @@ void ChannelMeterBar::resizeEvent(QResizeEvent*) { drawn_ = look(); }
 void ChannelMeterBar::paintEvent(QPaintEvent*) {
     drawn_ = look();
     const Look& now = drawn_;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (now.dim) painter.setOpacity(0.4);
     const double w = std::max(width() - readoutWidth, 0.0);
     const double y0 = (height() - barHeight) / 2;
+    const QPixmap& backdrop = backdrop_.get(*this, 0, [w, y0](QPainter& painter, double, double) {
+        fillRounded(painter, QRectF(0, y0, w, barHeight), 4.5, withOpacity(Qt::black, 0.4));
+        for (double at : {0.2, 0.4, 0.6, 0.8})
+            painter.fillRect(QRectF(at * w, y0, 0.5, barHeight), withOpacity(Qt::white, 0.1));
+    });
+    QPainter painter(this);
+    if (now.dim) painter.setOpacity(0.4);
+    painter.drawPixmap(0, 0, backdrop);
+    painter.setRenderHint(QPainter::Antialiasing);
     const QColor red = themeColor(ThemeColor::red);
-    fillRounded(painter, QRectF(0, y0, w, barHeight), 4.5, withOpacity(Qt::black, 0.4));
-    for (double at : {0.2, 0.4, 0.6, 0.8})
-        painter.fillRect(QRectF(at * w, y0, 0.5, barHeight), withOpacity(Qt::white, 0.1));
-    if (now.fillQuarters > 0)
+    if (now.fillQuarters > 0) {
         fillRounded(painter, QRectF(0, y0, now.fillQuarters / 4.0, barHeight), 4.5,
                     zoneColor(now.zone));
+    }
     if (now.markerQuarters) {
         painter.fillRect(QRectF(*now.markerQuarters / 4.0, y0, 2, barHeight),
                          now.clip ? red : withOpacity(Qt::white, 0.9));
     }
+    // The readout's text is laid out once per text, not at every tick.
+    if (readoutFor_ != now.text) {
+        readoutFor_ = now.text;
+        readout_.setText(QString::fromStdString(now.text));
+        readout_.prepare(QTransform(), textFont(TextStyle::caption2));
+    }
     painter.setFont(textFont(TextStyle::caption2));
     painter.setPen(now.clip ? red : foregroundColor(Foreground::secondary));
-    const QRectF textBox(0, 0, width() - 2, height());
-    painter.drawText(textBox, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(now.text));
+    const QSizeF text = readout_.size();
+    painter.drawStaticText(QPointF(width() - 2 - text.width(), (height() - text.height()) / 2),
+                           readout_);
 }
 
 }  // namespace qm

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QStaticText>
 #include <QWidget>
 #include <optional>
 #include <string>
 
+#include "ui/mixer/CachedBackdrop.h"
 #include "ui/mixer/MeterMath.h"
 
 namespace qm {
@@ -47,6 +49,9 @@ class ChannelMeterBar : public QWidget {
     std::string id_;
     bool dim_ = false;
     Look drawn_;
+    CachedBackdrop backdrop_;
+    QStaticText readout_;
+    std::string readoutFor_;
 };
 
 }  // namespace qm

@@ -49,12 +49,15 @@ void ChannelMeterColumn::resizeEvent(QResizeEvent*) { drawn_ = look(); }
 void ChannelMeterColumn::paintEvent(QPaintEvent*) {
     drawn_ = look();
     const Look& now = drawn_;
+    const QPixmap& backdrop = backdrop_.get(*this, 0, [](QPainter& painter, double w, double h) {
+        fillRounded(painter, QRectF(0, 0, w, h), 3, withOpacity(Qt::black, 0.4));
+        drawMeterGrid(painter, w, h);
+    });
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     if (now.dim) painter.setOpacity(0.4);
+    painter.drawPixmap(0, 0, backdrop);
+    painter.setRenderHint(QPainter::Antialiasing);
     const double w = width(), h = height();
-    fillRounded(painter, QRectF(0, 0, w, h), 3, withOpacity(Qt::black, 0.4));
-    drawMeterGrid(painter, w, h);
     if (now.fillQuarters > 0) {
         const double fh = now.fillQuarters / 4.0;
         fillRounded(painter, QRectF(0, h - fh, w, fh), 3, zoneColor(now.zone));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/mixer/CachedBackdrop.h"
 #include "ui/mixer/MeterMath.h"
 
 namespace qm {
@@ -45,6 +46,7 @@ class ChannelMeterColumn : public QWidget {
     std::string id_;
     bool dim_ = false;
     Look drawn_;
+    CachedBackdrop backdrop_;
 };
 
 }  // namespace qm

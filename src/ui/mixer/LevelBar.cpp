@@ -46,14 +46,19 @@ void LevelBar::resizeEvent(QResizeEvent*) { drawn_ = look(); }
 void LevelBar::paintEvent(QPaintEvent*) {
     const Look now = look();
     drawn_ = now;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (now.dim) painter.setOpacity(0.35);
-    const double w = width(), h = height();
     const QColor red = themeColor(ThemeColor::red);
-    fillRounded(painter, QRectF(0, 0, w, h), 3, withOpacity(now.forceRed ? red : Qt::black, 0.3));
-    for (double at : {0.4, 0.6, 0.8})
-        painter.fillRect(QRectF(at * w, 0, 0.5, h), withOpacity(Qt::white, 0.1));
+    const QPixmap& backdrop =
+        backdrop_.get(*this, now.forceRed, [&](QPainter& painter, double w, double h) {
+            fillRounded(painter, QRectF(0, 0, w, h), 3,
+                        withOpacity(now.forceRed ? red : Qt::black, 0.3));
+            for (double at : {0.4, 0.6, 0.8})
+                painter.fillRect(QRectF(at * w, 0, 0.5, h), withOpacity(Qt::white, 0.1));
+        });
+    QPainter painter(this);
+    if (now.dim) painter.setOpacity(0.35);
+    painter.drawPixmap(0, 0, backdrop);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double h = height();
     if (now.fillQuarters > 0) {
         fillRounded(painter, QRectF(0, 0, now.fillQuarters / 4.0, h), 3,
                     now.forceRed ? red : zoneColor(now.zone));

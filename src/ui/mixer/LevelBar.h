@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "ui/mixer/CachedBackdrop.h"
 #include "ui/mixer/MeterMath.h"
 
 namespace qm {
@@ -37,6 +38,7 @@ class LevelBar : public QWidget {
     bool dim_ = false;
     bool forceRed_ = false;
     Look drawn_;
+    CachedBackdrop backdrop_;
 };
 
 }  // namespace qm

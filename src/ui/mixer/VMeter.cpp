@@ -40,13 +40,17 @@ void VMeter::resizeEvent(QResizeEvent*) { drawn_ = look(); }
 void VMeter::paintEvent(QPaintEvent*) {
     const Look now = look();
     drawn_ = now;
+    const QColor red = themeColor(ThemeColor::red);
+    const QPixmap& backdrop =
+        backdrop_.get(*this, now.forceRed, [&](QPainter& painter, double w, double h) {
+            fillRounded(painter, QRectF(0, 0, w, h), 3,
+                        now.forceRed ? withOpacity(red, 0.3) : withOpacity(Qt::black, 0.4));
+            drawMeterGrid(painter, w, h);
+        });
     QPainter painter(this);
+    painter.drawPixmap(0, 0, backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = width(), h = height();
-    const QColor red = themeColor(ThemeColor::red);
-    fillRounded(painter, QRectF(0, 0, w, h), 3,
-                now.forceRed ? withOpacity(red, 0.3) : withOpacity(Qt::black, 0.4));
-    drawMeterGrid(painter, w, h);
     if (now.fillQuarters > 0) {
         const double fh = now.fillQuarters / 4.0;
         fillRounded(painter, QRectF(0, h - fh, w, fh), 3, now.forceRed ? red : zoneColor(now.zone));

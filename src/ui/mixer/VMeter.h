@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "ui/mixer/CachedBackdrop.h"
 #include "ui/mixer/MeterMath.h"
 
 namespace qm {
@@ -34,6 +35,7 @@ class VMeter : public QWidget {
     float level_ = 0;
     bool forceRed_ = false;
     Look drawn_;
+    CachedBackdrop backdrop_;
 };
 
 }  // namespace qm
