@@ -141,6 +141,7 @@ AppModel::AppModel(AppEnvironment environment)
             [this](const QString& line) { appendLog(line.toStdString()); });
     aiGeneration_ = makeAIGeneration();
     runStep("B2", &AppModel::decideOnboarding);
+    runStep("B3", &AppModel::removeUnfinishedSaves);
 
     runStep("C1", &AppModel::wireExtensionStatus);
     runStep("C2", &AppModel::wireExtensionLog);

@@ -454,6 +454,8 @@ class AppModel : public QObject {
     void runStep(const char* label, void (AppModel::*step)());
     void runKeychainMigration();
     void decideOnboarding();
+    // What exports and replay saves killed before their end left in the media folders.
+    void removeUnfinishedSaves();
     void wireExtensionStatus();
     void wireExtensionLog();
     void attachMainSwitcher();
@@ -587,8 +589,7 @@ class AppModel : public QObject {
     void publishFireLayers();
     void cancelFireDismissal(const Uuid& id);
     bool putFireGraphicOnCanvas(const FireGraphic& cue, bool forEditing);
-    void trimExportFinished(const std::filesystem::path& file,
-                            const tl::expected<void, TrimExportError>& exported);
+    void trimExportFinished(const tl::expected<std::filesystem::path, TrimExportError>& exported);
     // Hands `use` a plain copy of a rendered frame (null when none can be made): at once when
     // its picture is already in CPU memory, else from the main queue once the still queue has
     // waited for the GPU and copied it, so the interface never waits.
@@ -600,8 +601,7 @@ class AppModel : public QObject {
     void writeStillInBackground(
         PixelBufferRef picture, std::filesystem::path file,
         std::function<void(AppModel&, tl::expected<void, std::string>)> done);
-    void replaySaveFinished(const std::optional<std::filesystem::path>& file,
-                            const std::filesystem::path& reserved);
+    void replaySaveFinished(const std::optional<std::filesystem::path>& file);
 
     void sfxPlayingChanged(bool playing);
     void startSoundEffect(const SFXItem& item, float gain, double fadeIn, double fadeOut);

@@ -60,18 +60,19 @@ std::optional<std::string> AppModel::duplicateClip(const std::string& sourceID) 
 
 void AppModel::exportTrimmedClip(LoopingVideoSource& clip) {
     const double start = clip.trimStart();
+    const double length = clip.player().hasItem() ? clip.player().duration() : NAN;
     double end = 0;
     if (const auto trimEnd = clip.trimEnd()) {
-        end = *trimEnd;
-    } else if (clip.player().hasItem() && std::isfinite(clip.player().duration())) {
-        end = clip.player().duration();
+        end = std::isfinite(length) ? std::min(*trimEnd, length) : *trimEnd;
+    } else if (std::isfinite(length)) {
+        end = length;
     }
     if (!(start + kShortestExport < end)) {
         appendLog("Trim export: the range is empty.");
         return;
     }
     // The display name is the operator's text: cleaned, and reserved so no file is replaced.
-    const auto file = reserveUniqueFile(
+    const auto file = reservePartialFile(
         clipsFolderURL(),
         cleanedTrackName(clip.displayName(), "clip") + " trim " + fileTimeOfDay(localNow()),
         ".mov");
@@ -82,21 +83,39 @@ void AppModel::exportTrimmedClip(LoopingVideoSource& clip) {
     appendLog("Exporting trimmed clip…");
     trimExportQueue_.async([source = clip.fileURL(), file = *file, start, end, this,
                             alive = lifetime_.token(), &mainQueue = env_.mainQueue] {
-        auto exported = exportTrimmedMovie(source, file, start, end);
-        mainQueue.post(alive.guard([this, file, exported] { trimExportFinished(file, exported); }));
+        auto exported = exportTrimmedMovie(source, file.partial, start, end)
+                            .and_then([&]() -> tl::expected<fs::path, TrimExportError> {
+                                auto published = publishPartialFile(file);
+                                if (!published)
+                                    return tl::unexpected(TrimExportError{
+                                        TrimExportError::Code::failed, published.error()});
+                                return *published;
+                            });
+        if (!exported) {
+            std::error_code ignored;
+            fs::remove(file.partial, ignored);
+        }
+        mainQueue.post(alive.guard([this, exported] { trimExportFinished(exported); }));
     });
 }
 
-void AppModel::trimExportFinished(const fs::path& file,
-                                  const tl::expected<void, TrimExportError>& exported) {
+void AppModel::trimExportFinished(const tl::expected<fs::path, TrimExportError>& exported) {
     if (!exported) {
-        appendLog(exported.error().code == TrimExportError::Code::cannotRead
-                      ? std::string("Trim export failed: can't read the clip.")
-                      : "Trim export failed: " + exported.error().reason);
+        switch (exported.error().code) {
+            case TrimExportError::Code::cannotRead:
+                appendLog("Trim export failed: can't read the clip.");
+                break;
+            case TrimExportError::Code::pastTheEnd:
+                appendLog("Trim export failed: the range lies past the end of the clip.");
+                break;
+            case TrimExportError::Code::failed:
+                appendLog("Trim export failed: " + exported.error().reason);
+                break;
+        }
         return;
     }
-    addClipSource(file);
-    appendLog("Trimmed clip saved to the media library: " + file.filename().string());
+    addClipSource(*exported);
+    appendLog("Trimmed clip saved to the media library: " + exported->filename().string());
 }
 
 }  // namespace qm

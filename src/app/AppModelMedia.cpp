@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 #include "app/LocalTime.h"
 #include "app/MediaFolders.h"
+#include "outputs/UniquePath.h"
 #include "scene/SourcesStore.h"
 
 // The model's media folders and the lists the media pickers show.
@@ -24,6 +25,11 @@ fs::path AppModel::importMediaFile(const fs::path& file, const fs::path& destina
 }
 
 QDateTime AppModel::localNow() const { return localDateTime(env_.wallClock); }
+
+void AppModel::removeUnfinishedSaves() {
+    removeLeftoverPartialFiles(clipsFolderURL());
+    removeLeftoverPartialFiles(appSupportSubfolderURL("Replays"));
+}
 
 std::vector<fs::path> AppModel::savedMediaURLs(SavedSource::Kind kind) const {
     std::vector<fs::path> urls;

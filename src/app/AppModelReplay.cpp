@@ -1,5 +1,3 @@
-#include <system_error>
-
 #include "app/AppModel.h"
 #include "outputs/RecordingNames.h"
 #include "outputs/ReplayBuffer.h"
@@ -18,23 +16,18 @@ void AppModel::saveReplay() {
     }
     // Reserved, so two saves within one second never share a name.
     const auto file =
-        reserveUniqueFile(appSupportSubfolderURL("Replays"), replayFileStem(localNow()), ".mov");
+        reservePartialFile(appSupportSubfolderURL("Replays"), replayFileStem(localNow()), ".mov");
     if (!file) {
         appendLog("Replay save failed: " + file.error());
         return;
     }
     appendLog("Saving replay…");
-    replay_->save(*file, lifetime_.guard([this, reserved = *file](std::optional<fs::path> saved) {
-        replaySaveFinished(saved, reserved);
-    }));
+    replay_->save(*file, lifetime_.guard(
+                             [this](std::optional<fs::path> saved) { replaySaveFinished(saved); }));
 }
 
-void AppModel::replaySaveFinished(const std::optional<fs::path>& file, const fs::path& reserved) {
+void AppModel::replaySaveFinished(const std::optional<fs::path>& file) {
     if (!file) {
-        // The reservation stays empty when nothing was written; it is no replay.
-        std::error_code error;
-        if (fs::is_regular_file(reserved, error) && fs::file_size(reserved, error) == 0)
-            fs::remove(reserved, error);
         appendLog("Replay save failed (buffer may still be filling).");
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "base/Log.h"
 #include "outputs/FramePacing.h"
@@ -226,28 +227,43 @@ void ReplayBuffer::trimAudio(double newest) {
     }
 }
 
-void ReplayBuffer::save(const std::filesystem::path& url, SaveCompletion completion) {
+void ReplayBuffer::save(const PartialFile& file, SaveCompletion completion) {
     ReplayContents contents;
+    bool refused = !isFreeOrReservedFile(file.destination);
     {
         std::lock_guard guard(lock_);
-        if (!enabled_ || saving_ || video_.empty()) {
-            mainQueue_.post([completion = std::move(completion)] {
-                if (completion) completion(std::nullopt);
-            });
-            return;
+        refused = refused || !enabled_ || saving_ || video_.empty();
+        if (!refused) {
+            saving_ = true;
+            contents = {parameters_, video_, audio_};
         }
-        saving_ = true;
-        contents = {parameters_, video_, audio_};
+    }
+    if (refused) {
+        std::error_code ignored;
+        std::filesystem::remove(file.partial, ignored);
+        mainQueue_.post([completion = std::move(completion)] {
+            if (completion) completion(std::nullopt);
+        });
+        return;
     }
     saveQueue_.async(
-        [this, url, contents = std::move(contents), completion = std::move(completion)]() mutable {
-            const bool written = writeReplayFile(url, contents).has_value();
+        [this, file, contents = std::move(contents), completion = std::move(completion)]() mutable {
+            std::optional<std::filesystem::path> saved;
+            if (writeReplayFile(file.partial, contents)) {
+                if (auto published = publishPartialFile(file)) {
+                    saved = *published;
+                } else {
+                    qCWarning(lcOutputs).noquote() << QString::fromStdString(published.error());
+                }
+            }
+            std::error_code ignored;
+            if (!saved) std::filesystem::remove(file.partial, ignored);
             {
                 std::lock_guard guard(lock_);
                 saving_ = false;
             }
-            mainQueue_.post([completion = std::move(completion), url, written] {
-                if (completion) completion(written ? std::optional(url) : std::nullopt);
+            mainQueue_.post([completion = std::move(completion), saved] {
+                if (completion) completion(saved);
             });
         });
 }

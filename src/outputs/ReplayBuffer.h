@@ -12,6 +12,7 @@
 #include "base/PixelBuffer.h"
 #include "base/SerialQueue.h"
 #include "outputs/ReplayContents.h"
+#include "outputs/UniquePath.h"
 #include "platform/codec/BgraFrameConverter.h"
 
 namespace qm {
@@ -41,10 +42,11 @@ class ReplayBuffer {
     void configure(bool enabled, double duration, int width, int height);
     void appendVideo(const PixelBufferRef& frame, double hostTime);
     void appendAudio(const PcmBuffer& block, double hostTime);
-    // Writes the buffered replay to `url` (which must not exist or be an empty reserved file).
-    // The completion runs once, on the main queue, with the URL or nothing. A save while one
-    // runs, while disabled or with nothing buffered completes with nothing.
-    void save(const std::filesystem::path& url, SaveCompletion completion);
+    // Writes the buffered replay into `file`'s partial file and renames it to its destination
+    // (which must be free) when complete. The completion runs once, on the main queue, with the
+    // name the replay got or nothing. A save while one runs, while disabled or with nothing
+    // buffered completes with nothing; a failed save leaves no file.
+    void save(const PartialFile& file, SaveCompletion completion);
 
     // A copy of what is buffered now.
     ReplayContents contents() const;

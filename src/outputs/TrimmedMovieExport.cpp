@@ -68,12 +68,15 @@ tl::expected<void, TrimExportError> copyRange(AVFormatContext* input,
     ffmpeg::PacketPtr packet(av_packet_alloc());
     // The range's first key frame, in AV_TIME_BASE units; everything is shifted back by it.
     std::optional<std::int64_t> origin;
+    bool readAny = false;         // the seek did not land at the end of the file
+    bool pictureInRange = false;  // a picture shown between start and end was copied
     auto remaining = std::count_if(streams.begin(), streams.end(),
                                    [](const Copied& s) { return s.output >= 0; });
     while (remaining > 0) {
         const int read = av_read_frame(input, packet.get());
         if (read == AVERROR_EOF) break;
         if (read < 0) return failure("Cannot read the clip", read);
+        readAny = true;
         // Some containers announce streams only while they are read; those are not copied.
         if (packet->stream_index < 0 || std::size_t(packet->stream_index) >= streams.size()) {
             av_packet_unref(packet.get());
@@ -96,6 +99,9 @@ tl::expected<void, TrimExportError> copyRange(AVFormatContext* input,
             av_packet_unref(packet.get());
             continue;
         }
+        if (packet->stream_index == videoStream &&
+            av_q2d(base) * double(time + std::max<std::int64_t>(packet->duration, 0)) > start)
+            pictureInRange = true;
         const std::int64_t shift = av_rescale_q(*origin, AV_TIME_BASE_Q, base);
         if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
         if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
@@ -105,6 +111,8 @@ tl::expected<void, TrimExportError> copyRange(AVFormatContext* input,
         if (const int code = av_interleaved_write_frame(output.get(), packet.get()); code < 0)
             return failure("Cannot write the movie", code);
     }
+    if (!pictureInRange && (origin || !readAny))
+        return tl::unexpected(TrimExportError{TrimExportError::Code::pastTheEnd, {}});
     if (!origin) return failure("The range holds no key frame");
     if (const int code = av_write_trailer(output.get()); code < 0)
         return failure("Cannot finish the movie", code);

@@ -55,10 +55,16 @@ void LoopingVideoSource::stop() {
 
 void LoopingVideoSource::setTrim(double start, std::optional<double> end) {
     // A value that is not a finite number (a damaged record, a computed NaN) sets no point.
-    const double in = std::isfinite(start) && start >= 0 ? start : 0.0;
-    const std::optional<double> out = end && std::isfinite(*end)
-                                          ? std::optional(std::max(*end, in + kMinimumRange))
-                                          : std::nullopt;
+    double in = std::isfinite(start) && start >= 0 ? start : 0.0;
+    std::optional<double> out = end && std::isfinite(*end)
+                                    ? std::optional(std::max(*end, in + kMinimumRange))
+                                    : std::nullopt;
+    // Once the length is known no point lies past the end: an in point at or past it moves to
+    // the last stretch of the file.
+    if (const double length = player_.duration(); std::isfinite(length) && length > 0) {
+        if (in >= length) in = std::max(0.0, length - kMinimumRange);
+        if (out) out = std::min(*out, length);
+    }
     trimStart_.store(in);
     trimEnd_.store(out.value_or(kNoEnd));
     installBoundaryObserver();

@@ -69,6 +69,31 @@ TEST_F(Clips, RangesTooShortAreRefused) {
     EXPECT_EQ(lastLog().rfind("Trimmed clip saved to the media library: ", 0), 0u) << lastLog();
 }
 
+TEST_F(Clips, ATrimPastTheEndIsClampedAndAnExportOfItFails) {
+    const auto clip = addedClip();
+    ASSERT_TRUE(runUntil([&] { return std::isfinite(clip->player().duration()); }));
+    const double length = clip->player().duration();
+    EXPECT_NEAR(length, 6.0, 0.1);
+    clip->setTrim(10, 12);
+    EXPECT_NEAR(clip->trimStart(), length - LoopingVideoSource::kMinimumRange, 1e-9);
+    EXPECT_EQ(clip->trimEnd(), length);
+    f.queue.runDue();
+    const auto* saved = record(clip->id());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->trimEnd, length);
+
+    // A trim kept from before the file was opened is not clamped; its export finds nothing.
+    LoopingVideoSource unopened("clip:late", "Late", movie, f.clock, f.queue);
+    unopened.setTrim(10, 12);
+    model().exportTrimmedClip(unopened);
+    ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
+    EXPECT_EQ(lastLog(), "Trim export failed: the range lies past the end of the clip.");
+    // Only the imported clip: neither a movie nor its partial file is left.
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(AppModel::clipsFolderURL()), fs::directory_iterator()),
+        1);
+}
+
 TEST_F(Clips, AnUnreadableClipIsReportedAndLeavesNoFile) {
     const auto broken = folder / "broken.mov";
     test::writeFile(broken, "not a movie");

@@ -324,6 +324,7 @@ TEST_F(OnAir, ReplayOffWritesNothingAndASaveBeforeTheFirstFrameFails) {
     model().setReplayEnabled(true);
     model().saveReplay();
     EXPECT_EQ(lastLog(), "Saving replay…");
+    EXPECT_TRUE(filesIn(replays).empty());  // no unfinished file under the replay's name
     ASSERT_TRUE(runUntil([&] { return lastLog() != "Saving replay…"; }));
     EXPECT_EQ(lastLog(), "Replay save failed (buffer may still be filling).");
     EXPECT_TRUE(filesIn(replays).empty());  // the reserved name is given back

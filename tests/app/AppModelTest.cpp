@@ -221,6 +221,21 @@ TEST(AppModelConstruction, EachStepLeavesItsPartBuiltAndWiredAndTheFirstTickReac
     }
 }
 
+TEST(AppModelConstruction, WhatAKilledExportOrReplaySaveLeftIsRemovedAtStart) {
+    AppModelFixture f;
+    const auto clips = AppModel::clipsFolderURL();
+    const auto replays = AppModel::appSupportSubfolderURL("Replays");
+    test::writeFile(clips / ".Talk trim 9.05.09 PM.mov.partial", "torn");
+    test::writeFile(replays / ".Replay 9.05.09 PM.mov.partial", "torn");
+    test::writeFile(clips / "Talk trim 9.00.00 PM.mov", "finished");
+    test::writeFile(replays / "Replay 9.00.00 PM.mov", "finished");
+    f.build();
+    EXPECT_FALSE(std::filesystem::exists(clips / ".Talk trim 9.05.09 PM.mov.partial"));
+    EXPECT_FALSE(std::filesystem::exists(replays / ".Replay 9.05.09 PM.mov.partial"));
+    EXPECT_EQ(test::readFile(clips / "Talk trim 9.00.00 PM.mov"), "finished");
+    EXPECT_EQ(test::readFile(replays / "Replay 9.00.00 PM.mov"), "finished");
+}
+
 TEST(AppModelConstruction, LegacySecretsAreInTheKeychainOnceTheModelIsMade) {
     AppModelFixture f;
     f.legacySecrets->add({"com.fenwright.Quillmarrow", "operator", "legacy-secret"});

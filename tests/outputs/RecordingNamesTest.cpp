@@ -62,6 +62,47 @@ TEST(UniquePathTest, ReservedFilesNeverReplaceEarlierOnes) {
     EXPECT_FALSE(isFreeOrReservedFile(dir.path()));
 }
 
+TEST(UniquePathTest, APartialFileIsHiddenUntilItIsPublishedAndNeverReplacesAFile) {
+    test::TempDir dir;
+    test::writeFile(dir / "Replay 9.05.09 PM.mov", "earlier replay");
+    test::writeFile(dir / ".Replay 9.05.09 PM-2.mov.partial", "a save running now");
+    auto first = reservePartialFile(dir.path(), "Replay 9.05.09 PM", ".mov");
+    auto second = reservePartialFile(dir.path(), "Replay 9.05.09 PM", ".mov");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->partial, dir / ".Replay 9.05.09 PM-3.mov.partial");
+    EXPECT_EQ(first->destination, dir / "Replay 9.05.09 PM-3.mov");
+    EXPECT_EQ(second->destination, dir / "Replay 9.05.09 PM-4.mov");
+    EXPECT_TRUE(std::filesystem::exists(first->partial));
+    EXPECT_FALSE(std::filesystem::exists(first->destination));
+
+    // Another file took the first name while the partial was written.
+    test::writeFile(first->partial, "replay");
+    test::writeFile(first->destination, "taken meanwhile");
+    const auto published = publishPartialFile(*first);
+    ASSERT_TRUE(published) << published.error();
+    EXPECT_EQ(*published, dir / "Replay 9.05.09 PM-2.mov");  // only a partial held it
+    EXPECT_EQ(test::readFile(*published), "replay");
+    EXPECT_EQ(test::readFile(first->destination), "taken meanwhile");
+    EXPECT_FALSE(std::filesystem::exists(first->partial));
+    EXPECT_EQ(test::readFile(dir / "Replay 9.05.09 PM.mov"), "earlier replay");
+}
+
+TEST(UniquePathTest, LeftoverPartialFilesAreRemovedAndNothingElse) {
+    test::TempDir dir;
+    const std::vector<std::string> leftovers = {".Replay 9.05.09 PM.mov.partial",
+                                                ".Talk trim 10.00.00.mov.partial"};
+    const std::vector<std::string> kept = {"Replay 9.05.09 PM.mov", "notes.partial", ".hidden.mov",
+                                           ".partial"};
+    for (const auto& name : leftovers) test::writeFile(dir / name, "torn");
+    for (const auto& name : kept) test::writeFile(dir / name, "kept");
+    std::filesystem::create_directory(dir / ".folder.partial");
+    removeLeftoverPartialFiles(dir.path());
+    for (const auto& name : leftovers) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(test::readFile(dir / name), "kept") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / ".folder.partial"));
+    removeLeftoverPartialFiles(dir / "missing");  // a folder not made yet is no error
+}
+
 TEST(UniquePathTest, ReportsAFolderThatCannotBeCreated) {
     test::TempDir dir;
     test::writeFile(dir / "file", "x");

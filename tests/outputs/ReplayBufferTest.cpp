@@ -33,7 +33,7 @@ class ReplayBufferTest : public ::testing::Test {
     std::optional<std::filesystem::path> saveAndWait(const std::filesystem::path& url) {
         std::optional<std::filesystem::path> result;
         bool reported = false;
-        buffer.save(url, [&](std::optional<std::filesystem::path> saved) {
+        buffer.save(partialFileFor(url), [&](std::optional<std::filesystem::path> saved) {
             reported = true;
             result = std::move(saved);
         });
@@ -112,8 +112,8 @@ TEST_F(ReplayBufferTest, RefusesASecondSaveWhileOneRunsAndKeepsBuffering) {
     feed(0, 3);
     std::vector<std::optional<std::filesystem::path>> results;
     auto record = [&](std::optional<std::filesystem::path> url) { results.push_back(url); };
-    buffer.save(dir / "first.mov", record);
-    buffer.save(dir / "second.mov", record);
+    buffer.save(partialFileFor(dir / "first.mov"), record);
+    buffer.save(partialFileFor(dir / "second.mov"), record);
     EXPECT_TRUE(buffer.isSaving());
     feed(3, 4);  // frames keep coming in while the save runs
     buffer.waitUntilSaved();

@@ -25,5 +25,18 @@ TEST(TrimmedMovieExport, AStreamThatAppearsWhileReadingIsLeftOut) {
     EXPECT_EQ(test::packetTimes(destination, "v:0"), (std::vector<double>{0, 1, 2, 3, 4, 5}));
 }
 
+// Seeking past the end lands on the last key frame; copying from there would export pictures
+// from before the range.
+TEST(TrimmedMovieExport, ARangePastTheEndFailsAndLeavesNoFile) {
+    test::TempDir dir;
+    const auto source = test::testDataDir() / "late-audio.flv";
+    const auto destination = dir / "trimmed.mov";
+
+    const auto exported = exportTrimmedMovie(source, destination, 5000, 5002);
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.error().code, TrimExportError::Code::pastTheEnd) << exported.error().reason;
+    EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
 }  // namespace
 }  // namespace qm
