@@ -13,6 +13,10 @@ namespace qm {
 
 namespace {
 constexpr int kFramePoolMinimum = 16;
+// Buffers are made only when needed; the count bounds what the program's readers may hold at
+// once: the replay's conversion backlog (8), the program and preview slots and monitors (a
+// preview showing the program shares its frames), the virtual camera and the other outputs.
+constexpr int kCanvasPoolMinimum = 16;
 constexpr int kProgramWidth = 1920;
 constexpr int kProgramHeight = 1080;
 constexpr int kThumbnailLong = 480;
@@ -109,8 +113,8 @@ void CompositorEngine::setCanvasSize(int width, int height) {
     if (width == canvasWidth_ && height == canvasHeight_) return;
     canvasWidth_ = width;
     canvasHeight_ = height;
-    programPool_ = GpuPixelBufferPool::create(context_, width, height, 4);
-    previewPool_ = GpuPixelBufferPool::create(context_, width, height, 4);
+    programPool_ = GpuPixelBufferPool::create(context_, width, height, kCanvasPoolMinimum);
+    previewPool_ = GpuPixelBufferPool::create(context_, width, height, kCanvasPoolMinimum);
     programPixelBuffer_.reset();
     previewPixelBuffer_.reset();
 }
@@ -179,6 +183,12 @@ PixelBufferRef CompositorEngine::thumbnail(const Uuid& sceneID) const {
 void CompositorEngine::publish(PixelBufferRef CompositorEngine::*slot, PixelBufferRef buffer) {
     std::lock_guard guard(lock_);
     this->*slot = std::move(buffer);
+}
+
+void CompositorEngine::publishDrawn(PixelBufferRef CompositorEngine::*slot, const RenderPlan& plan,
+                                    PixelBufferRef frame) {
+    if (!frame && !plan.layers.empty()) return;
+    publish(slot, std::move(frame));
 }
 
 PixelBufferRef CompositorEngine::read(PixelBufferRef CompositorEngine::*slot) const {
@@ -250,9 +260,11 @@ void CompositorEngine::renderTick(double now) {
         t.canvasWidth = canvasWidth_;
         t.canvasHeight = canvasHeight_;
         if (!programPool_)
-            programPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_, 4);
+            programPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_,
+                                                      kCanvasPoolMinimum);
         if (!previewPool_)
-            previewPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_, 4);
+            previewPool_ = GpuPixelBufferPool::create(context_, canvasWidth_, canvasHeight_,
+                                                      kCanvasPoolMinimum);
         t.programPool = *programPool_;
         t.previewPool = *previewPool_;
     }
@@ -292,7 +304,7 @@ void CompositorEngine::renderTick(double now) {
     PixelBufferRef previewFrame = sameAs(preview, program, programFrame);
     if (!previewFrame)
         previewFrame = renderPlanToBuffer(preview, t.previewPool.get(), t.sources, *compositor_);
-    publish(&CompositorEngine::previewPixelBuffer_, previewFrame);
+    publishDrawn(&CompositorEngine::previewPixelBuffer_, preview, previewFrame);
 
     const int verticalWidth = verticalCompositor_->canvasWidth();
     const int verticalHeight = verticalCompositor_->canvasHeight();
@@ -315,7 +327,8 @@ void CompositorEngine::renderTick(double now) {
             verticalPreview, framePool(verticalPreviewPool_, verticalWidth, verticalHeight).get(),
             t.sources, *verticalCompositor_);
     }
-    publish(&CompositorEngine::verticalPreviewPixelBuffer_, verticalPreviewFrame);
+    publishDrawn(&CompositorEngine::verticalPreviewPixelBuffer_, verticalPreview,
+                 verticalPreviewFrame);
 
     if (hooks.studioPlanProvider) {
         RenderPlan studio = hooks.studioPlanProvider(now);
@@ -328,7 +341,7 @@ void CompositorEngine::renderTick(double now) {
                 studio, framePool(studioPool_, kProgramWidth, kProgramHeight).get(), t.sources,
                 *compositor_);
         }
-        publish(&CompositorEngine::studioPixelBuffer_, studioFrame);
+        publishDrawn(&CompositorEngine::studioPixelBuffer_, studio, studioFrame);
     }
 
     const int ticks = tickCount_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -379,7 +392,7 @@ PixelBufferRef CompositorEngine::renderOutputCanvas(const RenderPlan& plan,
         return blackFrame(compositor.canvasWidth(), compositor.canvasHeight());
     }
     PixelBufferRef frame = renderPlanToBuffer(plan, pool, sources, compositor);
-    publish(slot, frame);
+    publishDrawn(slot, plan, frame);
     return frame;
 }
 

@@ -122,7 +122,8 @@ class CompositorEngine {
 
     void updateHooks(const std::function<void(Hooks&)>& change);
     void renderTick(double now);
-    // Renders an output canvas (program, vertical) and publishes it for its monitor.
+    // Renders an output canvas (program, vertical) and publishes it for its monitor; null when
+    // the pool had no free buffer, and the outputs then skip the tick.
     PixelBufferRef renderOutputCanvas(const RenderPlan& plan, GpuPixelBufferPool* pool,
                                       const SourceTable& sources, GpuCompositor& compositor,
                                       PixelBufferRef CompositorEngine::*slot);
@@ -134,6 +135,10 @@ class CompositorEngine {
                                     int height);
     PixelBufferRef blackFrame(int width, int height);
     void publish(PixelBufferRef CompositorEngine::*slot, PixelBufferRef buffer);
+    // Publishes a canvas's frame; a canvas with something to draw but no free buffer (every one
+    // still held by an output) keeps its last picture rather than going black.
+    void publishDrawn(PixelBufferRef CompositorEngine::*slot, const RenderPlan& plan,
+                      PixelBufferRef frame);
     PixelBufferRef read(PixelBufferRef CompositorEngine::*slot) const;
 
     GpuContext& context_;

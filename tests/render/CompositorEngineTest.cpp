@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <future>
 #include <thread>
 
@@ -273,6 +274,51 @@ TEST_F(CompositorEngineTest, NewCanvasSizeEmptiesProgramAndPreviewUntilTheNextTi
     ASSERT_TRUE(engine->programPixelBuffer());
     EXPECT_EQ(2560, engine->programPixelBuffer()->width());
     EXPECT_EQ(1440, engine->previewPixelBuffer()->height());
+}
+
+// Readers that keep every frame (a stalled output, a monitor that never lets go) empty the
+// canvas's pool; the monitor then keeps the last picture instead of going black, and the
+// outputs skip the frames that could not be drawn.
+TEST_F(CompositorEngineTest, AnEmptiedPoolKeepsTheLastPictureOnItsMonitor) {
+    engine->addSource(std::make_shared<StaticSource>("other", "Other", whitePicture()));
+    std::vector<PixelBufferRef> kept;
+    engine->setProgramPlanProvider([](double) { return onePlan(); });
+    engine->setPreviewPlanProvider([] { return RenderPlan{{layerOf("other")}}; });
+    engine->setOnProgramFrame([&](const PixelBufferRef& f, double) { kept.push_back(f); });
+    engine->start();
+    std::vector<PixelBufferRef> previews;
+    for (int i = 0; i < 40; ++i) {
+        tick(1);
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(engine->programPixelBuffer());
+        ASSERT_TRUE(engine->previewPixelBuffer());
+        previews.push_back(engine->previewPixelBuffer());
+    }
+    EXPECT_LT(kept.size(), 40u);
+    for (const auto& frame : kept) ASSERT_TRUE(frame);
+    EXPECT_EQ(engine->programPixelBuffer(), kept.back());
+
+    // Once the readers let go, new frames are drawn again.
+    kept.clear();
+    previews.clear();
+    tick(1);
+    EXPECT_EQ(kept.size(), 1u);
+}
+
+// The replay's conversion backlog (8 frames), the program and preview monitors (2 each, the
+// preview showing the program's frames) and the virtual camera's frame may all be held at once.
+TEST_F(CompositorEngineTest, ThePoolHoldsWhatTheProgramsReadersMayKeepAtOnce) {
+    std::deque<PixelBufferRef> kept;
+    int frames = 0;
+    engine->setProgramPlanProvider([](double) { return onePlan(); });
+    engine->setOnProgramFrame([&](const PixelBufferRef& f, double) {
+        ++frames;
+        kept.push_back(f);
+        if (kept.size() > 14) kept.pop_front();
+    });
+    engine->start();
+    tick(60);
+    EXPECT_EQ(frames, 60);
 }
 
 TEST_F(CompositorEngineTest, ThumbnailsComeEverySixthTickAndGoWithTheirScenes) {

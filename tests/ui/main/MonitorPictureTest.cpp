@@ -7,6 +7,8 @@
 #include "GoldenImage.h"
 #include "MainWindowFixture.h"
 #include "WaitUntil.h"
+#include "app/StreamingController.h"
+#include "render/CompositorEngine.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/main/CanvasMonitor.h"
 #include "ui/main/MainView.h"
@@ -99,6 +101,49 @@ TEST_F(MonitorPicture, AStillOnPreviewShowsOnThePreviewMonitorAndAfterTakeOnProg
     render();
     EXPECT_FALSE(model->switcher().isTransitioning());
     EXPECT_TRUE(comesToShowKeyStill(program));
+}
+
+// A still on Program with the replay buffer taking every frame: while a sheet is open over the
+// window, Program keeps its picture on every tick.
+TEST_F(MonitorPicture, ProgramKeepsDrawingWhileASheetIsOpen) {
+    const std::string id = model->addImageSource(writeKeyStill(fixture.f.data.path()));
+    ASSERT_TRUE(test::waitUntil([&] {
+        fixture.f.queue.runDue();
+        return model->sourceWithID(id) != nullptr;
+    }));
+    model->switcher().addLayer(LayerState(id));
+    model->switcher().take();
+    fixture.f.queue.advance(model->switcher().transitionDuration() + 0.1);
+    render();
+    CanvasMonitor& program = monitor(MonitorKind::program);
+    ASSERT_TRUE(comesToShowKeyStill(program));
+
+    struct Sheet {
+        const char* name;
+        std::function<void()> open;
+        std::function<void()> close;
+    };
+    const Sheet sheets[] = {
+        {"destination editor",
+         [&] {
+             model->streamingController().setStreamEditorRequest(
+                 StreamEditorRequest{Uuid::generate(), {}});
+         },
+         [&] { model->streamingController().setStreamEditorRequest(std::nullopt); }},
+        {"first-run guide", [&] { model->setShowOnboarding(true); },
+         [&] { model->setShowOnboarding(false); }},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        sheet.open();
+        for (int i = 0; i < 60; ++i) {
+            fixture.f.tick();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(model->engine().programPixelBuffer()) << "tick " << i;
+        }
+        EXPECT_TRUE(comesToShowKeyStill(program));
+        sheet.close();
+    }
 }
 
 TEST_F(MonitorPicture, TheMainWindowLooksAsItDidOnBothCanvases) {
