@@ -1,5 +1,6 @@
 #include "ui/main/MixerArea.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QSplitter>
@@ -26,9 +27,9 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
       monitors_(new MonitorsRow(context.model, context.viewSettings, context.clock)),
+      mainColumn_(new QWidget),
       bottomRow_(new QHBoxLayout) {
-    auto* mainColumn = new QWidget;
-    auto* column = new QVBoxLayout(mainColumn);
+    auto* column = new QVBoxLayout(mainColumn_);
     column->setContentsMargins(12, 12, 18, 12);
     column->setSpacing(12);
     warnings_ = new PermissionWarningBox(context_.model);
@@ -49,11 +50,11 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     connect(handle, &ResizeHandle::dragEnded, this, [this] { dragStart_.reset(); });
 
     bottomRow_->setSpacing(14);
-    auto* tabs = new WorkspaceTabBar(tab_);
-    connect(tabs, &WorkspaceTabBar::tabChosen, this, &MixerArea::showWorkspace);
+    tabs_ = new WorkspaceTabBar(tab_);
+    connect(tabs_, &WorkspaceTabBar::tabChosen, this, &MixerArea::showWorkspace);
     workspace_ = new QVBoxLayout;
     workspace_->setSpacing(8);
-    workspace_->addWidget(tabs, 0, Qt::AlignLeft);
+    workspace_->addWidget(tabs_, 0, Qt::AlignLeft);
     bottomRow_->addLayout(workspace_, 1);
     showWorkspace(tab_);
     column->addLayout(bottomRow_, 1);
@@ -71,7 +72,7 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
         });
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
-    split->addWidget(mainColumn);
+    split->addWidget(mainColumn_);
     split->addWidget(inspector_);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
@@ -80,6 +81,27 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     whole->addWidget(split);
     connect(&context_.model, &AppModel::settingsChanged, this, &MixerArea::rebuildRailIfNeeded);
     rebuildRailIfNeeded();
+    mainColumn_->installEventFilter(this);
+}
+
+bool MixerArea::workspaceBesideRail() const {
+    return bottomRow_->direction() == QBoxLayout::LeftToRight;
+}
+
+bool MixerArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mainColumn_ && event->type() == QEvent::Resize) arrangeBottomRow();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Side by side only while the tab titles fit beside the whole rail; stacked, each takes half the
+// height and the rail scrolls.
+void MixerArea::arrangeBottomRow() {
+    const QMargins margins = mainColumn_->layout()->contentsMargins();
+    const int width = mainColumn_->width() - margins.left() - margins.right();
+    const bool beside =
+        width >= tabs_->sizeHint().width() + bottomRow_->spacing() + ControlRail::kWidth;
+    bottomRow_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (railScroll_) bottomRow_->setStretchFactor(railScroll_, beside ? 0 : 1);
 }
 
 void MixerArea::showWorkspace(WorkspaceTab tab) {
@@ -107,6 +129,7 @@ void MixerArea::rebuildRailIfNeeded() {
     railScroll_->setFixedWidth(ControlRail::kWidth);
     railScroll_->setWidget(rail_);
     bottomRow_->addWidget(railScroll_);
+    arrangeBottomRow();
 }
 
 }  // namespace qm

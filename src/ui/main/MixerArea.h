@@ -7,7 +7,7 @@
 #include "ui/main/ControlRail.h"
 #include "ui/main/MainWindowContext.h"
 
-class QHBoxLayout;
+class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -17,10 +17,11 @@ class CanvasTabBar;
 class InspectorColumn;
 class MonitorsRow;
 class PermissionWarningBox;
+class WorkspaceTabBar;
 
 // The working side of the main window: the canvas tab bar, the monitors, the selected clip's trim
 // bar, the handle that sets their height, and below them the workspace column beside the control
-// rail.
+// rail, or above it in a column too narrow for both side by side.
 class MixerArea : public QWidget {
     Q_OBJECT
   public:
@@ -34,8 +35,14 @@ class MixerArea : public QWidget {
     }
     WorkspaceTab tab() const { return tab_; }
     InspectorColumn& inspectorColumn() const { return *inspector_; }
+    WorkspaceTabBar& workspaceTabs() const { return *tabs_; }
+    bool workspaceBesideRail() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void arrangeBottomRow();
     SwitcherEngine& editingSwitcher() const;
     void rebuildRailIfNeeded();
     void showWorkspace(WorkspaceTab tab);
@@ -43,7 +50,9 @@ class MixerArea : public QWidget {
     MainWindowContext context_;
     MonitorsRow* monitors_;
     PermissionWarningBox* warnings_ = nullptr;
-    QHBoxLayout* bottomRow_;
+    QWidget* mainColumn_;
+    QBoxLayout* bottomRow_;
+    WorkspaceTabBar* tabs_ = nullptr;
     QVBoxLayout* workspace_;
     QPointer<QWidget> workspaceColumn_;
     InspectorColumn* inspector_;

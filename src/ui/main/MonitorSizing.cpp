@@ -32,7 +32,7 @@ double effectiveMonitorHeight(const MonitorRowShape& shape, double rowWidth, dou
     }
     const double gaps = kMonitorSpacing * std::max(monitorCount(shape) - 1, 0);
     const double fitted = (rowWidth - gaps) / monitorAspectSum(shape);
-    return std::min(monitorHeight, std::max(fitted, kMinFittedMonitorHeight));
+    return std::min(monitorHeight, std::max(fitted, 1.0));
 }
 
 double dragMonitorHeight(double start, double dy) {

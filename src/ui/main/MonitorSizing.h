@@ -13,7 +13,6 @@ inline constexpr double kWideAspect = 16.0 / 9.0;
 inline constexpr double kTallAspect = 0.5625;
 inline constexpr double kMonitorSpacing = 12;
 inline constexpr double kMonitorTitleHeight = 26;
-inline constexpr double kMinFittedMonitorHeight = 120;
 inline constexpr double kMinMonitorHeight = 150;
 inline constexpr double kMaxMonitorHeight = 680;
 
@@ -21,7 +20,8 @@ int monitorCount(const MonitorRowShape& shape);
 double monitorAspectSum(const MonitorRowShape& shape);
 
 // The height given to the pictures: the operator's height, lowered to keep every monitor side
-// by side in `rowWidth` but never below 120; an unmeasured row (50 or less) keeps the height.
+// by side in `rowWidth`, so that no monitor covers another even in the narrowest window; an
+// unmeasured row (50 or less) keeps the height.
 double effectiveMonitorHeight(const MonitorRowShape& shape, double rowWidth, double monitorHeight);
 
 // The stored height during a drag of the resize handle that began at `start`.

@@ -4,13 +4,37 @@
 #include <QLabel>
 #include <QLayout>
 
-#include "ui/kit/PlainText.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 
 namespace qm {
+
+namespace {
+
+// Plain text on one line while the row has room for it, wrapped onto more when it has not, so
+// a narrow page fits the row instead of scrolling sideways.
+class RowLabel final : public QLabel {
+  public:
+    explicit RowLabel(const QString& text) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setWordWrap(true);
+        setFont(Font::bodyText());
+    }
+    QSize sizeHint() const override {
+        // As the label would measure the text without wrapping.
+        const QMargins margins = contentsMargins();
+        const int width = fontMetrics()
+                              .boundingRect(QRect(0, 0, 100000, 1000), Qt::TextSingleLine, text())
+                              .width() +
+                          margins.left() + margins.right() + 2 * margin();
+        return {width, heightForWidth(width)};
+    }
+};
+
+}  // namespace
 
 StatusRowView::StatusRowView(const QColor& dot, const QString& label, const QString& value,
                              QWidget* parent)
@@ -21,12 +45,10 @@ StatusRowView::StatusRowView(const QColor& dot, const QString& label, const QStr
     dot_ = new StatusDot(8, 0);
     dot_->setColor(dot, false);
     row->addWidget(dot_);
-    label_ = makePlainLabel(label);
-    label_->setFont(Font::bodyText());
+    label_ = new RowLabel(label);
     row->addWidget(label_);
     row->addStretch(1);
-    value_ = makePlainLabel(value);
-    value_->setFont(Font::bodyText());
+    value_ = new RowLabel(value);
     setForeground(*value_, Foreground::secondary);
     row->addWidget(value_);
 }

@@ -6,7 +6,7 @@
 namespace qm {
 namespace {
 
-TEST(MonitorSizing, EffectiveHeightFitsTheRowBetween120AndTheOperatorsHeight) {
+TEST(MonitorSizing, EffectiveHeightFitsTheRowUpToTheOperatorsHeight) {
     struct Case {
         const char* what;
         MonitorRowShape shape;
@@ -31,7 +31,8 @@ TEST(MonitorSizing, EffectiveHeightFitsTheRowBetween120AndTheOperatorsHeight) {
          300,
          588 / 2.3403},
         {"unmeasured row keeps the stored height", {false, true, true}, 50, 444, 444},
-        {"very narrow stops at 120", {false, true, true}, 120, 300, 120},
+        // 900 × 600 with the sidebar and the inspector open: all three still side by side.
+        {"very narrow goes below 120", {false, true, true}, 420, 300, 396 / (2 * wide + 0.5625)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
