@@ -1,12 +1,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
+#include <optional>
 
 #include "base/HostClock.h"
 #include "platform/gpu/Gl.h"
 #include "platform/gpu/GpuContext.h"
 #include "render/ModelPersonSegmenter.h"
 #include "render/VideoFilterRenderer.h"
+#include "render/tflite/KernelThreads.h"
 #include "render/tflite/TfliteInterpreter.h"
 #include "scene/VideoFilterConfig.h"
 
@@ -78,8 +81,15 @@ BENCHMARK(twoFilteredStills)
 
 using Lanes8 = float __attribute__((vector_size(32)));
 
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Fused multiply-adds per second of one core at eight lanes (AVX2 and FMA), chains long enough
-// to hide the latency: no float kernel on this machine can beat it.
+// to hide the latency: no float kernel on this machine can beat it. Timed by the thread's own
+// CPU time, so that time the machine gives to others does not lower it.
 __attribute__((target("avx2,fma"))) double multiplyAddsPerSecond() {
     constexpr long kRounds = 20'000'000;
     constexpr int kChains = 10;
@@ -87,7 +97,7 @@ __attribute__((target("avx2,fma"))) double multiplyAddsPerSecond() {
     Lanes8 a0 = Lanes8{} + 0, a1 = a0 + 1, a2 = a0 + 2, a3 = a0 + 3, a4 = a0 + 4, a5 = a0 + 5,
            a6 = a0 + 6, a7 = a0 + 7, a8 = a0 + 8, a9 = a0 + 9;
     const Lanes8 scale = Lanes8{} + 0.999999f, step = Lanes8{} + 1e-7f;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadCpuSeconds();
     for (long r = 0; r < kRounds; ++r) {
         a0 = a0 * scale + step;
         a1 = a1 * scale + step;
@@ -100,18 +110,23 @@ __attribute__((target("avx2,fma"))) double multiplyAddsPerSecond() {
         a8 = a8 * scale + step;
         a9 = a9 * scale + step;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = threadCpuSeconds() - start;
     const Lanes8 sum = a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9;
     benchmark::DoNotOptimize(sum[0]);
     return static_cast<double>(kRounds) * kChains * 8 / seconds;
 }
 
-// Milliseconds of one segmentation of a 1080p frame: 0 fast, 1 balanced, 2 accurate. The anchor
-// is the floor: the model's convolution multiply-adds at one core's fused multiply-add rate,
-// measured in the same run; "ratio" is the segmentation's time over it.
+// Milliseconds of one segmentation of a 1080p frame: 0 fast, 1 balanced, 2 accurate; on the
+// caller's thread alone (threads 1) or on the kernel threads as the studio runs it (threads 0).
+// The anchor is the floor: the model's convolution multiply-adds at one core's fused
+// multiply-add rate (measured in the same run) times the threads used; "ratio" is the
+// segmentation's time over it.
 void segmentation(benchmark::State& state) {
     const auto quality = static_cast<SegmentationQuality>(state.range(0));
+    const bool alone = state.range(1) == 1;
+    std::optional<tflite::KernelThreads::CallerOnly> callerOnly;
+    if (alone) callerOnly.emplace();
+    const int threads = alone ? 1 : tflite::KernelThreads::shared().workerCount() + 1;
     auto segmenter = makeModelPersonSegmenter();
     segmenter->setQuality(quality);
     auto frame = gradientFrame(1920, 1080);
@@ -125,7 +140,7 @@ void segmentation(benchmark::State& state) {
         state.SkipWithError("segmentation models missing: run tools/fetch-models");
         return;
     }
-    const double floorMs = interpreter->multiplyAdds() / multiplyAddsPerSecond() * 1e3;
+    const double floorMs = interpreter->multiplyAdds() / (multiplyAddsPerSecond() * threads) * 1e3;
     double totalMs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -135,10 +150,15 @@ void segmentation(benchmark::State& state) {
                 .count();
     }
     const double ms = totalMs / static_cast<double>(state.iterations());
+    state.counters["threads"] = threads;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = ms / floorMs;
 }
-BENCHMARK(segmentation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(segmentation)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"quality", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -91,11 +92,17 @@ RenderPlan eightFlatLayers() {
     return plan;
 }
 
-// The compositor's canvas (unchanged sources) against the two anchors, all three in each
-// iteration: "ratio_plain" and "ratio_decorated" are compositor / anchor. Scene 0 is the rotated,
-// decorated bench scene; scene 1 the same pictures drawn flat at 1:1 (the anchor draws both
-// plainly, since scene 1 has no decoration). With `opaque` 0 the pictures are not flagged
-// opaque, so the compositor cannot leave out what the layers above hide.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The compositor's canvas (unchanged sources) against the anchor doing the same visible work,
+// drawn in turn in each iteration; "ratio" is the median over the iterations of compositor /
+// anchor. Scene 0 is the rotated, decorated bench scene (decorated anchor); scene 1 the same
+// pictures drawn flat at 1:1 (plain anchor). With `opaque` 0 the pictures are not flagged opaque,
+// so neither can leave out what the layers above hide.
 void compositorAgainstAnchors(benchmark::State& state) {
     const bool flat = state.range(0) != 0;
     const bool flagged = state.range(1) != 0;
@@ -110,36 +117,29 @@ void compositorAgainstAnchors(benchmark::State& state) {
                                                   frames[std::stoul(layer.sourceID.substr(6))]);
     };
     QuadAnchor anchor(context, frames);
+    const auto decoration =
+        flat ? QuadAnchor::Decoration::plain : QuadAnchor::Decoration::decorated;
     using Clock = std::chrono::steady_clock;
     auto millisecondsOf = [](auto&& work) {
         const auto start = Clock::now();
         work();
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
-    double projectTotal = 0, plainTotal = 0, decoratedTotal = 0;
+    std::vector<double> project, anchored, ratios;
     for (auto _ : state) {
-        projectTotal += millisecondsOf([&] {
+        project.push_back(millisecondsOf([&] {
             auto canvas = pool->takeBuffer();
             compositor.render(plan, *canvas, textures, {});
             canvas->waitUntilReady();
             benchmark::DoNotOptimize(canvas->data()[0]);
-        });
+        }));
         context.makeCurrent();
-        plainTotal +=
-            millisecondsOf([&] { anchor.drawAndReadBack(plan, QuadAnchor::Decoration::plain); });
-        if (!flat) {
-            decoratedTotal += millisecondsOf(
-                [&] { anchor.drawAndReadBack(plan, QuadAnchor::Decoration::decorated); });
-        }
+        anchored.push_back(millisecondsOf([&] { anchor.drawAndReadBack(plan, decoration); }));
+        ratios.push_back(project.back() / anchored.back());
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["project_ms"] = projectTotal / iterations;
-    state.counters["plain_ms"] = plainTotal / iterations;
-    state.counters["ratio_plain"] = projectTotal / plainTotal;
-    if (!flat) {
-        state.counters["decorated_ms"] = decoratedTotal / iterations;
-        state.counters["ratio_decorated"] = projectTotal / decoratedTotal;
-    }
+    state.counters["project_ms"] = median(project);
+    state.counters["anchor_ms"] = median(anchored);
+    state.counters["ratio"] = median(ratios);
     state.SetLabel(context.description());
 }
 BENCHMARK(compositorAgainstAnchors)

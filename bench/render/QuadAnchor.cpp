@@ -43,14 +43,21 @@ float roundedBox(vec2 p) {
 
 constexpr const char* kPlainFragment = R"(#version 330 core
 uniform sampler2D picture;
+uniform float opacity;
 in vec2 uv;
 out vec4 colour;
-void main() { colour = texture(picture, uv); }
+void main() { colour = texture(picture, uv) * opacity; }
+)";
+
+constexpr const char* kCoverFragment = R"(#version 330 core
+out vec4 colour;
+void main() { colour = vec4(0.0); }
 )";
 
 constexpr const char* kDecoratedFragment = R"(
 uniform sampler2D picture;
 uniform float border;
+uniform float opacity;
 in vec2 uv;
 in vec2 local;
 out vec4 colour;
@@ -58,7 +65,8 @@ void main() {
     float d = roundedBox(local);
     float aa = max(fwidth(d), 1e-6);
     float inner = clamp(0.5 - (d + border) / aa, 0.0, 1.0);
-    colour = mix(vec4(1.0), texture(picture, uv), inner) * clamp(0.5 - d / aa, 0.0, 1.0);
+    colour = mix(vec4(1.0), texture(picture, uv), inner) * clamp(0.5 - d / aa, 0.0, 1.0) *
+             opacity;
 }
 )";
 
@@ -77,6 +85,11 @@ std::string withBox(const char* fragment) {
     return std::string("#version 330 core\n") + kRoundedBox + fragment;
 }
 
+// Later layers nearer.
+double depthOf(std::size_t index, std::size_t count) {
+    return 1 - static_cast<double>(index + 1) / static_cast<double>(count + 1);
+}
+
 }  // namespace
 
 QuadAnchor::QuadAnchor(GpuContext& context, const std::vector<PixelBufferRef>& pictures)
@@ -85,7 +98,9 @@ QuadAnchor::QuadAnchor(GpuContext& context, const std::vector<PixelBufferRef>& p
                                            withBox(kDecoratedFragment))),
       shadow_(ShaderProgram::buildOrDie("anchorQuad", kVertex, "anchorShadow",
                                         withBox(kShadowFragment))),
-      pixels_(std::size_t{kWidth} * kHeight * 4) {
+      cover_(ShaderProgram::buildOrDie("anchorQuad", kVertex, "anchorCover", kCoverFragment)),
+      pixels_(std::size_t{kWidth} * kHeight * 4),
+      pictures_(pictures) {
     context.makeCurrent();
     glGenTextures(1, &target_);
     glBindTexture(GL_TEXTURE_2D, target_);
@@ -94,7 +109,17 @@ QuadAnchor::QuadAnchor(GpuContext& context, const std::vector<PixelBufferRef>& p
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGenSamplers(1, &nearest_);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     for (const auto& picture : pictures) {
         GLuint texture = 0;
         glGenTextures(1, &texture);
@@ -112,9 +137,11 @@ QuadAnchor::QuadAnchor(GpuContext& context, const std::vector<PixelBufferRef>& p
 }
 
 QuadAnchor::~QuadAnchor() {
+    glDeleteSamplers(1, &nearest_);
     glDeleteVertexArrays(1, &vertexArray_);
     glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteRenderbuffers(1, &depth_);
     glDeleteTextures(1, &target_);
 }
 
@@ -124,6 +151,44 @@ void QuadAnchor::drawQuad(const ShaderProgram& program, float angle, float growX
     glUniform2f(program.uniformLocation("canvas"), float(kWidth), float(kHeight));
     glUniform2f(program.uniformLocation("grow"), growX, growY);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+bool QuadAnchor::covers(const RenderLayer& layer, std::size_t index) const {
+    return pictures_[index]->opaque() && layer.opacity >= 1 && layer.keyMode == KeyMode::none &&
+           layer.maskMode == MaskMode::none;
+}
+
+bool QuadAnchor::drawCovers(const RenderPlan& plan, Decoration decoration) {
+    const std::size_t count = plan.layers.size();
+    bool anyOver = false;
+    for (std::size_t i = 1; i < count; ++i) anyOver = anyOver || covers(plan.layers[i], i);
+    if (!anyOver) return false;
+    glClearDepth(1);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // The plain inside: the box without its rounded corners and one pixel of antialiasing, as
+    // two bars crossing in a plus.
+    for (std::size_t i = count; i-- > 1;) {
+        const RenderLayer& layer = plan.layers[i];
+        if (!covers(layer, i)) continue;
+        glDepthRange(depthOf(i, count), depthOf(i, count));
+        const float corner =
+            decoration == Decoration::decorated ? layer.corners.topLeft * kHeight + 1 : 0;
+        drawQuad(cover_, layer.rotation, 1 - 2 * corner / kWidth, 1 - 2.0f / kHeight);
+        drawQuad(cover_, layer.rotation, 1 - 2.0f / kWidth, 1 - 2 * corner / kHeight);
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    return true;
+}
+
+bool QuadAnchor::pixelForPixel(const RenderLayer& layer, std::size_t index) const {
+    return layer.rotation == 0 && pictures_[index]->width() == kWidth &&
+           pictures_[index]->height() == kHeight;
 }
 
 void QuadAnchor::drawAndReadBack(const RenderPlan& plan, Decoration decoration) {
@@ -136,10 +201,16 @@ void QuadAnchor::drawAndReadBack(const RenderPlan& plan, Decoration decoration) 
     glBindVertexArray(vertexArray_);
     glActiveTexture(GL_TEXTURE0);
     const float aspect = float(kWidth) / float(kHeight);
+    const bool depthTested = drawCovers(plan, decoration);
     for (std::size_t i = 0; i < plan.layers.size(); ++i) {
         const RenderLayer& layer = plan.layers[i];
+        if (depthTested)
+            glDepthRange(depthOf(i, plan.layers.size()), depthOf(i, plan.layers.size()));
         glBindTexture(GL_TEXTURE_2D, textures_[i]);
+        glBindSampler(0, pixelForPixel(layer, i) ? nearest_ : 0);
         if (decoration == Decoration::plain) {
+            plain_.use();
+            glUniform1f(plain_.uniformLocation("opacity"), layer.opacity);
             drawQuad(plain_, layer.rotation, 1, 1);
             continue;
         }
@@ -158,7 +229,14 @@ void QuadAnchor::drawAndReadBack(const RenderPlan& plan, Decoration decoration) 
         decorated_.use();
         glUniform1f(decorated_.uniformLocation("radius"), radius);
         glUniform1f(decorated_.uniformLocation("border"), layer.borderWidth);
+        glUniform1f(decorated_.uniformLocation("opacity"), layer.opacity);
         drawQuad(decorated_, layer.rotation, 1, 1);
+    }
+    glBindSampler(0, 0);
+    if (depthTested) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDepthRange(0, 1);
     }
     glDisable(GL_BLEND);
     glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,24 @@ TEST(KernelThreads, CallersOnTwoThreadsBothFinishTheirWholeRange) {
     caller();
     other.join();
     EXPECT_FALSE(failed);
+}
+
+TEST(KernelThreads, UnderCallerOnlyTheCallerRunsTheWholeRangeItself) {
+    KernelThreads threads(3);
+    std::vector<std::thread::id> runners;
+    std::mutex lock;
+    auto record = [&](int, int) {
+        std::lock_guard guard(lock);
+        runners.push_back(std::this_thread::get_id());
+    };
+    {
+        KernelThreads::CallerOnly alone;
+        threads.forRanges(1000, record);
+    }
+    EXPECT_EQ(std::vector<std::thread::id>{std::this_thread::get_id()}, runners);
+    runners.clear();
+    threads.forRanges(1000, record);
+    EXPECT_GT(runners.size(), 1u);  // shared again once it has gone
 }
 
 }  // namespace

@@ -44,7 +44,12 @@ int partFor(std::uint32_t unclaimed, int parts, int slot, int slots) {
     return 31 - __builtin_clz(unclaimed);
 }
 
+thread_local int callerOnlyDepth = 0;
+
 }  // namespace
+
+KernelThreads::CallerOnly::CallerOnly() { ++callerOnlyDepth; }
+KernelThreads::CallerOnly::~CallerOnly() { --callerOnlyDepth; }
 
 KernelThreads::KernelThreads(int workers) : slots_(std::max(workers, 0) + 1) {
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(i + 1); });
@@ -103,7 +108,8 @@ void KernelThreads::work(int slot) {
 }
 
 void KernelThreads::forRanges(int count, const Body& body) {
-    std::unique_lock job(jobLock_, std::try_to_lock);
+    std::unique_lock job(jobLock_, std::defer_lock);
+    if (callerOnlyDepth == 0) job.try_lock();
     const int parts = std::min({count, (workerCount() + 1) * kPartsPerThread, kMaxParts});
     if (!job.owns_lock() || workers_.empty() || parts <= 1) {
         if (count > 0) body(0, count);

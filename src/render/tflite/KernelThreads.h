@@ -29,6 +29,15 @@ class KernelThreads {
     // The process's pool: up to three workers, fewer on machines with fewer cores.
     static KernelThreads& shared();
 
+    // While one lives, the calls of the thread that made it run their whole range themselves.
+    class CallerOnly {
+      public:
+        CallerOnly();
+        ~CallerOnly();
+        CallerOnly(const CallerOnly&) = delete;
+        CallerOnly& operator=(const CallerOnly&) = delete;
+    };
+
     int workerCount() const { return static_cast<int>(workers_.size()); }
     void forRanges(int count, const Body& body);
 
