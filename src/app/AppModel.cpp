@@ -9,6 +9,7 @@
 #include "app/ProgramFanOut.h"
 #include "app/ports/MixerPort.h"
 #include "base/Settings.h"
+#include "base/WallClock.h"
 #include "control/deck/DeckStore.h"
 #include "control/hotkeys/HotkeyManager.h"
 #include "control/presenter/AnnotationSource.h"
@@ -118,6 +119,21 @@ AppModel::AppModel(AppEnvironment environment)
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
       replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)),
       fireStore_(std::make_unique<FireGraphicStore>()),
+      cues_(std::make_unique<CueController>(
+          CueController::Stores{*fireStore_, *overlayStore_, *sfxStore_, *deckStore_,
+                                *sourcesStore_, *engine_, *switcher_, *verticalSwitcher_,
+                                *studioSwitcher_},
+          CueController::Show{[this](const std::string& id) { return sourceWithID(id); },
+                              [this](const std::shared_ptr<BaseSource>& source) {
+                                  lastLiveAt_[source->id()] = env_.wallClock.now();
+                                  wakeSource(source);
+                              },
+                              [this](const std::string& id) { return displayNameForSource(id); },
+                              [this](const std::string& line) { appendLog(line); },
+                              [this](const SFXItem& item) { playSFXItem(item); },
+                              [this](const OverlayItem& item) { addOverlaySource(item); },
+                              [this]() -> SwitcherEngine& { return editingSwitcher(); }},
+          env_.hostClock, env_.mainQueue)),
       watchers_(std::make_unique<Watchers>(
           Watchers::Figures{stats_, [engine = engine_] { return engine->measuredFPS(); },
                             [this](double now) { return recording_->recordingSeconds(now); },

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/AppEnvironment.h"
+#include "app/CueController.h"
 #include "app/DeleteKeyPress.h"
 #include "app/MainQueueTimers.h"
 #include "app/ModelSettings.h"
@@ -252,25 +253,8 @@ class AppModel : public QObject {
     // Replays.
     void saveReplay();
 
-    // Graphic cues over Program. `activeFireIDs` are on air and not leaving; `fireLayers` hold
-    // every fired cue's layer until it is removed.
-    const std::set<Uuid>& activeFireIDs() const { return activeFireIDs_; }
-    const std::map<Uuid, LayerState>& fireLayers() const { return fireLayers_; }
-    const std::optional<FireGraphic>& pendingFireGraphicEdit() const {
-        return pendingFireGraphicEdit_;
-    }
-    void setPendingFireGraphicEdit(std::optional<FireGraphic> cue);
-    const std::optional<Uuid>& editingFireGraphicID() const { return editingFireGraphicID_; }
-    void fireGraphic(const Uuid& id);
-    void dismissFireGraphic(const Uuid& id);
-    void removeFiredGraphic(const Uuid& id);
-    // Dismisses a cue on air, fires any other.
-    void toggleFireGraphic(const Uuid& id);
-    void saveLayerAsFireGraphic(const Uuid& layerID);
-    Uuid makeDeckCueFromMedia(const std::string& sourceID, bool addToDeck, bool openEditor);
-    std::string fireGraphicIcon(const FireGraphic& cue) const;
-    void addFireGraphicToShow(const Uuid& id);
-    void editFireGraphicOnCanvas(const Uuid& id);
+    // Graphic cues over Program.
+    CueController& cues() { return *cues_; }
 
     // Clip tools.
     std::shared_ptr<LoopingVideoSource> selectedClipSource();
@@ -446,8 +430,6 @@ class AppModel : public QObject {
     void systemAudioExcludedAppsChanged();
     // The pending take, the scratch pin or the fired transitions changed.
     void layoutStateChanged();
-    // Fired cues, their layers or the cue waiting for the editor changed.
-    void fireStateChanged();
 
   private:
     // Construction steps, in order; `label` is the step's place in that order.
@@ -578,17 +560,6 @@ class AppModel : public QObject {
     std::shared_ptr<LoopingVideoSource> registerClip(const std::string& id, const std::string& name,
                                                      const std::filesystem::path& file);
     std::unique_ptr<AIGeneration> makeAIGeneration();
-    // Cues.
-    const OverlayItem* storedOverlay(const Uuid& id) const;
-    WebOverlaySource* showOverlaySource(const std::string& id) const;
-    std::optional<std::map<std::string, std::string>> overlayConfigOf(
-        const std::string& sourceID) const;
-    const LayerState* previewLayer(const Uuid& layerID) const;
-    // The id of the fired cue's source, made ready; none (logged) when its media is missing.
-    std::optional<std::string> prepareFireSource(const FireGraphic& cue);
-    void publishFireLayers();
-    void cancelFireDismissal(const Uuid& id);
-    bool putFireGraphicOnCanvas(const FireGraphic& cue, bool forEditing);
     void trimExportFinished(const tl::expected<std::filesystem::path, TrimExportError>& exported);
     // Hands `use` a plain copy of a rendered frame (null when none can be made): at once when
     // its picture is already in CPU memory, else from the main queue once the still queue has
@@ -676,12 +647,6 @@ class AppModel : public QObject {
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
     std::unique_ptr<FireGraphicStore> fireStore_;
-    std::set<Uuid> activeFireIDs_;
-    std::map<Uuid, LayerState> fireLayers_;
-    std::map<Uuid, std::shared_ptr<WebOverlaySource>> fireSources_;
-    std::map<Uuid, MainQueue::Token> fireDismissals_;
-    std::optional<FireGraphic> pendingFireGraphicEdit_;
-    std::optional<Uuid> editingFireGraphicID_;
     std::optional<Uuid> nowPlayingSFXID_;
     std::optional<Uuid> loopingSFXID_;
 
@@ -713,6 +678,7 @@ class AppModel : public QObject {
     // Saved inputs that have had no channel yet in this run.
     std::vector<std::string> unrestoredInputIDs_;
     std::unique_ptr<Debouncer> audioDeviceChange_;
+    std::unique_ptr<CueController> cues_;
     std::unique_ptr<Watchers> watchers_;
     Lifetime lifetime_;
     // Last: drained before the rest goes; their work holds only what it captured and the token.

@@ -132,7 +132,7 @@ std::set<std::string> AppModel::liveSourceIDs() const {
         const auto& armed = recording_->recordVideoIDs();
         ids.insert(armed.begin(), armed.end());
     }
-    for (const auto& [cue, layer] : fireLayers_) ids.insert(layer.sourceID);
+    for (const auto& [cue, layer] : cues_->fireLayers()) ids.insert(layer.sourceID);
     return ids;
 }
 

@@ -111,7 +111,7 @@ void AppModel::performDeckAction(const DeckAction& action) {
             saveReplay();
             break;
         case Case::fireGraphic:
-            toggleFireGraphic(action.uuid);
+            cues_->toggleFireGraphic(action.uuid);
             break;
         case Case::programScreenshot:
             screenshot();

@@ -146,7 +146,7 @@ bool AppModel::deckActionIsOn(const DeckAction& action) const {
         case Case::stopSounds:
             return mixerPort_->sfxPlaying();
         case Case::fireGraphic:
-            return activeFireIDs_.count(action.uuid) > 0 && fireStore_->find(action.uuid);
+            return cues_->activeFireIDs().count(action.uuid) > 0 && fireStore_->find(action.uuid);
         case Case::fireTransition:
             return switcher_->firedTransitionIDs().count(action.uuid) > 0 &&
                    findByID(transitionStore_->transitions(), action.uuid);

@@ -42,9 +42,9 @@ class Cues : public ::testing::Test {
         model().fireStore().upsert(cue);
         return cue;
     }
-    bool onAir(const Uuid& id) { return model().activeFireIDs().count(id) > 0; }
-    bool hasLayer(const Uuid& id) { return model().fireLayers().count(id) > 0; }
-    const LayerState& layerOf(const Uuid& id) { return model().fireLayers().at(id); }
+    bool onAir(const Uuid& id) { return model().cues().activeFireIDs().count(id) > 0; }
+    bool hasLayer(const Uuid& id) { return model().cues().fireLayers().count(id) > 0; }
+    const LayerState& layerOf(const Uuid& id) { return model().cues().fireLayers().at(id); }
     const std::string& lastLog() { return model().log().back(); }
 
     AppModelFixture f;
@@ -52,7 +52,7 @@ class Cues : public ::testing::Test {
 
 TEST_F(Cues, FiringPutsTheLayerOverProgramWithItsEnterMove) {
     const auto cue = storedCue(Move::fade);
-    model().fireGraphic(cue.id);
+    model().cues().fireGraphic(cue.id);
     ASSERT_TRUE(onAir(cue.id));
     const auto& layer = layerOf(cue.id);
     EXPECT_EQ(layer.sourceID, "still:logo");
@@ -70,8 +70,8 @@ TEST_F(Cues, FiringPutsTheLayerOverProgramWithItsEnterMove) {
 
 TEST_F(Cues, DismissPlaysTheExitAndRemovesTheCueJustAfterIt) {
     const auto cue = storedCue(Move::fade);
-    model().fireGraphic(cue.id);
-    model().dismissFireGraphic(cue.id);
+    model().cues().fireGraphic(cue.id);
+    model().cues().dismissFireGraphic(cue.id);
     EXPECT_FALSE(onAir(cue.id));  // the tile shows off while the exit plays
     ASSERT_TRUE(hasLayer(cue.id));
     EXPECT_EQ(layerOf(cue.id).animation.exit, Move::fade);
@@ -92,22 +92,22 @@ TEST_F(Cues, StateTable) {
     };
     const std::vector<Case> cases{
         {"dismiss without an exit move removes at once", Move::none, 0,
-         [](AppModel& m, const Uuid& id, auto&) { m.dismissFireGraphic(id); }, false, false},
+         [](AppModel& m, const Uuid& id, auto&) { m.cues().dismissFireGraphic(id); }, false, false},
         {"a second dismiss cuts the exit short", Move::fade, 0,
          [](AppModel& m, const Uuid& id, auto&) {
-             m.dismissFireGraphic(id);
-             m.dismissFireGraphic(id);
+             m.cues().dismissFireGraphic(id);
+             m.cues().dismissFireGraphic(id);
          },
          false, false},
         {"firing while exiting fires afresh and the old removal never comes", Move::fade, 0,
          [](AppModel& m, const Uuid& id, auto& queue) {
-             m.dismissFireGraphic(id);
-             m.toggleFireGraphic(id);
+             m.cues().dismissFireGraphic(id);
+             m.cues().toggleFireGraphic(id);
              queue.advance(1);
          },
          true, true},
         {"toggling an on-air cue dismisses it", Move::none, 0,
-         [](AppModel& m, const Uuid& id, auto&) { m.toggleFireGraphic(id); }, false, false},
+         [](AppModel& m, const Uuid& id, auto&) { m.cues().toggleFireGraphic(id); }, false, false},
         {"auto-hide after 5 s starts the exit", Move::fade, 5,
          [](AppModel&, const Uuid&, auto& queue) { queue.advance(5); }, false, true},
         {"and the exit ends 0.35 s later", Move::fade, 5,
@@ -122,14 +122,14 @@ TEST_F(Cues, StateTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto cue = storedCue(c.exit, c.duration);
-        model().fireGraphic(cue.id);
+        model().cues().fireGraphic(cue.id);
         c.steps(model(), cue.id, f.queue);
         EXPECT_EQ(onAir(cue.id), c.onAir);
         EXPECT_EQ(hasLayer(cue.id), c.hasLayer);
         if (c.hasLayer && c.onAir) {
             EXPECT_FALSE(layerOf(cue.id).animation.exitAt);
         }
-        model().removeFiredGraphic(cue.id);
+        model().cues().removeFiredGraphic(cue.id);
     }
 }
 
@@ -141,23 +141,23 @@ TEST_F(Cues, MissingMediaIsReportedAndChangesNothing) {
     FireGraphic bareCue;
     for (const auto* cue : {&overlayCue, &libraryCue, &bareCue}) model().fireStore().upsert(*cue);
 
-    model().fireGraphic(overlayCue.id);
+    model().cues().fireGraphic(overlayCue.id);
     EXPECT_EQ(lastLog(), "Cue's overlay is missing — edit it in Create.");
-    model().fireGraphic(libraryCue.id);
+    model().cues().fireGraphic(libraryCue.id);
     EXPECT_EQ(lastLog(), "Cue's media is missing from the library — edit or delete it.");
     const auto lines = model().log().size();
-    model().fireGraphic(bareCue.id);
+    model().cues().fireGraphic(bareCue.id);
     EXPECT_EQ(model().log().size(), lines + 1);
-    model().fireGraphic(Uuid::generate());  // no such cue: nothing at all
+    model().cues().fireGraphic(Uuid::generate());  // no such cue: nothing at all
     EXPECT_EQ(model().log().size(), lines + 1);
-    EXPECT_TRUE(model().fireLayers().empty());
-    EXPECT_TRUE(model().activeFireIDs().empty());
+    EXPECT_TRUE(model().cues().fireLayers().empty());
+    EXPECT_TRUE(model().cues().activeFireIDs().empty());
 
-    model().addFireGraphicToShow(libraryCue.id);
+    model().cues().addFireGraphicToShow(libraryCue.id);
     EXPECT_EQ(lastLog(), "Cue's media is missing from the library.");
-    model().editFireGraphicOnCanvas(overlayCue.id);
+    model().cues().editFireGraphicOnCanvas(overlayCue.id);
     EXPECT_EQ(lastLog(), "Cue's overlay is missing — it can't be edited.");
-    model().editFireGraphicOnCanvas(libraryCue.id);
+    model().cues().editFireGraphicOnCanvas(libraryCue.id);
     EXPECT_EQ(lastLog(), "Cue's media is missing from the library — it can't be edited.");
 }
 
@@ -185,7 +185,7 @@ TEST_F(Cues, AClipCueStartsAgainFromItsTrimStart) {
     ASSERT_GE(clip->player().currentTime(), 1.0);
 
     const auto cue = storedCue(Move::none, 0, clip->id());
-    model().fireGraphic(cue.id);
+    model().cues().fireGraphic(cue.id);
     EXPECT_DOUBLE_EQ(clip->player().currentTime(), 0.5);
     EXPECT_EQ(layerOf(cue.id).sourceID, clip->id());
 }
@@ -203,7 +203,7 @@ TEST_F(Cues, A3DTextCuePlaysItsAnimationAgain) {
     ASSERT_EQ(inkedPixels(*text->latestPixelBuffer()), 0);
 
     const auto cue = storedCue(Move::none, 0, text->id());
-    model().fireGraphic(cue.id);
+    model().cues().fireGraphic(cue.id);
     for (int tick = 0; tick < 30; ++tick) {
         f.clock.advance(Text3DSource::kTickSeconds);
         text->tick();
@@ -220,7 +220,7 @@ TEST_F(Cues, ASavedLookIsKeptWithTheCuesPlaceAndStacking) {
     look.animation.exitAt = 12;
     cue.state = look;
     model().fireStore().upsert(cue);
-    model().fireGraphic(cue.id);
+    model().cues().fireGraphic(cue.id);
     const auto& layer = layerOf(cue.id);
     EXPECT_NE(layer.id, look.id);
     EXPECT_EQ(layer.sourceID, "still:logo");
@@ -235,7 +235,7 @@ TEST_F(Cues, ALayerIsSavedAsANewCueOrUpdatesTheCueBeingEdited) {
     layer.center = {0.3, 0.3};
     model().switcher().addLayer(layer);
     const auto layerID = *model().switcher().selectedLayerID();
-    model().saveLayerAsFireGraphic(layerID);
+    model().cues().saveLayerAsFireGraphic(layerID);
     ASSERT_EQ(model().fireStore().graphics().size(), 1u);
     const auto saved = model().fireStore().graphics().front();
     EXPECT_EQ(saved.name, "Logo");
@@ -244,25 +244,25 @@ TEST_F(Cues, ALayerIsSavedAsANewCueOrUpdatesTheCueBeingEdited) {
     EXPECT_EQ(saved.center, (Point{0.3, 0.3}));
     EXPECT_EQ(saved.enterMove, Move::none);
     ASSERT_TRUE(saved.state);
-    EXPECT_EQ(model().pendingFireGraphicEdit(), saved);
+    EXPECT_EQ(model().cues().pendingFireGraphicEdit(), saved);
     EXPECT_EQ(lastLog(),
               "Saved “Logo” as a cue — set animation/duration/sound, then add it to the "
               "deck (palette → Graphics).");
 
-    model().editFireGraphicOnCanvas(saved.id);
-    EXPECT_EQ(model().editingFireGraphicID(), saved.id);
+    model().cues().editFireGraphicOnCanvas(saved.id);
+    EXPECT_EQ(model().cues().editingFireGraphicID(), saved.id);
     const auto onCanvas = *model().switcher().selectedLayerID();
     auto moved = model().switcher().previewScene().layers.back();
     ASSERT_EQ(moved.id, onCanvas);
     moved.center = {0.6, 0.4};
     model().switcher().updateLayer(moved);
-    model().saveLayerAsFireGraphic(onCanvas);
+    model().cues().saveLayerAsFireGraphic(onCanvas);
     ASSERT_EQ(model().fireStore().graphics().size(), 1u);
     EXPECT_EQ(model().fireStore().graphics().front().center, (Point{0.6, 0.4}));
-    EXPECT_FALSE(model().editingFireGraphicID());
+    EXPECT_FALSE(model().cues().editingFireGraphicID());
     EXPECT_EQ(lastLog(), "Updated cue “Logo” from the canvas.");
 
-    model().saveLayerAsFireGraphic(Uuid::generate());  // no such layer
+    model().cues().saveLayerAsFireGraphic(Uuid::generate());  // no such layer
     EXPECT_EQ(model().fireStore().graphics().size(), 1u);
 }
 
@@ -274,7 +274,7 @@ TEST_F(Cues, LibraryItemsBecomeDeckCuesAndIconsFollowTheirMedia) {
         return tiles;
     };
     const auto before = deckTiles();
-    const auto notUuid = model().makeDeckCueFromMedia("overlay:not-a-uuid", true, false);
+    const auto notUuid = model().cues().makeDeckCueFromMedia("overlay:not-a-uuid", true, false);
     const auto* cue = model().fireStore().find(notUuid);
     ASSERT_TRUE(cue);
     EXPECT_EQ(cue->sourceID, "overlay:not-a-uuid");
@@ -282,24 +282,24 @@ TEST_F(Cues, LibraryItemsBecomeDeckCuesAndIconsFollowTheirMedia) {
     EXPECT_EQ(cue->enterMove, Move::pop);
     EXPECT_EQ(cue->exitMove, Move::fade);
     EXPECT_EQ(cue->size, (Size{0.45, 0.45}));
-    EXPECT_FALSE(model().pendingFireGraphicEdit());
+    EXPECT_FALSE(model().cues().pendingFireGraphicEdit());
     ASSERT_TRUE(model().deckStore().activeDeckID());
     EXPECT_EQ(deckTiles(), before + 1);
 
     const auto overlayID = Uuid::generate();
     const auto overlay =
-        model().makeDeckCueFromMedia("overlay:" + overlayID.toString(), true, true);
+        model().cues().makeDeckCueFromMedia("overlay:" + overlayID.toString(), true, true);
     EXPECT_EQ(model().fireStore().find(overlay)->overlayID, overlayID);
-    EXPECT_EQ(model().pendingFireGraphicEdit()->id, overlay);
+    EXPECT_EQ(model().cues().pendingFireGraphicEdit()->id, overlay);
     EXPECT_EQ(lastLog(), "“overlay:" + overlayID.toString() +
                              "” is now a deck cue — position it via Edit on canvas, set "
                              "duration/sound, and fire away.");
 
-    const auto logo = model().makeDeckCueFromMedia("still:logo", true, false);
-    EXPECT_EQ(model().fireGraphicIcon(*model().fireStore().find(overlay)), "globe");
-    EXPECT_EQ(model().fireGraphicIcon(*model().fireStore().find(logo)),
+    const auto logo = model().cues().makeDeckCueFromMedia("still:logo", true, false);
+    EXPECT_EQ(model().cues().fireGraphicIcon(*model().fireStore().find(overlay)), "globe");
+    EXPECT_EQ(model().cues().fireGraphicIcon(*model().fireStore().find(logo)),
               std::string(symbol(SourceKind::still)));
-    EXPECT_EQ(model().fireGraphicIcon(*model().fireStore().find(notUuid)),
+    EXPECT_EQ(model().cues().fireGraphicIcon(*model().fireStore().find(notUuid)),
               "questionmark.square.dashed");
 }
 
@@ -311,14 +311,14 @@ TEST_F(Cues, AStoredOverlayCueFiresItsOwnSourceAndLeavesNoneBehind) {
     cue.overlayID = item->id;
     cue.config = {{"title", "Guest"}};
     model().fireStore().upsert(cue);
-    model().fireGraphic(cue.id);
+    model().cues().fireGraphic(cue.id);
     const std::string fireID = "fire:" + cue.id.toString();
     ASSERT_TRUE(onAir(cue.id));
     EXPECT_EQ(layerOf(cue.id).sourceID, fireID);
-    model().removeFiredGraphic(cue.id);
+    model().cues().removeFiredGraphic(cue.id);
     EXPECT_FALSE(hasLayer(cue.id));
 
-    model().addFireGraphicToShow(cue.id);
+    model().cues().addFireGraphicToShow(cue.id);
     EXPECT_TRUE(model().sourceWithID("overlay:" + item->id.toString()));
     EXPECT_EQ(lastLog(), "Added cue “Lower third” as a layer.");
     EXPECT_EQ(model().switcher().previewScene().layers.back().sourceID,

@@ -245,9 +245,9 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
                                      saved->substr(std::string("Screenshot saved: ").size()));
          }},
         {"cue fired and lit", [] {}, fireCue,
-         [&] { return model.activeFireIDs().count(cue.id) == 1 && lit(fireCue); }},
+         [&] { return model.cues().activeFireIDs().count(cue.id) == 1 && lit(fireCue); }},
         {"cue pressed again leaves the air", [] {}, fireCue,
-         [&] { return model.activeFireIDs().empty() && !lit(fireCue); }},
+         [&] { return model.cues().activeFireIDs().empty() && !lit(fireCue); }},
     };
     ASSERT_TRUE(test::waitUntil([&] {
         f.queue.runDue();

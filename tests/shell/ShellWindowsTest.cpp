@@ -147,7 +147,7 @@ TEST_F(ShellWindows, TheShellsPlaceholderSlotsNeverHoldTheMainWindow) {
     EXPECT_EQ(f.settings.boolValue("Quillmarrow.onboardingDone"), false);
     EXPECT_TRUE(view->installAlert());
 
-    app.model().setPendingFireGraphicEdit(FireGraphic{});
+    app.model().cues().setPendingFireGraphicEdit(FireGraphic{});
     QDialog* cueSheet = view->sheets()->cueEditorSheet();
     ASSERT_TRUE(cueSheet);
     EXPECT_EQ(cueSheet->windowModality(), Qt::NonModal);

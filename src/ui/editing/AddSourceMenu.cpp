@@ -76,9 +76,9 @@ void AddSourceMenu::addCueTemplateAndSnapshotMenus() {
         cues->addAction("No cues yet — prep media in the Media Studio")->setEnabled(false);
     }
     for (const FireGraphic& cue : model.fireStore().graphics()) {
-        cues->addAction(symbolIcon(model.fireGraphicIcon(cue)),
+        cues->addAction(symbolIcon(model.cues().fireGraphicIcon(cue)),
                         menuText(QString::fromStdString(cue.name)), this,
-                        [&model, id = cue.id] { model.addFireGraphicToShow(id); });
+                        [&model, id = cue.id] { model.cues().addFireGraphicToShow(id); });
     }
     QMenu* templates = addMenu("Template");
     for (const OverlayStarterInfo& info : overlayStarters()) {

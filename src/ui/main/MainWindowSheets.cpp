@@ -50,7 +50,8 @@ MainWindowSheets::MainWindowSheets(AppModel& model, QWidget& window,
       makeOnboardingView_(std::move(makeOnboardingView)),
       makeCueEditor_(std::move(makeCueEditor)) {
     connect(&model_, &AppModel::showOnboardingChanged, this, &MainWindowSheets::onboardingChanged);
-    connect(&model_, &AppModel::fireStateChanged, this, &MainWindowSheets::cueRequestChanged);
+    connect(&model_.cues(), &CueController::fireStateChanged, this,
+            &MainWindowSheets::cueRequestChanged);
     connect(&model_.streamingController(), &StreamingController::streamEditorRequestChanged, this,
             &MainWindowSheets::streamRequestChanged);
     onboardingChanged();
@@ -83,14 +84,14 @@ void MainWindowSheets::onboardingChanged() {
 }
 
 void MainWindowSheets::cueRequestChanged() {
-    const std::optional<FireGraphic>& cue = model_.pendingFireGraphicEdit();
+    const std::optional<FireGraphic>& cue = model_.cues().pendingFireGraphicEdit();
     present(
         cueSheet_, cue ? std::optional(cue->id) : std::nullopt,
         [this, &cue](CloseSheet close) {
             return makeCueEditor_(model_.fireStore(), model_.overlayStore(), *cue,
                                   std::move(close));
         },
-        [this] { model_.setPendingFireGraphicEdit(std::nullopt); });
+        [this] { model_.cues().setPendingFireGraphicEdit(std::nullopt); });
 }
 
 void MainWindowSheets::streamRequestChanged() {

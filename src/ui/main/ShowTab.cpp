@@ -103,7 +103,7 @@ void ShowTab::rebuildSources() {
     actions.onRestart = [&model](const std::string& id) { model.restartSource(id); };
     actions.isParked = [&model](const std::string& id) { return model.isSourceParked(id); };
     actions.onMakeCue = [&model](const std::string& id) {
-        model.makeDeckCueFromMedia(id, true, true);
+        model.cues().makeDeckCueFromMedia(id, true, true);
     };
     grid_ = new SourceGridView(model_.liveInputSources(), model_.engine(), clock_, actions);
     gridHolder_->addWidget(grid_);

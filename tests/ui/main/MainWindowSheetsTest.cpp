@@ -77,7 +77,7 @@ TEST_F(MainWindowSheetsTest, ACueWaitingForTheEditorOpensItOnTheStoresAndClosing
     EXPECT_EQ(view->sheets()->cueEditorSheet(), nullptr);
     FireGraphic lowerThird;
     lowerThird.name = "Guest lower third";
-    model->setPendingFireGraphicEdit(lowerThird);
+    model->cues().setPendingFireGraphicEdit(lowerThird);
     QDialog* sheet = view->sheets()->cueEditorSheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
@@ -90,27 +90,27 @@ TEST_F(MainWindowSheetsTest, ACueWaitingForTheEditorOpensItOnTheStoresAndClosing
     EXPECT_EQ(fixture.cueEditors[0].cue.name, "Guest lower third");
 
     // Other cue state changes keep the open editor; another cue gets a fresh one.
-    model->setPendingFireGraphicEdit(lowerThird);
+    model->cues().setPendingFireGraphicEdit(lowerThird);
     EXPECT_EQ(view->sheets()->cueEditorSheet(), sheet);
     EXPECT_EQ(fixture.cueEditors.size(), 1u);
     FireGraphic countdown;
     countdown.name = "Countdown";
-    model->setPendingFireGraphicEdit(countdown);
+    model->cues().setPendingFireGraphicEdit(countdown);
     ASSERT_TRUE(view->sheets()->cueEditorSheet());
     EXPECT_NE(view->sheets()->cueEditorSheet(), sheet);
     ASSERT_EQ(fixture.cueEditors.size(), 2u);
     EXPECT_EQ(fixture.cueEditors[1].cue.id, countdown.id);
-    EXPECT_TRUE(model->pendingFireGraphicEdit().has_value());
+    EXPECT_TRUE(model->cues().pendingFireGraphicEdit().has_value());
 
     // The editor closing its sheet (save or cancel) clears the cue; so does Escape.
     fixture.closeCueEditor();
-    EXPECT_EQ(model->pendingFireGraphicEdit(), std::nullopt);
+    EXPECT_EQ(model->cues().pendingFireGraphicEdit(), std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view->sheets()->cueEditorSheet(), nullptr);
-    model->setPendingFireGraphicEdit(countdown);
+    model->cues().setPendingFireGraphicEdit(countdown);
     ASSERT_TRUE(view->sheets()->cueEditorSheet());
     view->sheets()->cueEditorSheet()->reject();
-    EXPECT_EQ(model->pendingFireGraphicEdit(), std::nullopt);
+    EXPECT_EQ(model->cues().pendingFireGraphicEdit(), std::nullopt);
     EXPECT_EQ(model->fireStore().graphics().size(), 0u);
 }
 
@@ -124,14 +124,14 @@ TEST_F(MainWindowSheetsTest, APlaceholderInASheetNeverHoldsTheWindow) {
     view = std::make_unique<MainView>(context);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    model->setPendingFireGraphicEdit(FireGraphic{});
+    model->cues().setPendingFireGraphicEdit(FireGraphic{});
     QDialog* sheet = view->sheets()->cueEditorSheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::NonModal);
     EXPECT_NE(QApplication::activeModalWidget(), sheet);
     sheet->reject();
-    EXPECT_EQ(model->pendingFireGraphicEdit(), std::nullopt);
+    EXPECT_EQ(model->cues().pendingFireGraphicEdit(), std::nullopt);
 }
 
 TEST_F(MainWindowSheetsTest, TheFirstRunGuideIsOpenExactlyWhileTheModelShowsIt) {

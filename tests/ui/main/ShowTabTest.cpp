@@ -115,8 +115,8 @@ TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEd
     const FireGraphic& cue = model->fireStore().graphics()[0];
     EXPECT_EQ(cue.sourceID, id);
     EXPECT_EQ(model->deckStore().activeDeck()->tiles.size(), tiles + 1);
-    ASSERT_TRUE(model->pendingFireGraphicEdit());
-    EXPECT_EQ(model->pendingFireGraphicEdit()->id, cue.id);
+    ASSERT_TRUE(model->cues().pendingFireGraphicEdit());
+    EXPECT_EQ(model->cues().pendingFireGraphicEdit()->id, cue.id);
 }
 
 TEST_F(ShowTabTest, TheMediaFilterAsTyped) {

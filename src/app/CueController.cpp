@@ -1,7 +1,8 @@
+#include "app/CueController.h"
+
 #include <algorithm>
 
-#include "app/AppModel.h"
-#include "base/WallClock.h"
+#include "base/HostClock.h"
 #include "control/deck/DeckStore.h"
 #include "media/FireGraphicStore.h"
 #include "media/SFXStore.h"
@@ -12,9 +13,6 @@
 #include "sources/Text3DSource.h"
 #include "sources/WebOverlaySource.h"
 #include "switcher/SwitcherEngine.h"
-
-// Graphic cues fired over Program: their run-time state, moves and timed removal; saving a
-// canvas layer or a library item as a cue; putting a cue's media on the canvas.
 
 namespace qm {
 
@@ -47,62 +45,66 @@ LayerState cueLayer(const FireGraphic& cue, const std::string& sourceID) {
 }
 }  // namespace
 
-const OverlayItem* AppModel::storedOverlay(const Uuid& id) const {
-    const auto& overlays = overlayStore_->overlays();
+CueController::CueController(Stores stores, Show show, const HostClock& clock, MainQueue& mainQueue)
+    : stores_(stores), show_(std::move(show)), clock_(clock), mainQueue_(mainQueue) {}
+
+CueController::~CueController() = default;
+
+const OverlayItem* CueController::storedOverlay(const Uuid& id) const {
+    const auto& overlays = stores_.overlayStore.overlays();
     const auto found = std::find_if(overlays.begin(), overlays.end(),
                                     [&](const OverlayItem& item) { return item.id == id; });
     return found == overlays.end() ? nullptr : &*found;
 }
 
-WebOverlaySource* AppModel::showOverlaySource(const std::string& id) const {
-    return dynamic_cast<WebOverlaySource*>(sourceWithID(id).get());
+WebOverlaySource* CueController::showOverlaySource(const std::string& id) const {
+    return dynamic_cast<WebOverlaySource*>(show_.sourceWithID(id).get());
 }
 
-void AppModel::publishFireLayers() {
+void CueController::publishFireLayers() {
     std::vector<LayerState> layers;
     for (const auto& [id, layer] : fireLayers_) layers.push_back(layer);
-    switcher_->setFireLayers(layers);
+    stores_.main.setFireLayers(layers);
     emit fireStateChanged();
 }
 
-void AppModel::cancelFireDismissal(const Uuid& id) {
+void CueController::cancelFireDismissal(const Uuid& id) {
     const auto pending = fireDismissals_.find(id);
     if (pending == fireDismissals_.end()) return;
-    env_.mainQueue.cancel(pending->second);
+    mainQueue_.cancel(pending->second);
     fireDismissals_.erase(pending);
 }
 
-std::optional<std::string> AppModel::prepareFireSource(const FireGraphic& cue) {
+std::optional<std::string> CueController::prepareFireSource(const FireGraphic& cue) {
     if (cue.overlayID) {
         const auto* item = storedOverlay(*cue.overlayID);
-        const auto page = item ? overlayStore_->pageURL(*item) : std::nullopt;
+        const auto page = item ? stores_.overlayStore.pageURL(*item) : std::nullopt;
         if (!page) {
-            appendLog("Cue's overlay is missing — edit it in Create.");
+            show_.log("Cue's overlay is missing — edit it in Create.");
             return std::nullopt;
         }
         const std::string id = "fire:" + cue.id.toString();
-        auto overlay = std::make_shared<WebOverlaySource>(id, cue.name, *page, cue.config,
-                                                          env_.mainQueue, env_.hostClock);
+        auto overlay =
+            std::make_shared<WebOverlaySource>(id, cue.name, *page, cue.config, mainQueue_, clock_);
         // Rendered at the size it covers on Program, not at the canvas's.
-        const auto [width, height] = engine_->canvasSize();
+        const auto [width, height] = stores_.compositor.canvasSize();
         overlay->resizePage(cue.size.width * width, cue.size.height * height);
         overlay->setLiveFPS(30);
         if (!overlay->active()) {
             overlay->setActive(true);
             if (overlay->hasPage()) overlay->restartTimer();
         }
-        engine_->addSource(overlay);
+        stores_.compositor.addSource(overlay);
         (void)overlay->start();
         fireSources_[cue.id] = overlay;
         return id;
     }
-    const auto source = cue.sourceID ? sourceWithID(*cue.sourceID) : nullptr;
+    const auto source = cue.sourceID ? show_.sourceWithID(*cue.sourceID) : nullptr;
     if (!source) {
-        appendLog("Cue's media is missing from the library — edit or delete it.");
+        show_.log("Cue's media is missing from the library — edit or delete it.");
         return std::nullopt;
     }
-    lastLiveAt_[source->id()] = env_.wallClock.now();
-    wakeSource(source);
+    show_.bringOnAir(source);
     if (auto* clip = dynamic_cast<LoopingVideoSource*>(source.get()))
         clip->player().seek(std::max(clip->trimStart(), 0.0));
     else if (auto* text3D = dynamic_cast<Text3DSource*>(source.get()))
@@ -110,36 +112,36 @@ std::optional<std::string> AppModel::prepareFireSource(const FireGraphic& cue) {
     return source->id();
 }
 
-void AppModel::fireGraphic(const Uuid& id) {
-    const auto* stored = fireStore_->find(id);
+void CueController::fireGraphic(const Uuid& id) {
+    const auto* stored = stores_.fireStore.find(id);
     if (!stored) return;
     const FireGraphic cue = *stored;
     removeFiredGraphic(id);
     const auto sourceID = prepareFireSource(cue);
     if (!sourceID) return;
     if (cue.soundID) {
-        if (const auto* sound = sfxStore_->find(*cue.soundID)) playSFXItem(*sound);
+        if (const auto* sound = stores_.sfxStore.find(*cue.soundID)) show_.playSFXItem(*sound);
     }
     LayerState layer = cueLayer(cue, *sourceID);
     layer.zOrder = kFireLayerZOrder;
     if (cue.enterMove != LayerAnimation::Move::none) {
         layer.animation.enter = cue.enterMove;
         layer.animation.enterDuration = cue.enterDuration;
-        layer.animation.enterAt = env_.hostClock.now();
+        layer.animation.enterAt = clock_.now();
     }
     fireLayers_[id] = layer;
     activeFireIDs_.insert(id);
     publishFireLayers();
     if (cue.durationSeconds > 0) {
-        fireDismissals_[id] = postGuarded(cue.durationSeconds,
-                                          [id](AppModel& model) { model.dismissFireGraphic(id); });
+        fireDismissals_[id] = mainQueue_.postAfter(
+            cue.durationSeconds, lifetime_.guard([this, id] { dismissFireGraphic(id); }));
     }
 }
 
-void AppModel::dismissFireGraphic(const Uuid& id) {
+void CueController::dismissFireGraphic(const Uuid& id) {
     cancelFireDismissal(id);
     const auto layer = fireLayers_.find(id);
-    const auto* cue = fireStore_->find(id);
+    const auto* cue = stores_.fireStore.find(id);
     if (layer == fireLayers_.end() || !cue || cue->exitMove == LayerAnimation::Move::none ||
         layer->second.animation.exitAt) {
         removeFiredGraphic(id);
@@ -148,18 +150,19 @@ void AppModel::dismissFireGraphic(const Uuid& id) {
     auto& animation = layer->second.animation;
     animation.exit = cue->exitMove;
     animation.exitDuration = cue->exitDuration;
-    animation.exitAt = env_.hostClock.now();
+    animation.exitAt = clock_.now();
     activeFireIDs_.erase(id);
     publishFireLayers();
-    fireDismissals_[id] = postGuarded(cue->exitDuration + kExitRemovalSlack,
-                                      [id](AppModel& model) { model.removeFiredGraphic(id); });
+    fireDismissals_[id] =
+        mainQueue_.postAfter(cue->exitDuration + kExitRemovalSlack,
+                             lifetime_.guard([this, id] { removeFiredGraphic(id); }));
 }
 
-void AppModel::removeFiredGraphic(const Uuid& id) {
+void CueController::removeFiredGraphic(const Uuid& id) {
     cancelFireDismissal(id);
     if (const auto overlay = fireSources_.find(id); overlay != fireSources_.end()) {
         overlay->second->stop();
-        engine_->removeSource(overlay->second->id());
+        stores_.compositor.removeSource(overlay->second->id());
         fireSources_.erase(overlay);
     }
     const bool hadLayer = fireLayers_.erase(id) > 0;
@@ -167,15 +170,15 @@ void AppModel::removeFiredGraphic(const Uuid& id) {
     if (hadLayer || wasActive) publishFireLayers();
 }
 
-void AppModel::toggleFireGraphic(const Uuid& id) {
+void CueController::toggleFireGraphic(const Uuid& id) {
     if (activeFireIDs_.count(id))
         dismissFireGraphic(id);
     else
         fireGraphic(id);
 }
 
-const LayerState* AppModel::previewLayer(const Uuid& layerID) const {
-    for (const auto* switcher : {switcher_.get(), verticalSwitcher_.get(), studioSwitcher_.get()}) {
+const LayerState* CueController::previewLayer(const Uuid& layerID) const {
+    for (const auto* switcher : {&stores_.main, &stores_.vertical, &stores_.studio}) {
         const auto& layers = switcher->previewScene().layers;
         const auto found = std::find_if(layers.begin(), layers.end(), [&](const LayerState& layer) {
             return layer.id == layerID;
@@ -185,13 +188,13 @@ const LayerState* AppModel::previewLayer(const Uuid& layerID) const {
     return nullptr;
 }
 
-std::optional<std::map<std::string, std::string>> AppModel::overlayConfigOf(
+std::optional<std::map<std::string, std::string>> CueController::overlayConfigOf(
     const std::string& sourceID) const {
     if (auto* overlay = showOverlaySource(sourceID)) return overlay->config();
     return std::nullopt;
 }
 
-void AppModel::saveLayerAsFireGraphic(const Uuid& layerID) {
+void CueController::saveLayerAsFireGraphic(const Uuid& layerID) {
     const auto* found = previewLayer(layerID);
     if (!found) return;
     const LayerState layer = *found;
@@ -200,22 +203,22 @@ void AppModel::saveLayerAsFireGraphic(const Uuid& layerID) {
     const auto config = overlayID ? overlayConfigOf(layer.sourceID) : std::nullopt;
 
     if (editingFireGraphicID_) {
-        if (const auto* editing = fireStore_->find(*editingFireGraphicID_);
+        if (const auto* editing = stores_.fireStore.find(*editingFireGraphicID_);
             editing && (editing->overlayID == overlayID || editing->sourceID == layer.sourceID)) {
             FireGraphic cue = *editing;
             if (overlayID) cue.config = config.value_or(std::map<std::string, std::string>{});
             cue.center = layer.center;
             cue.size = layer.size;
             cue.state = layer;
-            fireStore_->upsert(cue);
+            stores_.fireStore.upsert(cue);
             editingFireGraphicID_.reset();
             setPendingFireGraphicEdit(cue);
-            appendLog("Updated cue “" + cue.name + "” from the canvas.");
+            show_.log("Updated cue “" + cue.name + "” from the canvas.");
             return;
         }
     }
     FireGraphic cue;
-    cue.name = displayNameForSource(layer.sourceID);
+    cue.name = show_.displayName(layer.sourceID);
     cue.overlayID = overlayID;
     if (config) cue.config = *config;
     if (!overlayID) cue.sourceID = layer.sourceID;
@@ -226,16 +229,17 @@ void AppModel::saveLayerAsFireGraphic(const Uuid& layerID) {
     cue.enterDuration = 0.35;
     cue.exitMove = LayerAnimation::Move::none;
     cue.exitDuration = 0.3;
-    fireStore_->upsert(cue);
+    stores_.fireStore.upsert(cue);
     setPendingFireGraphicEdit(cue);
-    appendLog("Saved “" + cue.name +
+    show_.log("Saved “" + cue.name +
               "” as a cue — set animation/duration/sound, then add it to the deck (palette → "
               "Graphics).");
 }
 
-Uuid AppModel::makeDeckCueFromMedia(const std::string& sourceID, bool addToDeck, bool openEditor) {
+Uuid CueController::makeDeckCueFromMedia(const std::string& sourceID, bool addToDeck,
+                                         bool openEditor) {
     FireGraphic cue;
-    cue.name = displayNameForSource(sourceID);
+    cue.name = show_.displayName(sourceID);
     if (const auto overlayID = overlayIDOf(sourceID)) {
         cue.overlayID = overlayID;
         if (const auto config = overlayConfigOf(sourceID)) cue.config = *config;
@@ -248,69 +252,70 @@ Uuid AppModel::makeDeckCueFromMedia(const std::string& sourceID, bool addToDeck,
     cue.enterDuration = 0.35;
     cue.exitMove = LayerAnimation::Move::fade;
     cue.exitDuration = 0.3;
-    fireStore_->upsert(cue);
-    if (addToDeck) deckStore_->addTile(DeckAction::withID(DeckAction::Case::fireGraphic, cue.id));
+    stores_.fireStore.upsert(cue);
+    if (addToDeck)
+        stores_.deckStore.addTile(DeckAction::withID(DeckAction::Case::fireGraphic, cue.id));
     if (openEditor) setPendingFireGraphicEdit(cue);
-    appendLog("“" + cue.name +
+    show_.log("“" + cue.name +
               "” is now a deck cue — position it via Edit on canvas, set duration/sound, and fire "
               "away.");
     return cue.id;
 }
 
-std::string AppModel::fireGraphicIcon(const FireGraphic& cue) const {
+std::string CueController::fireGraphicIcon(const FireGraphic& cue) const {
     if (cue.overlayID) return "globe";
-    if (const auto source = cue.sourceID ? sourceWithID(*cue.sourceID) : nullptr)
+    if (const auto source = cue.sourceID ? show_.sourceWithID(*cue.sourceID) : nullptr)
         return std::string(symbol(source->kind()));
     return "questionmark.square.dashed";
 }
 
-bool AppModel::putFireGraphicOnCanvas(const FireGraphic& cue, bool forEditing) {
+bool CueController::putFireGraphicOnCanvas(const FireGraphic& cue, bool forEditing) {
     std::optional<std::string> sourceID;
     const auto* item = cue.overlayID ? storedOverlay(*cue.overlayID) : nullptr;
     if (cue.overlayID && !item && forEditing) {
-        appendLog("Cue's overlay is missing — it can't be edited.");
+        show_.log("Cue's overlay is missing — it can't be edited.");
         return false;
     }
     if (item) {
-        addOverlaySource(*item);
+        show_.addOverlaySource(*item);
         sourceID = overlaySourceID(item->id);
         if (auto* overlay = showOverlaySource(*sourceID)) {
             for (const auto& [key, value] : cue.config) {
                 overlay->config()[key] = value;
                 overlay->pushConfig();
             }
-            if (forEditing) sourcesStore_->setOverlayConfig(*sourceID, overlay->config());
+            if (forEditing) stores_.sourcesStore.setOverlayConfig(*sourceID, overlay->config());
         }
-    } else if (cue.sourceID && sourceWithID(*cue.sourceID)) {
+    } else if (cue.sourceID && show_.sourceWithID(*cue.sourceID)) {
         sourceID = cue.sourceID;
     }
     if (!sourceID) {
-        appendLog(forEditing ? "Cue's media is missing from the library — it can't be edited."
+        show_.log(forEditing ? "Cue's media is missing from the library — it can't be edited."
                              : "Cue's media is missing from the library.");
         return false;
     }
-    editingSwitcher().addLayer(cueLayer(cue, *sourceID));
+    show_.editingSwitcher().addLayer(cueLayer(cue, *sourceID));
     return true;
 }
 
-void AppModel::addFireGraphicToShow(const Uuid& id) {
-    const auto* stored = fireStore_->find(id);
+void CueController::addFireGraphicToShow(const Uuid& id) {
+    const auto* stored = stores_.fireStore.find(id);
     if (!stored) return;
     const FireGraphic cue = *stored;
-    if (putFireGraphicOnCanvas(cue, false)) appendLog("Added cue “" + cue.name + "” as a layer.");
+    if (putFireGraphicOnCanvas(cue, false)) show_.log("Added cue “" + cue.name + "” as a layer.");
 }
 
-void AppModel::editFireGraphicOnCanvas(const Uuid& id) {
-    const auto* stored = fireStore_->find(id);
+void CueController::editFireGraphicOnCanvas(const Uuid& id) {
+    const auto* stored = stores_.fireStore.find(id);
     if (!stored) return;
     const FireGraphic cue = *stored;
     if (!putFireGraphicOnCanvas(cue, true)) return;
     editingFireGraphicID_ = id;
-    appendLog("“" + cue.name +
+    show_.log("“" + cue.name +
               "” is on the canvas — adjust it, then hit ✨ in the layer toolbar to save it back.");
 }
 
-void AppModel::setPendingFireGraphicEdit(std::optional<FireGraphic> cue) {
+void CueController::setPendingFireGraphicEdit(std::optional<FireGraphic> cue) {
     pendingFireGraphicEdit_ = std::move(cue);
     emit fireStateChanged();
 }
