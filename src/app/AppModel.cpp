@@ -95,6 +95,8 @@ AppModel::AppModel(AppEnvironment environment)
       sourcesStore_(std::make_unique<SourcesStore>(env_.mainQueue, env_.hostClock)),
       overlayStore_(std::make_unique<OverlayStore>()),
       sessionStore_(std::make_unique<SessionStore>(env_.mainQueue, env_.hostClock)),
+      sessions_(std::make_unique<SessionPersistence>(*switcher_, *verticalSwitcher_, *sessionStore_,
+                                                     env_.settings, env_.mainQueue)),
       sfxStore_(std::make_unique<SFXStore>(env_.mainQueue)),
       videoEffectPresets_(std::make_unique<VideoEffectPresetStore>()),
       transitionStore_(std::make_shared<TransitionStore>()),

@@ -21,6 +21,7 @@
 #include "app/ModelSettings.h"
 #include "app/OverlayStarters.h"
 #include "app/RecordingController.h"
+#include "app/SessionPersistence.h"
 #include "app/StatusStats.h"
 #include "app/StreamingController.h"
 #include "app/TileLook.h"
@@ -68,7 +69,6 @@ class AnnotationSource;
 class HotkeyManager;
 class NetworkInterfaces;
 struct ChannelInfo;
-class JsonFile;
 class LayoutStore;
 class WebOverlaySource;
 class LoopingVideoSource;
@@ -84,7 +84,6 @@ struct ShapeConfig;
 struct TextConfig;
 struct Text3DConfig;
 enum class ShapeType;
-class SessionAutosave;
 class MultiTrackAudioRecorder;
 class MultiTrackVideoRecorder;
 class NDIFinder;
@@ -191,13 +190,11 @@ class AppModel : public QObject {
     void copyLayerToVerticalCanvas(const Uuid& layerID);
     void copyVerticalLayerToMainCanvas(const Uuid& layerID);
 
-    // Sessions.
-    void saveSession();
+    // Sessions and studio modes.
+    SessionPersistence& sessions() { return *sessions_; }
     // Puts every pending save of the stores and the settings on disk before returning; quitting
     // does this after saving the session.
     void flushSaves();
-    void saveVerticalSession();
-    static std::filesystem::path verticalSessionFileURL();
 
     // Sources on air, and when each was last seen there (seconds since 2001).
     std::set<std::string> liveSourceIDs() const;
@@ -614,6 +611,7 @@ class AppModel : public QObject {
     // Made with the first web browser source; shared with every one.
     std::shared_ptr<BrowserPageHost> browserHost_;
     std::unique_ptr<SessionStore> sessionStore_;
+    std::unique_ptr<SessionPersistence> sessions_;
     std::unique_ptr<SFXStore> sfxStore_;
     std::unique_ptr<VideoEffectPresetStore> videoEffectPresets_;
     std::shared_ptr<TransitionStore> transitionStore_;
@@ -650,15 +648,10 @@ class AppModel : public QObject {
     std::optional<Uuid> nowPlayingSFXID_;
     std::optional<Uuid> loopingSFXID_;
 
-    std::unique_ptr<SessionAutosave> sessionAutosave_;
-    std::unique_ptr<JsonFile> verticalSessionFile_;
-    std::unique_ptr<Debouncer> verticalSessionSave_;
     std::unique_ptr<Debouncer> mainLayoutAutosave_;
     std::unique_ptr<Debouncer> verticalLayoutAutosave_;
     std::unique_ptr<Debouncer> overlayPageSizes_;
     ChangeFilter<std::optional<Uuid>> activeDeckID_;
-    ChangeFilter<bool> verticalStudioMode_;
-    ChangeFilter<bool> mainStudioMode_;
     ChangeFilter<std::set<Uuid>> firedTransitions_;
     ChangeFilter<std::optional<Uuid>> mainSelection_;
     ChangeFilter<std::optional<Uuid>> verticalSelection_;

@@ -2,94 +2,33 @@
 
 #include "app/AppModel.h"
 #include "app/LayoutStore.h"
-#include "app/VerticalSession.h"
 #include "audio/AudioMixerEngine.h"
-#include "base/AppPaths.h"
-#include "base/JsonFile.h"
 #include "base/Settings.h"
-#include "scene/SceneJson.h"
+#include "scene/SessionStore.h"
 #include "scene/SourcesStore.h"
-#include "switcher/SessionAutosave.h"
 #include "switcher/SwitcherEngine.h"
 
-// The main and vertical switchers' sessions and studio modes, restored while the model is built
-// and written after every burst of changes.
+// The construction steps that restore the sessions and start their autosave (the sessions
+// themselves are in SessionPersistence), the pipelines that follow the switchers, and quitting.
 
 namespace qm {
 
 namespace {
-constexpr std::string_view kStudioModeKey = "Quillmarrow.studioMode";
-constexpr std::string_view kVerticalStudioModeKey = "Quillmarrow.verticalStudioMode";
-constexpr double kSessionDebounce = 0.5;
 constexpr double kOverlayPageSizeDebounce = 0.25;
 }  // namespace
 
-std::filesystem::path AppModel::verticalSessionFileURL() {
-    return applicationSupportFile(VerticalSession::kFileName);
-}
-
 // Step C12.
-void AppModel::restoreVerticalSession() {
-    verticalSwitcher_->setStudioMode(
-        env_.settings.boolValue(kVerticalStudioModeKey).value_or(false));
-    verticalSessionFile_ = std::make_unique<JsonFile>(verticalSessionFileURL());
-    if (auto json = verticalSessionFile_->read()) {
-        try {
-            json->get<VerticalSession>().applyTo(*verticalSwitcher_);
-        } catch (const std::exception&) {
-            try {
-                verticalSwitcher_->setScene(json->get<MixerScene>(), true);
-            } catch (const std::exception& error) {
-                // Neither form: kept aside before the next autosave replaces it.
-                verticalSessionFile_->markUnreadable(error.what());
-            }
-        }
-    }
-
-    verticalStudioMode_.changed(verticalSwitcher_->studioMode());
-    connect(verticalSwitcher_.get(), &SwitcherEngine::stateChanged, this, [this] {
-        const bool studio = verticalSwitcher_->studioMode();
-        if (verticalStudioMode_.changed(studio))
-            env_.settings.setBool(kVerticalStudioModeKey, studio);
-    });
-    verticalSessionSave_ = std::make_unique<Debouncer>(env_.mainQueue, kSessionDebounce,
-                                                       [this] { saveVerticalSession(); });
-    for (auto signal :
-         {&SwitcherEngine::previewSceneChanged, &SwitcherEngine::programSceneChanged,
-          &SwitcherEngine::selectedTransitionChanged, &SwitcherEngine::transitionDurationChanged}) {
-        connect(verticalSwitcher_.get(), signal, this,
-                [debouncer = verticalSessionSave_.get()] { debouncer->trigger(); });
-    }
-    // Of the four current values the merged stream starts with, only the first is dropped.
-    verticalSessionSave_->trigger();
-}
-
-void AppModel::saveVerticalSession() {
-    (void)verticalSessionFile_->write(Json(VerticalSession::capture(*verticalSwitcher_)));
-}
+void AppModel::restoreVerticalSession() { sessions_->restoreVerticalSession(); }
 
 // Step E3.
-void AppModel::restoreSession() {
-    sessionAutosave_ =
-        std::make_unique<SessionAutosave>(*switcher_, *sessionStore_, env_.mainQueue);
-    sessionAutosave_->restore();
-}
+void AppModel::restoreSession() { sessions_->restoreSession(); }
 
 // Step E4.
-void AppModel::restoreStudioMode() {
-    if (const auto studio = env_.settings.boolValue(kStudioModeKey))
-        switcher_->setStudioMode(*studio);
-    auto write = [this] {
-        const bool studio = switcher_->studioMode();
-        if (mainStudioMode_.changed(studio)) env_.settings.setBool(kStudioModeKey, studio);
-    };
-    connect(switcher_.get(), &SwitcherEngine::stateChanged, this, write);
-    write();
-}
+void AppModel::restoreStudioMode() { sessions_->restoreStudioMode(); }
 
 // Step E5.
 void AppModel::installSessionPipelines() {
-    sessionAutosave_->start();
+    sessions_->startAutosave();
     connect(switcher_.get(), &SwitcherEngine::stateChanged, this, [this] {
         if (!firedTransitions_.changed(switcher_->firedTransitionIDs())) return;
         postGuarded(0, [](AppModel& model) { emit model.layoutStateChanged(); });
@@ -120,14 +59,12 @@ void AppModel::installSessionPipelines() {
 void AppModel::observeQuit() {
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            saveSession();
+            sessions_->saveSession();
             // Other programs would stay silent on the companion device.
             if (audioMixer_->soundServerReachable()) releaseDefaultOutput();
             flushSaves();
         });
 }
-
-void AppModel::saveSession() { sessionAutosave_->saveNow(); }
 
 void AppModel::flushSaves() {
     sessionStore_->flush();

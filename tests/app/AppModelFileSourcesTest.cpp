@@ -209,7 +209,7 @@ TEST_F(FileSources, ClipsTextsAndShapesOnAirComeBackWithTheSessionAtTheDeviceRef
         for (const auto& id : ids) model.switcher().addLayer(LayerState(id));
         model.take(model.switcher(), TransitionKind::cut);
         ASSERT_TRUE(settleStarts());
-        model.saveSession();
+        model.sessions().saveSession();
         f.model.reset();
         f.queue.runDue();
     }

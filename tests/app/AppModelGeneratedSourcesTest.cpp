@@ -141,7 +141,7 @@ TEST_F(GeneratedSources, RTSPSecretsReachNoSavedFile) {
         layout.layers.push_back(LayerState(*id));
     }
     model.layoutStore().add(layout, "Cameras");
-    model.saveSession();
+    model.sessions().saveSession();
     model.flushSaves();  // the files are written off the main thread
     for (const std::filesystem::path& file :
          {applicationSupportFile("session.json"), model.sourcesStore().fileURL(),

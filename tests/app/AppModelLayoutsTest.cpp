@@ -197,7 +197,7 @@ TEST_F(ModelSessions, ABurstOfChangesWritesTheSessionOnceAndQuitWritesTheLatest)
     EXPECT_FALSE(std::filesystem::exists(sessionFile()));
 
     model.switcher().setTransitionDuration(9);
-    model.saveSession();  // what quitting runs
+    model.sessions().saveSession();  // what quitting runs
     model.flushSaves();
     const auto saved = Json::parse(test::readFile(sessionFile())).get<SessionState>();
     EXPECT_EQ(saved.duration, 9);

@@ -56,7 +56,7 @@ TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfte
         model.saveCanvasAsLayout("Door camera", model.switcher());
         const auto source = model.sourceWithID(id);
         ASSERT_TRUE(f.pumpUntil([&] { return source->latestFrame().has_value(); }));
-        model.saveSession();
+        model.sessions().saveSession();
         f.model.reset();
         f.queue.runDue();
     }

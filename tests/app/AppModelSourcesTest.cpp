@@ -94,7 +94,7 @@ TEST_F(ModelSources, TheLiveRefreshRunsFiveTimesAtStart) {
         model.switcher().addLayer(LayerState("clip:live"));
         model.take(model.switcher(), TransitionKind::cut);
         f.queue.runDue();
-        model.saveSession();
+        model.sessions().saveSession();
         f.model.reset();
         f.queue.runDue();
     }
