@@ -46,7 +46,10 @@ std::optional<AIGeneration::Passed> AIGeneration::passWithKey(const QString& pro
                                                               const char* noModelText) {
     const QString trimmed = prompt.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
-    if (trimmedSpacesAndTabs(key).isEmpty()) {
+    // A video key is checked as its form checks it: a no-break space is no key there.
+    const bool noKey = medium == AIMedium::video ? trimHorizontalSpace(key.toStdString()).empty()
+                                                 : trimmedSpacesAndTabs(key).isEmpty();
+    if (noKey) {
         setAIError(missingKeyText);
         return std::nullopt;
     }
@@ -62,6 +65,10 @@ std::optional<AIGeneration::Passed> AIGeneration::passWithKey(const QString& pro
     setRunning(medium, +1);
     setAIError(std::nullopt);
     return Passed{trimmed, key, model, services_.config.provider(medium)};
+}
+
+AIGeneration::Outcome AIGeneration::refusal(const QString& prompt) {
+    return prompt.trimmed().isEmpty() ? Outcome::ignored : Outcome::failed;
 }
 
 void AIGeneration::setRunning(AIMedium medium, int delta) {

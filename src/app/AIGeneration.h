@@ -64,6 +64,10 @@ class AIGeneration : public QObject {
 
     template <class T>
     using Done = std::function<void(std::optional<T>)>;
+    // How a sound request ended: its sound kept, its prompt empty (nothing done, nothing said),
+    // or refused or failed with `aiError` set.
+    enum class Outcome { stored, ignored, failed };
+    using SoundDone = std::function<void(Outcome)>;
     // Fetches the audio of a sound effect or a music piece for the trimmed prompt and the stored
     // audio-service key.
     using AudioGenerator = std::function<void(const QString& prompt, const QString& key,
@@ -90,11 +94,11 @@ class AIGeneration : public QObject {
     void generateVideo(const QString& prompt, const QString& name, int durationSeconds,
                        bool startFromProgramFrame, Done<std::string> done = {});
     void generateVoice(const QString& text, const QString& name, const QString& voiceID,
-                       std::function<void()> done = {});
+                       SoundDone done = {});
     // `kindLabel` names the sound in texts and usage ("sound effect", "music").
     void generateElevenLabsAudio(const QString& prompt, const QString& name, SFXCategory category,
                                  const QString& kindLabel, AudioGenerator generator,
-                                 std::function<void()> done = {});
+                                 SoundDone done = {});
     // The two generators: a duration only when one is given; the length in whole milliseconds.
     void fetchSoundEffectAudio(const QString& prompt, const QString& key,
                                std::optional<double> durationSeconds,
@@ -131,6 +135,7 @@ class AIGeneration : public QObject {
     std::optional<Passed> pass(const QString& prompt, AIMedium medium, const char* noModelText);
     std::optional<Passed> passWithKey(const QString& prompt, AIMedium medium, const QString& key,
                                       const QString& missingKeyText, const char* noModelText);
+    static Outcome refusal(const QString& prompt);
     bool busy(AIMedium medium) const { return running_[std::size_t(medium)] > 0; }
     void setRunning(AIMedium medium, int delta);
     void setAIError(std::optional<QString> text);

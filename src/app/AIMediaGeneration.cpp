@@ -40,8 +40,8 @@ void finish(const AIGeneration::Done<T>& done, std::optional<T> result) {
     if (done) done(std::move(result));
 }
 
-void finish(const std::function<void()>& done) {
-    if (done) done();
+void finish(const AIGeneration::SoundDone& done, AIGeneration::Outcome outcome) {
+    if (done) done(outcome);
 }
 }  // namespace
 
@@ -179,13 +179,13 @@ void AIGeneration::keepSound(const QByteArray& bytes, const QString& extension,
 }
 
 void AIGeneration::generateVoice(const QString& text, const QString& name, const QString& voiceID,
-                                 std::function<void()> done) {
+                                 SoundDone done) {
     const auto request =
         pass(text, AIMedium::audio, "No audio model selected. Pick one in Setup → AI.");
-    if (!request) return finish(done);
+    if (!request) return finish(done, refusal(text));
     const auto failed = [this, done](const QString& description) {
         fail(AIMedium::audio, kVoiceFailed, description);
-        finish(done);
+        finish(done, Outcome::failed);
     };
     auto spoken = lifetime_.guard(
         [this, request = *request, name, done](const QByteArray& bytes, const QString& extension,
@@ -200,7 +200,7 @@ void AIGeneration::generateVoice(const QString& text, const QString& name, const
             record(std::move(event));
             studio_.log("Generated voice “" + shownName + "” → Audio tab.");
             setRunning(AIMedium::audio, -1);
-            finish(done);
+            finish(done, Outcome::stored);
         });
     switch (request->provider) {
         case AIProvider::google:
@@ -228,12 +228,12 @@ void AIGeneration::generateVoice(const QString& text, const QString& name, const
 
 void AIGeneration::generateElevenLabsAudio(const QString& prompt, const QString& name,
                                            SFXCategory category, const QString& kindLabel,
-                                           AudioGenerator generator, std::function<void()> done) {
+                                           AudioGenerator generator, SoundDone done) {
     const auto request = passWithKey(
         prompt, AIMedium::audio, services_.config.elevenlabsKey(),
         QStringLiteral("Add an ElevenLabs key in Setup → AI to generate ") + kindLabel + "s.",
         nullptr);
-    if (!request) return finish(done);
+    if (!request) return finish(done, refusal(prompt));
     generator(request->prompt, request->key,
               lifetime_.guard([this, prompt = request->prompt, name, category, kindLabel,
                                done](tl::expected<QByteArray, AIError> audio) {
@@ -241,7 +241,7 @@ void AIGeneration::generateElevenLabsAudio(const QString& prompt, const QString&
                   if (!audio) {
                       fail(AIMedium::audio,
                            "AI " + label + " generation failed: ", description(audio.error()));
-                      return finish(done);
+                      return finish(done, Outcome::failed);
                   }
                   const auto shownName = nameFromPrompt(name, prompt);
                   keepSound(*audio, QStringLiteral("mp3"), shownName, category);
@@ -251,7 +251,7 @@ void AIGeneration::generateElevenLabsAudio(const QString& prompt, const QString&
                   record(std::move(event));
                   studio_.log("Generated " + label + " “" + shownName + "” → Audio tab.");
                   setRunning(AIMedium::audio, -1);
-                  finish(done);
+                  finish(done, Outcome::stored);
               }));
 }
 

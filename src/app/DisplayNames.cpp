@@ -27,6 +27,17 @@ std::string trimSpacesAndTabs(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+std::string trimHorizontalSpace(std::string_view text) {
+    const auto horizontal = [](QChar c) {
+        return c == u'\t' || c.category() == QChar::Separator_Space;
+    };
+    const QString whole = fromUtf8(text);
+    qsizetype first = 0, end = whole.size();
+    while (first < end && horizontal(whole[first])) ++first;
+    while (end > first && horizontal(whole[end - 1])) --end;
+    return whole.sliced(first, end - first).toStdString();
+}
+
 std::string trimmedText(std::string_view text) { return fromUtf8(text).trimmed().toStdString(); }
 
 std::string generatedMediaDisplayName(std::string_view prompt) {

@@ -13,6 +13,10 @@ std::string firstCharacters(std::string_view text, int count);
 // `text` without spaces and tabs at either end: a line break stays part of it.
 std::string trimSpacesAndTabs(std::string_view text);
 
+// `text` without horizontal white space (tabs and every Unicode space, the no-break space too) at
+// either end: a line break stays part of it.
+std::string trimHorizontalSpace(std::string_view text);
+
 // `text` without white space and line breaks at either end.
 std::string trimmedText(std::string_view text);
 

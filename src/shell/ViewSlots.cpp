@@ -2,8 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include "app/AppModel.h"
 #include "shell/settings/SettingsView.h"
 #include "ui/kit/SlotPlaceholder.h"
+#include "ui/panels/AISetupPanel.h"
 
 namespace qm {
 
@@ -35,7 +37,7 @@ ViewSlots placeholderSlots() {
         [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {
             return makeSlotPlaceholder("FireGraphicEditor");
         },
-        {},
+        [](AppModel& model) -> QWidget* { return new AISetupPanel(model.ai(), model.aiUsage()); },
     };
 }
 

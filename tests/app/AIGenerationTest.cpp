@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 
 #include "AppModelFixture.h"
-#include "FakeAIProvider.h"
+#include "FakeAIAnswers.h"
 #include "ai/AIConfig.h"
 #include "ai/AIUsageStore.h"
 #include "app/AIGeneration.h"
@@ -36,51 +36,11 @@ const QString kSoundPath = "/elevenlabs/v1/sound-generation";
 const QString kMusicPath = "/elevenlabs/v1/music";
 const char* kPage = "<!doctype html><html><body><div>Hi</div></body></html>";
 
-ScriptedAnswer eventStream(const QByteArray& body, int pauseMs = 0) {
-    ScriptedAnswer answer{200, {{"Content-Type", "text/event-stream"}}, {body}};
-    answer.pauseMs = pauseMs;
-    return answer;
-}
-
-// An answer of the text model: `text` with the token counts.
-ScriptedAnswer textAnswer(const QString& text, int input = 1200, int output = 3400) {
-    const QJsonObject delta{{"type", "content_block_delta"},
-                            {"delta", QJsonObject{{"type", "text_delta"}, {"text", text}}}};
-    return eventStream(
-        "data: {\"type\":\"message_start\",\"message\":{\"usage\":{\"input_tokens\":" +
-        QByteArray::number(input) +
-        "}}}\n\ndata: " + QJsonDocument(delta).toJson(QJsonDocument::Compact) +
-        "\n\ndata: {\"type\":\"message_delta\",\"usage\":{\"output_tokens\":" +
-        QByteArray::number(output) + "}}\n\n");
-}
-
-ScriptedAnswer inlineAnswer(const QByteArray& data, const QString& mimeType) {
-    const QJsonObject part{
-        {"inlineData", QJsonObject{{"mimeType", mimeType}, {"data", QString(data.toBase64())}}}};
-    const QJsonObject answer{
-        {"candidates",
-         QJsonArray{QJsonObject{{"content", QJsonObject{{"parts", QJsonArray{part}}}}}}},
-        {"usageMetadata", QJsonObject{{"promptTokenCount", 12}, {"candidatesTokenCount", 1290}}}};
-    return ScriptedAnswer::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
-}
-
-ScriptedAnswer bytesAnswer(const QByteArray& bytes) {
-    return {200, {{"Content-Type", "audio/mpeg"}}, {bytes}};
-}
-
-QByteArray pictureBytes(const char* format, QColor colour = Qt::red) {
-    QImage image(64, 36, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QJsonObject bodyOf(const test::AIRecordedRequest& request) {
-    return QJsonDocument::fromJson(request.body).object();
-}
+using test::bodyOf;
+using test::bytesAnswer;
+using test::inlineAnswer;
+using test::pictureBytes;
+using test::textAnswer;
 
 // Makes `folder` unwritable for anyone, root included: a file stands where it should be.
 void blockFolder(const fs::path& folder) {
@@ -157,12 +117,14 @@ class AIGenerationTest : public ::testing::Test {
         EXPECT_TRUE(pumpWithClockUntil([&] { return result.has_value(); }));
         return result ? *result : std::nullopt;
     }
-    void sound(SFXCategory category, const QString& label, AIGeneration::AudioGenerator generator,
-               const QString& name = "Boom") {
-        bool done = false;
+    AIGeneration::Outcome sound(SFXCategory category, const QString& label,
+                                AIGeneration::AudioGenerator generator,
+                                const QString& name = "Boom") {
+        std::optional<AIGeneration::Outcome> done;
         ai().generateElevenLabsAudio("a door slams", name, category, label, std::move(generator),
-                                     [&] { done = true; });
-        EXPECT_TRUE(pumpUntil([&] { return done; }));
+                                     [&](AIGeneration::Outcome outcome) { done = outcome; });
+        EXPECT_TRUE(pumpUntil([&] { return done.has_value(); }));
+        return done.value_or(AIGeneration::Outcome::ignored);
     }
     AIGeneration::AudioGenerator effect(std::optional<double> seconds) {
         return [this, seconds](const QString& p, const QString& k, auto done) {
@@ -174,10 +136,12 @@ class AIGenerationTest : public ::testing::Test {
             ai().fetchMusicAudio(p, k, seconds, std::move(done));
         };
     }
-    void voice(const QString& text, const QString& name = "") {
-        bool done = false;
-        ai().generateVoice(text, name, "Kore", [&] { done = true; });
-        EXPECT_TRUE(pumpUntil([&] { return done; }));
+    AIGeneration::Outcome voice(const QString& text, const QString& name = "") {
+        std::optional<AIGeneration::Outcome> done;
+        ai().generateVoice(text, name, "Kore",
+                           [&](AIGeneration::Outcome outcome) { done = outcome; });
+        EXPECT_TRUE(pumpUntil([&] { return done.has_value(); }));
+        return done.value_or(AIGeneration::Outcome::ignored);
     }
 
     // The application comes before the server's sockets.
@@ -212,6 +176,9 @@ TEST_F(AIGenerationTest, TheGateRefusesBeforeAnyTraffic) {
         {"no image model", [](AppModel& m) { m.ai().setModel(AIMedium::image, ""); },
          [](AIGeneration& g) { g.generateImage("cat", "", "1:1", {}); },
          "No image model selected. Pick one in Setup → AI."},
+        {"a video key of no-break spaces",
+         [](AppModel& m) { m.ai().setApiKey(AIProvider::google, "\u00a0\u00a0"); },
+         [](AIGeneration& g) { g.generateVideo("waves", "", 4, false, {}); }, noKey},
         {"no video model", [](AppModel& m) { m.ai().setModel(AIMedium::video, ""); },
          [](AIGeneration& g) { g.generateVideo("waves", "", 4, false, {}); },
          "No video model selected. Pick one in Setup → AI."},
@@ -239,7 +206,8 @@ TEST_F(AIGenerationTest, TheGateRefusesBeforeAnyTraffic) {
         f.model.reset();
         fs::remove(applicationSupportFile("ai-usage.json"));
         f.settings.remove(AIUsageStore::kMonthlyLimitKey);
-        f.keychain.save(AIConfig::kKeychainService, "anthropic-api-key", "sk-test");
+        for (const char* account : {"anthropic-api-key", "google-api-key"})
+            f.keychain.save(AIConfig::kKeychainService, account, "sk-test");
         auto& m = build();
         c.setUp(m);
         const auto sent = server.requests().size();
@@ -278,7 +246,10 @@ TEST_F(AIGenerationTest, ABlankPromptChangesNothingAndAnAudioOnlyTextProviderFai
         ++calls;
         EXPECT_FALSE(item);
     });
-    ai().generateVoice("  \n", "x", "Kore", [&] { ++calls; });
+    ai().generateVoice("  \n", "x", "Kore", [&](AIGeneration::Outcome outcome) {
+        ++calls;
+        EXPECT_EQ(outcome, AIGeneration::Outcome::ignored);
+    });
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(ai().aiError(), failure) << "not even cleared";
     EXPECT_EQ(logCount(), logged + 1);
@@ -507,7 +478,7 @@ TEST_F(AIGenerationTest, VoiceLinesBecomeSoundsNamedByTheirIDs) {
     server.script("POST", kSpeechPath,
                   inlineAnswer(QByteArray(480, '\0'), "audio/L16;codec=pcm;rate=24000"));
     const QString text = "Welcome back everyone, the show continues right after this";
-    voice(text);
+    EXPECT_EQ(voice(text), AIGeneration::Outcome::stored);
     const std::string name = generatedMediaDisplayName(text.toStdString());
     EXPECT_EQ(model().log().back(), "Generated voice “" + name + "” → Audio tab.");
     const auto& sounds = model().sfxStore().sounds();
@@ -522,7 +493,7 @@ TEST_F(AIGenerationTest, VoiceLinesBecomeSoundsNamedByTheirIDs) {
 
     model().ai().setProvider(AIMedium::audio, AIProvider::anthropic);
     model().ai().setModel(AIMedium::audio, "claude-x");
-    voice("hello");
+    EXPECT_EQ(voice("hello"), AIGeneration::Outcome::failed);
     const QString unsupported =
         "This provider has no image models. Pick Gemini (Nano Banana) in Setup → AI.";
     EXPECT_EQ(ai().aiError(), unsupported);
@@ -534,7 +505,8 @@ TEST_F(AIGenerationTest, SoundEffectsAndMusicSendTheirLengthsAndNeedTheAudioKey)
     build();
     server.script("POST", kSoundPath, bytesAnswer("ID3 effect"));
     server.script("POST", kMusicPath, bytesAnswer("ID3 music"));
-    sound(SFXCategory::effect, "sound effect", effect(std::nullopt));
+    EXPECT_EQ(sound(SFXCategory::effect, "sound effect", effect(std::nullopt)),
+              AIGeneration::Outcome::stored);
     sound(SFXCategory::music, "music", music(30), "");
     sound(SFXCategory::music, "music", music(12.3456));
     const auto effects = server.requestsTo(kSoundPath);
@@ -561,7 +533,7 @@ TEST_F(AIGenerationTest, SoundEffectsAndMusicSendTheirLengthsAndNeedTheAudioKey)
     // Whatever provider speaks, effects and music need the audio service's own key.
     model().ai().setProvider(AIMedium::audio, AIProvider::google);
     model().ai().setApiKey(AIProvider::elevenlabs, "  ");
-    sound(SFXCategory::effect, "sound effect", effect(2));
+    EXPECT_EQ(sound(SFXCategory::effect, "sound effect", effect(2)), AIGeneration::Outcome::failed);
     EXPECT_EQ(ai().aiError(), "Add an ElevenLabs key in Setup → AI to generate sound effects.");
     sound(SFXCategory::music, "music", music(10));
     EXPECT_EQ(ai().aiError(), "Add an ElevenLabs key in Setup → AI to generate musics.");

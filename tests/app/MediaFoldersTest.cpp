@@ -186,5 +186,23 @@ TEST(MediaFolders, GeneratedNamesAreOneLineOfAtMostFortyCharacters) {
     }
 }
 
+TEST(MediaFolders, HorizontalSpaceTrimmingKeepsLineBreaksAndTakesEveryUnicodeSpace) {
+    struct Case {
+        std::string text, trimmed;
+    };
+    const std::vector<Case> cases{
+        {" \t key \t", "key"},  {"\u00a0key\u2003", "key"}, {"\u00a0\u202f\u3000", ""},
+        {"\nkey\n", "\nkey\n"}, {"a\u00a0b", "a\u00a0b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(trimHorizontalSpace(c.text), c.trimmed);
+        // The narrower trim keeps the no-break space the wider one takes.
+        if (c.text.find("\u00a0") == 0) {
+            EXPECT_NE(trimSpacesAndTabs(c.text), c.trimmed);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm

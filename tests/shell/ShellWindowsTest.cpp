@@ -18,6 +18,7 @@
 #include "ui/kit/WindowFrameAutosave.h"
 #include "ui/main/MainView.h"
 #include "ui/main/MainWindowSheets.h"
+#include "ui/panels/AISetupPanel.h"
 
 namespace qm {
 namespace {
@@ -173,6 +174,8 @@ TEST_F(ShellWindows, SettingsShowsTheSettingsViewAndKeepsItsTab) {
     ASSERT_TRUE(view);
     EXPECT_EQ(window->width(), SettingsView::kWidth);
     EXPECT_GE(window->height(), SettingsView::kAIMinimumHeight);
+    // The AI tab holds the setup panel itself.
+    ASSERT_TRUE(view->findChild<AISetupPanel*>());
     // The scene-collection import asks for one JSON file.
     ASSERT_TRUE(view->general()->importButton());
     view->general()->importButton()->click();

@@ -14,9 +14,9 @@
 #include "app/RecordingController.h"
 #include "base/Settings.h"
 #include "control/presenter/PresenterEngine.h"
-#include "shell/settings/MiddleElidedLabel.h"
 #include "shell/settings/SettingsChoices.h"
 #include "shell/settings/SettingsSection.h"
+#include "ui/kit/ElidedLabel.h"
 #include "ui/kit/HelpText.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
@@ -115,7 +115,7 @@ void GeneralSettingsPane::addFolderSection(QVBoxLayout& column) {
     auto* row = new QWidget;
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    folderPath_ = new MiddleElidedLabel;
+    folderPath_ = new ElidedLabel(Qt::ElideMiddle);
     folderPath_->setFont(Font::detailText());
     setForeground(*folderPath_, Foreground::secondary);
     rowLayout->addWidget(folderPath_, 1);

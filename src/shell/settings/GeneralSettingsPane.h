@@ -13,7 +13,7 @@ class QVBoxLayout;
 namespace qm {
 
 class AppModel;
-class MiddleElidedLabel;
+class ElidedLabel;
 class RecordingController;
 
 // Import, canvas size, replay buffer, recordings folder, presenter tools and the setup guide.
@@ -34,7 +34,7 @@ class GeneralSettingsPane : public QWidget {
     QLabel* recordingLockLine() const { return recordingLock_; }
     QCheckBox* replayToggle() const { return replay_; }
     QComboBox* lengthPicker() const { return length_; }
-    MiddleElidedLabel* folderPath() const { return folderPath_; }
+    ElidedLabel* folderPath() const { return folderPath_; }
     QPushButton* changeFolderButton() const { return changeFolder_; }
     QPushButton* useDefaultButton() const { return useDefault_; }
     QLabel* folderHelp() const { return folderHelp_; }
@@ -62,7 +62,7 @@ class GeneralSettingsPane : public QWidget {
     QLabel* recordingLock_ = nullptr;
     QCheckBox* replay_ = nullptr;
     QComboBox* length_ = nullptr;
-    MiddleElidedLabel* folderPath_ = nullptr;
+    ElidedLabel* folderPath_ = nullptr;
     QPushButton* changeFolder_ = nullptr;
     QPushButton* useDefault_ = nullptr;
     QLabel* folderHelp_ = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/settings/SettingsView.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/AppModel.h"
@@ -16,19 +17,35 @@ namespace qm {
 
 namespace {
 
+// Scrolls a pane that is taller than the window allows, and otherwise asks for the pane's own
+// height, so the window opens as tall as its content where the screen has room.
+class PaneScrollArea : public QScrollArea {
+  public:
+    explicit PaneScrollArea(QWidget* content) {
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setFrameShape(QFrame::NoFrame);
+        setWidget(content);
+        // The tab's own page shows through, as it does behind a pane that fits.
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override {
+        const QSize content = widget()->sizeHint();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
+    }
+};
+
 QScrollArea* makeAITab(AppModel& model, const SettingsContext& context) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setMinimumHeight(SettingsView::kAIMinimumHeight);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* padded = new QWidget;
     auto* layout = new QVBoxLayout(padded);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(context.aiSetupPanel ? context.aiSetupPanel(model)
                                            : makeSlotPlaceholder("AISetupPanel"));
-    scroll->setWidget(padded);
+    auto* scroll = new PaneScrollArea(padded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setMinimumHeight(SettingsView::kAIMinimumHeight);
     return scroll;
 }
 
@@ -44,11 +61,11 @@ SettingsView::SettingsView(AppModel& model, SettingsContext context, QWidget* pa
       ai_(makeAITab(model, context)) {
     setObjectName("SettingsView");
     setFixedWidth(kWidth);
-    addTab(general_, symbolIcon("gearshape"), "General");
-    addTab(outputs_, symbolIcon("dot.radiowaves.left.and.right"), "Outputs");
-    addTab(audio_, symbolIcon("speaker.wave.2"), "Audio");
-    addTab(accounts_, symbolIcon("person.crop.circle"), "Accounts");
-    addTab(remote_, symbolIcon("iphone.radiowaves.left.and.right"), "Remote");
+    addTab(new PaneScrollArea(general_), symbolIcon("gearshape"), "General");
+    addTab(new PaneScrollArea(outputs_), symbolIcon("dot.radiowaves.left.and.right"), "Outputs");
+    addTab(new PaneScrollArea(audio_), symbolIcon("speaker.wave.2"), "Audio");
+    addTab(new PaneScrollArea(accounts_), symbolIcon("person.crop.circle"), "Accounts");
+    addTab(new PaneScrollArea(remote_), symbolIcon("iphone.radiowaves.left.and.right"), "Remote");
     addTab(ai_, symbolIcon("sparkles"), "AI");
     setCurrentIndex(0);
 }

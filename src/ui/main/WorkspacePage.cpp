@@ -7,6 +7,7 @@
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/main/ShowTab.h"
 #include "ui/main/StatusTab.h"
+#include "ui/panels/AIUsagePanel.h"
 #include "ui/panels/PanelDivider.h"
 #include "ui/panels/SoundboardTab.h"
 
@@ -34,7 +35,8 @@ QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
             return page;
         }
         case WorkspaceTab::status:
-            return new StatusTab(context.model, context.clock, makeSlotPlaceholder("AIUsagePanel"));
+            return new StatusTab(context.model, context.clock,
+                                 new AIUsagePanel(context.model.aiUsage()));
     }
     return nullptr;
 }

@@ -24,7 +24,7 @@ class AudioPaneOnSoundServer : public testing::Test {
         system = std::move(*connected);
         s.f.audioSystem = system.get();
         pane = s.open().audio();
-        s.view->setCurrentWidget(pane);
+        s.showPane(pane);
         s.view->show();
     }
     void TearDown() override {

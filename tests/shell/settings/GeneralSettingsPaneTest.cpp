@@ -11,7 +11,7 @@
 #include "base/Settings.h"
 #include "control/presenter/PresenterEngine.h"
 #include "shell/settings/GeneralSettingsPane.h"
-#include "shell/settings/MiddleElidedLabel.h"
+#include "ui/kit/ElidedLabel.h"
 
 namespace qm {
 namespace {

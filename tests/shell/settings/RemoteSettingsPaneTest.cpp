@@ -36,7 +36,7 @@ class RemoteSettingsPaneTest : public testing::Test {
     // The pane on its tab, shown.
     RemoteSettingsPane& open() {
         SettingsView& view = s.open();
-        view.setCurrentWidget(view.remote());
+        s.showPane(view.remote());
         view.show();
         return *view.remote();
     }

@@ -11,6 +11,7 @@
 
 #include "AppModelFixture.h"
 #include "KitApplication.h"
+#include "WidgetTexts.h"
 #include "shell/settings/SettingsView.h"
 
 namespace qm::test {
@@ -44,6 +45,12 @@ struct SettingsFixture {
         return *view;
     }
 
+    // Makes the tab that holds `pane` the current one.
+    void showPane(const QWidget* pane) {
+        for (int i = 0; i < view->count(); ++i)
+            if (view->widget(i)->isAncestorOf(pane)) view->setCurrentIndex(i);
+    }
+
     // Lets queued work and posted events run.
     void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -60,22 +67,5 @@ struct SettingsFixture {
     std::vector<QUrl> opened;
     std::unique_ptr<SettingsView> view;
 };
-
-// Every text a widget shows or tells: label and button texts, tool tips, accessible names.
-inline std::vector<QString> shownTexts(const QWidget& root) {
-    std::vector<QString> texts;
-    auto add = [&](const QWidget& widget) {
-        texts.push_back(widget.toolTip());
-        texts.push_back(widget.accessibleName());
-        texts.push_back(widget.accessibleDescription());
-        texts.push_back(widget.windowTitle());
-        if (auto* label = qobject_cast<const QLabel*>(&widget)) texts.push_back(label->text());
-        if (auto* button = qobject_cast<const QAbstractButton*>(&widget))
-            texts.push_back(button->text());
-    };
-    add(root);
-    for (const QWidget* child : root.findChildren<QWidget*>()) add(*child);
-    return texts;
-}
 
 }  // namespace qm::test

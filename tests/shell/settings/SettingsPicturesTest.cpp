@@ -13,9 +13,11 @@ namespace qm {
 namespace {
 
 // The window on one tab at its own width, grabbed.
-QImage picture(SettingsView& view, QWidget* tab) {
-    view.setCurrentWidget(tab);
-    view.resize(SettingsView::kWidth, 760);
+QImage picture(SettingsView& view, QWidget* pane) {
+    for (int i = 0; i < view.count(); ++i)
+        if (view.widget(i)->isAncestorOf(pane)) view.setCurrentIndex(i);
+    // Tall enough for the whole pane, which scrolls only in a shorter window.
+    view.resize(SettingsView::kWidth, 800);
     view.show();
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     return view.grab().toImage();

@@ -3,7 +3,11 @@
 #include <QScrollArea>
 
 #include "SettingsFixture.h"
+#include "shell/settings/AccountsSettingsPane.h"
+#include "shell/settings/AudioSettingsPane.h"
 #include "shell/settings/GeneralSettingsPane.h"
+#include "shell/settings/OutputsSettingsPane.h"
+#include "shell/settings/RemoteSettingsPane.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/kit/SymbolIcon.h"
 
@@ -30,7 +34,15 @@ TEST(SettingsView, SixTabsInOrderOpeningOnGeneralAtAFixedWidth) {
         EXPECT_EQ(iconImage(view.tabIcon(i)), iconImage(symbolIcon(tabs[i].second)));
     }
     EXPECT_EQ(view.currentIndex(), 0);
-    EXPECT_EQ(view.widget(0), view.general());
+    // Every pane scrolls when the window is shorter than the pane.
+    const QWidget* panes[] = {view.general(), view.outputs(), view.audio(), view.accounts(),
+                              view.remote()};
+    for (int i = 0; i < 5; ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(view.widget(i));
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->widget(), panes[i]);
+        EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
     view.show();
     EXPECT_EQ(view.width(), SettingsView::kWidth);
     EXPECT_EQ(view.minimumWidth(), 640);

@@ -9,6 +9,7 @@
 #include "ui/kit/Collapsible.h"
 #include "ui/kit/SegmentedPicker.h"
 #include "ui/kit/SliderRow.h"
+#include "ui/kit/Stepper.h"
 
 namespace qm {
 namespace {
@@ -53,6 +54,24 @@ TEST(KitControlsTest, ShownValuesAreNotSentAndAHeldSliderIsLeftAlone) {
     EXPECT_EQ(picker.current(), 1);
     picker.button(0)->click();
     EXPECT_EQ(chosen, (std::vector<int>{0}));
+}
+
+TEST(KitControlsTest, AStepperStopsAtItsEndsAndSendsOnlyMoves) {
+    test::kitApplication();
+    Stepper stepper(5, 120, 5, 30);
+    std::vector<double> sent;
+    QObject::connect(&stepper, &Stepper::changed, [&](double v) { sent.push_back(v); });
+    stepper.setValue(115);
+    EXPECT_TRUE(sent.empty());
+    stepper.upButton()->click();
+    EXPECT_EQ(stepper.value(), 120);
+    EXPECT_FALSE(stepper.upButton()->isEnabled());
+    EXPECT_TRUE(stepper.downButton()->isEnabled());
+    stepper.setValue(-3);
+    EXPECT_EQ(stepper.value(), 5);
+    EXPECT_FALSE(stepper.downButton()->isEnabled());
+    stepper.upButton()->click();
+    EXPECT_EQ(sent, (std::vector<double>{120, 10}));
 }
 
 }  // namespace

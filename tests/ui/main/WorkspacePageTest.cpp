@@ -19,6 +19,7 @@
 #include "ui/main/TabButton.h"
 #include "ui/main/WorkspacePage.h"
 #include "ui/main/WorkspaceTabBar.h"
+#include "ui/panels/AIUsagePanel.h"
 #include "ui/panels/SoundboardTab.h"
 
 namespace qm {
@@ -57,6 +58,7 @@ TEST_F(WorkspacePageTest, EachTabGetsItsPageInAScrollArea) {
             EXPECT_TRUE(page->findChild<QWidget*>(c.own));
         }
         EXPECT_EQ(page->findChild<StatusTab*>() != nullptr, c.tab == WorkspaceTab::status);
+        EXPECT_EQ(page->findChild<AIUsagePanel*>() != nullptr, c.tab == WorkspaceTab::status);
         EXPECT_EQ(page->findChild<ShowTab*>() != nullptr, c.tab == WorkspaceTab::show);
         EXPECT_EQ(page->findChild<SoundboardTab*>() != nullptr, c.tab == WorkspaceTab::audio);
     }

@@ -4,12 +4,12 @@
 
 namespace qm {
 
-// One line of plain text shortened in the middle when it does not fit, so both ends of a path
-// stay readable.
-class MiddleElidedLabel : public QLabel {
+// One line of plain text shortened where `mode` says when it does not fit (in the middle keeps
+// both ends of a path readable). The whole text is its tool tip.
+class ElidedLabel : public QLabel {
     Q_OBJECT
   public:
-    explicit MiddleElidedLabel(QWidget* parent = nullptr);
+    explicit ElidedLabel(Qt::TextElideMode mode = Qt::ElideRight, QWidget* parent = nullptr);
     void setFullText(const QString& text);
     const QString& fullText() const { return fullText_; }
     QSize minimumSizeHint() const override;
@@ -19,6 +19,7 @@ class MiddleElidedLabel : public QLabel {
 
   private:
     void elide();
+    Qt::TextElideMode mode_;
     QString fullText_;
 };
 

@@ -1,0 +1,101 @@
+#include "ui/panels/AIOverlayPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "ai/AIConfig.h"
+#include "app/AIGeneration.h"
+#include "sources/OverlayItem.h"
+#include "ui/kit/CoalescedRefresh.h"
+#include "ui/panels/AIPanelParts.h"
+#include "ui/panels/AIPanelRules.h"
+
+namespace qm {
+
+AIOverlayPanel::AIOverlayPanel(AIConfig& config, AIGeneration& generation, QStringList examples,
+                               Generated onGenerated, QWidget* parent)
+    : QWidget(parent),
+      config_(config),
+      generation_(generation),
+      onGenerated_(std::move(onGenerated)),
+      header_(new AIPanelHeader("sparkles", QStringLiteral("Generate with AI"))),
+      prompt_(new PromptField(QStringLiteral("Describe the overlay you want…"))),
+      name_(makeNameField(180)),
+      generate_(makeGenerateButton()),
+      error_(makeErrorLine()) {
+    setObjectName(QStringLiteral("AIOverlayPanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(header_);
+    column->addWidget(prompt_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(name_);
+    row->addWidget(generate_);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addWidget(error_);
+    auto* links = new QHBoxLayout;
+    links->setSpacing(6);
+    for (const auto& example : examples.mid(0, 2)) {
+        auto* link = new LinkButton(example);
+        connect(link, &QPushButton::clicked, this,
+                [this, example] { prompt_->setPlainText(example); });
+        links->addWidget(link);
+        examples_.append(link);
+    }
+    links->addStretch(1);
+    column->addLayout(links);
+    column->addWidget(makeFooterText(
+        QStringLiteral("Generated overlays are saved below — edit their text, colors, and timing "
+                       "in the inspector after adding to a show.")));
+
+    connect(generate_, &QPushButton::clicked, this, &AIOverlayPanel::generate);
+    connect(prompt_, &QPlainTextEdit::textChanged, this, &AIOverlayPanel::redraw);
+    auto* refresher = new CoalescedRefresh(this, [this] { redraw(); });
+    for (auto signal : {&AIConfig::anthropicKeyChanged, &AIConfig::googleKeyChanged,
+                        &AIConfig::elevenlabsKeyChanged, &AIConfig::textProviderChanged,
+                        &AIConfig::textModelChanged})
+        refresher->watch(&config_, signal);
+    refresher->watch(&generation_, &AIGeneration::isGeneratingOverlayChanged);
+    refresher->watch(&generation_, &AIGeneration::aiErrorChanged);
+    redraw();
+}
+
+void AIOverlayPanel::generate() {
+    const QString prompt = prompt_->toPlainText();
+    const QString name = name_->text().isEmpty() ? defaultOverlayName(prompt) : name_->text();
+    // The panel may be replaced while the request runs; the host's callback still gets the item.
+    generation_.generateOverlay(prompt, name,
+                                [panel = QPointer<AIOverlayPanel>(this),
+                                 host = onGenerated_](std::optional<OverlayItem> item) {
+                                    if (!item) return;
+                                    if (panel) {
+                                        panel->prompt_->clear();
+                                        panel->name_->clear();
+                                    }
+                                    if (host) host(*item);
+                                });
+}
+
+void AIOverlayPanel::redraw() {
+    const AIProvider provider = config_.textProvider();
+    const bool hasKey = !trimmedSpacesAndTabs(config_.apiKey(provider)).isEmpty();
+    header_->showState(
+        hasKey ? std::optional(providerModelLine(provider, config_.textModel())) : std::nullopt,
+        QStringLiteral("Add an API key in Setup → AI"));
+    const bool busy = generation_.isGeneratingOverlay();
+    prompt_->setEnabled(!busy);
+    generate_->setBusy(busy);
+    generate_->setEnabled(!busy && hasKey &&
+                          !trimmedSpacesAndTabs(prompt_->toPlainText()).isEmpty());
+    const auto& error = generation_.aiError();
+    error_->setText(error.value_or(QString()));
+    error_->setVisible(error.has_value());
+}
+
+}  // namespace qm
