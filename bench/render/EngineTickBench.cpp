@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <tuple>
 #include <vector>
 
 #include "base/HostClock.h"
@@ -117,12 +118,35 @@ struct TickBench {
     }
 };
 
+// Program and a preview of its own that only its 400×225 monitor takes, both read back. The
+// anchor is the program canvas drawn and read back by the compositor alone;
+// "ratio_monitor_preview" is tick / anchor.
+void engineTickMonitorPreview(benchmark::State& state) {
+    TickBench bench;
+    const RenderPlan preview = showScene(0.01).renderPlan(0);
+    bench.engine.setPreviewPlanProvider([&] { return preview; });
+    auto monitor = bench.engine.watchCanvas(EngineCanvas::preview);
+    monitor->setShownSize(400, 225);
+    for (auto _ : state) bench.iterate(state, {&CompositorEngine::previewPixelBuffer});
+    bench.report(state, "ratio_monitor_preview");
+}
+BENCHMARK(engineTickMonitorPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A studio tick: program, preview, vertical program, vertical preview and studio, each with a
-// plan of its own (the same show, each layer moved a little), and eight scene thumbnails, every
-// canvas read back once as an output or a monitor would. The anchor is one program canvas of the
-// show drawn and read back by the compositor alone; "ratio_five_plans" is tick / anchor.
+// plan of its own (the same show, each layer moved a little) and shown on a monitor of the main
+// and studio windows at 1920×1080, and eight scene thumbnails, every canvas read back once as an
+// output or a monitor would. The anchor is one program canvas of the show drawn and read back by
+// the compositor alone; "ratio_five_plans" is tick / anchor.
 void engineTickFivePlans(benchmark::State& state) {
     TickBench bench;
+    std::vector<std::unique_ptr<MonitorDemand::Watch>> monitors;
+    for (auto [canvas, width, height] :
+         {std::tuple{EngineCanvas::preview, 800, 450}, std::tuple{EngineCanvas::vertical, 253, 450},
+          std::tuple{EngineCanvas::verticalPreview, 253, 450},
+          std::tuple{EngineCanvas::studio, 800, 450}}) {
+        monitors.push_back(bench.engine.watchCanvas(canvas));
+        monitors.back()->setShownSize(width, height);
+    }
     const RenderPlan preview = showScene(0.01).renderPlan(0);
     const RenderPlan vertical = showScene(0.02).renderPlan(0);
     const RenderPlan verticalPreview = showScene(0.03).renderPlan(0);

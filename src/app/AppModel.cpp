@@ -390,6 +390,8 @@ void AppModel::wireOutputSinks() {
     engine_->setOnVerticalFrame([streaming = streaming_](const PixelBufferRef& frame, double time) {
         streaming->feedVideoVertical(frame, time);
     });
+    engine_->setVerticalOutputIsLive(
+        [streaming = streaming_] { return streaming->hasSessionOn(StreamCanvas::vertical); });
     audioMixer_->sinks().setStreamAudioSink(
         [streaming = streaming_](const PcmBuffer& block, double hostTime) {
             streaming->feedAudio(block, hostTime);

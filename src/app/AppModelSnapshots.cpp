@@ -50,20 +50,40 @@ void AppModel::copyRenderedFrame(PixelBufferRef rendered,
 
 void AppModel::snapshot(Monitor monitor) {
     const bool program = monitor == Monitor::program;
-    const auto rendered = program ? engine_->programPixelBuffer() : engine_->previewPixelBuffer();
     const std::string empty = std::string("Nothing to snapshot — the ") +
                               (program ? "Program" : "Preview") + " is empty.";
-    if (!rendered) {
-        appendLog(empty);
-        return;
-    }
-    copyRenderedFrame(rendered, [empty](AppModel& model, PixelBufferRef copy) {
+    auto keep = [empty](AppModel& model, PixelBufferRef copy) {
         if (copy) {
             model.addSnapshot(std::move(copy));
         } else {
             model.appendLog(empty);
         }
-    });
+    };
+    if (program) {
+        const auto rendered = engine_->programPixelBuffer();
+        if (!rendered) {
+            appendLog(empty);
+            return;
+        }
+        copyRenderedFrame(rendered, keep);
+        return;
+    }
+    // Preview is drawn at its monitors' size; a snapshot asks for one frame at canvas size.
+    if (!engine_->hasLayers(EngineCanvas::preview)) {
+        appendLog(empty);
+        return;
+    }
+    engine_->requestFullSizeFrame(
+        EngineCanvas::preview, [keep, alive = lifetime_.token(), this, &mainQueue = env_.mainQueue](
+                                   const PixelBufferRef& frame, double) {
+            mainQueue.post(alive.guard([keep, frame, this] {
+                if (frame) {
+                    copyRenderedFrame(frame, keep);
+                } else {
+                    keep(*this, nullptr);
+                }
+            }));
+        });
 }
 
 void AppModel::addSnapshot(PixelBufferRef copy) {

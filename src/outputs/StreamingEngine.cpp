@@ -135,6 +135,12 @@ void StreamingEngine::feedVideoVertical(const PixelBufferRef& pixelBuffer, doubl
     feedVideo(StreamCanvas::vertical, pixelBuffer, time);
 }
 
+bool StreamingEngine::hasSessionOn(StreamCanvas canvas) {
+    std::lock_guard guard(feedLock_);
+    return std::any_of(feedSessions_.begin(), feedSessions_.end(),
+                       [&](const auto& session) { return session->canvas() == canvas; });
+}
+
 void StreamingEngine::feedAudio(const PcmBuffer& block, double hostTime) {
     auto sessions = feedSnapshot();
     std::erase_if(sessions, [](const auto& session) { return !session->isPublishing(); });

@@ -50,6 +50,8 @@ class StreamingEngine : public QObject {
 
     void feedVideoMain(const PixelBufferRef& pixelBuffer, double time);
     void feedVideoVertical(const PixelBufferRef& pixelBuffer, double time);
+    // Whether a session takes the canvas's frames (any thread).
+    bool hasSessionOn(StreamCanvas canvas);
     // The stream audio sink (a ProgramAudioSink, tap thread): copies the block once, only when
     // a session is publishing, and hands the copy to every publishing session.
     void feedAudio(const PcmBuffer& block, double hostTime);

@@ -1,5 +1,8 @@
 #include "render/CompositorEngine.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/HostClock.h"
 #include "base/Log.h"
 #include "platform/gpu/GpuContext.h"
@@ -19,8 +22,7 @@ constexpr int kFramePoolMinimum = 16;
 constexpr int kCanvasPoolMinimum = 16;
 constexpr int kProgramWidth = 1920;
 constexpr int kProgramHeight = 1080;
-constexpr int kThumbnailLong = 480;
-constexpr int kThumbnailShort = 270;
+constexpr int kMinThumbnailLong = 16;
 
 std::string sourceKey(const std::string& sourceID) { return "source:" + sourceID; }
 }  // namespace
@@ -38,6 +40,8 @@ struct CompositorEngine::Hooks {
     FrameSink vcamSink;
     PresenterTick presenterTick;
     PresenterApply presenterApply;
+    LiveTest verticalOutputIsLive;
+    DrawProbe drawProbe;
 };
 
 CompositorEngine::CompositorEngine(GpuContext& context, const HostClock& clock,
@@ -51,6 +55,8 @@ CompositorEngine::CompositorEngine(GpuContext& context, const HostClock& clock,
       segmenterFactory_(segmenters ? std::move(segmenters)
                                    : [] { return std::make_unique<SegmentationProcessor>(); }),
       hooks_(std::make_shared<Hooks>()),
+      auxScenes_(std::make_shared<SceneMap>()),
+      verticalAuxScenes_(std::make_shared<SceneMap>()),
       frameClock_(std::move(frameClock)) {}
 
 CompositorEngine::~CompositorEngine() {
@@ -99,6 +105,33 @@ void CompositorEngine::setPresenterTick(PresenterTick tick) {
 }
 void CompositorEngine::setPresenterApply(PresenterApply apply) {
     updateHooks([&](Hooks& h) { h.presenterApply = std::move(apply); });
+}
+
+void CompositorEngine::setVerticalOutputIsLive(LiveTest test) {
+    updateHooks([&](Hooks& h) { h.verticalOutputIsLive = std::move(test); });
+}
+void CompositorEngine::setDrawProbe(DrawProbe probe) {
+    updateHooks([&](Hooks& h) { h.drawProbe = std::move(probe); });
+}
+
+std::unique_ptr<MonitorDemand::Watch> CompositorEngine::watchCanvas(EngineCanvas canvas) {
+    return monitors_->watch(canvas);
+}
+
+void CompositorEngine::requestFullSizeFrame(EngineCanvas canvas, FrameSink deliver) {
+    if (!deliver) return;
+    std::lock_guard guard(lock_);
+    fullSizeRequests_.emplace_back(canvas, std::move(deliver));
+}
+
+bool CompositorEngine::hasLayers(EngineCanvas canvas) const {
+    const auto index = static_cast<std::size_t>(canvas);
+    return index < std::size(hasLayers_) && hasLayers_[index].load(std::memory_order_relaxed);
+}
+
+void CompositorEngine::setThumbnailTileSize(int longSide) {
+    std::lock_guard guard(lock_);
+    thumbnailLong_ = std::clamp(longSide, kMinThumbnailLong, kThumbnailLong);
 }
 
 void CompositorEngine::start() {
@@ -159,18 +192,20 @@ std::optional<std::pair<double, double>> CompositorEngine::sourceSize(
 }
 
 void CompositorEngine::setAuxScenes(std::unordered_map<Uuid, MixerScene> scenes) {
+    auto next = std::make_shared<const SceneMap>(std::move(scenes));
     std::lock_guard guard(lock_);
-    auxScenes_ = std::move(scenes);
+    auxScenes_ = std::move(next);
     std::erase_if(auxBuffers_, [&](const auto& entry) {
-        return !auxScenes_.count(entry.first) && !verticalAuxScenes_.count(entry.first);
+        return !auxScenes_->count(entry.first) && !verticalAuxScenes_->count(entry.first);
     });
 }
 
 void CompositorEngine::setVerticalAuxScenes(std::unordered_map<Uuid, MixerScene> scenes) {
+    auto next = std::make_shared<const SceneMap>(std::move(scenes));
     std::lock_guard guard(lock_);
-    verticalAuxScenes_ = std::move(scenes);
+    verticalAuxScenes_ = std::move(next);
     std::erase_if(auxBuffers_, [&](const auto& entry) {
-        return !auxScenes_.count(entry.first) && !verticalAuxScenes_.count(entry.first);
+        return !auxScenes_->count(entry.first) && !verticalAuxScenes_->count(entry.first);
     });
 }
 
@@ -241,17 +276,17 @@ struct CompositorEngine::Tick {
     int canvasHeight = 0;
     GpuPixelBufferPoolRef programPool;
     GpuPixelBufferPoolRef previewPool;
+    std::vector<std::pair<EngineCanvas, FrameSink>> fullSizeRequests;
+    int number = 0;  // ticks before this one
+
+    bool wantsFullSize(EngineCanvas canvas) const {
+        return std::any_of(fullSizeRequests.begin(), fullSizeRequests.end(),
+                           [&](const auto& request) { return request.first == canvas; });
+    }
 };
 
 void CompositorEngine::renderTick(double now) {
-    ++fpsCount_;
-    if (fpsWindowStart_ == 0) fpsWindowStart_ = now;
-    if (now - fpsWindowStart_ >= 1.0) {
-        measuredFPS_.store(fpsCount_ / (now - fpsWindowStart_), std::memory_order_relaxed);
-        fpsCount_ = 0;
-        fpsWindowStart_ = now;
-    }
-
+    const double started = clock_.now();
     Tick t;
     {
         std::lock_guard guard(lock_);
@@ -267,7 +302,11 @@ void CompositorEngine::renderTick(double now) {
                                                       kCanvasPoolMinimum);
         t.programPool = *programPool_;
         t.previewPool = *previewPool_;
+        t.fullSizeRequests = std::move(fullSizeRequests_);
+        fullSizeRequests_.clear();
     }
+    t.number = tickCount_.load(std::memory_order_relaxed);
+    tickHooks_ = t.hooks;
     const Hooks& hooks = *t.hooks;
     context_.makeCurrent();
     if (compositor_->canvasWidth() != t.canvasWidth ||
@@ -279,17 +318,24 @@ void CompositorEngine::renderTick(double now) {
     auto presented = [&](RenderPlan plan, bool apply) {
         return apply && hooks.presenterApply ? hooks.presenterApply(std::move(plan)) : plan;
     };
+    auto noteLayers = [this](EngineCanvas canvas, const RenderPlan& plan) {
+        hasLayers_[static_cast<std::size_t>(canvas)].store(!plan.layers.empty(),
+                                                           std::memory_order_relaxed);
+    };
 
     RenderPlan program =
         presented(hooks.programPlanProvider ? hooks.programPlanProvider(now) : RenderPlan{}, true);
+    noteLayers(EngineCanvas::program, program);
     feedSegmenters(program, t.sources);
     const PixelBufferRef programFrame =
         renderOutputCanvas(program, t.programPool.get(), t.sources, *compositor_,
                            &CompositorEngine::programPixelBuffer_);
     if (programFrame) {
+        countDeliveredFrame(now);
         if (hooks.onProgramFrame) hooks.onProgramFrame(programFrame, now);
         if (hooks.vcamSink) hooks.vcamSink(downscaleForVirtualCamera(programFrame), now);
     }
+    deliverFullSize(t, EngineCanvas::program, program.layers.empty() ? nullptr : programFrame);
 
     // A monitor whose plan equals an output canvas's plan on the same canvas shows that canvas's
     // frame: the same pixels, drawn once.
@@ -300,78 +346,148 @@ void CompositorEngine::renderTick(double now) {
     const bool previewLive = hooks.previewIsLive && hooks.previewIsLive();
     RenderPlan preview = presented(
         hooks.previewPlanProvider ? hooks.previewPlanProvider() : RenderPlan{}, previewLive);
+    noteLayers(EngineCanvas::preview, preview);
     feedSegmenters(preview, t.sources);
-    PixelBufferRef previewFrame = sameAs(preview, program, programFrame);
-    if (!previewFrame)
-        previewFrame = renderPlanToBuffer(preview, t.previewPool.get(), t.sources, *compositor_);
-    publishDrawn(&CompositorEngine::previewPixelBuffer_, preview, previewFrame);
+    PixelBufferRef previewFrame;
+    renderForConsumers(t, previewMonitor_, preview, sameAs(preview, program, programFrame),
+                       t.wantsFullSize(EngineCanvas::preview), t.previewPool.get(), *compositor_,
+                       previewFrame);
 
     const int verticalWidth = verticalCompositor_->canvasWidth();
     const int verticalHeight = verticalCompositor_->canvasHeight();
     RenderPlan vertical = presented(
         hooks.verticalPlanProvider ? hooks.verticalPlanProvider(now) : RenderPlan{}, true);
+    noteLayers(EngineCanvas::vertical, vertical);
     feedSegmenters(vertical, t.sources);
-    const PixelBufferRef verticalFrame = renderOutputCanvas(
-        vertical, framePool(verticalPool_, verticalWidth, verticalHeight).get(), t.sources,
-        *verticalCompositor_, &CompositorEngine::verticalPixelBuffer_);
-    if (verticalFrame && hooks.onVerticalFrame) hooks.onVerticalFrame(verticalFrame, now);
+    PixelBufferRef verticalFrame;
+    if (hooks.verticalOutputIsLive && hooks.verticalOutputIsLive()) {
+        verticalFrame = renderOutputCanvas(
+            vertical, framePool(verticalPool_, verticalWidth, verticalHeight).get(), t.sources,
+            *verticalCompositor_, &CompositorEngine::verticalPixelBuffer_);
+        if (verticalFrame && hooks.onVerticalFrame) hooks.onVerticalFrame(verticalFrame, now);
+        deliverFullSize(t, EngineCanvas::vertical,
+                        vertical.layers.empty() ? nullptr : verticalFrame);
+    } else {
+        renderForConsumers(t, verticalMonitor_, vertical, nullptr,
+                           t.wantsFullSize(EngineCanvas::vertical),
+                           framePool(verticalPool_, verticalWidth, verticalHeight).get(),
+                           *verticalCompositor_, verticalFrame);
+    }
 
     const bool verticalLive = hooks.verticalPreviewIsLive && hooks.verticalPreviewIsLive();
     RenderPlan verticalPreview = presented(
         hooks.verticalPreviewPlanProvider ? hooks.verticalPreviewPlanProvider() : RenderPlan{},
         verticalLive);
+    noteLayers(EngineCanvas::verticalPreview, verticalPreview);
     feedSegmenters(verticalPreview, t.sources);
-    PixelBufferRef verticalPreviewFrame = sameAs(verticalPreview, vertical, verticalFrame);
-    if (!verticalPreviewFrame) {
-        verticalPreviewFrame = renderPlanToBuffer(
-            verticalPreview, framePool(verticalPreviewPool_, verticalWidth, verticalHeight).get(),
-            t.sources, *verticalCompositor_);
-    }
-    publishDrawn(&CompositorEngine::verticalPreviewPixelBuffer_, verticalPreview,
-                 verticalPreviewFrame);
+    PixelBufferRef verticalPreviewFrame;
+    renderForConsumers(t, verticalPreviewMonitor_, verticalPreview,
+                       sameAs(verticalPreview, vertical, verticalFrame),
+                       t.wantsFullSize(EngineCanvas::verticalPreview),
+                       framePool(verticalPreviewPool_, verticalWidth, verticalHeight).get(),
+                       *verticalCompositor_, verticalPreviewFrame);
 
     if (hooks.studioPlanProvider) {
         RenderPlan studio = hooks.studioPlanProvider(now);
+        noteLayers(EngineCanvas::studio, studio);
         feedSegmenters(studio, t.sources);
         const bool programSized =
             t.canvasWidth == kProgramWidth && t.canvasHeight == kProgramHeight;
-        PixelBufferRef studioFrame = programSized ? sameAs(studio, program, programFrame) : nullptr;
-        if (!studioFrame) {
-            studioFrame = renderPlanToBuffer(
-                studio, framePool(studioPool_, kProgramWidth, kProgramHeight).get(), t.sources,
-                *compositor_);
-        }
-        publishDrawn(&CompositorEngine::studioPixelBuffer_, studio, studioFrame);
+        PixelBufferRef studioFrame;
+        renderForConsumers(t, studioMonitor_, studio,
+                           programSized ? sameAs(studio, program, programFrame) : nullptr,
+                           t.wantsFullSize(EngineCanvas::studio),
+                           framePool(studioPool_, kProgramWidth, kProgramHeight).get(),
+                           *compositor_, studioFrame);
+    } else {
+        deliverFullSize(t, EngineCanvas::studio, nullptr);
     }
 
-    const int ticks = tickCount_.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (ticks % kThumbnailEvery == 0) renderThumbnails();
+    tickCount_.fetch_add(1, std::memory_order_relaxed);
+    if (budget_.drawsThumbnails()) renderThumbnails(t.number, t.sources);
+    budget_.record(clock_.now() - started);
 }
 
-void CompositorEngine::renderThumbnails() {
-    std::unordered_map<Uuid, MixerScene> scenes, verticalScenes;
-    SourceTable sources;
+void CompositorEngine::countDeliveredFrame(double now) {
+    ++fpsCount_;
+    if (fpsWindowStart_ == 0) fpsWindowStart_ = now;
+    if (now - fpsWindowStart_ >= 1.0) {
+        measuredFPS_.store(fpsCount_ / (now - fpsWindowStart_), std::memory_order_relaxed);
+        fpsCount_ = 0;
+        fpsWindowStart_ = now;
+    }
+}
+
+void CompositorEngine::renderForConsumers(const Tick& t, MonitorCanvas& target,
+                                          const RenderPlan& plan, const PixelBufferRef& shared,
+                                          bool fullSize, GpuPixelBufferPool* fullPool,
+                                          GpuCompositor& compositor, PixelBufferRef& frame) {
+    const int width = compositor.canvasWidth(), height = compositor.canvasHeight();
+    if (fullSize) {
+        const bool sharedFull = shared && shared->width() == width && shared->height() == height;
+        frame = sharedFull
+                    ? shared
+                    : renderPlanToBuffer(target.canvas, plan, fullPool, t.sources, compositor);
+        publishDrawn(target.slot, plan, frame);
+        deliverFullSize(t, target.canvas, frame);
+        return;
+    }
+    const auto shown = monitors_->drawnSize(target.canvas, width, height);
+    if (!shown || !budget_.drawsMonitorsOn(t.number)) return;
+    frame = shared ? shared
+                   : renderPlanToBuffer(target.canvas, plan,
+                                        sizedPool(target.pool, shown->first, shown->second).get(),
+                                        t.sources, compositor);
+    publishDrawn(target.slot, plan, frame);
+}
+
+void CompositorEngine::deliverFullSize(const Tick& t, EngineCanvas canvas,
+                                       const PixelBufferRef& frame) {
+    for (const auto& [asked, deliver] : t.fullSizeRequests) {
+        if (asked == canvas) deliver(frame, clock_.now());
+    }
+}
+
+void CompositorEngine::renderThumbnails(int tick, const SourceTable& sources) {
+    std::shared_ptr<const SceneMap> scenes, verticalScenes;
+    int longSide = kThumbnailLong;
     {
         std::lock_guard guard(lock_);
         scenes = auxScenes_;
         verticalScenes = verticalAuxScenes_;
-        sources = sources_;
+        longSide = thumbnailLong_;
     }
+    const int shortSide =
+        static_cast<int>(std::lround(longSide * double{kThumbnailShort} / double{kThumbnailLong}));
     const double t = clock_.now();
-    auto renderAll = [&](const std::unordered_map<Uuid, MixerScene>& all, GpuPixelBufferPool* pool,
+    // Thumbnail i is drawn on the ticks whose number falls in its slot, so each comes at most
+    // four times a second and the work is spread over the ticks.
+    int index = 0;
+    auto renderDue = [&](const SceneMap& all, EngineCanvas canvas, GpuPixelBufferPool* pool,
                          GpuCompositor& compositor) {
         for (const auto& [id, scene] : all) {
+            if (index++ % kThumbnailEvery != tick % kThumbnailEvery) continue;
             RenderPlan plan = scene.renderPlan(t, 1.0f);
             if (plan.layers.empty()) continue;
-            auto buffer = renderPlanToBuffer(plan, pool, sources, compositor);
+            auto buffer = renderPlanToBuffer(canvas, plan, pool, sources, compositor);
             if (!buffer) continue;
             std::lock_guard guard(lock_);
             auxBuffers_[id] = std::move(buffer);
         }
     };
-    renderAll(scenes, framePool(auxPool_, kThumbnailLong, kThumbnailShort).get(), *compositor_);
-    renderAll(verticalScenes, framePool(verticalAuxPool_, kThumbnailShort, kThumbnailLong).get(),
-              *verticalCompositor_);
+    renderDue(*scenes, EngineCanvas::thumbnail, sizedPool(auxPool_, longSide, shortSide).get(),
+              *compositor_);
+    renderDue(*verticalScenes, EngineCanvas::thumbnail,
+              sizedPool(verticalAuxPool_, shortSide, longSide).get(), *verticalCompositor_);
+}
+
+GpuPixelBufferPoolRef CompositorEngine::sizedPool(SizedPool& slot, int width, int height) {
+    if (!slot.pool || slot.width != width || slot.height != height) {
+        slot.pool = GpuPixelBufferPool::create(context_, width, height, kFramePoolMinimum);
+        slot.width = width;
+        slot.height = height;
+    }
+    return *slot.pool;
 }
 
 GpuPixelBufferPoolRef CompositorEngine::framePool(std::optional<GpuPixelBufferPoolRef>& slot,
@@ -391,18 +507,22 @@ PixelBufferRef CompositorEngine::renderOutputCanvas(const RenderPlan& plan,
         publish(slot, nullptr);
         return blackFrame(compositor.canvasWidth(), compositor.canvasHeight());
     }
-    PixelBufferRef frame = renderPlanToBuffer(plan, pool, sources, compositor);
+    const EngineCanvas canvas = slot == &CompositorEngine::programPixelBuffer_
+                                    ? EngineCanvas::program
+                                    : EngineCanvas::vertical;
+    PixelBufferRef frame = renderPlanToBuffer(canvas, plan, pool, sources, compositor);
     publishDrawn(slot, plan, frame);
     return frame;
 }
 
-PixelBufferRef CompositorEngine::renderPlanToBuffer(const RenderPlan& plan,
+PixelBufferRef CompositorEngine::renderPlanToBuffer(EngineCanvas canvas, const RenderPlan& plan,
                                                     GpuPixelBufferPool* pool,
                                                     const SourceTable& sources,
                                                     GpuCompositor& compositor) {
     if (plan.layers.empty() || !pool) return nullptr;
     GpuPixelBufferRef target = pool->takeBuffer();
     if (!target) return nullptr;
+    if (tickHooks_->drawProbe) tickHooks_->drawProbe(canvas, target->width(), target->height());
     TextureUploadCache& cache = context_.textureCache();
     auto textures = [&](const RenderLayer& layer) -> GpuTexture {
         auto it = sources.find(layer.sourceID);

@@ -11,7 +11,9 @@
 #include "base/PixelBuffer.h"
 #include "base/Uuid.h"
 #include "platform/gpu/GpuPixelBufferPool.h"
+#include "render/FrameBudget.h"
 #include "render/FrameClock.h"
+#include "render/MonitorDemand.h"
 #include "scene/MixerScene.h"
 #include "scene/RenderPlan.h"
 
@@ -28,8 +30,15 @@ class VideoFilterRenderer;
 // program, preview, vertical program, vertical preview and studio canvases from their plan
 // providers into pooled GPU-backed buffers, publishes the newest buffer of each for the
 // monitors, hands the program frame to the program sink and (as 1920×1080) to the
-// virtual-camera sink, the vertical program to the vertical sink, and every sixth tick renders
-// the scene thumbnails (480×270 and 270×480).
+// virtual-camera sink, the vertical program to the vertical sink, and renders the scene
+// thumbnails at their tile size, each at most four times a second, a few on each tick.
+//
+// Each canvas is drawn for what consumes it: the program always at canvas size; the vertical
+// program at canvas size while its output is live; any canvas at canvas size once when a
+// full-size frame of it is asked for; otherwise a canvas only monitors take is drawn at the
+// size of the largest monitor showing it, and not at all while none is seen. Equal plans are
+// drawn once. When ticks overrun, the frame budget sheds the thumbnails and then the
+// monitor-only canvases' rate, never the program.
 //
 // Threads: wiring, sources, canvas size and scene maps are set on the main thread; the frame
 // clock's thread runs every tick, every provider, hook and sink, and all GPU work. `lock_`
@@ -46,9 +55,14 @@ class CompositorEngine {
     using PresenterTick = std::function<void(double hostTime)>;
     using PresenterApply = std::function<RenderPlan(RenderPlan)>;
     using SegmenterFactory = std::function<std::unique_ptr<SegmentationProcessor>()>;
+    // Told of each canvas about to be drawn, with the size it is drawn at (render thread).
+    using DrawProbe = std::function<void(EngineCanvas canvas, int width, int height)>;
 
     static constexpr double kMinRenderInterval = 1.0 / 61;
-    static constexpr int kThumbnailEvery = 6;
+    // Ticks between two draws of one thumbnail: four a second at 60 ticks a second.
+    static constexpr int kThumbnailEvery = 15;
+    static constexpr int kThumbnailLong = 480;
+    static constexpr int kThumbnailShort = 270;
     static constexpr int kVerticalCanvasWidth = 1080;
     static constexpr int kVerticalCanvasHeight = 1920;
     static constexpr int kVirtualCameraWidth = 1920;
@@ -76,6 +90,20 @@ class CompositorEngine {
     void setVcamSink(FrameSink sink);
     void setPresenterTick(PresenterTick tick);
     void setPresenterApply(PresenterApply apply);
+    // Whether an output (a stream) takes the vertical program; absent, none does.
+    void setVerticalOutputIsLive(LiveTest test);
+    void setDrawProbe(DrawProbe probe);
+
+    // A monitor's claim on a canvas, held for the monitor's life (main thread).
+    std::unique_ptr<MonitorDemand::Watch> watchCanvas(EngineCanvas canvas);
+    // The next frame of `canvas` drawn at canvas size, handed to `deliver` on the render thread
+    // (null when its plan is empty or no buffer could be had); it is also published.
+    void requestFullSizeFrame(EngineCanvas canvas, FrameSink deliver);
+    // Whether the canvas's last plan had layers (false before the first tick).
+    bool hasLayers(EngineCanvas canvas) const;
+    // The long side, in device pixels, of the tiles the thumbnails are shown in; thumbnails are
+    // drawn at that size, never above 480×270 (270×480).
+    void setThumbnailTileSize(int longSide);
 
     // Starts the frame clock; a second call does nothing.
     void start();
@@ -100,7 +128,8 @@ class CompositorEngine {
     PixelBufferRef verticalPreviewPixelBuffer() const;
     PixelBufferRef studioPixelBuffer() const;
 
-    // Ticks per second over the last full second; 0 until one second has passed.
+    // Program frames delivered per second over the last full second; 0 until one second has
+    // passed.
     double measuredFPS() const { return measuredFPS_.load(std::memory_order_relaxed); }
     int tickCount() const { return tickCount_.load(std::memory_order_relaxed); }
 
@@ -119,6 +148,19 @@ class CompositorEngine {
     struct Hooks;
     struct Tick;
     using SourceTable = std::unordered_map<std::string, std::shared_ptr<BaseSource>>;
+    using SceneMap = std::unordered_map<Uuid, MixerScene>;
+    // A render-thread pool of one size, remade when the size changes.
+    struct SizedPool {
+        std::optional<GpuPixelBufferPoolRef> pool;
+        int width = 0;
+        int height = 0;
+    };
+    // The canvases only monitors take unless a full-size frame is asked for.
+    struct MonitorCanvas {
+        EngineCanvas canvas;
+        PixelBufferRef CompositorEngine::*slot;
+        SizedPool pool;
+    };
 
     void updateHooks(const std::function<void(Hooks&)>& change);
     void renderTick(double now);
@@ -127,10 +169,22 @@ class CompositorEngine {
     PixelBufferRef renderOutputCanvas(const RenderPlan& plan, GpuPixelBufferPool* pool,
                                       const SourceTable& sources, GpuCompositor& compositor,
                                       PixelBufferRef CompositorEngine::*slot);
-    PixelBufferRef renderPlanToBuffer(const RenderPlan& plan, GpuPixelBufferPool* pool,
-                                      const SourceTable& sources, GpuCompositor& compositor);
+    PixelBufferRef renderPlanToBuffer(EngineCanvas canvas, const RenderPlan& plan,
+                                      GpuPixelBufferPool* pool, const SourceTable& sources,
+                                      GpuCompositor& compositor);
+    // Draws a canvas for its consumers: at full size into `fullPool` when `fullSize`, else at its
+    // monitors' size when one shows it and the budget lets it; `shared` is the frame of an equal
+    // plan already drawn this tick.
+    void renderForConsumers(const Tick& t, MonitorCanvas& target, const RenderPlan& plan,
+                            const PixelBufferRef& shared, bool fullSize,
+                            GpuPixelBufferPool* fullPool, GpuCompositor& compositor,
+                            PixelBufferRef& frame);
+    void deliverFullSize(const Tick& t, EngineCanvas canvas, const PixelBufferRef& frame);
+    // The frame-rate meter, counting program frames delivered.
+    void countDeliveredFrame(double now);
     void feedSegmenters(const RenderPlan& plan, const SourceTable& sources);
-    void renderThumbnails();
+    void renderThumbnails(int tick, const SourceTable& sources);
+    GpuPixelBufferPoolRef sizedPool(SizedPool& slot, int width, int height);
     GpuPixelBufferPoolRef framePool(std::optional<GpuPixelBufferPoolRef>& slot, int width,
                                     int height);
     PixelBufferRef blackFrame(int width, int height);
@@ -150,29 +204,42 @@ class CompositorEngine {
     std::unique_ptr<VideoFilterRenderer> videoFilterRenderer_;
 
     mutable std::mutex lock_;
-    std::shared_ptr<const Hooks> hooks_;                      // guarded by lock_
-    SourceTable sources_;                                     // guarded by lock_
-    int canvasWidth_ = 1920;                                  // guarded by lock_
-    int canvasHeight_ = 1080;                                 // guarded by lock_
-    std::optional<GpuPixelBufferPoolRef> programPool_;        // guarded by lock_
-    std::optional<GpuPixelBufferPoolRef> previewPool_;        // guarded by lock_
-    PixelBufferRef programPixelBuffer_;                       // guarded by lock_
-    PixelBufferRef previewPixelBuffer_;                       // guarded by lock_
-    PixelBufferRef verticalPixelBuffer_;                      // guarded by lock_
-    PixelBufferRef verticalPreviewPixelBuffer_;               // guarded by lock_
-    PixelBufferRef studioPixelBuffer_;                        // guarded by lock_
-    std::unordered_map<Uuid, MixerScene> auxScenes_;          // guarded by lock_
-    std::unordered_map<Uuid, MixerScene> verticalAuxScenes_;  // guarded by lock_
-    std::unordered_map<Uuid, PixelBufferRef> auxBuffers_;     // guarded by lock_
+    std::shared_ptr<const Hooks> hooks_;                                // guarded by lock_
+    SourceTable sources_;                                               // guarded by lock_
+    int canvasWidth_ = 1920;                                            // guarded by lock_
+    int canvasHeight_ = 1080;                                           // guarded by lock_
+    std::optional<GpuPixelBufferPoolRef> programPool_;                  // guarded by lock_
+    std::optional<GpuPixelBufferPoolRef> previewPool_;                  // guarded by lock_
+    PixelBufferRef programPixelBuffer_;                                 // guarded by lock_
+    PixelBufferRef previewPixelBuffer_;                                 // guarded by lock_
+    PixelBufferRef verticalPixelBuffer_;                                // guarded by lock_
+    PixelBufferRef verticalPreviewPixelBuffer_;                         // guarded by lock_
+    PixelBufferRef studioPixelBuffer_;                                  // guarded by lock_
+    std::shared_ptr<const SceneMap> auxScenes_;                         // guarded by lock_
+    std::shared_ptr<const SceneMap> verticalAuxScenes_;                 // guarded by lock_
+    std::unordered_map<Uuid, PixelBufferRef> auxBuffers_;               // guarded by lock_
+    int thumbnailLong_ = kThumbnailLong;                                // guarded by lock_
+    std::vector<std::pair<EngineCanvas, FrameSink>> fullSizeRequests_;  // guarded by lock_
+    const std::shared_ptr<MonitorDemand> monitors_ = MonitorDemand::create();
+    std::atomic<bool> hasLayers_[5] = {};
 
     // Render thread only.
-    std::atomic<bool> ticking_{false};  // set for a whole tick, so ticks never overlap
+    std::atomic<bool> ticking_{false};        // set for a whole tick, so ticks never overlap
+    std::shared_ptr<const Hooks> tickHooks_;  // those of the running tick
     std::unordered_map<std::string, std::unique_ptr<SegmentationProcessor>> segmenters_;
     std::optional<GpuPixelBufferPoolRef> verticalPool_;
     std::optional<GpuPixelBufferPoolRef> verticalPreviewPool_;
     std::optional<GpuPixelBufferPoolRef> studioPool_;
-    std::optional<GpuPixelBufferPoolRef> auxPool_;
-    std::optional<GpuPixelBufferPoolRef> verticalAuxPool_;
+    MonitorCanvas previewMonitor_{
+        EngineCanvas::preview, &CompositorEngine::previewPixelBuffer_, {}};
+    MonitorCanvas verticalMonitor_{
+        EngineCanvas::vertical, &CompositorEngine::verticalPixelBuffer_, {}};
+    MonitorCanvas verticalPreviewMonitor_{
+        EngineCanvas::verticalPreview, &CompositorEngine::verticalPreviewPixelBuffer_, {}};
+    MonitorCanvas studioMonitor_{EngineCanvas::studio, &CompositorEngine::studioPixelBuffer_, {}};
+    SizedPool auxPool_;
+    SizedPool verticalAuxPool_;
+    FrameBudget budget_;
     std::optional<GpuPixelBufferPoolRef> vcamPool_;
     std::unordered_map<std::uint64_t, PixelBufferRef> blackFrames_;
     double lastRenderTime_ = 0;

@@ -78,13 +78,13 @@ class GpuCompositor {
     PolygonMaskCache maskCache_;
     int canvasWidth_;
     int canvasHeight_;
-    // One per target size drawn into (canvas, studio, thumbnails), the latest used last.
+    // One per target size drawn into (canvases, monitor sizes, thumbnails), the latest used last.
     struct DepthBuffer {
         int width = 0;
         int height = 0;
         GLuint renderbuffer = 0;
     };
-    static constexpr std::size_t kMaxDepthBuffers = 4;
+    static constexpr std::size_t kMaxDepthBuffers = 8;
     GLuint depthBufferFor(int width, int height);
     std::vector<DepthBuffer> depthBuffers_;
 };

@@ -426,7 +426,8 @@ TEST_F(ModelAutosave, ThumbnailScenesReachTheCompositorAndLiveSourcesAreStamped)
     model.layoutStore().add(tall, "Tall");
     model.layoutStore().add(neither, "Neither");
     const auto& stored = model.layoutStore().layouts();
-    // Each table is rendered every sixth tick; what the compositor was given is what it renders.
+    // Each thumbnail has a tick of its own among fifteen; what the compositor was given is what it
+    // renders.
     for (int i = 0; i < 6; ++i) f.tick();
     EXPECT_TRUE(model.engine().thumbnail(stored[0].id));
     EXPECT_TRUE(model.engine().thumbnail(stored[1].id));

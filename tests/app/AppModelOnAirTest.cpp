@@ -408,9 +408,15 @@ TEST_F(OnAir, ASnapshotIsAStillAtOnceAndItsRecordFollowsTheFile) {
     EXPECT_EQ(written.size(), QSize(1920, 1080));
     EXPECT_EQ(written.pixelColor(960, 540), QColor(255, 0, 0));
 
-    ASSERT_TRUE(model().engine().previewPixelBuffer());
+    // Preview is drawn only for its monitors (none here), but a snapshot of it is full size.
+    ASSERT_TRUE(model().engine().hasLayers(EngineCanvas::preview));
     model().snapshot(AppModel::Monitor::preview);
-    EXPECT_TRUE(runUntil([&] { return lastLog() == "Snapshot saved as “Snapshot 5”."; }));
+    ticks(1);
+    ASSERT_TRUE(runUntil([&] { return lastLog() == "Snapshot saved as “Snapshot 5”."; }));
+    const fs::path previewFile =
+        model().sources().back()->id().substr(std::string("image:").size());
+    ASSERT_TRUE(runUntil([&] { return storeHas(model().sources().back()->id()); }));
+    EXPECT_EQ(QImage(QString::fromStdString(previewFile.string())).size(), QSize(1920, 1080));
 }
 
 TEST_F(OnAir, ScreenshotsInOneSecondGetTwoFilesAndAnUnwritableSettingFallsBack) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include "base/HostClock.h"
 #include "platform/gpu/GpuContext.h"
@@ -69,8 +71,39 @@ class CompositorEngineTest : public testing::Test {
         }
     }
 
+    // A monitor of `canvas` shown at `width`×`height` device pixels for the test's life.
+    MonitorDemand::Watch& showMonitor(EngineCanvas canvas, int width, int height) {
+        watches.push_back(engine->watchCanvas(canvas));
+        watches.back()->setShownSize(width, height);
+        return *watches.back();
+    }
+    // Monitors of every canvas only monitors take, at least as large as the canvas.
+    void showFullSizeMonitors() {
+        for (auto canvas : {EngineCanvas::preview, EngineCanvas::vertical,
+                            EngineCanvas::verticalPreview, EngineCanvas::studio}) {
+            showMonitor(canvas, 4000, 4000);
+        }
+    }
+    // Counts the canvases drawn, by kind, with their sizes.
+    void countDraws() {
+        engine->setDrawProbe([this](EngineCanvas canvas, int width, int height) {
+            draws.push_back({canvas, width, height});
+        });
+    }
+    struct Draw {
+        EngineCanvas canvas;
+        int width, height;
+        bool operator==(const Draw&) const = default;
+    };
+    int drawsOf(EngineCanvas canvas) const {
+        return static_cast<int>(std::count_if(draws.begin(), draws.end(),
+                                              [&](const Draw& d) { return d.canvas == canvas; }));
+    }
+
     ManualHostClock clock{100.0};
     ManualFrameClock* frameClock_ = nullptr;
+    std::vector<std::unique_ptr<MonitorDemand::Watch>> watches;
+    std::vector<Draw> draws;
     std::unique_ptr<CompositorEngine> engine;
     int segmentersMade = 0;
     std::vector<std::future<void>> segmented;
@@ -107,6 +140,8 @@ TEST_F(CompositorEngineTest, PublishesEveryCanvasAndFeedsTheSinks) {
         vertical.push_back({f, t});
     });
     engine->setVcamSink([&](const PixelBufferRef& f, double t) { vcam.push_back({f, t}); });
+    engine->setVerticalOutputIsLive([] { return true; });
+    showFullSizeMonitors();
     EXPECT_FALSE(engine->studioPixelBuffer());
     engine->start();
     tick(1);
@@ -155,6 +190,8 @@ TEST_F(CompositorEngineTest, MonitorsShowingTheirOutputShareItsFrameAndOthersAre
     engine->setPreviewPlanProvider(monitorPlan);
     engine->setVerticalPreviewPlanProvider(monitorPlan);
     engine->setStudioPlanProvider([&](double) { return monitorPlan(); });
+    engine->setVerticalOutputIsLive([] { return true; });
+    showFullSizeMonitors();
     engine->start();
     struct Pair {
         const char* name;
@@ -203,6 +240,7 @@ TEST_F(CompositorEngineTest, EmptyOutputCanvasesClearTheirMonitorsButFeedOpaqueB
     engine->setOnProgramFrame([&](const PixelBufferRef& f, double) { program.push_back(f); });
     engine->setOnVerticalFrame([&](const PixelBufferRef& f, double) { vertical.push_back(f); });
     engine->setVcamSink([&](const PixelBufferRef& f, double) { vcam.push_back(f); });
+    engine->setVerticalOutputIsLive([] { return true; });
     engine->setCanvasSize(2560, 1440);
     engine->start();
     tick(1);
@@ -261,6 +299,7 @@ TEST_F(CompositorEngineTest, LargeProgramReachesTheVirtualCameraScaledTo1080p) {
 TEST_F(CompositorEngineTest, NewCanvasSizeEmptiesProgramAndPreviewUntilTheNextTick) {
     engine->setProgramPlanProvider([](double) { return onePlan(); });
     engine->setPreviewPlanProvider([] { return onePlan(); });
+    showFullSizeMonitors();
     engine->start();
     tick(1);
     auto before = engine->programPixelBuffer();
@@ -285,6 +324,7 @@ TEST_F(CompositorEngineTest, AnEmptiedPoolKeepsTheLastPictureOnItsMonitor) {
     engine->setProgramPlanProvider([](double) { return onePlan(); });
     engine->setPreviewPlanProvider([] { return RenderPlan{{layerOf("other")}}; });
     engine->setOnProgramFrame([&](const PixelBufferRef& f, double) { kept.push_back(f); });
+    showFullSizeMonitors();
     engine->start();
     std::vector<PixelBufferRef> previews;
     for (int i = 0; i < 40; ++i) {
@@ -321,25 +361,190 @@ TEST_F(CompositorEngineTest, ThePoolHoldsWhatTheProgramsReadersMayKeepAtOnce) {
     EXPECT_EQ(frames, 60);
 }
 
-TEST_F(CompositorEngineTest, ThumbnailsComeEverySixthTickAndGoWithTheirScenes) {
-    MixerScene wide, tall;
-    wide.layers.push_back(LayerState("white"));
-    tall.layers.push_back(LayerState("white"));
-    engine->setAuxScenes({{wide.id, wide}});
+// Each thumbnail comes four times a second at 60 ticks a second, in its own slot of ticks, at
+// the tile size (never above 480×270).
+TEST_F(CompositorEngineTest, ThumbnailsComeFourTimesASecondSpreadOverTicksAndGoWithTheirScenes) {
+    MixerScene wide, other, tall;
+    for (MixerScene* scene : {&wide, &other, &tall}) scene->layers.push_back(LayerState("white"));
+    engine->setAuxScenes({{wide.id, wide}, {other.id, other}});
     engine->setVerticalAuxScenes({{tall.id, tall}});
+    countDraws();
     engine->start();
-    tick(5);
-    EXPECT_FALSE(engine->thumbnail(wide.id));
-    tick(1);
-    ASSERT_TRUE(engine->thumbnail(wide.id));
-    ASSERT_TRUE(engine->thumbnail(tall.id));
+    int mostInOneTick = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int before = drawsOf(EngineCanvas::thumbnail);
+        tick(1);
+        mostInOneTick = std::max(mostInOneTick, drawsOf(EngineCanvas::thumbnail) - before);
+    }
+    EXPECT_EQ(12, drawsOf(EngineCanvas::thumbnail));
+    EXPECT_EQ(1, mostInOneTick);
+    for (const MixerScene* scene : {&wide, &other, &tall})
+        ASSERT_TRUE(engine->thumbnail(scene->id));
     EXPECT_EQ(480, engine->thumbnail(wide.id)->width());
     EXPECT_EQ(270, engine->thumbnail(wide.id)->height());
     EXPECT_EQ(270, engine->thumbnail(tall.id)->width());
     EXPECT_EQ(480, engine->thumbnail(tall.id)->height());
+
+    for (const auto& [tile, drawnLong, drawnShort] :
+         {std::tuple{240, 240, 135}, std::tuple{2000, 480, 270}}) {
+        SCOPED_TRACE(tile);
+        engine->setThumbnailTileSize(tile);
+        draws.clear();
+        tick(CompositorEngine::kThumbnailEvery);
+        EXPECT_EQ(3u, draws.size());
+        for (const Draw& d : draws) {
+            EXPECT_EQ(d.width > d.height ? drawnLong : drawnShort, d.width);
+            EXPECT_EQ(d.width > d.height ? drawnShort : drawnLong, d.height);
+        }
+    }
+
     engine->setAuxScenes({});
     EXPECT_FALSE(engine->thumbnail(wide.id));
     EXPECT_TRUE(engine->thumbnail(tall.id));
+}
+
+// A canvas only monitors take is drawn at the largest monitor's size (aspect kept, never above
+// the canvas), and not at all while no monitor of it is seen; the program always at canvas size,
+// and the vertical program at canvas size while its output is live.
+TEST_F(CompositorEngineTest, CanvasesAreDrawnAtTheSizeTheirConsumersTake) {
+    RenderPlan half{{layerOf("white")}};
+    half.layers[0].size = {0.5, 0.5};
+    engine->setProgramPlanProvider([](double) { return onePlan(); });
+    engine->setPreviewPlanProvider([&] { return half; });
+    engine->setVerticalPlanProvider([](double) { return onePlan(); });
+    engine->setVerticalPreviewPlanProvider([&] { return half; });
+    engine->setStudioPlanProvider([&](double) { return half; });
+    bool verticalLive = false;
+    engine->setVerticalOutputIsLive([&] { return verticalLive; });
+    countDraws();
+    engine->start();
+
+    tick(1);  // no monitor: only the program
+    EXPECT_EQ((std::vector<Draw>{{EngineCanvas::program, 1920, 1080}}), draws);
+
+    auto& small = showMonitor(EngineCanvas::preview, 400, 225);
+    auto& larger = showMonitor(EngineCanvas::preview, 700, 700);  // letterboxed: 700×394
+    showMonitor(EngineCanvas::vertical, 300, 480);                // 270×480
+    showMonitor(EngineCanvas::verticalPreview, 0, 0);             // hidden
+    showMonitor(EngineCanvas::studio, 3840, 2160);                // never above the canvas
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<Draw> expected;
+    };
+    const Case cases[] = {
+        {"monitors shown",
+         [] {},
+         {{EngineCanvas::program, 1920, 1080},
+          {EngineCanvas::preview, 700, 394},
+          {EngineCanvas::vertical, 270, 480},
+          {EngineCanvas::studio, 1920, 1080}}},
+        {"larger preview monitor hidden",
+         [&] { larger.setShownSize(0, 0); },
+         {{EngineCanvas::program, 1920, 1080},
+          {EngineCanvas::preview, 400, 225},
+          {EngineCanvas::vertical, 270, 480},
+          {EngineCanvas::studio, 1920, 1080}}},
+        {"every preview monitor hidden, vertical output live",
+         [&] {
+             small.setShownSize(0, 0);
+             verticalLive = true;
+         },
+         {{EngineCanvas::program, 1920, 1080},
+          {EngineCanvas::vertical, 1080, 1920},
+          {EngineCanvas::studio, 1920, 1080}}},
+        {"monitors gone",
+         [&] {
+             watches.clear();
+             verticalLive = false;
+         },
+         {{EngineCanvas::program, 1920, 1080}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        draws.clear();
+        tick(1);
+        EXPECT_EQ(c.expected, draws);
+    }
+}
+
+TEST_F(CompositorEngineTest, AFullSizeFrameIsDrawnOnceWhenAskedForAndAlsoPublished) {
+    bool empty = false;
+    engine->setProgramPlanProvider([](double) { return onePlan(); });
+    engine->setPreviewPlanProvider([&] {
+        RenderPlan half{{layerOf("white")}};
+        half.layers[0].size = {0.5, 0.5};
+        return empty ? RenderPlan{} : half;
+    });
+    showMonitor(EngineCanvas::preview, 400, 225);
+    countDraws();
+    engine->start();
+    tick(1);
+    EXPECT_FALSE(engine->hasLayers(EngineCanvas::studio));
+    EXPECT_TRUE(engine->hasLayers(EngineCanvas::preview));
+    std::vector<PixelBufferRef> delivered;
+    auto keep = [&](const PixelBufferRef& frame, double) { delivered.push_back(frame); };
+    engine->requestFullSizeFrame(EngineCanvas::preview, keep);
+    engine->requestFullSizeFrame(EngineCanvas::studio, keep);  // no studio: nothing to give
+    draws.clear();
+    tick(1);
+    EXPECT_EQ((std::vector<Draw>{{EngineCanvas::program, 1920, 1080},
+                                 {EngineCanvas::preview, 1920, 1080}}),
+              draws);
+    ASSERT_EQ(2u, delivered.size());
+    ASSERT_TRUE(delivered[0]);
+    EXPECT_EQ(1920, delivered[0]->width());
+    EXPECT_EQ(delivered[0], engine->previewPixelBuffer());
+    EXPECT_FALSE(delivered[1]);
+    draws.clear();
+    tick(1);
+    EXPECT_EQ(400, engine->previewPixelBuffer()->width());
+    EXPECT_EQ(2u, delivered.size());
+
+    empty = true;
+    engine->requestFullSizeFrame(EngineCanvas::preview, keep);
+    tick(1);
+    ASSERT_EQ(3u, delivered.size());
+    EXPECT_FALSE(delivered[2]);
+    EXPECT_FALSE(engine->hasLayers(EngineCanvas::preview));
+}
+
+// A stand-in compositor whose draws take longer than the frame interval together: the program is
+// drawn on every tick, the thumbnails go first and the monitor-only canvases are thinned to 15 a
+// second; once the draws are quick again, everything comes back.
+TEST_F(CompositorEngineTest, AnOverrunningTickShedsThumbnailsAndMonitorCanvasesBeforeTheProgram) {
+    MixerScene scene;
+    scene.layers.push_back(LayerState("white"));
+    engine->setAuxScenes({{scene.id, scene}});
+    RenderPlan half{{layerOf("white")}};
+    half.layers[0].size = {0.5, 0.5};
+    engine->setProgramPlanProvider([](double) { return onePlan(); });
+    engine->setPreviewPlanProvider([&] { return half; });
+    engine->setStudioPlanProvider([&](double) { return half; });
+    int programFrames = 0;
+    engine->setOnProgramFrame([&](const PixelBufferRef&, double) { ++programFrames; });
+    showMonitor(EngineCanvas::preview, 400, 225);
+    showMonitor(EngineCanvas::studio, 400, 225);
+    double drawCost = 0.008;  // three canvases: 24 ms, over the 16.7 ms of a frame
+    engine->setDrawProbe([&](EngineCanvas canvas, int, int) {
+        draws.push_back({canvas, 0, 0});
+        clock.advance(drawCost);
+    });
+    engine->start();
+    tick(60);
+    EXPECT_EQ(60, programFrames);
+    EXPECT_EQ(60, drawsOf(EngineCanvas::program));
+    EXPECT_LE(drawsOf(EngineCanvas::preview), 60 / 4 + 3);
+    EXPECT_EQ(drawsOf(EngineCanvas::preview), drawsOf(EngineCanvas::studio));
+    EXPECT_LE(drawsOf(EngineCanvas::thumbnail), 1);
+
+    drawCost = 0.001;
+    tick(4 * FrameBudget::kCalmTicksToRecover);
+    draws.clear();
+    tick(CompositorEngine::kThumbnailEvery);
+    EXPECT_EQ(CompositorEngine::kThumbnailEvery, drawsOf(EngineCanvas::preview));
+    EXPECT_EQ(1, drawsOf(EngineCanvas::thumbnail));
 }
 
 TEST_F(CompositorEngineTest, FeedsSegmentersOnlyForLayersThatUseThem) {

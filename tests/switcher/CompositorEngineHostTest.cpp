@@ -49,6 +49,8 @@ TEST(CompositorEngineHost, SwitchersDriveTheEnginesCanvases) {
     vertical.attach();
     EXPECT_EQ(vertical.canvasSize(), (Size{1080, 1920}));
 
+    auto previewMonitor = engine.watchCanvas(EngineCanvas::preview);
+    previewMonitor->setShownSize(1920, 1080);
     engine.start();
     clock.advance(0.1);
     ticks->tick(clock.now());

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/DiagnosticLog.h"
@@ -42,6 +43,28 @@ void GpuPreviewView::setFps(int fps) {
     timer_.start(std::max(1, 1000 / std::max(fps, 1)));
 }
 
+void GpuPreviewView::setCanvasWatch(std::unique_ptr<MonitorDemand::Watch> watch) {
+    watch_ = std::move(watch);
+    reported_ = {-1, -1};
+    reportShownSize();
+}
+
+void GpuPreviewView::reportShownSize() {
+    if (!watch_) return;
+    const bool seen = isVisible() && !window()->isMinimized();
+    const qreal ratio = devicePixelRatioF();
+    const QSize shown = seen ? QSize(static_cast<int>(std::ceil(width() * ratio)),
+                                     static_cast<int>(std::ceil(height() * ratio)))
+                             : QSize(0, 0);
+    if (shown == reported_) return;
+    reported_ = shown;
+    watch_->setShownSize(shown.width(), shown.height());
+}
+
+void GpuPreviewView::showEvent(QShowEvent*) { reportShownSize(); }
+void GpuPreviewView::hideEvent(QHideEvent*) { reportShownSize(); }
+void GpuPreviewView::resizeEvent(QResizeEvent*) { reportShownSize(); }
+
 void GpuPreviewView::paintEvent(QPaintEvent*) {
     const double now = clock_.now();
     const qreal ratio = devicePixelRatioF();
@@ -77,6 +100,8 @@ void GpuPreviewView::paintEvent(QPaintEvent*) {
 }
 
 void GpuPreviewView::frameDue() {
+    // Minimising sends no event to the window's children.
+    reportShownSize();
     const PixelBufferRef latest = provider_ ? provider_() : nullptr;
     adoptFinished(latest);
     // A frame whose read-back starts now is painted when it ends, not now as well.

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/PixelBuffer.h"
+#include "render/MonitorDemand.h"
 
 namespace qm {
 
@@ -18,7 +19,9 @@ class HostClock;
 // memory, holding it (so its pool cannot reuse it) until a newer one is. A newer frame still on
 // the GPU is read back on the read-back thread, one at a time and at most once per frame
 // interval, and painted as soon as that ends. Views at least 800 pixels wide write one
-// diagnostic line per 2 s to the pose log.
+// diagnostic line per 2 s to the pose log. Given a canvas watch, it tells it the size it shows
+// the canvas at in device pixels, nothing while hidden or minimised, so that the canvas is drawn
+// at that size.
 //
 // Threads: main thread only; the provider is called there.
 class GpuPreviewView : public QWidget {
@@ -31,6 +34,7 @@ class GpuPreviewView : public QWidget {
                    DiagnosticLog* poseLog = nullptr, QWidget* parent = nullptr);
 
     void setPixelBufferProvider(PixelBufferProvider provider) { provider_ = std::move(provider); }
+    void setCanvasWatch(std::unique_ptr<MonitorDemand::Watch> watch);
     // Changes the redraw rate only when it differs.
     void setFps(int fps);
     int fps() const { return fps_; }
@@ -39,9 +43,14 @@ class GpuPreviewView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void frameDue();
+    // Tells the watch the size shown now, when it changed.
+    void reportShownSize();
     // Takes the newest finished frame on screen: `latest` itself, or the one read back for it.
     void adoptFinished(const PixelBufferRef& latest);
     // Asks for the read-back of `latest` unless one is under way, `latest` is on screen or the
@@ -56,6 +65,8 @@ class GpuPreviewView : public QWidget {
     PixelBufferRef shown_;    // ready, on screen
     PixelBufferRef pending_;  // newer than shown_, its read-back asked for
     double lastReadBackRequest_ = -1e9;
+    std::unique_ptr<MonitorDemand::Watch> watch_;
+    QSize reported_{-1, -1};
     QTimer timer_;  // repaints at fps
     QTimer readBackPoll_;
 };

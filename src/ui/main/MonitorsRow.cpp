@@ -19,19 +19,32 @@ namespace {
 
 using BufferGetter = PixelBufferRef (CompositorEngine::*)() const;
 
-BufferGetter bufferOf(MonitorKind kind) {
+EngineCanvas canvasOf(MonitorKind kind) {
     switch (kind) {
         case MonitorKind::preview:
-            return &CompositorEngine::previewPixelBuffer;
+            return EngineCanvas::preview;
         case MonitorKind::program:
-            return &CompositorEngine::programPixelBuffer;
+            return EngineCanvas::program;
         case MonitorKind::verticalEdit:
-            return &CompositorEngine::verticalPreviewPixelBuffer;
+            return EngineCanvas::verticalPreview;
         case MonitorKind::verticalProgram:
         case MonitorKind::vertical:
-            return &CompositorEngine::verticalPixelBuffer;
+            return EngineCanvas::vertical;
     }
-    return &CompositorEngine::programPixelBuffer;
+    return EngineCanvas::program;
+}
+
+BufferGetter bufferOf(MonitorKind kind) {
+    switch (canvasOf(kind)) {
+        case EngineCanvas::preview:
+            return &CompositorEngine::previewPixelBuffer;
+        case EngineCanvas::verticalPreview:
+            return &CompositorEngine::verticalPreviewPixelBuffer;
+        case EngineCanvas::vertical:
+            return &CompositorEngine::verticalPixelBuffer;
+        default:
+            return &CompositorEngine::programPixelBuffer;
+    }
 }
 
 bool isTall(MonitorKind kind) {
@@ -105,6 +118,7 @@ CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
     auto* monitor = new CanvasMonitor(
         monitorFace(slot, shape().editingVertical), isTall(slot.kind) ? kTallAspect : kWideAspect,
         [&engine, getter] { return (engine.*getter)(); }, clock_, this);
+    monitor->picture().setCanvasWatch(engine.watchCanvas(canvasOf(slot.kind)));
     if (slot.drop != DropTarget::none) {
         const bool toProgram = slot.drop == DropTarget::program;
         monitor->setDropHandler([this, toProgram](const QString& text) {
