@@ -153,6 +153,7 @@ tl::expected<void, std::string> FfmpegStreamTransport::setAudioSettings(
 
 tl::expected<void, std::string> FfmpegStreamTransport::openEncoders() {
     const auto video = video_;
+    auto lease = std::make_unique<CodecThreadPolicy::Lease>();
     auto videoEncoder = ffmpeg::openEncoder(
         "libx264",
         [&](AVCodecContext& c) {
@@ -169,6 +170,7 @@ tl::expected<void, std::string> FfmpegStreamTransport::openEncoders() {
                 std::lround(video.keyFrameIntervalSeconds * static_cast<double>(video.fps)));
             c.keyint_min = c.gop_size;
             c.max_b_frames = 0;
+            c.thread_count = lease->threads();
             c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         },
         {{"preset", "veryfast"},
@@ -188,6 +190,7 @@ tl::expected<void, std::string> FfmpegStreamTransport::openEncoders() {
     });
     if (!audioEncoder) return tl::unexpected(audioEncoder.error());
 
+    encoderLease_ = std::move(lease);
     videoEncoder_ = std::move(*videoEncoder);
     audioEncoder_ = std::move(*audioEncoder);
     return {};
@@ -382,6 +385,7 @@ void FfmpegStreamTransport::closeLocked() {
     }
     bytesBeforeAttempt_ = bytesSent_.load();
     videoEncoder_.reset();
+    encoderLease_.reset();
     audioEncoder_.reset();
     videoStream_ = nullptr;
     audioStream_ = nullptr;

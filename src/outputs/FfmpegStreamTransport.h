@@ -10,6 +10,7 @@
 
 #include "outputs/StreamTransport.h"
 #include "platform/codec/BgraFrameConverter.h"
+#include "platform/codec/CodecThreadPolicy.h"
 #include "platform/codec/FfmpegLogCapture.h"
 #include "platform/codec/OutputContext.h"
 #include "platform/codec/PlanarAudioFrames.h"
@@ -85,6 +86,7 @@ class FfmpegStreamTransport final : public StreamTransport {
     std::string streamName_;     // guarded by lock_
     ffmpeg::FfmpegLogCapture log_;
     ffmpeg::OutputContextPtr output_;                         // guarded by lock_
+    std::unique_ptr<CodecThreadPolicy::Lease> encoderLease_;  // guarded by lock_
     ffmpeg::CodecContextPtr videoEncoder_;                    // guarded by lock_
     ffmpeg::CodecContextPtr audioEncoder_;                    // guarded by lock_
     AVStream* videoStream_ = nullptr;                         // guarded by lock_

@@ -1,5 +1,6 @@
 #include "outputs/MovieFileWriter.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "base/Log.h"
@@ -11,8 +12,24 @@ namespace {
 
 constexpr std::int64_t audioBitRate = 256'000;
 
-tl::expected<ffmpeg::CodecContextPtr, std::string> openVideoEncoder(
-    const MovieVideoSettings& video) {
+// x265 sizes its own thread pool; it takes the limit among its parameters.
+std::vector<std::pair<std::string, std::string>> withThreadLimit(const MovieVideoSettings& video,
+                                                                 int threads) {
+    auto options = video.options;
+    if (video.encoderName != "libx265") return options;
+    const std::string pools = "pools=" + std::to_string(threads);
+    auto params = std::find_if(options.begin(), options.end(),
+                               [](const auto& option) { return option.first == "x265-params"; });
+    if (params == options.end()) {
+        options.emplace_back("x265-params", pools);
+    } else {
+        params->second += ":" + pools;
+    }
+    return options;
+}
+
+tl::expected<ffmpeg::CodecContextPtr, std::string> openVideoEncoder(const MovieVideoSettings& video,
+                                                                    int threads) {
     return ffmpeg::openEncoder(
         video.encoderName,
         [&](AVCodecContext& c) {
@@ -20,14 +37,14 @@ tl::expected<ffmpeg::CodecContextPtr, std::string> openVideoEncoder(
             c.height = video.height;
             c.pix_fmt = video.pixelFormat;
             c.time_base = {1, MovieFileWriter::videoTimeScale};
-            c.thread_count = 0;  // every core; the default is one
+            c.thread_count = threads;
             c.profile = video.profile;
             if (video.expectedFrameRate > 0) c.framerate = {video.expectedFrameRate, 1};
             if (video.averageBitRate > 0) c.bit_rate = video.averageBitRate;
             if (video.maxKeyFrameInterval > 0) c.gop_size = video.maxKeyFrameInterval;
             c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // QuickTime keeps parameter sets up front
         },
-        video.options);
+        withThreadLimit(video, threads));
 }
 
 tl::expected<ffmpeg::CodecContextPtr, std::string> openAacEncoder() {
@@ -53,7 +70,8 @@ tl::expected<std::unique_ptr<MovieFileWriter>, RecorderError> MovieFileWriter::c
     settings.video.height &= ~1;
 
     // Encoders first: a recording that cannot start leaves nothing on disk.
-    auto video = openVideoEncoder(settings.video);
+    auto lease = std::make_unique<CodecThreadPolicy::Lease>();
+    auto video = openVideoEncoder(settings.video, lease->threads());
     if (!video) {
         qCWarning(lcOutputs) << "Video encoder:" << video.error().c_str();
         return tl::unexpected(RecorderError::cannotAddVideoInput());
@@ -93,13 +111,15 @@ tl::expected<std::unique_ptr<MovieFileWriter>, RecorderError> MovieFileWriter::c
     }
     return std::unique_ptr<MovieFileWriter>(
         new MovieFileWriter(std::move(settings), std::move(*muxer), std::move(*video), *videoStream,
-                            std::move(audio), audioStream));
+                            std::move(audio), audioStream, std::move(lease)));
 }
 
 MovieFileWriter::MovieFileWriter(Settings settings, std::unique_ptr<ffmpeg::MovieMuxer> muxer,
                                  ffmpeg::CodecContextPtr videoEncoder, int videoStream,
-                                 ffmpeg::CodecContextPtr audioEncoder, int audioStream)
+                                 ffmpeg::CodecContextPtr audioEncoder, int audioStream,
+                                 std::unique_ptr<CodecThreadPolicy::Lease> lease)
     : settings_(std::move(settings)),
+      lease_(std::move(lease)),
       muxer_(std::move(muxer)),
       videoEncoder_(std::move(videoEncoder)),
       videoStream_(videoStream),

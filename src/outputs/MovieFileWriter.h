@@ -14,6 +14,7 @@
 #include "outputs/MovieVideoSettings.h"
 #include "outputs/RecorderError.h"
 #include "platform/codec/BgraFrameConverter.h"
+#include "platform/codec/CodecThreadPolicy.h"
 #include "platform/codec/FfmpegHandles.h"
 #include "platform/codec/MovieMuxer.h"
 #include "platform/codec/PlanarAudioFrames.h"
@@ -66,7 +67,8 @@ class MovieFileWriter {
   private:
     MovieFileWriter(Settings settings, std::unique_ptr<ffmpeg::MovieMuxer> muxer,
                     ffmpeg::CodecContextPtr videoEncoder, int videoStream,
-                    ffmpeg::CodecContextPtr audioEncoder, int audioStream);
+                    ffmpeg::CodecContextPtr audioEncoder, int audioStream,
+                    std::unique_ptr<CodecThreadPolicy::Lease> lease);
 
     ffmpeg::FramePtr convert(const PixelBuffer& frame);  // on convertQueue_
     void encodeVideo(ffmpeg::FramePtr frame, std::int64_t presentationTime);
@@ -79,6 +81,7 @@ class MovieFileWriter {
 
     // All of the following are used on queue_ only, except converter_ (convertQueue_ only).
     Settings settings_;
+    std::unique_ptr<CodecThreadPolicy::Lease> lease_;  // counts the video encoder as running
     std::unique_ptr<ffmpeg::MovieMuxer> muxer_;
     ffmpeg::CodecContextPtr videoEncoder_;
     int videoStream_;

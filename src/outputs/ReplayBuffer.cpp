@@ -7,11 +7,13 @@
 #include "base/Log.h"
 #include "outputs/FramePacing.h"
 #include "outputs/ReplayFileWriter.h"
+#include "platform/codec/CodecThreadPolicy.h"
 #include "platform/codec/EncoderOpening.h"
 
 namespace qm {
 
 struct ReplayBuffer::Session {
+    std::unique_ptr<CodecThreadPolicy::Lease> lease;  // counts the encoder as running
     ffmpeg::CodecContextPtr encoder;
     ffmpeg::PacketPtr packet{av_packet_alloc()};
     int width;
@@ -22,7 +24,7 @@ namespace {
 
 constexpr AVRational hostTimeBase{1, 1'000'000};
 
-tl::expected<ffmpeg::CodecContextPtr, std::string> openH264(int width, int height) {
+tl::expected<ffmpeg::CodecContextPtr, std::string> openH264(int width, int height, int threads) {
     const auto configure = [&](AVCodecContext& c) {
         c.width = width;
         c.height = height;
@@ -34,8 +36,8 @@ tl::expected<ffmpeg::CodecContextPtr, std::string> openH264(int width, int heigh
         c.max_b_frames = 0;
         c.profile = FF_PROFILE_H264_HIGH;
         c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        // Every core, in slices: frame threads would hold frames back.
-        c.thread_count = 0;
+        // In slices: frame threads would hold frames back.
+        c.thread_count = threads;
         c.thread_type = FF_THREAD_SLICE;
     };
     // Real time: every frame comes out as soon as it goes in.
@@ -89,15 +91,17 @@ void ReplayBuffer::sessionStep(int width, int height) {
     if (sameSize) return;
     reset();
     if (width < 2 || height < 2) return;
-    auto encoder = openH264(width & ~1, height & ~1);
+    auto lease = std::make_unique<CodecThreadPolicy::Lease>();
+    auto encoder = openH264(width & ~1, height & ~1, lease->threads());
     if (!encoder) {
         // Enabled without a session: nothing is buffered and saves yield nothing.
         qCWarning(lcOutputs) << "Replay encoder:" << encoder.error().c_str();
         return;
     }
     auto parameters = parametersOf(**encoder);
-    session_ = std::make_unique<Session>(
-        Session{std::move(*encoder), ffmpeg::PacketPtr(av_packet_alloc()), width, height});
+    session_ =
+        std::make_unique<Session>(Session{std::move(lease), std::move(*encoder),
+                                          ffmpeg::PacketPtr(av_packet_alloc()), width, height});
     std::lock_guard guard(lock_);
     width_ = width;
     height_ = height;
@@ -143,7 +147,7 @@ void ReplayBuffer::appendVideo(const PixelBufferRef& frame, double hostTime) {
     }
     // Converting the next frame overlaps with encoding the last one.
     convertQueue_.async([this, frame, hostTime] {
-        auto converted = std::make_shared<ffmpeg::FramePtr>(convert(*frame));
+        auto converted = std::make_shared<ffmpeg::FramePtr>(convert(frame));
         encodeQueue_.async(
             [this, converted, width = frame->width(), height = frame->height(), hostTime] {
                 if (*converted) encode(std::move(*converted), width, height, hostTime);
@@ -152,18 +156,28 @@ void ReplayBuffer::appendVideo(const PixelBufferRef& frame, double hostTime) {
     });
 }
 
-ffmpeg::FramePtr ReplayBuffer::convert(const PixelBuffer& frame) {
-    const int width = frame.width() & ~1;
-    const int height = frame.height() & ~1;
+ffmpeg::FramePtr ReplayBuffer::convert(const PixelBufferRef& frame) {
+    const int width = frame->width() & ~1;
+    const int height = frame->height() & ~1;
     if (width < 2 || height < 2) return nullptr;
     if (!converter_ || converter_->outputWidth() != width || converter_->outputHeight() != height) {
         converter_ = std::make_unique<ffmpeg::BgraFrameConverter>(width, height, AV_PIX_FMT_YUV420P,
                                                                   ffmpeg::ScaleMode::letterbox);
+        lastSource_.reset();
+        lastConverted_.reset();
     }
-    frame.waitUntilReady();
+    // The very buffer converted last (an unchanged program, the black frame of an empty one):
+    // while it is held here no pool can reuse it, so its picture is the one converted. The
+    // encoder gets a new reference to the same planes.
+    if (frame == lastSource_ && lastConverted_)
+        return ffmpeg::FramePtr(av_frame_clone(lastConverted_.get()));
+    frame->waitUntilReady();
     auto converted =
-        converter_->convert(frame.data(), frame.bytesPerRow(), frame.width(), frame.height());
-    return converted ? std::move(*converted) : nullptr;
+        converter_->convert(frame->data(), frame->bytesPerRow(), frame->width(), frame->height());
+    if (!converted) return nullptr;
+    lastSource_ = frame;
+    lastConverted_.reset(av_frame_clone(converted->get()));
+    return std::move(*converted);
 }
 
 void ReplayBuffer::encode(ffmpeg::FramePtr frame, int width, int height, double hostTime) {

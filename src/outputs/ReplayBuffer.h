@@ -58,9 +58,9 @@ class ReplayBuffer {
 
   private:
     struct Session;
-    void sessionStep(int width, int height);             // on encodeQueue_
-    void reset();                                        // on encodeQueue_
-    ffmpeg::FramePtr convert(const PixelBuffer& frame);  // on convertQueue_
+    void sessionStep(int width, int height);                // on encodeQueue_
+    void reset();                                           // on encodeQueue_
+    ffmpeg::FramePtr convert(const PixelBufferRef& frame);  // on convertQueue_
     // On encodeQueue_; `width` and `height` are those of the frame before conversion.
     void encode(ffmpeg::FramePtr frame, int width, int height, double hostTime);
     void store(ReplayVideoFrame frame);
@@ -70,6 +70,8 @@ class ReplayBuffer {
     const int maxPendingFrames_;
     std::unique_ptr<Session> session_;                       // used on encodeQueue_ only
     std::unique_ptr<ffmpeg::BgraFrameConverter> converter_;  // used on convertQueue_ only
+    PixelBufferRef lastSource_;                              // used on convertQueue_ only
+    ffmpeg::FramePtr lastConverted_;                         // used on convertQueue_ only
 
     mutable std::mutex lock_;
     bool enabled_ = false;                                 // guarded by lock_

@@ -108,6 +108,23 @@ TEST_F(ReplayBufferTest, SavesAPlayableMovieFromTheFirstKeyFrame) {
     EXPECT_NEAR(times.front(), 0.0, 1e-3);
 }
 
+// An empty program hands the replay the same black buffer on every frame; each one is still
+// encoded, and a picture that changes after it comes out as itself.
+TEST_F(ReplayBufferTest, TheSamePictureAgainAndAgainStillMakesAPlayableReplay) {
+    const auto same = test::syntheticFrame(width, height, 7);
+    for (int i = 0; i < 90; ++i) buffer.appendVideo(same, i / 30.0);
+    buffer.appendVideo(test::syntheticFrame(width, height, 8), 90 / 30.0);
+    buffer.waitUntilEncoded();
+    EXPECT_EQ(buffer.contents().video.size(), 91u);
+    const auto url = dir / "Replay same.mov";
+    ASSERT_EQ(saveAndWait(url), url);
+    const auto movie = test::probeMovie(url, true);
+    ASSERT_TRUE(movie.readable);
+    const auto* video = movie.stream("video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->frameCount, static_cast<int>(buffer.contents().video.size()));
+}
+
 TEST_F(ReplayBufferTest, RefusesASecondSaveWhileOneRunsAndKeepsBuffering) {
     feed(0, 3);
     std::vector<std::optional<std::filesystem::path>> results;

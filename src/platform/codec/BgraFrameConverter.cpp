@@ -1,13 +1,14 @@
 #include "platform/codec/BgraFrameConverter.h"
 
 #include <algorithm>
-#include <thread>
 
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
+
+#include "platform/codec/CodecThreadPolicy.h"
 
 namespace qm::ffmpeg {
 
@@ -23,9 +24,7 @@ BgraFrameConverter::BgraFrameConverter(int outputWidth, int outputHeight,
       outputHeight_(outputHeight),
       outputFormat_(outputFormat),
       mode_(mode),
-      threads_(threads > 0
-                   ? threads
-                   : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u))) {}
+      threads_(threads > 0 ? threads : CodecThreadPolicy::scalerThreads()) {}
 
 BgraFrameConverter::Placement BgraFrameConverter::placementFor(int width, int height) const {
     Placement p;

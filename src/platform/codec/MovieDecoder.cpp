@@ -3,21 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 extern "C" {
 #include <libavutil/opt.h>
 }
+
+#include "platform/codec/CodecThreadPolicy.h"
 
 namespace qm::ffmpeg {
 
 namespace {
 
 tl::unexpected<std::string> failure(int code) { return tl::unexpected(errorText(code)); }
-
-int converterThreads() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
 
 }  // namespace
 
@@ -147,7 +144,7 @@ tl::expected<void, std::string> MovieDecoder::convert(const Picture& picture, st
         av_opt_set_int(context, "dsth", source.height, 0);
         av_opt_set_int(context, "dst_format", AV_PIX_FMT_BGRA, 0);
         av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0);
-        av_opt_set_int(context, "threads", converterThreads(), 0);
+        av_opt_set_int(context, "threads", CodecThreadPolicy::scalerThreads(), 0);
         if (int rc = sws_init_context(context, nullptr, nullptr); rc < 0) {
             sws_freeContext(context);
             return failure(rc);
