@@ -7,3 +7,7 @@ qm_add_bench(bench_app_frame_hooks
 qm_add_bench(bench_app_snapshot
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/SnapshotBench.cpp
   DEPS qm_app)
+
+# The whole studio on real parts, live: program frames delivered and cores used, idle and on air.
+add_executable(bench_app_studio_live ${CMAKE_CURRENT_LIST_DIR}/app/StudioLiveBench.cpp)
+target_link_libraries(bench_app_studio_live PRIVATE qm_bench_app_support qm_test_support)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "audio/MixClock.h"
+#include "outputs/FfmpegStreamTransport.h"
 #include "outputs/VirtualCameraFrameSink.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/hotkeys/GlobalKeyGrabber.h"
@@ -59,6 +60,28 @@ AppEnvironment BenchAppEnvironment::environment(const HostClock& clock, MainQueu
                           keychain_,
                           *keys_,
                           [] { return nullptr; },
+                          std::move(ports)};
+}
+
+AppEnvironment BenchAppEnvironment::liveEnvironment(const HostClock& clock, MainQueue& queue,
+                                                    std::unique_ptr<FrameClock> frameClock,
+                                                    AudioSystem& audio) {
+    AppPorts ports;
+    ports.virtualCamera = std::make_shared<DroppingVirtualCamera>();
+    return AppEnvironment{clock,
+                          queue,
+                          wall_,
+                          settings_,
+                          GpuContext::shared(),
+                          std::move(frameClock),
+                          audio,
+                          std::make_unique<SteadyMixClock>(),
+                          AudioMixerEngine::Options{},
+                          cameras_,
+                          screens_,
+                          keychain_,
+                          *keys_,
+                          [] { return std::make_unique<FfmpegStreamTransport>(); },
                           std::move(ports)};
 }
 

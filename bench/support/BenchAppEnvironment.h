@@ -25,8 +25,12 @@ class BenchAppEnvironment {
     BenchAppEnvironment& operator=(const BenchAppEnvironment&) = delete;
 
     Settings& settings() { return settings_; }
+    InMemoryKeychain& keychain() { return keychain_; }
     AppEnvironment environment(const HostClock& clock, MainQueue& queue,
                                std::unique_ptr<FrameClock> frameClock);
+    // As the program runs: the given sound system, the real mix clock and RTMP streaming.
+    AppEnvironment liveEnvironment(const HostClock& clock, MainQueue& queue,
+                                   std::unique_ptr<FrameClock> frameClock, AudioSystem& audio);
 
   private:
     std::filesystem::path data_;
