@@ -3,11 +3,13 @@
 // the program frames delivered per second over those the frame clock asked for, the cores the
 // whole process used, its thread count and the load average during the run.
 //
-//   bench_app_studio_live [seconds]     (20 by default)
+//   bench_app_studio_live [seconds [case]]     (20 s, every case whose name holds `case`)
 
 #include <sys/resource.h>
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -47,6 +49,13 @@ int threadCount() {
         if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
     }
     return 0;
+}
+
+// The event loop, blocked while it has nothing to do, for `seconds`.
+void runEventLoopFor(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double loadAverage() {
@@ -119,7 +128,7 @@ void run(const Case& c, double seconds, const fs::path& clip, test::PulseAudioSe
         test::processEventsUntil([&] { return model->streaming().liveCount() == 1; }, 15);
     }
     if (c.record) model->recording().toggleRecording();
-    test::processEventsUntil([] { return false; }, 2);  // settle
+    runEventLoopFor(2);  // settle
 
     const double cpuStart = processCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
@@ -127,7 +136,7 @@ void run(const Case& c, double seconds, const fs::path& clip, test::PulseAudioSe
     int samples = 0, threads = 0;
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() <
            seconds) {
-        test::processEventsUntil([] { return false; }, 1);
+        runEventLoopFor(1);
         fpsTotal += model->engine().measuredFPS();
         loadTotal += loadAverage();
         threads = std::max(threads, threadCount());
@@ -150,6 +159,7 @@ void run(const Case& c, double seconds, const fs::path& clip, test::PulseAudioSe
 int main(int argc, char** argv) {
     using namespace qm;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
+    const std::string only = argc > 2 ? argv[2] : "";
     for (const char* tool : {"ffmpeg", "nginx", "pulseaudio"}) {
         if (!test::isInstalled(tool)) {
             std::printf("%s is not installed\n", tool);
@@ -168,7 +178,7 @@ int main(int argc, char** argv) {
     for (const Case& c : {Case{"idle studio", 60, false, false, true},
                           Case{"streaming 60 fps", 60, true, false, false},
                           Case{"streaming + HEVC at 30 fps", 30, true, true, false}}) {
-        run(c, seconds, clip, sound, rtmp);
+        if (std::string(c.name).find(only) != std::string::npos) run(c, seconds, clip, sound, rtmp);
     }
     return 0;
 }
