@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QStaticText>
 #include <QWidget>
 #include <optional>
 #include <string>
 
-#include "ui/mixer/CachedBackdrop.h"
+#include "ui/mixer/MeterFill.h"
 #include "ui/mixer/MeterMath.h"
 
 namespace qm {
@@ -44,14 +43,13 @@ class ChannelMeterBar : public QWidget {
         bool operator==(const Look&) const = default;
     };
     Look look() const;
+    double barWidth() const;
 
     const AudioMeters& meters_;
     std::string id_;
     bool dim_ = false;
     Look drawn_;
-    CachedBackdrop backdrop_;
-    QStaticText readout_;
-    std::string readoutFor_;
+    MeterFill fill_{"channelBar", Qt::Horizontal, 4.5};
 };
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 #include "ui/mixer/ChannelMeterColumn.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <utility>
 
 #include "audio/AudioMixerEngine.h"
 #include "ui/kit/Theme.h"
@@ -40,28 +42,37 @@ ChannelMeterColumn::Look ChannelMeterColumn::look() const {
 void ChannelMeterColumn::refresh() {
     const Look next = look();
     if (next == drawn_) return;
-    drawn_ = next;
-    update();
+    const Look was = std::exchange(drawn_, next);
+    if (was.dim != next.dim) return update();
+    // Only what moved is painted again: the fill's end, or all of it in a new colour.
+    const double h = height();
+    QRect dirty;  // one rectangle: a region costs more to build than it saves
+    if (was.zone != next.zone)
+        dirty |= fill_.band(*this, h - std::max(was.fillQuarters, next.fillQuarters) / 4.0, h);
+    else if (was.fillQuarters != next.fillQuarters)
+        dirty |= fill_.band(*this, h - was.fillQuarters / 4.0, h - next.fillQuarters / 4.0);
+    if (was.markerQuarters != next.markerQuarters || was.clip != next.clip) {
+        for (const auto& marker : {was.markerQuarters, next.markerQuarters})
+            if (marker) dirty |= fill_.band(*this, *marker / 4.0, *marker / 4.0 + 2);
+    }
+    update(dirty);
 }
 
 void ChannelMeterColumn::resizeEvent(QResizeEvent*) { drawn_ = look(); }
 
 void ChannelMeterColumn::paintEvent(QPaintEvent*) {
-    drawn_ = look();
     const Look& now = drawn_;
-    const QPixmap& backdrop = backdrop_.get(*this, 0, [](QPainter& painter, double w, double h) {
-        fillRounded(painter, QRectF(0, 0, w, h), 3, withOpacity(Qt::black, 0.4));
-        drawMeterGrid(painter, w, h);
-    });
     QPainter painter(this);
     if (now.dim) painter.setOpacity(0.4);
-    painter.drawPixmap(0, 0, backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double w = width(), h = height();
-    if (now.fillQuarters > 0) {
-        const double fh = now.fillQuarters / 4.0;
-        fillRounded(painter, QRectF(0, h - fh, w, fh), 3, zoneColor(now.zone));
-    }
+    const double w = width();
+    fill_.paint(
+        painter, *this, 0,
+        [](QPainter& track, double tw, double th) {
+            fillRounded(track, QRectF(0, 0, tw, th), 3, withOpacity(Qt::black, 0.4));
+            drawMeterGrid(track, tw, th);
+        },
+        QRectF(rect()), now.fillQuarters, zoneColor(now.zone));
     if (now.markerQuarters) {
         painter.fillRect(QRectF(0, *now.markerQuarters / 4.0, w, 2),
                          now.clip ? themeColor(ThemeColor::red) : withOpacity(Qt::white, 0.9));

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/mixer/CachedBackdrop.h"
+#include "ui/mixer/MeterFill.h"
 #include "ui/mixer/MeterMath.h"
 
 namespace qm {
@@ -46,7 +46,7 @@ class ChannelMeterColumn : public QWidget {
     std::string id_;
     bool dim_ = false;
     Look drawn_;
-    CachedBackdrop backdrop_;
+    MeterFill fill_{"channelColumn", Qt::Vertical, 3};
 };
 
 }  // namespace qm

@@ -1,6 +1,8 @@
 #include "ui/mixer/LevelBar.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <utility>
 
 #include "ui/kit/Theme.h"
 #include "ui/mixer/MeterPainting.h"
@@ -37,32 +39,32 @@ LevelBar::Look LevelBar::look() const {
 void LevelBar::refresh() {
     const Look next = look();
     if (next == drawn_) return;
-    drawn_ = next;
-    update();
+    const Look was = std::exchange(drawn_, next);
+    if (was.forceRed != next.forceRed || was.dim != next.dim) return update();
+    // A new colour paints all of the fill again, else only its end moves.
+    const bool recolour = was.zone != next.zone;
+    const int start = recolour ? 0 : was.fillQuarters;
+    const int end = recolour ? std::max(was.fillQuarters, next.fillQuarters) : next.fillQuarters;
+    update(fill_.band(*this, start / 4.0, end / 4.0));
 }
 
 void LevelBar::resizeEvent(QResizeEvent*) { drawn_ = look(); }
 
 void LevelBar::paintEvent(QPaintEvent*) {
-    const Look now = look();
-    drawn_ = now;
+    const Look& now = drawn_;
     const QColor red = themeColor(ThemeColor::red);
-    const QPixmap& backdrop =
-        backdrop_.get(*this, now.forceRed, [&](QPainter& painter, double w, double h) {
-            fillRounded(painter, QRectF(0, 0, w, h), 3,
-                        withOpacity(now.forceRed ? red : Qt::black, 0.3));
-            for (double at : {0.4, 0.6, 0.8})
-                painter.fillRect(QRectF(at * w, 0, 0.5, h), withOpacity(Qt::white, 0.1));
-        });
     QPainter painter(this);
     if (now.dim) painter.setOpacity(0.35);
-    painter.drawPixmap(0, 0, backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double h = height();
-    if (now.fillQuarters > 0) {
-        fillRounded(painter, QRectF(0, 0, now.fillQuarters / 4.0, h), 3,
-                    now.forceRed ? red : zoneColor(now.zone));
-    }
+    fill_.paint(
+        painter, *this, now.forceRed,
+        [&](QPainter& track, double w, double h) {
+            fillRounded(track, QRectF(0, 0, w, h), 3,
+                        withOpacity(now.forceRed ? red : Qt::black, 0.3));
+            for (double at : {0.4, 0.6, 0.8})
+                track.fillRect(QRectF(at * w, 0, 0.5, h), withOpacity(Qt::white, 0.1));
+        },
+        QRectF(rect()), now.fillQuarters, now.forceRed ? red : zoneColor(now.zone));
 }
 
 }  // namespace qm

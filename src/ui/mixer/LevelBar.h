@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ui/mixer/CachedBackdrop.h"
+#include "ui/mixer/MeterFill.h"
 #include "ui/mixer/MeterMath.h"
 
 namespace qm {
@@ -38,7 +38,7 @@ class LevelBar : public QWidget {
     bool dim_ = false;
     bool forceRed_ = false;
     Look drawn_;
-    CachedBackdrop backdrop_;
+    MeterFill fill_{"levelBar", Qt::Horizontal, 3};
 };
 
 }  // namespace qm

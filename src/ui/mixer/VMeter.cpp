@@ -1,6 +1,8 @@
 #include "ui/mixer/VMeter.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <utility>
 
 #include "ui/kit/Theme.h"
 #include "ui/mixer/MeterPainting.h"
@@ -31,30 +33,31 @@ VMeter::Look VMeter::look() const {
 void VMeter::refresh() {
     const Look next = look();
     if (next == drawn_) return;
-    drawn_ = next;
-    update();
+    const Look was = std::exchange(drawn_, next);
+    if (was.forceRed != next.forceRed) return update();
+    const double h = height();
+    // A new colour paints all of the fill again, else only its end moves.
+    const bool recolour = was.zone != next.zone;
+    const int start = recolour ? 0 : was.fillQuarters;
+    const int end = recolour ? std::max(was.fillQuarters, next.fillQuarters) : next.fillQuarters;
+    update(fill_.band(*this, h - start / 4.0, h - end / 4.0));
 }
 
 void VMeter::resizeEvent(QResizeEvent*) { drawn_ = look(); }
 
 void VMeter::paintEvent(QPaintEvent*) {
-    const Look now = look();
-    drawn_ = now;
+    const Look& now = drawn_;
     const QColor red = themeColor(ThemeColor::red);
-    const QPixmap& backdrop =
-        backdrop_.get(*this, now.forceRed, [&](QPainter& painter, double w, double h) {
-            fillRounded(painter, QRectF(0, 0, w, h), 3,
-                        now.forceRed ? withOpacity(red, 0.3) : withOpacity(Qt::black, 0.4));
-            drawMeterGrid(painter, w, h);
-        });
     QPainter painter(this);
-    painter.drawPixmap(0, 0, backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double w = width(), h = height();
-    if (now.fillQuarters > 0) {
-        const double fh = now.fillQuarters / 4.0;
-        fillRounded(painter, QRectF(0, h - fh, w, fh), 3, now.forceRed ? red : zoneColor(now.zone));
-    }
+    fill_.paint(
+        painter, *this, now.forceRed,
+        [&](QPainter& track, double w, double h) {
+            fillRounded(track, QRectF(0, 0, w, h), 3,
+                        now.forceRed ? withOpacity(red, 0.3) : withOpacity(Qt::black, 0.4));
+            drawMeterGrid(track, w, h);
+        },
+        QRectF(rect()), now.fillQuarters, now.forceRed ? red : zoneColor(now.zone));
 }
 
 }  // namespace qm

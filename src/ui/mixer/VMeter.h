@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ui/mixer/CachedBackdrop.h"
+#include "ui/mixer/MeterFill.h"
 #include "ui/mixer/MeterMath.h"
 
 namespace qm {
@@ -35,7 +35,7 @@ class VMeter : public QWidget {
     float level_ = 0;
     bool forceRed_ = false;
     Look drawn_;
-    CachedBackdrop backdrop_;
+    MeterFill fill_{"vmeter", Qt::Vertical, 3};
 };
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <cmath>
 
 #include "GoldenImage.h"
@@ -101,6 +102,53 @@ TEST_F(MeterViewsTest, RepaintsOnlyWhenTheDrawingChanges) {
     EXPECT_EQ(silentPaints.count, 0);
     EXPECT_EQ(programPaints.count, 0);
     EXPECT_EQ(livePaints.count, 10);
+}
+
+// A tick repaints only the part of a meter that moved; what is on screen after a run of ticks
+// equals a meter drawn whole at the last reading.
+TEST_F(MeterViewsTest, PartialRepaintsLeaveTheWholeDrawing) {
+    // Moves within a colour both ways, changes colour, clips and drops to silence.
+    const std::pair<float, float> readings[] = {{-3, 0.95f}, {-2, 0.95f}, {-30, 0.9f},
+                                                {-40, 0.5f}, {-25, 0.5f}, {-8, 0.5f},
+                                                {-50, 0.3f}, {-1, 0.99f}, {-70, 0.002f}};
+    const auto showAll = [this](ViewHost& host) {
+        host.add(new ChannelMeterBar(meters_, "mic"), {200, 12});
+        host.add(new ChannelMeterColumn(meters_, "mic"), {18, 170});
+        host.add(new ProgramMeter(meters_, std::nullopt), {120, 8});
+        host.add(new ProgramMeterColumn(meters_, std::nullopt), {18, 170});
+    };
+    ViewHost ticking;
+    showAll(ticking);
+    ticking.widget().show();
+    test::processEventsFor(0.05);
+    for (const auto& [dB, peak] : readings) {
+        SCOPED_TRACE(dB);
+        meters_.inputs["mic"] = fromDB(dB);
+        meters_.peaks["mic"] = peak;
+        meters_.program = fromDB(dB);
+        for (auto* child : ticking.widget().findChildren<QWidget*>()) {
+            if (auto* bar = qobject_cast<ChannelMeterBar*>(child)) bar->refresh();
+            if (auto* column = qobject_cast<ChannelMeterColumn*>(child)) column->refresh();
+            if (auto* meter = dynamic_cast<ProgramMeter*>(child)) meter->refresh();
+            if (auto* meter = dynamic_cast<ProgramMeterColumn*>(child)) meter->refresh();
+        }
+        QApplication::processEvents();
+        // The offscreen screen's grab reads what the window's backing store holds.
+        QWidget& window = ticking.widget();
+        const QImage onScreen = window.screen()
+                                    ->grabWindow(window.winId())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        ViewHost whole;
+        showAll(whole);
+        const QImage drawnWhole = whole.picture();
+        ASSERT_EQ(onScreen.size(), drawnWhole.size());
+        int differing = 0;
+        for (int y = 0; y < onScreen.height(); ++y)
+            for (int x = 0; x < onScreen.width(); ++x)
+                differing += onScreen.pixel(x, y) != drawnWhole.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace
