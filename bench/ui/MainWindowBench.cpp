@@ -175,7 +175,9 @@ int run() {
             [&](const SceneListConfig& config) -> SceneListView* {
                 return new LayoutsGridView(config, queue, clock);
             },
-            [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
+            [](WorkspaceTab, const MainWindowContext&) {
+                return makeSlotPlaceholder("WorkspaceColumn");
+            },
             [](AppModel&) { return makeSlotPlaceholder("OnboardingView"); },
             [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {
                 return makeSlotPlaceholder("FireGraphicEditor");

@@ -226,7 +226,7 @@ void AppModel::restoreSystemAudioChannels() {
             audioMixer_->addSystemAudioChannel(std::string(kSystem), "System Audio",
                                                std::move(*filter));
         else
-            appendLog("System audio needs Screen Recording permission and a display.");
+            appendLog("System audio needs a display.");
     }
     for (const auto& id : saved) {
         if (!id.starts_with(kApplication) || hasSystemAudioChannel(id)) continue;

@@ -15,7 +15,7 @@ constexpr std::string_view kExcludedAppsKey = "Quillmarrow.sysAudioExcludedApps"
 constexpr std::string_view kSystemAudioID = "sysaudio";
 constexpr std::string_view kDefaultOutputFailed = "Couldn't set the system default output.";
 constexpr std::string_view kPreviousOutputMissing =
-    "Previous output device not available — pick one in System Settings → Sound.";
+    "Previous output device not available — pick one in the sound settings.";
 
 AudioApplication audioApplication(const CaptureApplication& application) {
     return {application.bundleIdentifier, application.processID};
@@ -47,7 +47,7 @@ void AppModel::routeMacAudioIntoMixer() {
         audioMixer_->requestMicrophoneAccess();
         break;
     }
-    appendLog("Mac audio now routes into the mixer (default output → Quillmarrow System).");
+    appendLog("Desktop audio now routes into the mixer (default output → Quillmarrow System).");
 }
 
 void AppModel::restoreDefaultOutput() {

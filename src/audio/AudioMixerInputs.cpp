@@ -61,7 +61,7 @@ void AudioMixerEngine::addInput(const AudioInputSource& device) {
     watchCapture(*channel);
     RowDefaults defaults{device.name, "mic", true, false};
     if (device.uid == systemCompanionID) {
-        defaults = {"Mac Audio", "macwindow", false, false};
+        defaults = {"Desktop Audio", "macwindow", false, false};
     } else if (device.uid == speakerCompanionID) {
         defaults = {device.name, "phone.bubble", false, false};
     }

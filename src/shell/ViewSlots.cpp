@@ -5,6 +5,9 @@
 #include "app/AppModel.h"
 #include "shell/settings/SettingsView.h"
 #include "ui/kit/SlotPlaceholder.h"
+#include "ui/mixer/AudioMixer.h"
+#include "ui/mixer/MixerModelActions.h"
+#include "ui/mixer/MixerPanelActions.h"
 #include "ui/panels/AISetupPanel.h"
 
 namespace qm {
@@ -22,6 +25,18 @@ class PlaceholderSceneList : public SceneListView {
     void setConfig(const SceneListConfig&) override {}
 };
 
+// The mixer panel over the model's engine; the panel owns its model view and its actions.
+QWidget* makeAudioMixer(const MainWindowContext& context) {
+    AudioMixerEngine& engine = context.model.audioMixer();
+    auto* model = new AppModelMixerActions(context.model);
+    auto* actions = new MixerPanelActions(engine, *model, context.viewSettings, context.mainQueue,
+                                          context.clock);
+    auto* panel = new AudioMixer(engine, *model, *actions);
+    model->setParent(panel);
+    actions->setParent(panel);
+    return panel;
+}
+
 }  // namespace
 
 ViewSlots placeholderSlots() {
@@ -32,7 +47,10 @@ ViewSlots placeholderSlots() {
             return new SettingsView(model, std::move(context));
         },
         [](const SceneListConfig&) -> SceneListView* { return new PlaceholderSceneList; },
-        [](WorkspaceTab) { return makeSlotPlaceholder("WorkspaceColumn"); },
+        [](WorkspaceTab tab, const MainWindowContext& context) -> QWidget* {
+            if (tab == WorkspaceTab::audio) return makeAudioMixer(context);
+            return makeSlotPlaceholder("WorkspaceColumn");
+        },
         {},
         [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {
             return makeSlotPlaceholder("FireGraphicEditor");

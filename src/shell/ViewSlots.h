@@ -23,7 +23,7 @@ struct ViewSlots {
     std::function<QWidget*(AppModel&)> chatDockView;
     std::function<QWidget*(AppModel&, SettingsContext)> settingsView;
     SceneListFactory layoutsGridView;
-    std::function<QWidget*(WorkspaceTab tab)> workspaceColumn;
+    std::function<QWidget*(WorkspaceTab tab, const MainWindowContext& context)> workspaceColumn;
     std::function<QWidget*(AppModel&)> onboardingView;
     MainWindowContext::CueEditorFactory fireGraphicEditor;
     // The AI tab's panel of the settings window; a placeholder there while empty.

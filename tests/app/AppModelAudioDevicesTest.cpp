@@ -137,7 +137,7 @@ TEST_F(ModelOnSoundServer, RoutingMakesTheSystemDeviceTheDefaultAndRestoringPuts
     model.refreshDevices();
     model.routeMacAudioIntoMixer();
     EXPECT_EQ(model.log().back(),
-              "Mac audio now routes into the mixer (default output → Quillmarrow System).");
+              "Desktop audio now routes into the mixer (default output → Quillmarrow System).");
     EXPECT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
     EXPECT_EQ(f.settings.stringValue("Quillmarrow.prevDefaultOutputUID"), "qm_speakers");
     EXPECT_TRUE(model.audioMixer().channel("QuillmarrowSystem_UID.capture"));
@@ -160,7 +160,7 @@ TEST_F(ModelOnSoundServer, RoutingMakesTheSystemDeviceTheDefaultAndRestoringPuts
     server.unloadModule(other);
     model.restoreDefaultOutput();
     EXPECT_EQ(model.log().back(),
-              "Previous output device not available — pick one in System Settings → Sound.");
+              "Previous output device not available — pick one in the sound settings.");
     EXPECT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
 }
 

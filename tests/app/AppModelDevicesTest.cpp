@@ -308,7 +308,7 @@ TEST_F(ModelDevices, SavedSystemAndApplicationAudioComeBackWithTheirFilters) {
                                       CaptureApplication{"editor", "Editor", 43}};
     auto& model = build();
     model.refreshDevices();
-    EXPECT_EQ(model.log().back(), "System audio needs Screen Recording permission and a display.");
+    EXPECT_EQ(model.log().back(), "System audio needs a display.");
     EXPECT_FALSE(model.audioMixer().channel("sysaudio"));
     EXPECT_FALSE(model.audioMixer().channel("appaudio:player"));
 

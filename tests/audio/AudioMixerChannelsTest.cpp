@@ -304,7 +304,7 @@ TEST_F(AudioMixerChannelsTest, CompanionDevicesGetTheirNamesAndStartOffAir) {
     engine_->addInput({1, "QuillmarrowSystem_UID.capture", "Quillmarrow System", 48000, 2});
     engine_->addInput({2, "QuillmarrowSpeaker_UID.capture", "Quillmarrow Speaker", 48000, 2});
     EXPECT_EQ(row("QuillmarrowSystem_UID.capture"),
-              (AudioMixerEngine::ChannelInfo{"QuillmarrowSystem_UID.capture", "Mac Audio", 1.0f,
+              (AudioMixerEngine::ChannelInfo{"QuillmarrowSystem_UID.capture", "Desktop Audio", 1.0f,
                                              false, false, true, false, true, "macwindow"}));
     EXPECT_EQ(
         row("QuillmarrowSpeaker_UID.capture"),

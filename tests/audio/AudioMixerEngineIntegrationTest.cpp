@@ -330,7 +330,7 @@ TEST_F(AudioMixerEngineIntegrationTest, InputsFollowTheirCaptureSourcesOnTheDaem
     const auto companion = source("QuillmarrowSystem_UID.capture");
     ASSERT_TRUE(companion);
     engine_->addInput(*companion);
-    EXPECT_EQ(rowOf(companion->uid).name, "Mac Audio");
+    EXPECT_EQ(rowOf(companion->uid).name, "Desktop Audio");
     EXPECT_EQ(rowOf(companion->uid).icon, "macwindow");
     EXPECT_FALSE(rowOf(companion->uid).air);
     engine_->removeChannel(companion->uid);

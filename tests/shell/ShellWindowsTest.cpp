@@ -47,7 +47,7 @@ struct RecordingSlots {
                          record("ChatDockView"),
                          [settings](AppModel& model, SettingsContext) { return settings(model); },
                          [](const SceneListConfig&) -> SceneListView* { return new NoSceneList; },
-                         [](WorkspaceTab) { return new QWidget; },
+                         [](WorkspaceTab, const MainWindowContext&) { return new QWidget; },
                          [](AppModel&) { return new QWidget; },
                          [](FireGraphicStore&, OverlayStore&, const FireGraphic&,
                             std::function<void()>) { return new QWidget; },

@@ -35,7 +35,8 @@ struct MainWindowContext {
     MainQueue& mainQueue;
     std::function<void(const QString& windowID)> openWindow;
     SceneListFactory makeSceneList;
-    std::function<QWidget*(WorkspaceTab tab)> makeWorkspaceColumn;
+    // A workspace tab's column, made with this context.
+    std::function<QWidget*(WorkspaceTab tab, const MainWindowContext& context)> makeWorkspaceColumn;
     ViewFactory makeOnboardingView;
     CueEditorFactory makeCueEditor;
 };

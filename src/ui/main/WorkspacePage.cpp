@@ -18,7 +18,7 @@ namespace {
 QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
     switch (tab) {
         case WorkspaceTab::deck:
-            return context.makeWorkspaceColumn(tab);
+            return context.makeWorkspaceColumn(tab, context);
         case WorkspaceTab::show:
             return new ShowTab(
                 context.model, context.clock, context.openWindow,
@@ -28,7 +28,7 @@ QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
             auto* column = new QVBoxLayout(page);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(14);
-            column->addWidget(context.makeWorkspaceColumn(tab));
+            column->addWidget(context.makeWorkspaceColumn(tab, context));
             column->addWidget(makePanelDivider());
             AppModel& model = context.model;
             column->addWidget(new SoundboardTab(model, model.sfxStore(), model.audioMixer()));

@@ -10,6 +10,8 @@ namespace qm {
 
 DevicePicker::DevicePicker(const QString& noneText, QWidget* parent) : QComboBox(parent) {
     setMaximumWidth(170);
+    // Long device names give way in a narrow window.
+    setMinimumWidth(90);
     setFont(textFont(TextStyle::caption2));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     addItem(noneText);

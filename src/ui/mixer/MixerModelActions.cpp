@@ -4,6 +4,13 @@
 
 namespace qm {
 
+AppModelMixerActions::AppModelMixerActions(AppModel& model, QObject* parent) : model_(model) {
+    setParent(parent);
+    connect(&model, &AppModel::devicesChanged, this, &MixerModelActions::devicesChanged);
+    connect(&model, &AppModel::systemAudioExcludedAppsChanged, this,
+            &MixerModelActions::systemAudioExcludedAppsChanged);
+}
+
 void AppModelMixerActions::appendLog(const std::string& message) { model_.appendLog(message); }
 void AppModelMixerActions::routeMacAudioIntoMixer() { model_.routeMacAudioIntoMixer(); }
 void AppModelMixerActions::restoreDefaultOutput() { model_.restoreDefaultOutput(); }
@@ -17,5 +24,18 @@ void AppModelMixerActions::toggleSystemAudioExcludedApp(const std::string& bundl
     model_.toggleSystemAudioExcludedApp(bundleID);
 }
 void AppModelMixerActions::refreshScreenTargets() { model_.refreshScreenTargets(); }
+std::vector<AudioInputDevice> AppModelMixerActions::availableAudioInputs() const {
+    return model_.availableAudioInputs();
+}
+std::vector<AudioOutputDevice> AppModelMixerActions::audioOutputDevices() const {
+    return model_.audioOutputDevices();
+}
+ScreenTargets AppModelMixerActions::screenTargets() const { return model_.screenTargets(); }
+bool AppModelMixerActions::isSystemDeviceDefaultOutput() {
+    return model_.isSystemDeviceDefaultOutput();
+}
+std::vector<std::string> AppModelMixerActions::systemAudioExcludedApps() const {
+    return model_.systemAudioExcludedApps();
+}
 
 }  // namespace qm

@@ -1,19 +1,24 @@
 #pragma once
 
+#include <QObject>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/SystemAudioFilter.h"
+#include "platform/audio/AudioOutputDevice.h"
 #include "platform/capture/ShareableContent.h"
+#include "sources/AudioInputDevice.h"
+#include "sources/ScreenTargets.h"
 
 namespace qm {
 
 class AppModel;
 
-// What the mixer panel's controls ask of the application model.
-class MixerModelActions {
+// What the mixer panel reads of the application model and asks of it. Main thread only.
+class MixerModelActions : public QObject {
+    Q_OBJECT
   public:
-    virtual ~MixerModelActions() = default;
     virtual void appendLog(const std::string& message) = 0;
     virtual void routeMacAudioIntoMixer() = 0;
     virtual void restoreDefaultOutput() = 0;
@@ -21,12 +26,24 @@ class MixerModelActions {
     virtual void addAppAudioChannel(const CaptureApplication& application) = 0;
     virtual void toggleSystemAudioExcludedApp(const std::string& bundleID) = 0;
     virtual void refreshScreenTargets() = 0;
+
+    virtual std::vector<AudioInputDevice> availableAudioInputs() const { return {}; }
+    virtual std::vector<AudioOutputDevice> audioOutputDevices() const { return {}; }
+    virtual ScreenTargets screenTargets() const { return {}; }
+    // Asks the sound server now.
+    virtual bool isSystemDeviceDefaultOutput() { return false; }
+    virtual std::vector<std::string> systemAudioExcludedApps() const { return {}; }
+
+  signals:
+    // The device lists or the screen targets changed.
+    void devicesChanged();
+    void systemAudioExcludedAppsChanged();
 };
 
-// The same over the application model.
 class AppModelMixerActions final : public MixerModelActions {
+    Q_OBJECT
   public:
-    explicit AppModelMixerActions(AppModel& model) : model_(model) {}
+    explicit AppModelMixerActions(AppModel& model, QObject* parent = nullptr);
     void appendLog(const std::string& message) override;
     void routeMacAudioIntoMixer() override;
     void restoreDefaultOutput() override;
@@ -34,6 +51,11 @@ class AppModelMixerActions final : public MixerModelActions {
     void addAppAudioChannel(const CaptureApplication& application) override;
     void toggleSystemAudioExcludedApp(const std::string& bundleID) override;
     void refreshScreenTargets() override;
+    std::vector<AudioInputDevice> availableAudioInputs() const override;
+    std::vector<AudioOutputDevice> audioOutputDevices() const override;
+    ScreenTargets screenTargets() const override;
+    bool isSystemDeviceDefaultOutput() override;
+    std::vector<std::string> systemAudioExcludedApps() const override;
 
   private:
     AppModel& model_;

@@ -19,7 +19,13 @@ MixerPanelActions::MixerPanelActions(AudioMixerEngine& engine, MixerModelActions
       model_(model),
       views_(views),
       mainQueue_(mainQueue),
-      clock_(clock) {}
+      clock_(clock) {
+    // Another view may switch the shared layout flags.
+    connect(&views, &ViewSettings::changed, this, [this](const QString& changed) {
+        for (const ViewFlag flag : {ViewFlag::audioMixerCollapsed, ViewFlag::audioMixerVertical})
+            if (changed.toStdString() == key(flag)) emit stateChanged();
+    });
+}
 
 void MixerPanelActions::setRenameText(std::string text) {
     renameText_ = std::move(text);
@@ -32,12 +38,10 @@ bool MixerPanelActions::vertical() const { return views_.flag(ViewFlag::audioMix
 
 void MixerPanelActions::toggleCollapsed() {
     views_.setFlag(ViewFlag::audioMixerCollapsed, !collapsed());
-    emit stateChanged();
 }
 
 void MixerPanelActions::toggleVertical() {
     views_.setFlag(ViewFlag::audioMixerVertical, !vertical());
-    emit stateChanged();
 }
 
 void MixerPanelActions::restartAudio() {
@@ -64,7 +68,7 @@ void MixerPanelActions::addSystemAudio() {
     if (auto filter = model_.systemAudioContentFilter()) {
         engine_.addSystemAudioChannel(systemAudioID, "System Audio", std::move(*filter));
     } else {
-        model_.appendLog("System audio needs Screen Recording permission and a display.");
+        model_.appendLog("System audio needs a display.");
     }
 }
 

@@ -1,6 +1,6 @@
 #include "ui/mixer/MonitorDeviceCell.h"
 
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include "ui/mixer/DevicePicker.h"
 #include "ui/mixer/DisconnectedBadge.h"
@@ -9,11 +9,11 @@ namespace qm {
 
 MonitorDeviceCell::MonitorDeviceCell(QWidget* parent)
     : QWidget(parent), picker_(new MonitorDevicePicker(this)), badge_(new DisconnectedBadge(this)) {
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(3);
     layout->addWidget(picker_);
-    layout->addWidget(badge_);
+    layout->addWidget(badge_, 0, Qt::AlignHCenter);
     badge_->hide();
 }
 

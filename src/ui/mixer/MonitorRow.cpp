@@ -39,11 +39,12 @@ MonitorRow::MonitorRow(AudioMixerEngine& engine, std::string monitorID, QWidget*
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 0, 6, 0);
     layout->setSpacing(8);
-    mute_->setFixedWidth(100);
+    mute_->setMinimumWidth(64);
+    mute_->setMaximumWidth(100);
     QFont bold = textFont(TextStyle::callout);
     bold.setBold(true);
     name_->setFont(bold);
-    name_->setFixedWidth(72);
+    name_->setFixedWidth(90);
     name_->setToolTip(tr("Double-click to rename"));
     name_->installEventFilter(this);
     meter_->setFixedWidth(48);

@@ -31,12 +31,13 @@ ProgramRow::ProgramRow(AudioMixerEngine& engine, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(8);
-    mute_->setFixedWidth(100);
+    mute_->setMinimumWidth(64);
+    mute_->setMaximumWidth(100);
     auto* title = makePlainLabel(tr("Program"), this);
     QFont bold = textFont(TextStyle::callout);
     bold.setBold(true);
     title->setFont(bold);
-    title->setFixedWidth(72);
+    title->setFixedWidth(90);
     meter_->setFixedWidth(48);
     auto* spacer = new QWidget(this);
     spacer->setFixedSize(18, 1);

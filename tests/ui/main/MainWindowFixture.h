@@ -38,7 +38,7 @@ struct MainWindowFixture {
                                  [this](const SceneListConfig& config) -> SceneListView* {
                                      return new RecordingSceneList(sceneLists, config);
                                  },
-                                 [this](WorkspaceTab tab) {
+                                 [this](WorkspaceTab tab, const MainWindowContext&) {
                                      workspaceTabs.push_back(tab);
                                      return makeSlotPlaceholder("WorkspaceColumn");
                                  },

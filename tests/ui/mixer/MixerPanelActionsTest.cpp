@@ -1,35 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "FakeMixerModel.h"
 #include "MixerEngineHarness.h"
 #include "ui/kit/ViewSettings.h"
-#include "ui/mixer/MixerModelActions.h"
 #include "ui/mixer/MixerPanelActions.h"
 
 namespace qm {
 namespace {
 
 constexpr const char* routingKey = "Quillmarrow.channelRouting";
-
-class FakeModel final : public MixerModelActions {
-  public:
-    std::vector<std::string> log;
-    std::optional<SystemAudioFilter> filter;
-    int routed = 0, restored = 0, refreshed = 0;
-    std::vector<std::string> toggledApps;
-    std::vector<std::string> appChannels;
-
-    void appendLog(const std::string& message) override { log.push_back(message); }
-    void routeMacAudioIntoMixer() override { ++routed; }
-    void restoreDefaultOutput() override { ++restored; }
-    std::optional<SystemAudioFilter> systemAudioContentFilter() const override { return filter; }
-    void addAppAudioChannel(const CaptureApplication& application) override {
-        appChannels.push_back(application.bundleIdentifier);
-    }
-    void toggleSystemAudioExcludedApp(const std::string& bundleID) override {
-        toggledApps.push_back(bundleID);
-    }
-    void refreshScreenTargets() override { ++refreshed; }
-};
 
 class MixerPanelActionsTest : public test::MixerEngineHarness {
   protected:
@@ -43,7 +22,7 @@ class MixerPanelActionsTest : public test::MixerEngineHarness {
     }
     std::optional<std::string> storedRouting() { return settings_->stringValue(routingKey); }
 
-    FakeModel model_;
+    test::FakeMixerModel model_;
     ViewSettings views_{*settings_};
     MixerPanelActions actions_{engine(), model_, views_, queue_, hostClock_};
     int rowChanges_ = 0;
@@ -147,8 +126,7 @@ TEST_F(MixerPanelActionsTest, ADropOnItselfMovesNothing) {
 
 TEST_F(MixerPanelActionsTest, SourceMenuItemsReachTheModelAndTheEngine) {
     actions_.addSystemAudio();
-    EXPECT_EQ(model_.log, std::vector<std::string>{
-                              "System audio needs Screen Recording permission and a display."});
+    EXPECT_EQ(model_.log, std::vector<std::string>{"System audio needs a display."});
     EXPECT_FALSE(engine().channelIndex("sysaudio"));
 
     actions_.routeMacAudioIntoMixer();
