@@ -12,3 +12,9 @@ qm_add_bench(bench_inspector_refresh
 qm_add_bench(bench_mixer_meters
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/MixerMetersBench.cpp
   DEPS qm_ui_mixer)
+
+# One fader step of the mixer panel with sixteen channels against a plain slider and label.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+qm_add_bench(bench_mixer_panel
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/MixerPanelBench.cpp
+  DEPS qm_ui_mixer qm_test_support Qt6::Test)

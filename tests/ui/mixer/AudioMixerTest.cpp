@@ -10,8 +10,10 @@
 #include <QToolButton>
 
 #include "FakeMixerModel.h"
+#include "FolderWrites.h"
 #include "MixerEngineHarness.h"
 #include "MixerTestViews.h"
+#include "SliderHandle.h"
 #include "WavFile.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewSettings.h"
@@ -526,6 +528,60 @@ TEST_F(AudioMixerTest, MeterTicksReachNeitherTheHeaderNorTheLayout) {
     }
     EXPECT_EQ(headerPaints.count, 0);
     EXPECT_EQ(panel().strip("mic"), before);
+}
+
+// Two seconds of dragging at 60 steps a second: the engine follows every step, the file is
+// written a few times a second, and the strip under the mouse stays the same object.
+TEST_F(AudioMixerTest, FaderDragsSaveAFewTimesASecond) {
+    addPushed("mic");
+    const auto booth = engine().addMonitorOutput("Booth");
+    test::FolderWrites writes(file_.parent_path(), "preferences.json");
+    ASSERT_TRUE(writes.valid());
+    struct Case {
+        const char* name;
+        bool vertical;
+        std::function<QSlider&()> fader;
+        std::function<float()> value;
+    };
+    const Case cases[] = {
+        {"row fader", false, [this]() -> QSlider& { return strip("mic").fader(); },
+         [this] { return engine().channels().at(*engine().channelIndex("mic")).level; }},
+        {"column fader", true, [this]() -> QSlider& { return strip("mic").fader(); },
+         [this] { return engine().channels().at(*engine().channelIndex("mic")).level; }},
+        {"monitor column fader", true,
+         [this, booth]() -> QSlider& { return panel().monitorColumn(booth)->controls().fader(); },
+         [this, booth] { return engine().monitorBus(booth)->gain; }},
+    };
+    panel().show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        views_.setFlag(ViewFlag::audioMixerVertical, c.vertical);
+        settle();
+        QSlider& fader = c.fader();
+        ChannelStrip* const under = panel().strip("mic");
+        settings_->sync();
+        queue_.advance(1.0);
+        writes.take();
+        const QPoint start = test::handleCentre(fader);
+        const bool vertical = fader.orientation() == Qt::Vertical;
+        const int travel = (vertical ? fader.height() : fader.width()) - 20;
+        QTest::mousePress(&fader, Qt::LeftButton, {}, start);
+        QPoint at = start;
+        int followed = 0;
+        for (int step = 1; step <= 120; ++step) {
+            const int offset = int(std::lround(travel * 0.4 * std::sin(step * 0.05)));
+            at = vertical ? start - QPoint(0, offset) : start + QPoint(offset, 0);
+            QTest::mouseMove(&fader, at);
+            queue_.advance(1.0 / 60);
+            settle();
+            followed += std::fabs(c.value() -
+                                  float(static_cast<ValueSlider&>(fader).positionValue())) < 1e-4f;
+        }
+        QTest::mouseRelease(&fader, Qt::LeftButton, {}, at);
+        EXPECT_EQ(followed, 120);
+        EXPECT_EQ(panel().strip("mic"), under);
+        EXPECT_LE(writes.waitForOne(), 10);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "FolderWrites.h"
 #include "MixerEngineHarness.h"
+#include "SliderHandle.h"
 #include "base/JsonFile.h"
 #include "ui/mixer/FilterEditor.h"
 #include "ui/mixer/MonitorRow.h"
@@ -19,20 +19,6 @@ namespace {
 constexpr const char* masterKey = "Quillmarrow.progMasterGain";
 constexpr double stepSeconds = 1.0 / 60;
 constexpr int dragSteps = 120;  // two seconds at 60 steps a second
-
-QPoint handleCentre(QSlider& slider) {
-    QStyleOptionSlider option;
-    option.initFrom(&slider);
-    option.orientation = slider.orientation();
-    option.minimum = slider.minimum();
-    option.maximum = slider.maximum();
-    option.sliderPosition = slider.sliderPosition();
-    option.sliderValue = slider.value();
-    option.upsideDown = slider.orientation() == Qt::Vertical;
-    return slider.style()
-        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
-        .center();
-}
 
 // The stored preferences as a fresh reader sees them on disk.
 Json onDisk(const std::filesystem::path& file) {
@@ -62,7 +48,7 @@ class DragSavesTest : public test::MixerEngineHarness {
         settings_->sync();
         queue_.advance(1.0);
         writes_.take();
-        const QPoint start = handleCentre(slider);
+        const QPoint start = test::handleCentre(slider);
         const bool vertical = slider.orientation() == Qt::Vertical;
         const int travel = (vertical ? slider.height() : slider.width()) - 20;
         QTest::mousePress(&slider, Qt::LeftButton, {}, start);
