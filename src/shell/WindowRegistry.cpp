@@ -1,5 +1,6 @@
 #include "shell/WindowRegistry.h"
 
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -55,7 +56,9 @@ QWidget* WindowRegistry::makeWindow(const WindowKind& kind) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(kind.makeContent());
     if (kind.defaultSize.isEmpty()) {
-        window->adjustSize();
+        // As tall as the content where the screen has room; adjusting alone stops at two thirds.
+        const QSize room = window->screen()->availableGeometry().size();
+        window->resize(window->sizeHint().boundedTo(room).expandedTo(window->minimumSizeHint()));
     } else if (kind.frameName.empty()) {
         window->resize(kind.defaultSize);
     } else {

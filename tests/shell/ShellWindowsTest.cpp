@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "AppModelFixture.h"
@@ -174,6 +175,8 @@ TEST_F(ShellWindows, SettingsShowsTheSettingsViewAndKeepsItsTab) {
     ASSERT_TRUE(view);
     EXPECT_EQ(window->width(), SettingsView::kWidth);
     EXPECT_GE(window->height(), SettingsView::kAIMinimumHeight);
+    EXPECT_LE(window->height(), window->screen()->availableGeometry().height())
+        << "a pane taller than the screen scrolls";
     // The AI tab holds the setup panel itself.
     ASSERT_TRUE(view->findChild<AISetupPanel*>());
     // The scene-collection import asks for one JSON file.

@@ -1,5 +1,7 @@
 #include "shell/settings/SettingsView.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -17,23 +19,50 @@ namespace qm {
 
 namespace {
 
+// Asks for no height of its own, so the scroll area sizes the pane by its height for the
+// offered width; a wrapped help line's own minimum would otherwise leave space below the pane.
+class PaneHolder : public QWidget {
+  public:
+    explicit PaneHolder(QWidget* pane) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(pane);
+    }
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
 // Scrolls a pane that is taller than the window allows, and otherwise asks for the pane's own
-// height, so the window opens as tall as its content where the screen has room.
+// height at the window's width, so the window opens as tall as its content where there is room.
 class PaneScrollArea : public QScrollArea {
   public:
-    explicit PaneScrollArea(QWidget* content) {
+    explicit PaneScrollArea(QWidget* pane) {
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setFrameShape(QFrame::NoFrame);
-        setWidget(content);
+        auto* holder = new PaneHolder(pane);
+        setWidget(holder);
         // The tab's own page shows through, as it does behind a pane that fits.
         viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
+        holder->setAutoFillBackground(false);
+        // The wheel scrolls the pane; a picker it passes over keeps its choice.
+        for (auto* picker : holder->findChildren<QComboBox*>()) {
+            picker->setFocusPolicy(Qt::StrongFocus);
+            picker->installEventFilter(this);
+        }
     }
     QSize sizeHint() const override {
-        const QSize content = widget()->sizeHint();
-        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
+        const int height = widget()->heightForWidth(SettingsView::kWidth);
+        return {SettingsView::kWidth, height >= 0 ? height : widget()->sizeHint().height()};
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* picker = qobject_cast<QComboBox*>(watched);
+        if (!picker || event->type() != QEvent::Wheel || picker->hasFocus())
+            return QScrollArea::eventFilter(watched, event);
+        QCoreApplication::sendEvent(verticalScrollBar(), event);
+        return true;
     }
 };
 

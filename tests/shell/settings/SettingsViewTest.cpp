@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "SettingsFixture.h"
 #include "shell/settings/AccountsSettingsPane.h"
@@ -40,7 +43,7 @@ TEST(SettingsView, SixTabsInOrderOpeningOnGeneralAtAFixedWidth) {
     for (int i = 0; i < 5; ++i) {
         auto* scroll = qobject_cast<QScrollArea*>(view.widget(i));
         ASSERT_TRUE(scroll);
-        EXPECT_EQ(scroll->widget(), panes[i]);
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(panes[i]));
         EXPECT_EQ(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
     view.show();
@@ -57,6 +60,26 @@ TEST(SettingsView, SixTabsInOrderOpeningOnGeneralAtAFixedWidth) {
     auto* slot = ai->widget()->findChild<QWidget*>("AISetupPanel");
     ASSERT_TRUE(slot);
     EXPECT_TRUE(isSlotPlaceholder(*slot));
+}
+
+TEST(SettingsView, TheWheelScrollsAShortWindowAndLeavesThePickersAlone) {
+    test::SettingsFixture s;
+    SettingsView& view = s.open();
+    view.resize(SettingsView::kWidth, 480);
+    view.show();
+    s.settle();
+    auto* scroll = qobject_cast<QScrollArea*>(view.widget(0));
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the General pane scrolls";
+    QComboBox* ink = view.general()->inkPicker();
+    const int chosen = ink->currentIndex();
+    const QPoint centre = ink->rect().center();
+    QWheelEvent wheel(centre, ink->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(ink, &wheel);
+    EXPECT_EQ(ink->currentIndex(), chosen);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(s.f.settings.intValue("Quillmarrow.presenterInkFade"), std::nullopt);
 }
 
 }  // namespace
