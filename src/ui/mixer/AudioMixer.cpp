@@ -87,6 +87,7 @@ void AudioMixer::arrange(MixerArrangement arrangement) {
     arrangement_ = arrangement;
     strips_.clear();
     monitors_.clear();
+    devicesShown_ = false;
     laidOut_.clear();
     divider_ = nullptr;
     addOutput_ = nullptr;
@@ -190,9 +191,13 @@ void AudioMixer::updateChannels() {
 }
 
 void AudioMixer::updateOutputs() {
+    // The outputs follow the engine themselves; they are handed the device list when it changes.
     const auto devices = model_.audioOutputDevices();
-    if (programRow_) programRow_->setOutputDevices(devices);
-    if (programColumn_) programColumn_->setOutputDevices(devices);
+    const bool newDevices = !devicesShown_ || devices != devices_;
+    devices_ = devices;
+    devicesShown_ = true;
+    if (newDevices && programRow_) programRow_->setOutputDevices(devices);
+    if (newDevices && programColumn_) programColumn_->setOutputDevices(devices);
     const auto& rows = engine_.monitors();
     for (auto it = monitors_.begin(); it != monitors_.end();) {
         const bool kept = std::any_of(rows.begin(), rows.end(),
@@ -213,18 +218,22 @@ void AudioMixer::updateOutputs() {
             if (!column) {
                 column = new MonitorColumn(engine_, row.id, console_->widget());
                 column->onRenameRequested = rename;
+                column->setOutputDevices(devices);
                 widget = column;
+            } else if (newDevices) {
+                column->setOutputDevices(devices);
             }
-            column->setOutputDevices(devices);
         } else {
             auto* monitorRow = static_cast<MonitorRow*>(widget);
             if (!monitorRow) {
                 monitorRow = new MonitorRow(engine_, row.id, body_);
                 monitorRow->setObjectName("MonitorRow");
                 monitorRow->onRenameRequested = rename;
+                monitorRow->setOutputDevices(devices);
                 widget = monitorRow;
+            } else if (newDevices) {
+                monitorRow->setOutputDevices(devices);
             }
-            monitorRow->setOutputDevices(devices);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioOutputDevice.h"
 #include "ui/kit/RoundedPanel.h"
 
 class QScrollArea;
@@ -86,6 +87,8 @@ class AudioMixer : public RoundedPanel {
     QWidget* divider_ = nullptr;
     QWidget* addOutput_ = nullptr;
     std::vector<QWidget*> laidOut_;
+    std::vector<AudioOutputDevice> devices_;
+    bool devicesShown_ = false;
     QPointer<QDialog> renameDialog_;
     std::string renameDialogFor_;
 };

@@ -219,10 +219,14 @@ RoutePill& ChannelStrip::pill(ChannelRoute route) const {
 }
 
 void ChannelStrip::showRow(const ChannelInfo& row) {
+    // Pixmaps, icons and style sheets are set only when they change: a fader step shows every
+    // strip again.
+    if (row.icon != row_.icon || icon_->pixmap().isNull()) {
+        const int size = QFontMetrics(textFont(TextStyle::callout)).height();
+        icon_->setPixmap(symbolPixmap(row.icon, size, foregroundColor(Foreground::secondary),
+                                      devicePixelRatioF()));
+    }
     row_ = row;
-    const int size = QFontMetrics(textFont(TextStyle::callout)).height();
-    icon_->setPixmap(
-        symbolPixmap(row.icon, size, foregroundColor(Foreground::secondary), devicePixelRatioF()));
     const QString name = QString::fromStdString(row.name);
     if (name_->text() != name) {
         name_->setText(name);
@@ -258,6 +262,8 @@ void ChannelStrip::showTrailing() {
     empty_->setVisible(!soundEffects && !row_.removable);
     if (soundEffects) {
         const bool playing = engine_.sfxPlaying();
+        if (shownTrailing_ == int(playing)) return;
+        shownTrailing_ = int(playing);
         stop_->setEnabled(playing);
         stop_->setIcon(symbolPixmap(
             "stop.fill", 16,
@@ -266,6 +272,8 @@ void ChannelStrip::showTrailing() {
         return;
     }
     const bool armed = actions_.confirmDeleteID() == row_.id;
+    if (shownTrailing_ == int(armed)) return;
+    shownTrailing_ = int(armed);
     if (armed) {
         remove_->setIcon(QIcon());
         remove_->setText(tr("Sure?"));

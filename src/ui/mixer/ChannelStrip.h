@@ -97,6 +97,7 @@ class ChannelStrip : public QWidget {
     QToolButton* stop_;
     QToolButton* remove_;
     QWidget* empty_;
+    int shownTrailing_ = -1;  // the playing or armed state the trailing control shows
     QPoint pressedAt_;
     bool pressed_ = false;
 };

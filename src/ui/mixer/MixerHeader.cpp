@@ -106,6 +106,16 @@ MixerHeader::MixerHeader(AudioMixerEngine& engine, MixerPanelActions& actions,
 void MixerHeader::refresh() {
     const bool collapsed = actions_.collapsed();
     const bool vertical = actions_.vertical();
+    const bool cued = engine_.anyCued();
+    count_->setText(QString::number(engine_.channels().size()) + tr(" sources"));
+    const QString label = QString::fromStdString(engine_.monitorSourceLabel());
+    const QString text = (cued ? tr("SOLO — ") : tr("Monitoring: ")) + label;
+    note_->setText(text);
+    note_->setToolTip(text);
+    // Icons and colours are set only when the look changes: a fader step shows the panel again.
+    const Look look{collapsed, vertical, cued};
+    if (shown_ == look) return;
+    shown_ = look;
     const QColor secondary = foregroundColor(Foreground::secondary);
     collapse_->setIcon(symbolIcon(collapsed ? "chevron.right" : "chevron.down"));
     collapse_->setToolTip(collapsed ? tr("Show channel faders") : tr("Hide channel faders"));
@@ -115,16 +125,10 @@ void MixerHeader::refresh() {
     layout_->setToolTip(vertical ? tr("Switch to horizontal faders")
                                  : tr("Switch to vertical channel strips"));
     count_->setVisible(collapsed);
-    count_->setText(QString::number(engine_.channels().size()) + tr(" sources"));
-    const bool cued = engine_.anyCued();
     clearCue_->setVisible(cued);
     const QColor tint = cued ? themeColor(ThemeColor::blue) : secondary;
     noteIcon_->setPixmap(symbolPixmap(cued ? "headphones.circle.fill" : "headphones", 14, tint,
                                       devicePixelRatioF()));
-    const QString label = QString::fromStdString(engine_.monitorSourceLabel());
-    const QString text = (cued ? tr("SOLO — ") : tr("Monitoring: ")) + label;
-    note_->setText(text);
-    note_->setToolTip(text);
     setTextColor(*note_, tint);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -34,6 +35,10 @@ class MixerHeader : public QWidget {
     QLabel& note() const { return *note_; }
 
   private:
+    struct Look {
+        bool collapsed, vertical, cued;
+        bool operator==(const Look&) const = default;
+    };
     AudioMixerEngine& engine_;
     MixerPanelActions& actions_;
     QToolButton* collapse_;
@@ -46,6 +51,7 @@ class MixerHeader : public QWidget {
     QPushButton* clearCue_;
     QLabel* noteIcon_;
     QLabel* note_;
+    std::optional<Look> shown_;
 };
 
 }  // namespace qm
