@@ -15,7 +15,6 @@
 #include "control/presenter/AnnotationSource.h"
 #include "control/presenter/InkStore.h"
 #include "control/presenter/PresenterEngine.h"
-#include "control/remote/RemoteHost.h"
 #include "media/FireGraphicStore.h"
 #include "media/SFXStore.h"
 #include "outputs/MultiTrackAudioRecorder.h"
@@ -111,11 +110,11 @@ AppModel::AppModel(AppEnvironment environment)
       aiClient_(std::make_unique<AIServiceClient>(env_.mainQueue, env_.ports.aiEndpoints)),
       aiUsage_(std::make_unique<AIUsageStore>(env_.settings, env_.wallClock)),
       vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
-      networkInterfaces_(env_.ports.networkInterfaces
-                             ? env_.ports.networkInterfaces
-                             : std::make_shared<SystemNetworkInterfaces>()),
-      remote_(std::make_unique<RemoteServer>(env_.mainQueue, env_.mainQueue, env_.hostClock,
-                                             env_.ports.remoteServer)),
+      remote_(std::make_unique<RemoteControl>(
+          RemoteControl::Ports{env_.settings, env_.keychain, env_.mainQueue, env_.hostClock,
+                               env_.ports.remoteServer, env_.ports.networkInterfaces,
+                               [this](const std::string& line) { appendLog(line); }},
+          prefs_.remoteEnabled)),
       presenter_(std::make_shared<PresenterEngine>()),
       presenterInk_(std::make_shared<AnnotationSource>(env_.hostClock, env_.mainQueue)),
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
@@ -152,6 +151,7 @@ AppModel::AppModel(AppEnvironment environment)
                           env_.ports.sleepWake, env_.ports.ndi})) {
     connect(recording_.get(), &RecordingController::settingsChanged, this,
             &AppModel::settingsChanged);
+    connect(remote_.get(), &RemoteControl::remoteEnabledChanged, this, &AppModel::settingsChanged);
     runStep("B1", &AppModel::runKeychainMigration);
     // Keys the migration moved are read at this same start.
     ai_ = std::make_unique<AIConfig>(*aiClient_, env_.keychain, env_.settings, env_.mainQueue);
@@ -370,7 +370,14 @@ void AppModel::subscribeDeckChanges() {
     connect(deckStore_.get(), &DeckStore::changed, this,
             [this] { postGuarded(0, [](AppModel& model) { model.registerHotkeys(); }); });
     registerHotkeys();
-    applyRemoteEnabled();
+    remote_->setDeck({[alive = lifetime_.token(), this] {
+                          return alive.expired() ? RemoteDeckState{} : remoteState();
+                      },
+                      lifetime_.guard([this](const std::string& tileID) { fireTileByID(tileID); }),
+                      lifetime_.guard([this](const std::string& tileID, double value) {
+                          setTileValueByID(tileID, value);
+                      })});
+    remote_->applyRemoteEnabled();
 }
 
 // What the deck's hot keys and the remote control do comes with their wiring in the model.

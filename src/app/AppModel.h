@@ -21,6 +21,7 @@
 #include "app/ModelSettings.h"
 #include "app/OverlayStarters.h"
 #include "app/RecordingController.h"
+#include "app/RemoteControl.h"
 #include "app/SessionPersistence.h"
 #include "app/StatusStats.h"
 #include "app/StreamingController.h"
@@ -35,7 +36,6 @@
 #include "control/deck/DeckTile.h"
 #include "control/deck/TilePlacement.h"
 #include "control/presenter/PresenterEngine.h"
-#include "control/remote/RemoteServer.h"
 #include "media/FireGraphic.h"
 #include "outputs/StreamState.h"
 #include "outputs/SystemExtensionManager.h"
@@ -67,7 +67,6 @@ class SFXStore;
 struct SFXItem;
 class AnnotationSource;
 class HotkeyManager;
-class NetworkInterfaces;
 struct ChannelInfo;
 class LayoutStore;
 class WebOverlaySource;
@@ -213,7 +212,6 @@ class AppModel : public QObject {
     const std::optional<std::string>& savedProgramOutputUID() const {
         return prefs_.savedProgramOutputUID;
     }
-    bool remoteEnabled() const { return prefs_.remoteEnabled; }
     int presenterInkFadeMinutes() const { return prefs_.presenterInkFadeMinutes; }
 
     // Capture, canvas and virtual camera.
@@ -341,13 +339,7 @@ class AppModel : public QObject {
     RemoteTileLook remoteTileLook(const DeckAction& action) const;
     Json remoteTileState(const PlacedTile& placed) const;
     RemoteDeckState remoteState() const;
-    void setRemoteEnabled(bool enabled);
-    const std::string& remoteToken();
-    std::string remoteURL();
-    // A new token, kept in the keychain before it is used; a running server restarts with it and
-    // drops every client. When the keychain refuses it the old token stays and the error says so.
-    tl::expected<void, std::string> regenerateRemoteToken();
-    RemoteServer& remote() { return *remote_; }
+    RemoteControl& remoteControl() { return *remote_; }
     void fireTileByID(const std::string& tileID);
     void setTileValueByID(const std::string& tileID, double value);
     void registerHotkeys();
@@ -422,7 +414,6 @@ class AppModel : public QObject {
     void nowPlayingSFXIDChanged();
     void devicesChanged();
     void ndiSendingChanged();
-    void remoteTokenChanged();
     void audioDriverInstalledChanged();
     void systemAudioExcludedAppsChanged();
     // The pending take, the scratch pin or the fired transitions changed.
@@ -477,9 +468,6 @@ class AppModel : public QObject {
     void soundServerReachabilityChanged();
     void installDeleteKeyMonitor();
 
-    // Operations that later work fills in place.
-    void applyRemoteEnabled();
-
     // Devices and restore.
     void audioDevicesChanged();
     void refreshExtensionStatus();
@@ -504,7 +492,6 @@ class AppModel : public QObject {
     StreamState::Kind streamStateOf(const Uuid& destinationID) const;
     std::optional<std::string> deckTargetName(const DeckAction& action) const;
     bool deckActionIsOn(const DeckAction& action) const;
-    std::string remoteHost() const;
     const DeckTile* activeDeckTile(const std::string& tileID) const;
     void showPresenterTools();
     void hidePresenterTools();
@@ -636,9 +623,7 @@ class AppModel : public QObject {
     std::set<std::string> studioWakeIDs_;
     std::optional<std::string> muteSourceID_;
     std::map<std::string, double> lastLiveAt_;
-    std::shared_ptr<NetworkInterfaces> networkInterfaces_;
-    std::unique_ptr<RemoteServer> remote_;
-    std::optional<std::string> remoteToken_;
+    std::unique_ptr<RemoteControl> remote_;
     std::shared_ptr<PresenterEngine> presenter_;
     bool pointerMonitorStarted_ = false;
     std::shared_ptr<AnnotationSource> presenterInk_;

@@ -19,62 +19,6 @@ namespace {
 using test::AppModelFixture;
 using Case = DeckAction::Case;
 
-constexpr std::string_view kService = "com.fenwright.Quillmarrow.RemoteToken";
-constexpr std::string_view kLegacyKey = "Quillmarrow.remoteToken";
-
-std::optional<std::string> keychainToken(AppModelFixture& f) {
-    return f.keychain.read(kService, "token").value();
-}
-
-TEST(RemoteToken, KeptInTheKeychainAndLegacyOrWeakValuesReplaced) {
-    AppModelFixture f;
-    const std::string first = f.build().remoteToken();
-    EXPECT_EQ(first.size(), 22u);
-    EXPECT_EQ(keychainToken(f), first);
-    f.model.reset();
-    EXPECT_EQ(f.build().remoteToken(), first);  // the next start reuses it
-    f.model.reset();
-
-    const std::string strong = makeRemoteToken();
-    struct Case {
-        const char* name;
-        std::string legacy;
-        bool kept;
-    };
-    const std::vector<Case> cases = {{"empty", "", false},
-                                     {"short", "abc", false},
-                                     {"six characters", "k7mx2p", false},
-                                     {"an acceptable one moves", strong, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(f.keychain.remove(kService, "token"));
-        f.settings.setString(kLegacyKey, c.legacy);
-        const std::string token = f.build().remoteToken();
-        EXPECT_TRUE(isAcceptableRemoteToken(token));
-        EXPECT_EQ(token == c.legacy, c.kept);
-        EXPECT_EQ(keychainToken(f), token);
-        EXPECT_FALSE(f.settings.contains(kLegacyKey));
-        f.model.reset();
-    }
-
-    // A weak value in the keychain itself is replaced there.
-    ASSERT_TRUE(f.keychain.save(kService, "token", "k7mx2p"));
-    const std::string replaced = f.build().remoteToken();
-    EXPECT_TRUE(isAcceptableRemoteToken(replaced));
-    EXPECT_EQ(keychainToken(f), replaced);
-}
-
-TEST(RemoteURL, ShowsTheLanAddressThePortAndTheToken) {
-    AppModelFixture f;
-    f.network->interfaces = {{"enp3s0", true, true, false, {"192.168.1.20"}},
-                             {"wlp2s0", true, true, false, {"192.168.1.30"}}};
-    f.network->defaultRoute = "wlp2s0";
-    auto& model = f.build();
-    EXPECT_EQ(model.remoteURL(), "http://192.168.1.30:13377/?k=" + model.remoteToken());
-    f.network->interfaces.clear();
-    EXPECT_EQ(model.remoteURL(), "http://localhost:13377/?k=" + model.remoteToken());
-}
-
 class RemoteCalls : public testing::Test {
   protected:
     RemoteCalls() { f.fakeMixer(); }
@@ -141,23 +85,23 @@ TEST_F(RemoteCalls, SetMovesOnlyFaderTilesClampedAndDoubled) {
 TEST_F(RemoteCalls, TheServerRunsWhileEnabledAndRestartsWithTheSameToken) {
     test::ensureGuiApplication();
     auto& model = build();
-    EXPECT_EQ(model.remote().httpPort(), 0);
-    model.setRemoteEnabled(true);
+    EXPECT_EQ(model.remoteControl().server().httpPort(), 0);
+    model.remoteControl().setRemoteEnabled(true);
     EXPECT_EQ(f.settings.boolValue("Quillmarrow.remoteEnabled"), true);
-    const std::string token = model.remoteToken();
-    const quint16 first = model.remote().httpPort();
+    const std::string token = model.remoteControl().remoteToken();
+    const quint16 first = model.remoteControl().server().httpPort();
     ASSERT_NE(first, 0);
     EXPECT_NE(test::remotePageStatus(first, token).find("200"), std::string::npos);
     EXPECT_NE(test::remotePageStatus(first, makeRemoteToken()).find("403"), std::string::npos);
 
-    model.setRemoteEnabled(true);  // enabling again restarts it
-    EXPECT_NE(model.remote().httpPort(), 0);
-    model.setRemoteEnabled(false);
-    EXPECT_EQ(model.remote().httpPort(), 0);
+    model.remoteControl().setRemoteEnabled(true);  // enabling again restarts it
+    EXPECT_NE(model.remoteControl().server().httpPort(), 0);
+    model.remoteControl().setRemoteEnabled(false);
+    EXPECT_EQ(model.remoteControl().server().httpPort(), 0);
     EXPECT_EQ(test::remotePageStatus(first, token), "no connection");
-    model.setRemoteEnabled(true);
-    EXPECT_EQ(model.remoteToken(), token);
-    EXPECT_NE(test::remotePageStatus(model.remote().httpPort(), token).find("200"),
+    model.remoteControl().setRemoteEnabled(true);
+    EXPECT_EQ(model.remoteControl().remoteToken(), token);
+    EXPECT_NE(test::remotePageStatus(model.remoteControl().server().httpPort(), token).find("200"),
               std::string::npos);
 }
 
@@ -165,13 +109,14 @@ TEST_F(RemoteCalls, ABrowserSeesTheDeckAndFiresATile) {
     test::ensureGuiApplication();
     auto& model = build();
     const Uuid vcam = addTile(DeckAction::plain(Case::toggleVirtualCamera));
-    model.setRemoteEnabled(true);
+    model.remoteControl().setRemoteEnabled(true);
 
     QWebSocket socket;
     std::vector<QString> received;
     QObject::connect(&socket, &QWebSocket::textMessageReceived,
                      [&](const QString& text) { received.push_back(text); });
-    socket.open(QUrl("ws://127.0.0.1:" + QString::number(model.remote().webSocketPort())));
+    socket.open(
+        QUrl("ws://127.0.0.1:" + QString::number(model.remoteControl().server().webSocketPort())));
     auto pump = [&](const std::function<bool()>& done) {
         return test::processEventsUntil(
             [&] {
@@ -181,7 +126,8 @@ TEST_F(RemoteCalls, ABrowserSeesTheDeckAndFiresATile) {
             10);
     };
     ASSERT_TRUE(pump([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-    socket.sendTextMessage(QString::fromStdString(Json{{"auth", model.remoteToken()}}.dump()));
+    socket.sendTextMessage(
+        QString::fromStdString(Json{{"auth", model.remoteControl().remoteToken()}}.dump()));
     ASSERT_TRUE(pump([&] { return !received.empty(); }));
     const auto state = Json::parse(received.front().toStdString());
     EXPECT_EQ(state["deck"], model.deckStore().activeDeck()->name);

@@ -30,7 +30,7 @@ TEST(ModelSettings, EmptyPreferencesGiveTheFirstStartValues) {
     EXPECT_TRUE(model.virtualCameraEnabled());
     EXPECT_EQ(model.canvasSize(), CanvasSize::hd1080);
     EXPECT_EQ(model.engine().canvasSize(), (std::pair{1920, 1080}));
-    EXPECT_FALSE(model.remoteEnabled());
+    EXPECT_FALSE(model.remoteControl().remoteEnabled());
     EXPECT_EQ(model.presenterInkFadeMinutes(), 0);
     EXPECT_TRUE(model.replayEnabled());
     EXPECT_EQ(model.replayDuration(), 60);

@@ -56,7 +56,8 @@ RemoteSettingsPane::RemoteSettingsPane(AppModel& model, QWidget* parent)
     QVBoxLayout* column = makeSettingsPaneLayout(*this);
     const auto section = addSettingsSection(*column, "Phone / web remote");
     enable_ = new QCheckBox("Enable remote control");
-    connect(enable_, &QCheckBox::toggled, this, [this](bool on) { model_.setRemoteEnabled(on); });
+    connect(enable_, &QCheckBox::toggled, this,
+            [this](bool on) { model_.remoteControl().setRemoteEnabled(on); });
     section.form->addRow(enable_);
 
     linkRows_ = new QWidget;
@@ -97,7 +98,8 @@ RemoteSettingsPane::RemoteSettingsPane(AppModel& model, QWidget* parent)
         "share carefully. The same protocol will power a physical Stream Deck plugin."));
 
     connect(&model_, &AppModel::settingsChanged, this, &RemoteSettingsPane::refresh);
-    connect(&model_, &AppModel::remoteTokenChanged, this, &RemoteSettingsPane::refresh);
+    connect(&model_.remoteControl(), &RemoteControl::remoteTokenChanged, this,
+            &RemoteSettingsPane::refresh);
     refresh();
 }
 
@@ -113,26 +115,26 @@ void RemoteSettingsPane::setRevealed(bool revealed) {
 }
 
 void RemoteSettingsPane::copyURL() {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(model_.remoteURL()),
-                                          QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(model_.remoteControl().remoteURL()), QClipboard::Clipboard);
 }
 
 void RemoteSettingsPane::makeNewLink() {
-    const auto made = model_.regenerateRemoteToken();
+    const auto made = model_.remoteControl().regenerateRemoteToken();
     newLinkError_->setText(made ? QString() : QString::fromStdString(made.error()));
     newLinkError_->setVisible(!made);
     refresh();
 }
 
 void RemoteSettingsPane::refresh() {
-    const bool enabled = model_.remoteEnabled();
+    const bool enabled = model_.remoteControl().remoteEnabled();
     if (!enabled) revealed_ = false;
     {
         const QSignalBlocker blocker(enable_);
         enable_->setChecked(enabled);
     }
     linkRows_->setVisible(enabled);
-    const auto& startError = model_.remote().startError();
+    const auto& startError = model_.remoteControl().server().startError();
     const bool showLink = enabled && !startError;
     startError_->setText(startError ? "Remote control couldn't start: " +
                                           QString::fromStdString(*startError)
@@ -140,7 +142,8 @@ void RemoteSettingsPane::refresh() {
     startError_->setVisible(enabled && startError.has_value());
     addressRow_->setVisible(showLink);
 
-    const QString url = showLink ? QString::fromStdString(model_.remoteURL()) : QString();
+    const QString url =
+        showLink ? QString::fromStdString(model_.remoteControl().remoteURL()) : QString();
     const bool reveal = showLink && revealed_;
     address_->setText(reveal ? url : maskedRemoteURL(url));
     address_->setTextInteractionFlags(reveal ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);

@@ -41,7 +41,7 @@ class RemoteSettingsPaneTest : public testing::Test {
         return *view.remote();
     }
     bool shows(const QWidget* widget) const { return widget->isVisibleTo(s.view.get()); }
-    std::string token() const { return s.f.model->remoteToken(); }
+    std::string token() const { return s.f.model->remoteControl().remoteToken(); }
 
     test::SettingsFixture s;
 };
@@ -51,7 +51,7 @@ TEST_F(RemoteSettingsPaneTest, OffShowsOnlyTheToggleAndTheHelpLine) {
     EXPECT_FALSE(pane.enableToggle()->isChecked());
     EXPECT_FALSE(shows(pane.linkRows()));
     pane.enableToggle()->click();
-    EXPECT_TRUE(s.f.model->remoteEnabled());
+    EXPECT_TRUE(s.f.model->remoteControl().remoteEnabled());
     EXPECT_TRUE(shows(pane.linkRows()));
 }
 
@@ -126,7 +126,8 @@ TEST_F(RemoteSettingsPaneTest, ANewLinkIsKeptFirstThenServedAndOldClientsAreDrop
     QWebSocket socket;
     bool gotState = false;
     QObject::connect(&socket, &QWebSocket::textMessageReceived, [&] { gotState = true; });
-    socket.open(QUrl("ws://127.0.0.2:" + QString::number(s.f.model->remote().webSocketPort())));
+    socket.open(QUrl("ws://127.0.0.2:" +
+                     QString::number(s.f.model->remoteControl().server().webSocketPort())));
     const auto pump = [&](const std::function<bool()>& done) {
         return test::processEventsUntil(
             [&] {
@@ -146,7 +147,7 @@ TEST_F(RemoteSettingsPaneTest, ANewLinkIsKeptFirstThenServedAndOldClientsAreDrop
     EXPECT_NE(fresh, old);
     EXPECT_TRUE(isAcceptableRemoteToken(fresh));
     EXPECT_EQ(s.f.keychain.read(kTokenService, "token").value(), fresh);
-    const quint16 port = s.f.model->remote().httpPort();
+    const quint16 port = s.f.model->remoteControl().server().httpPort();
     ASSERT_NE(port, 0);
     EXPECT_NE(test::remotePageStatus(kLan, port, old).find("403"), std::string::npos);
     EXPECT_NE(test::remotePageStatus(kLan, port, fresh).find("200"), std::string::npos);
@@ -186,7 +187,7 @@ TEST_F(RemoteSettingsPaneTest, APageThatCannotListenIsShownAsAnErrorAndTriedAgai
     s.view.reset();
     s.f.model.reset();
     s.f.build();
-    EXPECT_NE(s.f.model->remote().httpPort(), 0);
+    EXPECT_NE(s.f.model->remoteControl().server().httpPort(), 0);
     RemoteSettingsPane& again = open();
     EXPECT_FALSE(shows(again.startErrorLine()));
     EXPECT_TRUE(shows(again.addressRow()));
