@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <algorithm>
 
 #include "audio/AudioMixerEngine.h"
@@ -232,7 +233,17 @@ void FilterChips::showEditor(FilterChip* chip) {
         if (actions_.editingFilter() == id) actions_.closeFilterEditor();
     };
     popover_->adjustSize();
-    popover_->move(chip->mapToGlobal(QPoint(0, chip->height() + 2)));
+    // Below the chip, kept on the screen: above it where there is no room below.
+    QPoint at = chip->mapToGlobal(QPoint(0, chip->height() + 2));
+    if (const QScreen* screen = chip->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(),
+                           std::max(room.left(), room.right() + 1 - popover_->width())));
+        if (at.y() + popover_->height() > room.bottom() + 1)
+            at.setY(
+                std::max(room.top(), chip->mapToGlobal(QPoint(0, 0)).y() - 2 - popover_->height()));
+    }
+    popover_->move(at);
     popover_->show();
 }
 

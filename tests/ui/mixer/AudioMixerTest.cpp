@@ -11,8 +11,10 @@
 
 #include "FakeMixerModel.h"
 #include "FolderWrites.h"
+#include "GoldenImage.h"
 #include "MixerEngineHarness.h"
 #include "MixerTestViews.h"
+#include "QtEvents.h"
 #include "SliderHandle.h"
 #include "WavFile.h"
 #include "ui/kit/Theme.h"
@@ -528,6 +530,48 @@ TEST_F(AudioMixerTest, MeterTicksReachNeitherTheHeaderNorTheLayout) {
     }
     EXPECT_EQ(headerPaints.count, 0);
     EXPECT_EQ(panel().strip("mic"), before);
+}
+
+// The three arrangements over fixed data.
+TEST_F(AudioMixerTest, ArrangementsMatchTheirGoldens) {
+    addPushed("mic");
+    engine().setCue(true, "mic");
+    engine().addFilter(AudioFilterKind::eq, "mic");
+    engine().addFilter(AudioFilterKind::compressor, "mic");
+    engine().addInput({1, "usb-mic", "USB Mic", 48000, 2});
+    engine().syncDeviceChannels({});
+    test::ScopedDataDir sounds;
+    const auto beep = sounds.path() / "beep.wav";
+    test::writeWav(beep, 48000, 1, 48000, [](std::uint32_t) { return 0.2f; });
+    engine().playSoundEffect(beep, 1.0f, 0, 0);
+    engine().setMonitorMuted(engine().addMonitorOutput("Booth"), true);
+    struct Case {
+        const char* name;
+        bool collapsed, vertical;
+    };
+    for (const auto& c :
+         {Case{"mixer_collapsed", true, false}, Case{"mixer_horizontal", false, false},
+          Case{"mixer_vertical", false, true}}) {
+        SCOPED_TRACE(c.name);
+        views_.setFlag(ViewFlag::audioMixerCollapsed, c.collapsed);
+        views_.setFlag(ViewFlag::audioMixerVertical, c.vertical);
+        panel().show();
+        settle();
+        panel().resize(1100, panel().sizeHint().height());
+        QWidget host;
+        host.setAutoFillBackground(true);
+        panel().setParent(&host);
+        panel().move(0, 0);
+        host.resize(panel().size());
+        host.show();
+        // The pickers size themselves to their entries over a few turns of the event loop.
+        test::processEventsFor(0.1);
+        // Whichever control the window gave the focus to draws a focus frame.
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        EXPECT_TRUE(test::matchesGolden(
+            host.grab().toImage().convertToFormat(QImage::Format_ARGB32), c.name));
+        panel().setParent(nullptr);
+    }
 }
 
 // Two seconds of dragging at 60 steps a second: the engine follows every step, the file is
