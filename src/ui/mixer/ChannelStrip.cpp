@@ -358,11 +358,15 @@ QPixmap ChannelStrip::dragPicture() const {
     return picture;
 }
 
-void ChannelStrip::startDrag() {
-    auto* drag = new QDrag(this);
+QMimeData* ChannelStrip::makeDragData() const {
     auto* mime = new QMimeData;
     mime->setText(QString::fromStdString(row_.id));
-    drag->setMimeData(mime);
+    return mime;
+}
+
+void ChannelStrip::startDrag() {
+    auto* drag = new QDrag(this);
+    drag->setMimeData(makeDragData());
     drag->setPixmap(dragPicture());
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QMenu;
+class QMimeData;
 class QToolButton;
 
 namespace qm {
@@ -39,6 +40,9 @@ class ChannelStrip : public QWidget {
 
     // Narrower header and meter, for a narrow panel (row form).
     void setCompact(bool compact);
+
+    // What a drag of the column carries: the channel's id as plain text.
+    QMimeData* makeDragData() const;
 
     // The channel's context menu, as a right click shows it.
     void fillContextMenu(QMenu& menu);

@@ -6,8 +6,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "FakeMixerModel.h"
 #include "FolderWrites.h"
@@ -411,6 +414,9 @@ TEST_F(AudioMixerTest, ColumnDropsPutTheDraggedChannelInFront) {
         EXPECT_EQ(drop(c.target, c.text), c.accepted);
         EXPECT_EQ(order(), c.order);
     }
+    // A drag from a column hands over the id as text, which another column takes.
+    const std::unique_ptr<QMimeData> dragged(strip("C").makeDragData());
+    EXPECT_EQ(dragged->text(), "C");
     // The order holds in the horizontal arrangement and for a new engine on the same file.
     ASSERT_TRUE(drop("A", "C"));
     views_.setFlag(ViewFlag::audioMixerVertical, false);
@@ -530,6 +536,24 @@ TEST_F(AudioMixerTest, MeterTicksReachNeitherTheHeaderNorTheLayout) {
     }
     EXPECT_EQ(headerPaints.count, 0);
     EXPECT_EQ(panel().strip("mic"), before);
+}
+
+// The console scrolls sideways only, and a vertical wheel moves it.
+TEST_F(AudioMixerTest, AVerticalWheelScrollsTheConsoleSideways) {
+    for (int c = 0; c < 8; ++c) addPushed("ch" + std::to_string(c));
+    views_.setFlag(ViewFlag::audioMixerVertical, true);
+    panel().resize(700, 600);
+    panel().show();
+    test::processEventsFor(0.05);
+    QScrollArea* console = panel().console();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(console->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    ASSERT_GT(console->horizontalScrollBar()->maximum(), 0);
+    QWheelEvent wheel(QPointF(50, 50), console->viewport()->mapToGlobal(QPointF(50, 50)), {},
+                      QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(console->viewport(), &wheel);
+    EXPECT_EQ(console->horizontalScrollBar()->value(), 120);
 }
 
 // The three arrangements over fixed data.
