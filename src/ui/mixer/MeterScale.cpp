@@ -1,6 +1,8 @@
 #include "ui/mixer/MeterScale.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -10,10 +12,12 @@
 namespace qm {
 
 namespace {
-// A label with the middle of its trailing edge at (x, y).
-void drawTrailing(QPainter& painter, double x, double y, const QString& text) {
-    const QRectF box(0, y - 20, x, 40);
-    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, text);
+// A label with the middle of its trailing edge at (x, y), moved inside the scale's height so
+// that the end labels are not cut in half.
+void drawTrailing(QPainter& painter, double x, double y, double height, const QString& text) {
+    const double half = QFontMetricsF(painter.font()).height() / 2;
+    const double middle = std::clamp(y, half, std::max(half, height - half));
+    painter.drawText(QRectF(0, middle - 20, x, 40), Qt::AlignRight | Qt::AlignVCenter, text);
 }
 }  // namespace
 
@@ -30,7 +34,7 @@ void MeterScale::paintEvent(QPaintEvent*) {
     for (const auto& label : scaleLabels(h)) {
         painter.setPen(
             foregroundColor(label.tertiary ? Foreground::tertiary : Foreground::secondary));
-        drawTrailing(painter, w - 6, label.y, QString::fromStdString(label.text));
+        drawTrailing(painter, w - 6, label.y, h, QString::fromStdString(label.text));
     }
 }
 
