@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/RemoteControl.h"
 #include "shell/settings/RemoteQRCode.h"
 #include "shell/settings/SettingsSection.h"
 #include "ui/kit/HelpText.h"
@@ -51,13 +51,12 @@ QString maskedRemoteURL(const QString& url) {
     return (at < 0 ? url : url.left(at + marker.size())) + RemoteSettingsPane::kMask;
 }
 
-RemoteSettingsPane::RemoteSettingsPane(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+RemoteSettingsPane::RemoteSettingsPane(RemoteControl& remote, QWidget* parent)
+    : QWidget(parent), remote_(remote) {
     QVBoxLayout* column = makeSettingsPaneLayout(*this);
     const auto section = addSettingsSection(*column, "Phone / web remote");
     enable_ = new QCheckBox("Enable remote control");
-    connect(enable_, &QCheckBox::toggled, this,
-            [this](bool on) { model_.remoteControl().setRemoteEnabled(on); });
+    connect(enable_, &QCheckBox::toggled, this, [this](bool on) { remote_.setRemoteEnabled(on); });
     section.form->addRow(enable_);
 
     linkRows_ = new QWidget;
@@ -97,9 +96,8 @@ RemoteSettingsPane::RemoteSettingsPane(AppModel& model, QWidget* parent)
         "link includes a private token; anyone with it on your network can drive the mixer, so "
         "share carefully. The same protocol will power a physical Stream Deck plugin."));
 
-    connect(&model_, &AppModel::settingsChanged, this, &RemoteSettingsPane::refresh);
-    connect(&model_.remoteControl(), &RemoteControl::remoteTokenChanged, this,
-            &RemoteSettingsPane::refresh);
+    connect(&remote_, &RemoteControl::remoteEnabledChanged, this, &RemoteSettingsPane::refresh);
+    connect(&remote_, &RemoteControl::remoteTokenChanged, this, &RemoteSettingsPane::refresh);
     refresh();
 }
 
@@ -115,26 +113,26 @@ void RemoteSettingsPane::setRevealed(bool revealed) {
 }
 
 void RemoteSettingsPane::copyURL() {
-    QGuiApplication::clipboard()->setText(
-        QString::fromStdString(model_.remoteControl().remoteURL()), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(remote_.remoteURL()),
+                                          QClipboard::Clipboard);
 }
 
 void RemoteSettingsPane::makeNewLink() {
-    const auto made = model_.remoteControl().regenerateRemoteToken();
+    const auto made = remote_.regenerateRemoteToken();
     newLinkError_->setText(made ? QString() : QString::fromStdString(made.error()));
     newLinkError_->setVisible(!made);
     refresh();
 }
 
 void RemoteSettingsPane::refresh() {
-    const bool enabled = model_.remoteControl().remoteEnabled();
+    const bool enabled = remote_.remoteEnabled();
     if (!enabled) revealed_ = false;
     {
         const QSignalBlocker blocker(enable_);
         enable_->setChecked(enabled);
     }
     linkRows_->setVisible(enabled);
-    const auto& startError = model_.remoteControl().server().startError();
+    const auto& startError = remote_.server().startError();
     const bool showLink = enabled && !startError;
     startError_->setText(startError ? "Remote control couldn't start: " +
                                           QString::fromStdString(*startError)
@@ -142,8 +140,7 @@ void RemoteSettingsPane::refresh() {
     startError_->setVisible(enabled && startError.has_value());
     addressRow_->setVisible(showLink);
 
-    const QString url =
-        showLink ? QString::fromStdString(model_.remoteControl().remoteURL()) : QString();
+    const QString url = showLink ? QString::fromStdString(remote_.remoteURL()) : QString();
     const bool reveal = showLink && revealed_;
     address_->setText(reveal ? url : maskedRemoteURL(url));
     address_->setTextInteractionFlags(reveal ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);

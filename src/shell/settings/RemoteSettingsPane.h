@@ -8,7 +8,7 @@ class QToolButton;
 
 namespace qm {
 
-class AppModel;
+class RemoteControl;
 
 // The browser remote: on or off, and while on its address, a copy button, a new link and the QR
 // code. The link carries the token that drives the whole mixer, so the address shows masked and
@@ -20,7 +20,7 @@ class RemoteSettingsPane : public QWidget {
     static constexpr const char* kMask = "••••••••";
     static constexpr int kQRSide = 160;
 
-    explicit RemoteSettingsPane(AppModel& model, QWidget* parent = nullptr);
+    explicit RemoteSettingsPane(RemoteControl& remote, QWidget* parent = nullptr);
 
     QCheckBox* enableToggle() const { return enable_; }
     QWidget* linkRows() const { return linkRows_; }
@@ -44,7 +44,7 @@ class RemoteSettingsPane : public QWidget {
     void copyURL();
     void makeNewLink();
 
-    AppModel& model_;
+    RemoteControl& remote_;
     bool revealed_ = false;
     QCheckBox* enable_ = nullptr;
     QWidget* linkRows_ = nullptr;

@@ -86,7 +86,7 @@ SettingsView::SettingsView(AppModel& model, SettingsContext context, QWidget* pa
       outputs_(new OutputsSettingsPane(model)),
       audio_(new AudioSettingsPane(model)),
       accounts_(new AccountsSettingsPane(model.twitch(), context.openBrowser)),
-      remote_(new RemoteSettingsPane(model)),
+      remote_(new RemoteSettingsPane(model.remoteControl())),
       ai_(makeAITab(model, context)) {
     setObjectName("SettingsView");
     setFixedWidth(kWidth);
