@@ -135,6 +135,12 @@ AppModel::AppModel(AppEnvironment environment)
                               [this](const OverlayItem& item) { addOverlaySource(item); },
                               [this]() -> SwitcherEngine& { return editingSwitcher(); }},
           env_.hostClock, env_.mainQueue)),
+      devices_(std::make_unique<DeviceCatalog>(
+          DeviceCatalog::Ports{env_.audioSystem, env_.cameras, env_.screens, env_.mainQueue,
+                               env_.ports.virtualCameraBackend,
+                               [this](const std::string& line) { appendLog(line); }},
+          DeviceCatalog::AudioFollowers{*audioMixer_, env_.settings,
+                                        [this] { checkAudioDriversInstalled(); }})),
       watchers_(std::make_unique<Watchers>(
           Watchers::Figures{stats_, [engine = engine_] { return engine->measuredFPS(); },
                             [this](double now) { return recording_->recordingSeconds(now); },
@@ -202,7 +208,6 @@ AppModel::AppModel(AppEnvironment environment)
 // model, before anything else goes.
 AppModel::~AppModel() {
     lifetime_.end();
-    env_.audioSystem.devices().removeChangeHandler(audioDeviceListener_);
     for (QObject* sender : std::initializer_list<QObject*>{switcher_.get(), verticalSwitcher_.get(),
                                                            studioSwitcher_.get(),
                                                            layoutStore_.get(), deckStore_.get()})
@@ -238,15 +243,8 @@ void AppModel::setShowOnboarding(bool show) {
 
 // C. Wiring.
 
-// The manager may call from any thread; its reports reach the model on the main queue.
 void AppModel::wireExtensionStatus() {
-    if (!extensionManager_) return;
-    extensionManager_->onStatusChange = [this](const SystemExtensionManager::Status& status) {
-        postGuarded(0, [status](AppModel& model) {
-            model.extensionStatus_ = status;
-            emit model.extensionStatusChanged();
-        });
-    };
+    if (extensionManager_) devices_->followExtension(*extensionManager_);
 }
 
 void AppModel::wireExtensionLog() {
@@ -440,7 +438,7 @@ void AppModel::startFrameClock() { engine_->start(); }
 
 void AppModel::startWatchers() {
     watchers_->startStatsTimer();
-    listenForAudioDevices();
+    devices_->listenForAudioDevices();
     followSoundServer();
     watchers_->startWatchdogs();
     installDeleteKeyMonitor();

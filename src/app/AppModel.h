@@ -17,6 +17,7 @@
 #include "app/AppEnvironment.h"
 #include "app/CueController.h"
 #include "app/DeleteKeyPress.h"
+#include "app/DeviceCatalog.h"
 #include "app/MainQueueTimers.h"
 #include "app/ModelSettings.h"
 #include "app/OverlayStarters.h"
@@ -122,7 +123,6 @@ class AppModel : public QObject {
 
     // Engines and stores. The extension manager exists only with a virtual-camera backend.
     SystemExtensionManager* extensionManager() { return extensionManager_.get(); }
-    const SystemExtensionManager::Status& extensionStatus() const { return extensionStatus_; }
     AudioMixerEngine& audioMixer() { return *audioMixer_; }
     MixerPort& mixer() { return *mixerPort_; }
     CompositorEngine& engine() { return *engine_; }
@@ -356,19 +356,11 @@ class AppModel : public QObject {
     void toggleMiniMode();
     bool miniMode() const;
 
-    // Devices and the restore of the saved sources: what the interface offers, re-read by each
-    // refresh; the refresh also rebuilds the saved sources that are not in the show yet.
+    // What the interface offers to add, and the camera extension's status.
+    DeviceCatalog& devices() { return *devices_; }
+    // Re-reads the devices and restores the saved inputs, output and the saved sources that are
+    // not in the show yet.
     void refreshDevices();
-    const std::vector<VideoDeviceInfo>& availableCameras() const { return availableCameras_; }
-    const std::vector<AudioInputDevice>& availableAudioInputs() const {
-        return availableAudioInputs_;
-    }
-    const std::vector<AudioOutputDevice>& audioOutputDevices() const { return audioOutputDevices_; }
-    // The sound server's default capture source; none when the server cannot be asked.
-    std::optional<std::string> defaultAudioInputUID() const;
-    bool hasScreenRecordingPermission() const { return hasScreenRecordingPermission_; }
-    const ScreenTargets& screenTargets() const { return screenTargets_; }
-    void refreshScreenTargets();
 
     // NDI input and program output.
     std::optional<std::string> addNDISource(const std::string& ndiName);
@@ -407,12 +399,10 @@ class AppModel : public QObject {
   signals:
     void logChanged();
     void showOnboardingChanged();
-    void extensionStatusChanged();
     void sourcesChanged();
     void mediaNamesChanged();
     void settingsChanged();
     void nowPlayingSFXIDChanged();
-    void devicesChanged();
     void ndiSendingChanged();
     void audioDriverInstalledChanged();
     void systemAudioExcludedAppsChanged();
@@ -462,23 +452,18 @@ class AppModel : public QObject {
 
     // Watchers.
     void restartCaptureInBackground(const std::shared_ptr<ScreenCaptureSource>& screen);
-    void listenForAudioDevices();
     // The message log follows the sound server; its return restores the saved outputs.
     void followSoundServer();
     void soundServerReachabilityChanged();
     void installDeleteKeyMonitor();
 
     // Devices and restore.
-    void audioDevicesChanged();
-    void refreshExtensionStatus();
-    void refreshAudioDeviceLists();
     void restoreProgramOutput();
     // Sets the default output and logs the outcome; false when the server refused.
     bool setDefaultOutputTo(const AudioOutputDevice& device);
     void restoreSavedSources();
     bool restoreDeviceSource(const SavedSource& saved);
     void restoreSystemAudioChannels();
-    std::vector<AudioInputSource> captureDevices() const;
     void refreshDevicesLater(double delay);
     void finishAudioDriverChange(const tl::expected<void, PulseError>& result,
                                  const std::string& action);
@@ -570,7 +555,6 @@ class AppModel : public QObject {
     AppEnvironment env_;
     ModelSettings prefs_;
 
-    SystemExtensionManager::Status extensionStatus_;
     std::vector<std::string> log_;
     std::unique_ptr<SystemExtensionManager> extensionManager_;
     std::vector<std::shared_ptr<BaseSource>> sources_;
@@ -643,20 +627,14 @@ class AppModel : public QObject {
     ChangeFilter<std::vector<std::string>> audioInputIDs_;
     ChangeFilter<std::optional<std::string>> programOutputUID_;
     ChangeFilter<bool> sfxPlaying_;
-    std::vector<VideoDeviceInfo> availableCameras_;
-    std::vector<AudioInputDevice> availableAudioInputs_;
-    std::vector<AudioOutputDevice> audioOutputDevices_;
-    bool hasScreenRecordingPermission_ = false;
-    ScreenTargets screenTargets_;
     bool ndiSending_ = false;
     bool audioDriverInstalled_ = false;
     // This run made the companion device the default output and has not put it back.
     bool routedIntoMixer_ = false;
-    int audioDeviceListener_ = 0;
     // Saved inputs that have had no channel yet in this run.
     std::vector<std::string> unrestoredInputIDs_;
-    std::unique_ptr<Debouncer> audioDeviceChange_;
     std::unique_ptr<CueController> cues_;
+    std::unique_ptr<DeviceCatalog> devices_;
     std::unique_ptr<Watchers> watchers_;
     Lifetime lifetime_;
     // Last: drained before the rest goes; their work holds only what it captured and the token.

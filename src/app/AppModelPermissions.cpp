@@ -24,7 +24,7 @@ std::vector<std::string> AppModel::permissionWarnings() const {
         return source.kind() == SourceKind::display || source.kind() == SourceKind::window ||
                source.kind() == SourceKind::application;
     });
-    if (needsScreen && !hasScreenRecordingPermission_)
+    if (needsScreen && !devices_->hasScreenRecordingPermission())
         warnings.push_back(
             "Screen Recording permission is off — display/window sources will be black. macOS "
             "updates sometimes reset this.");

@@ -41,7 +41,7 @@ void AppModel::routeMacAudioIntoMixer() {
     }
     routedIntoMixer_ = true;
     const std::string captureName = std::string(kSystemDeviceUID) + ".capture";
-    for (const auto& input : availableAudioInputs_) {
+    for (const auto& input : devices_->availableAudioInputs()) {
         if (input.id != captureName) continue;
         audioMixer_->addInput(input.device);
         audioMixer_->requestMicrophoneAccess();
@@ -118,11 +118,11 @@ void AppModel::toggleSystemAudioExcludedApp(const std::string& bundleID) {
 
 // The first display's sound without the excluded applications that run now.
 std::optional<SystemAudioFilter> AppModel::systemAudioContentFilter() const {
-    if (screenTargets_.displays.empty()) return std::nullopt;
+    if (devices_->screenTargets().displays.empty()) return std::nullopt;
     const auto stored = systemAudioExcludedApps();
     const std::set<std::string> excluded(stored.begin(), stored.end());
     SystemAudioFilter filter;
-    for (const auto& application : screenTargets_.applications) {
+    for (const auto& application : devices_->screenTargets().applications) {
         if (excluded.count(application.bundleIdentifier))
             filter.excluded.push_back(audioApplication(application));
     }
@@ -130,7 +130,7 @@ std::optional<SystemAudioFilter> AppModel::systemAudioContentFilter() const {
 }
 
 void AppModel::addAppAudioChannel(const CaptureApplication& application) {
-    if (screenTargets_.displays.empty()) return;
+    if (devices_->screenTargets().displays.empty()) return;
     SystemAudioFilter filter;
     filter.only = audioApplication(application);
     audioMixer_->addSystemAudioChannel("appaudio:" + application.bundleIdentifier,

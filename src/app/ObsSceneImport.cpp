@@ -185,7 +185,7 @@ OBSImportResult importOBSSceneCollection(const fs::path& file, AppModel& model) 
     const auto collection = readSceneCollection(file);
     if (!collection) return {0, 0, {std::string(kUnreadable) + " (" + collection.error() + ")"}};
     // Windows opened since the last refresh are found too.
-    model.refreshScreenTargets();
+    model.devices().refreshScreenTargets();
     SourcePass pass;
     for (const auto& source : collection->at("sources")) pass.add(source, model);
     // The global audio devices are kept outside "sources".

@@ -64,9 +64,10 @@ std::optional<fs::path> clipFile(const Json& settings) {
 std::optional<std::string> camera(AppModel& model, const Json& settings, const std::string& name) {
     const auto device = stringSetting(settings, "device").value_or("");
     const auto deviceName = stringSetting(settings, "device_name").value_or(name);
-    const auto* found = firstWhere(model.availableCameras(), [&](const VideoDeviceInfo& camera) {
-        return camera.uniqueID == device || camera.localizedName == deviceName;
-    });
+    const auto* found =
+        firstWhere(model.devices().availableCameras(), [&](const VideoDeviceInfo& camera) {
+            return camera.uniqueID == device || camera.localizedName == deviceName;
+        });
     if (!found) return std::nullopt;
     return model.addCameraSource(*found);
 }
@@ -74,7 +75,7 @@ std::optional<std::string> camera(AppModel& model, const Json& settings, const s
 std::optional<std::string> v4l2Camera(AppModel& model, const Json& settings,
                                       const std::string& name) {
     constexpr std::string_view kByID = "/dev/v4l/by-id/";
-    const auto& cameras = model.availableCameras();
+    const auto& cameras = model.devices().availableCameras();
     const auto path = stringSetting(settings, "device_id");
     const VideoDeviceInfo* found = nullptr;
     if (path) {
@@ -98,13 +99,13 @@ std::optional<std::string> display(AppModel& model, const Json& settings) {
         if (!screen->is_number_integer()) return std::nullopt;
         index = screen->get<std::int64_t>();
     }
-    const auto& displays = model.screenTargets().displays;
+    const auto& displays = model.devices().screenTargets().displays;
     if (index < 0 || index >= std::int64_t(displays.size())) return std::nullopt;
     return model.addScreenCaptureSource(DisplayCaptureTarget{displays[std::size_t(index)]});
 }
 
 std::optional<std::string> firstDisplay(AppModel& model) {
-    const auto& displays = model.screenTargets().displays;
+    const auto& displays = model.devices().screenTargets().displays;
     if (displays.empty()) return std::nullopt;
     return model.addScreenCaptureSource(DisplayCaptureTarget{displays.front()});
 }
@@ -122,7 +123,7 @@ std::optional<std::string> window(AppModel& model, const Json& settings) {
         start = end + 2;
     }
     if (lines.size() < 3) return std::nullopt;
-    const auto& windows = model.screenTargets().windows;
+    const auto& windows = model.devices().screenTargets().windows;
     const auto* found =
         firstWhere(windows, [&](const CaptureWindow& w) { return w.title == lines[1]; });
     if (!found) {
@@ -141,13 +142,13 @@ std::optional<std::string> audioInput(AppModel& model, const Json& settings, boo
     if (alsa && device == "__custom__") device = stringSetting(settings, "custom_pcm");
     if (!device) return std::nullopt;
     if (*device == "default") {
-        device = model.defaultAudioInputUID();
+        device = model.devices().defaultAudioInputUID();
     } else if (alsa) {
         return std::nullopt;  // an ALSA device name is not the sound server's
     }
-    const auto* input = firstWhere(model.availableAudioInputs(), [&](const AudioInputDevice& d) {
-        return device && d.id == *device;
-    });
+    const auto* input =
+        firstWhere(model.devices().availableAudioInputs(),
+                   [&](const AudioInputDevice& d) { return device && d.id == *device; });
     if (!input) return std::nullopt;
     auto& mixer = model.audioMixer();
     mixer.addInput(input->device);

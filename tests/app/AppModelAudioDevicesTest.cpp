@@ -107,7 +107,7 @@ TEST_F(ModelOnSoundServer, CompanionDevicesInstallOnceAndUninstall) {
     f.clock.advance(2.0);
     f.queue.runDue();
     EXPECT_EQ(refreshes(), before + 2);
-    const auto& inputs = model.availableAudioInputs();
+    const auto& inputs = model.devices().availableAudioInputs();
     EXPECT_TRUE(std::any_of(inputs.begin(), inputs.end(), [](const AudioInputDevice& input) {
         return input.id == "QuillmarrowSystem_UID.capture" && input.name == "Quillmarrow System";
     }));
@@ -216,7 +216,7 @@ TEST_F(ModelOnSoundServer, TheDeviceListenerRefreshesTheListsAndBringsASavedInpu
     ASSERT_FALSE(sine.empty());
     ASSERT_GE(server.loadNullSink("qm_late"), 0);
     ASSERT_TRUE(pumpUntil([&] {
-        const auto& outputs = model.audioOutputDevices();
+        const auto& outputs = model.devices().audioOutputDevices();
         return model.audioMixer().channel("qm_sine") &&
                std::any_of(outputs.begin(), outputs.end(),
                            [](const AudioOutputDevice& d) { return d.uid == "qm_late"; });

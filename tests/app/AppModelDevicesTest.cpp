@@ -111,10 +111,10 @@ TEST_F(ModelDevices, WithoutAnXServerCamerasAndNetworkSourcesComeBackAndScreenSo
     ASSERT_TRUE(restoredClip);
     EXPECT_EQ(restoredClip->trimStart(), 0);
     EXPECT_EQ(restoredClip->trimEnd(), 4.5);
-    EXPECT_FALSE(model.hasScreenRecordingPermission());
-    EXPECT_TRUE(model.screenTargets().displays.empty());
+    EXPECT_FALSE(model.devices().hasScreenRecordingPermission());
+    EXPECT_TRUE(model.devices().screenTargets().displays.empty());
     EXPECT_EQ(logCount(kNoPermission), 1u);
-    ASSERT_EQ(model.availableCameras().size(), 1u);
+    ASSERT_EQ(model.devices().availableCameras().size(), 1u);
     // Skipped records stay as they were.
     EXPECT_EQ(savedIDs(), (std::vector<std::string>{"camera:usb-1", "display:1", "app:editor",
                                                     "ndi:HOST (Cam)", "ndi:", "camera:gone",
@@ -168,12 +168,12 @@ TEST_F(ModelDevices, AnApplicationNeedsADisplayAndAFailedEnumerationKeepsTheTarg
     model.sourcesStore().upsert(app);
     model.refreshDevices();
     EXPECT_TRUE(model.sources().empty());
-    ASSERT_EQ(model.screenTargets().applications.size(), 1u);
+    ASSERT_EQ(model.devices().screenTargets().applications.size(), 1u);
 
     f.screens.contentError = CaptureError{"The X server went away."};
     model.refreshDevices();
     EXPECT_EQ(model.log().back(), "Screen capture enumeration failed: The X server went away.");
-    EXPECT_EQ(model.screenTargets().applications.size(), 1u);
+    EXPECT_EQ(model.devices().screenTargets().applications.size(), 1u);
 }
 
 TEST_F(ModelDevices, TheSavedProgramOutputIsRestoredOnlyWhenNoneIsChosen) {
@@ -184,7 +184,7 @@ TEST_F(ModelDevices, TheSavedProgramOutputIsRestoredOnlyWhenNoneIsChosen) {
     model.refreshDevices();
     ASSERT_TRUE(model.audioMixer().programOutput());
     EXPECT_EQ(model.audioMixer().programOutput()->uid, "headset");
-    EXPECT_EQ(model.audioOutputDevices().size(), 2u);
+    EXPECT_EQ(model.devices().audioOutputDevices().size(), 2u);
 
     model.audioMixer().setProgramOutput(model.audioMixer().deviceWithUID("speakers"));
     model.refreshDevices();
@@ -234,7 +234,7 @@ TEST_F(ModelDevices, SavedInputsComeBackWhenTheDeviceListChanges) {
     f.audio.backend.notify(AudioDeviceBackend::Change::devices);
     settleDeviceChange();
     EXPECT_TRUE(model.audioMixer().channel("usb-mic"));
-    EXPECT_EQ(model.availableAudioInputs().size(), 1u);
+    EXPECT_EQ(model.devices().availableAudioInputs().size(), 1u);
 
     f.audio.backend.inputs.clear();
     f.audio.backend.notify(AudioDeviceBackend::Change::devices);
@@ -381,7 +381,7 @@ TEST(ModelExtensionStatus, ARefreshMarksAPresentCameraActivatedOnlyFromUnknownOr
         model.extensionManager()->onStatusChange({c.before, ""});
         f.queue.runDue();
         model.refreshDevices();
-        EXPECT_EQ(model.extensionStatus().kind, c.after);
+        EXPECT_EQ(model.devices().extensionStatus().kind, c.after);
     }
 }
 

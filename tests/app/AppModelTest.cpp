@@ -501,9 +501,10 @@ TEST(AppModelWiring, ExtensionManagerReportsReachTheModelOnTheMainQueue) {
                                                    ""};
     model.extensionManager()->onStatusChange(activated);
     model.extensionManager()->onLog("Camera installed.");
-    EXPECT_EQ(model.extensionStatus().kind, SystemExtensionManager::Status::Kind::unknown);
+    EXPECT_EQ(model.devices().extensionStatus().kind,
+              SystemExtensionManager::Status::Kind::unknown);
     f.queue.runDue();
-    EXPECT_EQ(model.extensionStatus(), activated);
+    EXPECT_EQ(model.devices().extensionStatus(), activated);
     EXPECT_EQ(model.log().back(), "Camera installed.");
 }
 

@@ -61,7 +61,7 @@ TEST_F(OBSImportOnSoundServer, TheDefaultAndANamedSourceGiveOneChannelAndDesktop
     EXPECT_EQ(channelsWithID("qm_sine_b"), 1u);
     EXPECT_EQ(channelsWithID("qm_sine_a"), 0u);
     EXPECT_EQ(channelsWithID("sysaudio"), 1u);
-    EXPECT_EQ(f.model->defaultAudioInputUID(), "qm_sine_b");
+    EXPECT_EQ(f.model->devices().defaultAudioInputUID(), "qm_sine_b");
 }
 
 }  // namespace

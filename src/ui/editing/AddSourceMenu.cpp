@@ -152,13 +152,13 @@ void AddSourceMenu::addDeviceMenus() {
     AppModel& model = model_;
     SwitcherEngine& switcher = switcher_;
     addListMenu(
-        *this, "Video", model.availableCameras(), "No cameras",
+        *this, "Video", model.devices().availableCameras(), "No cameras",
         [](const VideoDeviceInfo& device) { return QString::fromStdString(device.localizedName); },
         [&model, &switcher](const VideoDeviceInfo& device) {
             addSourceAsLayer(model, switcher, &AppModel::addCameraSource, device);
         });
-    const ScreenTargets& targets = model.screenTargets();
-    const bool permitted = model.hasScreenRecordingPermission();
+    const ScreenTargets& targets = model.devices().screenTargets();
+    const bool permitted = model.devices().hasScreenRecordingPermission();
     const auto unlessPermitted = [permitted](const char* none) {
         return QString(permitted ? none : "Grant Screen Recording first");
     };

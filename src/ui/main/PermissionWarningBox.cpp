@@ -62,7 +62,8 @@ PermissionWarningBox::PermissionWarningBox(AppModel& model, QWidget* parent)
     connect(settings_, &QPushButton::clicked, this,
             [this] { model_.openPrivacySettings("Privacy_ScreenCapture"); });
     connect(&model_, &AppModel::sourcesChanged, this, &PermissionWarningBox::refresh);
-    connect(&model_, &AppModel::devicesChanged, this, &PermissionWarningBox::refresh);
+    connect(&model_.devices(), &DeviceCatalog::devicesChanged, this,
+            &PermissionWarningBox::refresh);
     refresh();
 }
 

@@ -95,7 +95,8 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     row->addSpacing(10);
     cameraButton_ = pillButton(*row, camera_);
     connect(cameraButton_, &QToolButton::clicked, this, [this] {
-        if (model_.extensionStatus().kind == SystemExtensionManager::Status::Kind::activated) {
+        if (model_.devices().extensionStatus().kind ==
+            SystemExtensionManager::Status::Kind::activated) {
             model_.setVirtualCameraEnabled(!model_.virtualCameraEnabled());
         }
     });
@@ -108,7 +109,7 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     }
     connect(&model_.stats(), &StatusStats::changed, this, &StatusStrip::refresh);
     connect(&model_, &AppModel::settingsChanged, this, &StatusStrip::refresh);
-    connect(&model_, &AppModel::extensionStatusChanged, this, &StatusStrip::refresh);
+    connect(&model_.devices(), &DeviceCatalog::extensionStatusChanged, this, &StatusStrip::refresh);
     connect(&model_, &AppModel::ndiSendingChanged, this, &StatusStrip::refresh);
     connect(&model_.watchers(), &Watchers::ndiSourceNamesChanged, this, &StatusStrip::refresh);
     connect(&model_.audioMixer(), &AudioMixerEngine::soundServerReachableChanged, this,
@@ -133,7 +134,7 @@ void StatusStrip::refresh() {
              ndiPill(int(model_.watchers().ndiSourceNames().size()), model_.ndiSending(),
                      model_.ndiAvailable()));
     showPill(*cameraButton_, *camera_,
-             cameraPill(model_.extensionStatus(), model_.virtualCameraEnabled()));
+             cameraPill(model_.devices().extensionStatus(), model_.virtualCameraEnabled()));
     const StatusPill server = soundServerPill();
     soundServer_->setText(pillText(server));
     soundServer_->setToolTip(server.help);

@@ -66,7 +66,7 @@ StatusTab::StatusTab(AppModel& model, const HostClock& clock, QWidget* aiUsagePa
     column->addStretch(1);
 
     auto* refresh = new CoalescedRefresh(this, [this] { rebuildRows(); });
-    refresh->watch(&model_, &AppModel::extensionStatusChanged);
+    refresh->watch(&model_.devices(), &DeviceCatalog::extensionStatusChanged);
     refresh->watch(&model_, &AppModel::sourcesChanged);
     refresh->watch(&model_.watchers(), &Watchers::ndiSourceNamesChanged);
     refresh->watch(&model_, &AppModel::ndiSendingChanged);
@@ -81,7 +81,7 @@ std::vector<StatusRowView*> StatusTab::rows() const { return statusRowsIn(*rows_
 
 void StatusTab::rebuildRows() {
     StatusFacts facts;
-    facts.extensionStatus = model_.extensionStatus();
+    facts.extensionStatus = model_.devices().extensionStatus();
     facts.audioDriverInstalled = model_.audioDriverInstalled();
     facts.ndiSending = model_.ndiSending();
     facts.ndiSourceCount = model_.watchers().ndiSourceNames().size();

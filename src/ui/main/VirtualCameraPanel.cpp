@@ -117,7 +117,7 @@ VirtualCameraPanel::VirtualCameraPanel(AppModel& model, QWidget* parent)
     });
 
     auto* status = new CoalescedRefresh(this, [this] { refreshStatus(); });
-    status->watch(&model_, &AppModel::extensionStatusChanged);
+    status->watch(&model_.devices(), &DeviceCatalog::extensionStatusChanged);
     auto* log = new CoalescedRefresh(this, [this] { refreshLog(); });
     log->watch(&model_, &AppModel::logChanged);
     refreshStatus();
@@ -136,7 +136,7 @@ void VirtualCameraPanel::uninstall() {
 }
 
 void VirtualCameraPanel::refreshStatus() {
-    const auto face = extensionStatusFace(model_.extensionStatus());
+    const auto face = extensionStatusFace(model_.devices().extensionStatus());
     dot_->setColor(themeColor(face.dot), false);
     status_->setText(face.text);
 }

@@ -6,7 +6,8 @@ namespace qm {
 
 AppModelMixerActions::AppModelMixerActions(AppModel& model, QObject* parent) : model_(model) {
     setParent(parent);
-    connect(&model, &AppModel::devicesChanged, this, &MixerModelActions::devicesChanged);
+    connect(&model.devices(), &DeviceCatalog::devicesChanged, this,
+            &MixerModelActions::devicesChanged);
     connect(&model, &AppModel::systemAudioExcludedAppsChanged, this,
             &MixerModelActions::systemAudioExcludedAppsChanged);
 }
@@ -23,14 +24,16 @@ void AppModelMixerActions::addAppAudioChannel(const CaptureApplication& applicat
 void AppModelMixerActions::toggleSystemAudioExcludedApp(const std::string& bundleID) {
     model_.toggleSystemAudioExcludedApp(bundleID);
 }
-void AppModelMixerActions::refreshScreenTargets() { model_.refreshScreenTargets(); }
+void AppModelMixerActions::refreshScreenTargets() { model_.devices().refreshScreenTargets(); }
 std::vector<AudioInputDevice> AppModelMixerActions::availableAudioInputs() const {
-    return model_.availableAudioInputs();
+    return model_.devices().availableAudioInputs();
 }
 std::vector<AudioOutputDevice> AppModelMixerActions::audioOutputDevices() const {
-    return model_.audioOutputDevices();
+    return model_.devices().audioOutputDevices();
 }
-ScreenTargets AppModelMixerActions::screenTargets() const { return model_.screenTargets(); }
+ScreenTargets AppModelMixerActions::screenTargets() const {
+    return model_.devices().screenTargets();
+}
 bool AppModelMixerActions::isSystemDeviceDefaultOutput() {
     return model_.isSystemDeviceDefaultOutput();
 }

@@ -141,7 +141,8 @@ TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {
     EXPECT_TRUE(strip->diskText().text().contains("7%"));
     EXPECT_TRUE(
         strip->diskText().text().contains(themeColor(ThemeColor::red).name(QColor::HexArgb)));
-    ASSERT_NE(model->extensionStatus().kind, SystemExtensionManager::Status::Kind::activated);
+    ASSERT_NE(model->devices().extensionStatus().kind,
+              SystemExtensionManager::Status::Kind::activated);
     const bool before = model->virtualCameraEnabled();
     strip->cameraButton().click();
     EXPECT_EQ(model->virtualCameraEnabled(), before);

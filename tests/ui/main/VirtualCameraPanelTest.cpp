@@ -134,7 +134,7 @@ TEST_F(VirtualCameraPanelTest, GoldenWithTheReminder) {
     ASSERT_TRUE(test::processEventsUntil(
         [&] {
             fixture.f.queue.runDue();
-            return model->extensionStatus().kind == Kind::needsUserApproval;
+            return model->devices().extensionStatus().kind == Kind::needsUserApproval;
         },
         10));
     QTest::mouseClick(panel->logToggle(), Qt::LeftButton);

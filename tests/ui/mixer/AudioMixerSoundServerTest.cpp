@@ -139,7 +139,7 @@ TEST_F(MixerPanelOnSoundServer, SystemAudioAndTheAppsItLeavesOut) {
     app.settings.setStringArray("Quillmarrow.sysAudioExcludedApps", {"org.example.gone"});
     app.screens.content.applications = {CaptureApplication{"org.example.player", "Player", 42},
                                         CaptureApplication{"org.example.chat", "Chat", 43}};
-    model->refreshScreenTargets();
+    model->devices().refreshScreenTargets();
     findAction(openedMenu(), "System Audio (default output)")->trigger();
     EXPECT_EQ(model->log().back(), "System audio needs a display.");
     EXPECT_FALSE(mixer().channelIndex("sysaudio"));
@@ -149,7 +149,7 @@ TEST_F(MixerPanelOnSoundServer, SystemAudioAndTheAppsItLeavesOut) {
     EXPECT_EQ(applications->actions()[1]->text(), "Chat");
 
     app.screens.content.displays = {CaptureDisplay{1, 0, 0, 1920, 1080}};
-    model->refreshScreenTargets();
+    model->devices().refreshScreenTargets();
     findAction(openedMenu(), "System Audio (default output)")->trigger();
     findAction(openedMenu(), "System Audio (default output)")->trigger();
     const auto& rows = mixer().channels();

@@ -80,8 +80,8 @@ class OutputsOnSoundServer : public testing::Test {
 TEST_F(OutputsOnSoundServer, PickersListNoDeviceFirstThenTheSinksByName) {
     ProgramRow program(mixer());
     MonitorRow monitor(mixer(), headphones);
-    program.setOutputDevices(model->audioOutputDevices());
-    monitor.setOutputDevices(model->audioOutputDevices());
+    program.setOutputDevices(model->devices().audioOutputDevices());
+    monitor.setOutputDevices(model->devices().audioOutputDevices());
     EXPECT_EQ(program.picker().itemText(0), "No on-air output");
     EXPECT_EQ(monitor.picker().itemText(0), "No output");
     EXPECT_GT(entryNamed(program.picker(), "Desk Speakers"), 0);
@@ -92,7 +92,7 @@ TEST_F(OutputsOnSoundServer, PickersListNoDeviceFirstThenTheSinksByName) {
 TEST_F(OutputsOnSoundServer, TheProgramMovesToTheChosenSinkAndTheChoiceSurvivesARestart) {
     {
         ProgramRow program(mixer());
-        program.setOutputDevices(model->audioOutputDevices());
+        program.setOutputDevices(model->devices().audioOutputDevices());
         program.picker().activated(entryNamed(program.picker(), "Headset"));
         EXPECT_TRUE(test::processEventsUntil([&] { return streamsOn("headset") == 1; }, 10))
             << server.pactl("list short sink-inputs");
@@ -103,7 +103,7 @@ TEST_F(OutputsOnSoundServer, TheProgramMovesToTheChosenSinkAndTheChoiceSurvivesA
 
     {
         ProgramRow program(mixer());
-        program.setOutputDevices(model->audioOutputDevices());
+        program.setOutputDevices(model->devices().audioOutputDevices());
         program.picker().activated(0);
         EXPECT_FALSE(mixer().programOutput());
         EXPECT_TRUE(test::processEventsUntil([&] { return streamsOn("headset") == 0; }, 10));
@@ -115,7 +115,7 @@ TEST_F(OutputsOnSoundServer, TheProgramMovesToTheChosenSinkAndTheChoiceSurvivesA
 
 TEST_F(OutputsOnSoundServer, NoOutputClearsTheMonitorsDeviceAndSavedUIDAndRestartsIt) {
     MonitorRow monitor(mixer(), headphones);
-    monitor.setOutputDevices(model->audioOutputDevices());
+    monitor.setOutputDevices(model->devices().audioOutputDevices());
     monitor.picker().activated(entryNamed(monitor.picker(), "Desk Speakers"));
     EXPECT_EQ(mixer().monitorBus(headphones)->savedUID, "desk");
     EXPECT_TRUE(test::processEventsUntil([&] { return streamsOn("desk") == 1; }, 10));
@@ -130,9 +130,9 @@ TEST_F(OutputsOnSoundServer, NoOutputClearsTheMonitorsDeviceAndSavedUIDAndRestar
 
 TEST_F(OutputsOnSoundServer, AnUnloadedMonitorSinkShowsTheBadgeAndNoOutput) {
     MonitorRow monitor(mixer(), headphones);
-    QObject::connect(model, &AppModel::devicesChanged, &monitor,
-                     [&] { monitor.setOutputDevices(model->audioOutputDevices()); });
-    monitor.setOutputDevices(model->audioOutputDevices());
+    QObject::connect(&model->devices(), &DeviceCatalog::devicesChanged, &monitor,
+                     [&] { monitor.setOutputDevices(model->devices().audioOutputDevices()); });
+    monitor.setOutputDevices(model->devices().audioOutputDevices());
     monitor.picker().activated(entryNamed(monitor.picker(), "Headset"));
     test::processEventsFor(0.1);
     ASSERT_EQ(monitor.picker().currentText(), "Headset");
