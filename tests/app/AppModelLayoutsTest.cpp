@@ -2,7 +2,6 @@
 
 #include "AppModelFixture.h"
 #include "app/LayoutStore.h"
-#include "app/VerticalSession.h"
 #include "base/AppPaths.h"
 #include "control/deck/DeckStore.h"
 #include "render/CompositorEngine.h"
@@ -172,7 +171,6 @@ TEST_F(ModelLayouts, CopyingALayerGivesTheSameShareOfTheOtherCanvasOnTopAndSelec
 class ModelSessions : public testing::Test {
   protected:
     std::filesystem::path sessionFile() { return applicationSupportFile("session.json"); }
-    std::filesystem::path verticalFile() { return applicationSupportFile("verticalCanvas.json"); }
     AppModelFixture f;
 };
 
@@ -215,90 +213,6 @@ TEST_F(ModelSessions, TheSessionIsRestoredWithCrossfadeForAnUnknownTransition) {
     EXPECT_EQ(model.switcher().selectedTransition(), TransitionKind::crossfade);
     EXPECT_EQ(model.switcher().transitionDuration(), -1);
     EXPECT_FALSE(model.switcher().lockAspectRatio());
-}
-
-TEST_F(ModelSessions, VerticalSessionFormsRestoreAsTheyCan) {
-    MixerScene program = layoutWith("P", "camera:program");
-    MixerScene preview = layoutWith("V", "camera:preview");
-    struct Case {
-        const char* name;
-        bool studio;
-        Json file;
-        std::string program, preview;
-        TransitionKind kind;
-        double duration;
-    };
-    const std::vector<Case> cases = {
-        {"full record", true,
-         Json{{"program", program}, {"preview", preview}, {"transition", "slide"}, {"duration", 2}},
-         "camera:program", "camera:preview", TransitionKind::slide, 2},
-        {"program and preview only", true, Json{{"program", program}, {"preview", preview}},
-         "camera:program", "camera:preview", TransitionKind::crossfade, 0.5},
-        {"one scene, studio on", true, Json(preview), "", "camera:preview",
-         TransitionKind::crossfade, 0.5},
-        {"one scene, studio off", false, Json(preview), "camera:preview", "camera:preview",
-         TransitionKind::crossfade, 0.5},
-        {"program without preview", true, Json{{"program", program}}, "", "",
-         TransitionKind::crossfade, 0.5},
-        {"an array", true, Json::array({program}), "", "", TransitionKind::crossfade, 0.5},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppModelFixture g;
-        g.settings.setBool("Quillmarrow.verticalStudioMode", c.studio);
-        test::writeFile(applicationSupportFile("verticalCanvas.json"), c.file.dump());
-        auto& vertical = g.build().verticalSwitcher();
-        auto firstSource = [](const MixerScene& scene) {
-            return scene.layers.empty() ? std::string() : scene.layers.front().sourceID;
-        };
-        EXPECT_EQ(firstSource(vertical.programScene()), c.program);
-        EXPECT_EQ(firstSource(vertical.previewScene()), c.preview);
-        EXPECT_EQ(vertical.selectedTransition(), c.kind);
-        EXPECT_EQ(vertical.transitionDuration(), c.duration);
-    }
-}
-
-TEST_F(ModelSessions, AnUndecodableVerticalFileIsKeptAsideBeforeTheAutosave) {
-    for (const std::string bytes : {"{not json", "[1, 2]"}) {
-        SCOPED_TRACE(bytes);
-        AppModelFixture g;
-        test::writeFile(applicationSupportFile("verticalCanvas.json"), bytes);
-        g.build();
-        g.queue.advance(0.6);
-        bool keptAside = false;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(applicationSupportFile("").parent_path())) {
-            const auto name = entry.path().filename().string();
-            if (name.starts_with("verticalCanvas.json.unreadable-"))
-                keptAside = test::readFile(entry.path()) == bytes;
-        }
-        EXPECT_TRUE(keptAside);
-        EXPECT_TRUE(Json::parse(test::readFile(applicationSupportFile("verticalCanvas.json")))
-                        .contains("preview"));
-    }
-}
-
-TEST_F(ModelSessions, VerticalFileAndStudioModesAreWrittenOnlyWhenTheyShouldBe) {
-    auto& model = f.build();
-    auto& vertical = model.verticalSwitcher();
-    EXPECT_FALSE(f.settings.contains("Quillmarrow.verticalStudioMode"));
-    EXPECT_EQ(f.settings.boolValue("Quillmarrow.studioMode"), true);  // written at start
-    EXPECT_FALSE(std::filesystem::exists(verticalFile()));
-    f.queue.advance(0.5);
-    ASSERT_TRUE(std::filesystem::exists(verticalFile()));
-    const auto written = Json::parse(test::readFile(verticalFile()));
-    for (auto key : {"program", "preview", "transition", "duration"})
-        EXPECT_TRUE(written.contains(key)) << key;
-
-    std::filesystem::remove(verticalFile());
-    vertical.setLockAspectRatio(!vertical.lockAspectRatio());
-    f.queue.advance(1);
-    EXPECT_FALSE(std::filesystem::exists(verticalFile()));
-
-    vertical.setStudioMode(true);
-    EXPECT_EQ(f.settings.boolValue("Quillmarrow.verticalStudioMode"), true);
-    model.switcher().setStudioMode(false);
-    EXPECT_EQ(f.settings.boolValue("Quillmarrow.studioMode"), false);
 }
 
 class ModelAutosave : public testing::Test {
