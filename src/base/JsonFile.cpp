@@ -164,6 +164,10 @@ tl::expected<void, std::string> JsonFile::write(const OrderedJson& json) {
     return writeText(json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
 }
 
+tl::expected<void, std::string> JsonFile::writeEncoded(const std::string& text) {
+    return writeText(text);
+}
+
 std::function<tl::expected<void, std::string>()> JsonFile::deferredWrite(const Json& json) {
     if (unreadable_) {
         if (const auto kept = moveUnreadableAside(); !kept) {

@@ -55,6 +55,8 @@ class JsonFile {
     tl::expected<void, std::string> write(const Json& json);
     // For formats whose key order is fixed: objects keep the order they were built in.
     tl::expected<void, std::string> write(const OrderedJson& json);
+    // For a document already encoded, in a form the encoder does not give (escaped slashes).
+    tl::expected<void, std::string> writeEncoded(const std::string& text);
     // The same write in two halves, for a save off the main thread: the unreadable file is kept
     // aside and the document encoded now; the returned work writes the bytes on any thread (a
     // failure is logged and returned). Empty when the unreadable file cannot be kept aside.

@@ -10,6 +10,8 @@
 #include <array>
 
 #include "app/AppModel.h"
+#include "base/AppPaths.h"
+#include "platform/web/chat/ChatWebProfile.h"
 #include "shell/ControlSurfaceWindows.h"
 #include "shell/DeleteKeyFilter.h"
 #include "shell/DialogUpdatePresenter.h"
@@ -17,6 +19,7 @@
 #include "shell/FreshPerOpen.h"
 #include "shell/MenuBarControls.h"
 #include "shell/WindowRegistry.h"
+#include "shell/chat/ChatDockStore.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TopLevelWindows.h"
 #include "ui/kit/ViewSettings.h"
@@ -50,6 +53,7 @@ QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
     surfaces_ = std::make_unique<ControlSurfaceWindows>(environment);
     model_ = std::make_unique<AppModel>(std::move(environment));
     surfaces_->attach(*model_);
+    chatDock_ = std::make_unique<ChatDockStore>();
     viewSettings_ = std::make_unique<ViewSettings>(settings_);
     AppModel& model = *model_;
     windows_ = std::make_unique<WindowRegistry>(
@@ -66,7 +70,12 @@ QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
              "Chat",
              "Quillmarrow.chat",
              {420, 720},
-             [this, &model] { return slots_.chatDockView(model); }},
+             [this] {
+                 if (!chatProfile_)
+                     chatProfile_ =
+                         std::make_unique<ChatWebProfile>(applicationSupportDirectory() / "Chat");
+                 return slots_.chatDockView(*chatDock_, *chatProfile_);
+             }},
             {"settings",
              "Settings",
              {},
@@ -82,6 +91,7 @@ QuillmarrowApp::~QuillmarrowApp() {
     menuBar_.reset();
     delete mainWindow_;
     windows_.reset();
+    chatProfile_.reset();
 }
 
 void QuillmarrowApp::openWindow(const QString& id) { windows_->openWindow(id); }

@@ -13,6 +13,8 @@
 namespace qm {
 
 class AppModel;
+class ChatDockStore;
+class ChatWebProfile;
 class ControlSurfaceWindows;
 class MenuBarControls;
 class ViewSettings;
@@ -30,6 +32,8 @@ class QuillmarrowApp : public QObject {
     ~QuillmarrowApp() override;
 
     AppModel& model() { return *model_; }
+    // The chat tabs, read once at launch; they outlive every window.
+    ChatDockStore& chatDock() { return *chatDock_; }
     ViewSettings& viewSettings() { return *viewSettings_; }
     WindowRegistry& windows() { return *windows_; }
     QMainWindow* mainWindow() const { return mainWindow_; }
@@ -60,6 +64,9 @@ class QuillmarrowApp : public QObject {
     ViewSlots slots_;
     std::unique_ptr<ControlSurfaceWindows> surfaces_;
     std::unique_ptr<AppModel> model_;
+    std::unique_ptr<ChatDockStore> chatDock_;
+    // Made when the Chat window first opens; it goes after the windows, as it outlives its pages.
+    std::unique_ptr<ChatWebProfile> chatProfile_;
     std::unique_ptr<ViewSettings> viewSettings_;
     std::unique_ptr<WindowRegistry> windows_;
     QPointer<QMainWindow> mainWindow_;

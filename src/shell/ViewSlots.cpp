@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppModel.h"
+#include "shell/chat/ChatDockView.h"
 #include "shell/settings/SettingsView.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/mixer/AudioMixer.h"
@@ -42,7 +43,9 @@ QWidget* makeAudioMixer(const MainWindowContext& context) {
 ViewSlots placeholderSlots() {
     return ViewSlots{
         [](AppModel&) { return makeSlotPlaceholder("MediaStudioView"); },
-        [](AppModel&) { return makeSlotPlaceholder("ChatDockView"); },
+        [](ChatDockStore& store, ChatWebProfile& profile) -> QWidget* {
+            return new ChatDockView(store, profile);
+        },
         [](AppModel& model, SettingsContext context) -> QWidget* {
             return new SettingsView(model, std::move(context));
         },

@@ -13,6 +13,8 @@ class QWidget;
 namespace qm {
 
 class AppModel;
+class ChatDockStore;
+class ChatWebProfile;
 class SwitcherEngine;
 
 // The factories of the views each window embeds, installed by the shell. A view that does not
@@ -20,7 +22,7 @@ class SwitcherEngine;
 // would only open by itself, as the first-run guide does, is left empty instead.
 struct ViewSlots {
     std::function<QWidget*(AppModel&)> mediaStudioView;
-    std::function<QWidget*(AppModel&)> chatDockView;
+    std::function<QWidget*(ChatDockStore&, ChatWebProfile&)> chatDockView;
     std::function<QWidget*(AppModel&, SettingsContext)> settingsView;
     SceneListFactory layoutsGridView;
     std::function<QWidget*(WorkspaceTab tab, const MainWindowContext& context)> workspaceColumn;

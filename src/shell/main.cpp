@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QApplication>
 
 #include "app/AppEnvironment.h"
@@ -30,6 +32,13 @@
 
 int main(int argc, char** argv) {
     qm::ignoreFileSizeSignal();
+    // The chat pages' web engine: its sandbox cannot run as root, the page host's rule too.
+    if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Beside the studio's own EGL context, GLX on Mesa makes no context and the Chat window's
+    // pages would draw nothing; the windows' GL goes through EGL as well.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillmarrow");
     QApplication::setOrganizationDomain("fenwright.com");

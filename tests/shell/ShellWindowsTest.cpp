@@ -14,6 +14,7 @@
 #include "shell/FreshPerOpen.h"
 #include "shell/QuillmarrowApp.h"
 #include "shell/WindowRegistry.h"
+#include "shell/chat/ChatDockStore.h"
 #include "shell/settings/GeneralSettingsPane.h"
 #include "shell/settings/SettingsView.h"
 #include "ui/kit/WindowFrameAutosave.h"
@@ -44,8 +45,14 @@ struct RecordingSlots {
             };
         };
         const auto settings = record("SettingsView");
+        const auto chat = [this](ChatDockStore& store, ChatWebProfile&) {
+            chatStores.push_back(&store);
+            auto* view = new QLineEdit;
+            view->setObjectName("ChatDockView");
+            return static_cast<QWidget*>(view);
+        };
         return ViewSlots{record("MediaStudioView"),
-                         record("ChatDockView"),
+                         chat,
                          [settings](AppModel& model, SettingsContext) { return settings(model); },
                          [](const SceneListConfig&) -> SceneListView* { return new NoSceneList; },
                          [](WorkspaceTab, const MainWindowContext&) { return new QWidget; },
@@ -55,6 +62,7 @@ struct RecordingSlots {
                          {}};
     }
     std::vector<AppModel*> models;
+    std::vector<ChatDockStore*> chatStores;
 };
 
 class ShellWindows : public testing::Test {
@@ -86,8 +94,10 @@ TEST_F(ShellWindows, OneModelReachesEveryWindowHoweverOftenTheyOpen) {
     EXPECT_EQ(app->windows().openWindow("nowhere"), nullptr);
     ASSERT_FALSE(recorder.models.empty());
     for (AppModel* model : recorder.models) EXPECT_EQ(model, &app->model());
-    // The chat and settings views are made once; the studio anew on each showing.
-    EXPECT_EQ(recorder.models.size(), 20u + 2u);
+    // The chat and settings views are made once; the studio anew on each showing. The chat view
+    // shows the app's one store of tabs.
+    EXPECT_EQ(recorder.models.size(), 20u + 1u);
+    EXPECT_EQ(recorder.chatStores, std::vector<ChatDockStore*>{&app->chatDock()});
 }
 
 TEST_F(ShellWindows, ASecondOpenRaisesTheSameWindowAndTheStudioComesBackFresh) {

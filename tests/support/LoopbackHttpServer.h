@@ -13,12 +13,14 @@
 namespace qm::test {
 
 // A small HTTP/1.1 server on 127.0.0.1: each path answers with its page and headers; every
-// request's path and Cookie header are kept. Header-only: for tests that link Qt Network.
+// request's path, Cookie and User-Agent headers are kept. Header-only: for tests that link Qt
+// Network.
 class LoopbackHttpServer {
   public:
     struct Request {
         QString path;
         QString cookie;
+        QString userAgent;
     };
     LoopbackHttpServer() {
         server_.listen(QHostAddress::LocalHost, 0);
@@ -61,6 +63,8 @@ class LoopbackHttpServer {
         for (const QByteArray& line : lines) {
             if (line.toLower().startsWith("cookie:"))
                 request.cookie = QString::fromUtf8(line.mid(7).trimmed());
+            if (line.toLower().startsWith("user-agent:"))
+                request.userAgent = QString::fromUtf8(line.mid(11).trimmed());
         }
         requests_.push_back(request);
         const auto it = routes_.find(request.path);
