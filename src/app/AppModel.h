@@ -126,6 +126,8 @@ class AppModel : public QObject {
     AudioMixerEngine& audioMixer() { return *audioMixer_; }
     MixerPort& mixer() { return *mixerPort_; }
     CompositorEngine& engine() { return *engine_; }
+    // For views that may outlive their window's model, as a monitor's provider does.
+    std::weak_ptr<CompositorEngine> engineHandle() const { return engine_; }
     SwitcherEngine& switcher() { return *switcher_; }
     SwitcherEngine& verticalSwitcher() { return *verticalSwitcher_; }
     SwitcherEngine& studioSwitcher() { return *studioSwitcher_; }
@@ -137,6 +139,7 @@ class AppModel : public QObject {
     SessionStore& sessionStore() { return *sessionStore_; }
     VideoEffectPresetStore& videoEffectPresets() { return *videoEffectPresets_; }
     TransitionStore& transitionStore() { return *transitionStore_; }
+    const TransitionStore& transitionStore() const { return *transitionStore_; }
     StreamDestinationStore& streamStore() { return *streamStore_; }
     StreamingEngine& streaming() { return *streaming_; }
     TwitchAccount& twitch() { return *twitch_; }
@@ -151,6 +154,7 @@ class AppModel : public QObject {
     ReplayBuffer& replay() { return *replay_; }
     SFXStore& sfxStore() { return *sfxStore_; }
     FireGraphicStore& fireStore() { return *fireStore_; }
+    const FireGraphicStore& fireStore() const { return *fireStore_; }
     StatusStats& stats() { return stats_; }
     RecordingController& recording() { return *recording_; }
     Watchers& watchers() { return *watchers_; }
@@ -198,6 +202,9 @@ class AppModel : public QObject {
     // Sources on air, and when each was last seen there (seconds since 2001).
     std::set<std::string> liveSourceIDs() const;
     void refreshLiveSources();
+    // The sources the studio keeps running besides those on the switchers' scenes.
+    const std::set<std::string>& studioWakeIDs() const { return studioWakeIDs_; }
+    void setStudioWakeIDs(std::set<std::string> ids);
     const std::map<std::string, double>& lastLiveAt() const { return lastLiveAt_; }
 
     // Settings read at start and written at once on every change.
@@ -322,6 +329,7 @@ class AppModel : public QObject {
     std::shared_ptr<TextSource> textSourceWithID(const std::string& id) const;
     std::shared_ptr<Text3DSource> text3DSourceWithID(const std::string& id) const;
     OverlayStore& overlayStore() { return *overlayStore_; }
+    const OverlayStore& overlayStore() const { return *overlayStore_; }
     // Rebuilds a saved file or generated source (image, black, clip, overlay, shape, RTSP, text,
     // 3D text, web page) under its saved id; false when the record is of another kind or cannot
     // be used.

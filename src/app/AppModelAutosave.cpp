@@ -136,6 +136,11 @@ std::set<std::string> AppModel::liveSourceIDs() const {
     return ids;
 }
 
+void AppModel::setStudioWakeIDs(std::set<std::string> ids) {
+    studioWakeIDs_ = std::move(ids);
+    refreshLiveSources();
+}
+
 void AppModel::refreshLiveSources() {
     if (sources_.empty()) return;
     const auto live = liveSourceIDs();

@@ -81,7 +81,7 @@ std::optional<OverlayItem> AppModel::overlayStarterHTML(OverlayStarter starter) 
 }
 
 void AppModel::addOverlaySource(const OverlayItem& item) {
-    const std::string id = "overlay:" + item.id.toString();
+    const std::string id = overlaySourceID(item.id);
     if (sourceWithID(id)) return;
     const auto page = overlayStore_->pageURL(item);
     if (!page) return;

@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 #include "app/LayoutStore.h"
+#include "app/StudioLibrary.h"
 #include "audio/AudioMixerEngine.h"
 #include "base/WallClock.h"
 #include "media/FireGraphicStore.h"
@@ -157,8 +158,7 @@ std::vector<std::string> AppModel::usesOfSource(const std::string& id) const {
                         [&](const auto& track) { return track.sourceID == id; }))
             uses.push_back("Transition “" + transition.name + "”");
     }
-    for (const auto& cue : fireStore_->graphics())
-        if (cue.sourceID == id) uses.push_back("Deck cue “" + cue.name + "”");
+    for (const auto& cue : cuesUsing(*this, id)) uses.push_back("Deck cue “" + cue.name + "”");
     for (const auto& layout : layoutStore_->layouts()) {
         if (hasLayerOf(layout.layers, id))
             uses.push_back("Scene “" + layout.name + "”");

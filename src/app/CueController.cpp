@@ -19,18 +19,6 @@ namespace qm {
 namespace {
 constexpr int kFireLayerZOrder = 10000;
 constexpr double kExitRemovalSlack = 0.05;
-constexpr std::string_view kOverlayPrefix = "overlay:";
-
-// The overlay a source id names ("overlay:" + UUID), when the rest is a UUID.
-std::optional<Uuid> overlayIDOf(const std::string& sourceID) {
-    if (sourceID.rfind(kOverlayPrefix, 0) != 0) return std::nullopt;
-    return Uuid::parse(std::string_view(sourceID).substr(kOverlayPrefix.size()));
-}
-
-std::string overlaySourceID(const Uuid& overlayID) {
-    return std::string(kOverlayPrefix) + overlayID.toString();
-}
-
 // The cue's layer: its saved look (or a default layer) with a new identity, no move times, and
 // the cue's place.
 LayerState cueLayer(const FireGraphic& cue, const std::string& sourceID) {

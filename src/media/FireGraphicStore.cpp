@@ -30,7 +30,7 @@ const FireGraphic* FireGraphicStore::find(const Uuid& id) const {
     return it == graphics_.end() ? nullptr : &*it;
 }
 
-void FireGraphicStore::upsert(const FireGraphic& cue) {
+tl::expected<void, std::string> FireGraphicStore::upsert(const FireGraphic& cue) {
     auto it = std::find_if(graphics_.begin(), graphics_.end(),
                            [&](const FireGraphic& stored) { return stored.id == cue.id; });
     if (it != graphics_.end())
@@ -38,13 +38,13 @@ void FireGraphicStore::upsert(const FireGraphic& cue) {
     else
         graphics_.push_back(cue);
     emit graphicsChanged();
-    save();
+    return save();
 }
 
-void FireGraphicStore::save() {
+tl::expected<void, std::string> FireGraphicStore::save() {
     OrderedJson cues = OrderedJson::array();
     for (const auto& cue : graphics_) cues.push_back(encodeFireGraphic(cue));
-    file_.write(cues);
+    return file_.write(cues);
 }
 
 }  // namespace qm

@@ -21,14 +21,15 @@ class FireGraphicStore : public QObject {
     const std::filesystem::path& fileURL() const { return file_.path(); }
     const FireGraphic* find(const Uuid& id) const;
 
-    // Replaces the first cue with the same id in place, or appends; then saves.
-    void upsert(const FireGraphic& cue);
+    // Replaces the first cue with the same id in place, or appends; then saves. A failed write
+    // keeps the change in memory and says why.
+    tl::expected<void, std::string> upsert(const FireGraphic& cue);
 
   signals:
     void graphicsChanged();
 
   private:
-    void save();
+    tl::expected<void, std::string> save();
 
     JsonFile file_;
     std::vector<FireGraphic> graphics_;

@@ -158,7 +158,10 @@ void QuillmarrowApp::makeMainWindow(const HostClock& clock, MainQueue& mainQueue
     mainWindow_->setCentralWidget(new MainView(MainWindowContext{
         *model_, *viewSettings_, clock, mainQueue, [this](const QString& id) { openWindow(id); },
         slots_.layoutsGridView, slots_.workspaceColumn, slots_.onboardingView,
-        slots_.fireGraphicEditor}));
+        [this](FireGraphicStore&, OverlayStore&, const FireGraphic& cue,
+               std::function<void()> close) {
+            return slots_.fireGraphicEditor(*model_, cue, std::move(close));
+        }}));
     addApplicationMenu();
     installTray();
     new WindowFrameAutosave(*mainWindow_, settings_, "Quillmarrow.main", {1280, 800});

@@ -10,6 +10,7 @@
 #include "ui/mixer/MixerModelActions.h"
 #include "ui/mixer/MixerPanelActions.h"
 #include "ui/panels/AISetupPanel.h"
+#include "ui/panels/FireGraphicEditor.h"
 
 namespace qm {
 
@@ -55,8 +56,11 @@ ViewSlots placeholderSlots() {
             return makeSlotPlaceholder("WorkspaceColumn");
         },
         {},
-        [](FireGraphicStore&, OverlayStore&, const FireGraphic&, std::function<void()>) {
-            return makeSlotPlaceholder("FireGraphicEditor");
+        [](AppModel& model, const FireGraphic& cue, std::function<void()> close) -> QWidget* {
+            return new FireGraphicEditor(
+                model.fireStore(), model.overlayStore(), model.sfxStore(),
+                [&model](const std::string& id) { return model.displayNameForSource(id); }, cue,
+                std::move(close));
         },
         [](AppModel& model) -> QWidget* { return new AISetupPanel(model.ai(), model.aiUsage()); },
     };

@@ -27,7 +27,9 @@ struct ViewSlots {
     SceneListFactory layoutsGridView;
     std::function<QWidget*(WorkspaceTab tab, const MainWindowContext& context)> workspaceColumn;
     std::function<QWidget*(AppModel&)> onboardingView;
-    MainWindowContext::CueEditorFactory fireGraphicEditor;
+    // The cue editor for one cue of the model's stores; `close` closes its sheet.
+    std::function<QWidget*(AppModel&, const FireGraphic&, std::function<void()> close)>
+        fireGraphicEditor;
     // The AI tab's panel of the settings window; a placeholder there while empty.
     std::function<QWidget*(AppModel&)> aiSetupPanel;
 };

@@ -1,5 +1,8 @@
 #include "sources/MovieStill.h"
 
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "platform/codec/MovieDecoder.h"
@@ -21,12 +24,27 @@ QImage movieStill(const std::filesystem::path& file, double seconds, QSize maxSi
         if (!started) break;
     }
     if (!shown) return {};
-    QImage picture(shown->frame->width, shown->frame->height, QImage::Format_ARGB32);
-    if (picture.isNull() ||
-        !decoder.convert(*shown, picture.bits(), static_cast<std::size_t>(picture.bytesPerLine())))
+    const int width = shown->frame->width;
+    const int height = shown->frame->height;
+    if (width <= 0 || height <= 0 || width > kMaxMovieStillSide || height > kMaxMovieStillSide ||
+        maxSize.isEmpty())
         return {};
-    if (picture.width() <= maxSize.width() && picture.height() <= maxSize.height()) return picture;
-    return picture.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int turn = decoder.rotationDegrees();
+    const bool sideways = turn == 90 || turn == 270;
+    const QSize upright = sideways ? QSize(height, width) : QSize(width, height);
+    const double scale = std::min({1.0, double(maxSize.width()) / upright.width(),
+                                   double(maxSize.height()) / upright.height()});
+    const QSize fitted(std::max(1, int(std::lround(upright.width() * scale))),
+                       std::max(1, int(std::lround(upright.height() * scale))));
+    // Scaled while it is converted, in the stream's own orientation.
+    const QSize target = sideways ? fitted.transposed() : fitted;
+    QImage picture(target, QImage::Format_ARGB32);
+    if (picture.isNull() ||
+        !decoder.convert(*shown, picture.bits(), static_cast<std::size_t>(picture.bytesPerLine()),
+                         target.width(), target.height()))
+        return {};
+    if (turn == 0) return picture;
+    return picture.transformed(QTransform().rotate(turn));
 }
 
 }  // namespace qm

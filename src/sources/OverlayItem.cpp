@@ -2,6 +2,19 @@
 
 namespace qm {
 
+namespace {
+constexpr std::string_view kOverlayPrefix = "overlay:";
+}  // namespace
+
+std::string overlaySourceID(const Uuid& overlayID) {
+    return std::string(kOverlayPrefix) + overlayID.toString();
+}
+
+std::optional<Uuid> overlayIDOf(std::string_view sourceID) {
+    if (!sourceID.starts_with(kOverlayPrefix)) return std::nullopt;
+    return Uuid::parse(sourceID.substr(kOverlayPrefix.size()));
+}
+
 void to_json(nlohmann::json& j, const OverlayItem& item) {
     j = {{"id", item.id}, {"name", item.name}, {"fileName", item.fileName}};
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/Uuid.h"
 
@@ -27,6 +29,12 @@ struct OverlayParam {
     std::string defaultValue;
     bool operator==(const OverlayParam&) const = default;
 };
+
+// A stored overlay in the show is the web overlay source "overlay:" + its UUID in upper case.
+std::string overlaySourceID(const Uuid& overlayID);
+// The overlay a source id names, when it is "overlay:" followed by a UUID; an id whose rest is
+// not a UUID names none and goes by its plain source id.
+std::optional<Uuid> overlayIDOf(std::string_view sourceID);
 
 void to_json(nlohmann::json& j, const OverlayParam& param);
 // Requires the four keys, each a JSON string.

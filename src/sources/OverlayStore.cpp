@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "base/AppPaths.h"
 #include "base/BareFileName.h"
@@ -15,13 +14,20 @@ namespace {
 constexpr std::string_view kBlockMarker = R"(id="qm-params")";
 constexpr std::string_view kBlockEnd = "</script>";
 
-std::optional<std::string> readText(const std::filesystem::path& path) {
+// The page whose parameters are asked for on the main thread: a regular file, read only when it
+// is at most `kMaxParamsPageBytes` long.
+std::optional<std::string> readParamsPage(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text(OverlayStore::kMaxParamsPageBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) return std::nullopt;
-    return text.str();
+    const auto length = static_cast<std::size_t>(in.gcount());
+    if (length > OverlayStore::kMaxParamsPageBytes) return std::nullopt;
+    text.resize(length);
+    return text;
 }
 
 }  // namespace
@@ -81,7 +87,7 @@ void OverlayStore::save() {
 }
 
 std::vector<OverlayParam> OverlayStore::params(const std::filesystem::path& url) {
-    const auto text = readText(url);
+    const auto text = readParamsPage(url);
     if (!text) return {};
     const auto marker = text->find(kBlockMarker);
     if (marker == std::string::npos) return {};

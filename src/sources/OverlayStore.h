@@ -31,7 +31,9 @@ class OverlayStore : public QObject {
     // Removes the first item with `id` and its page; an unknown id changes nothing.
     void remove(const Uuid& id);
 
-    // The parameter block of the page at `url`; empty for no block and for every failure.
+    // The parameter block of the page at `url`; empty for no block and for every failure. Pages
+    // longer than `kMaxParamsPageBytes` are not read and have none.
+    static constexpr std::size_t kMaxParamsPageBytes = 4 * 1024 * 1024;
     static std::vector<OverlayParam> params(const std::filesystem::path& url);
 
   signals:

@@ -21,6 +21,7 @@
 #include "ui/main/MainView.h"
 #include "ui/main/MainWindowSheets.h"
 #include "ui/panels/AISetupPanel.h"
+#include "ui/panels/FireGraphicEditor.h"
 
 namespace qm {
 namespace {
@@ -51,15 +52,15 @@ struct RecordingSlots {
             view->setObjectName("ChatDockView");
             return static_cast<QWidget*>(view);
         };
-        return ViewSlots{record("MediaStudioView"),
-                         chat,
-                         [settings](AppModel& model, SettingsContext) { return settings(model); },
-                         [](const SceneListConfig&) -> SceneListView* { return new NoSceneList; },
-                         [](WorkspaceTab, const MainWindowContext&) { return new QWidget; },
-                         [](AppModel&) { return new QWidget; },
-                         [](FireGraphicStore&, OverlayStore&, const FireGraphic&,
-                            std::function<void()>) { return new QWidget; },
-                         {}};
+        return ViewSlots{
+            record("MediaStudioView"),
+            chat,
+            [settings](AppModel& model, SettingsContext) { return settings(model); },
+            [](const SceneListConfig&) -> SceneListView* { return new NoSceneList; },
+            [](WorkspaceTab, const MainWindowContext&) { return new QWidget; },
+            [](AppModel&) { return new QWidget; },
+            [](AppModel&, const FireGraphic&, std::function<void()>) { return new QWidget; },
+            {}};
     }
     std::vector<AppModel*> models;
     std::vector<ChatDockStore*> chatStores;
@@ -146,7 +147,7 @@ TEST_F(ShellWindows, FramesAreKeptApartAndComeBackAfterARestart) {
 }
 
 // The shell's own slots on a first start: no guide opens until there is one, so the audio
-// devices are offered, and a placeholder's sheet does not hold the main window.
+// devices are offered; the cue editor is the real one, in a window-modal sheet.
 TEST_F(ShellWindows, TheShellsPlaceholderSlotsNeverHoldTheMainWindow) {
     f.settings.setBool("Quillmarrow.onboardingDone", false);
     QuillmarrowApp app(f.environment(), placeholderSlots());
@@ -162,7 +163,10 @@ TEST_F(ShellWindows, TheShellsPlaceholderSlotsNeverHoldTheMainWindow) {
     app.model().cues().setPendingFireGraphicEdit(FireGraphic{});
     QDialog* cueSheet = view->sheets()->cueEditorSheet();
     ASSERT_TRUE(cueSheet);
-    EXPECT_EQ(cueSheet->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(cueSheet->findChild<FireGraphicEditor*>());
+    EXPECT_EQ(cueSheet->windowModality(), Qt::WindowModal);
+    cueSheet->reject();
+    EXPECT_FALSE(app.model().cues().pendingFireGraphicEdit());
 }
 
 // The shell's own settings slot: "Settings…" shows the settings view at its own size, and the

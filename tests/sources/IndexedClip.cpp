@@ -8,6 +8,7 @@
 #include "platform/codec/OutputContext.h"
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
@@ -99,6 +100,12 @@ bool openEncoding(Encoding& e, const std::filesystem::path& path, IndexedMovieFo
         return false;
     }
     e.stream->time_base = c.time_base;
+    if (format.displayRotation != 0) {
+        auto* matrix = reinterpret_cast<std::int32_t*>(
+            av_stream_new_side_data(e.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+        if (!matrix) return false;
+        av_display_rotation_set(matrix, format.displayRotation);
+    }
     if (!(raw->oformat->flags & AVFMT_NOFILE) &&
         avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
         return false;

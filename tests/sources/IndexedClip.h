@@ -25,6 +25,9 @@ struct IndexedMovieFormat {
     const char* encoder = "libx264";
     int bFrames = 0;
     const char* muxerOptions = "";  // "key=value:key=value"
+    // The angle written into the stream's display matrix (none for 0); the MP4 muxer stores it
+    // so that a player turns the pictures this far clockwise.
+    int displayRotation = 0;
 };
 
 // The same pictures in any container FFmpeg writes, with key frames exactly every

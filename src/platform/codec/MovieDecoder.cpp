@@ -5,6 +5,7 @@
 #include <limits>
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
@@ -61,6 +62,16 @@ MovieDecoder::MovieDecoder(InputContextPtr input, int streamIndex, CodecContextP
     const AVRational rate =
         stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
     if (rate.num > 0 && rate.den > 0) frameDuration_ = av_q2d(av_inv_q(rate));
+    std::size_t matrixSize = 0;
+    const auto* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    if (matrix && matrixSize >= 9 * sizeof(std::int32_t)) {
+        // The matrix turns counter-clockwise; pictures are shown turned the other way.
+        const double turn = -av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
+        if (std::isfinite(turn)) {
+            const long quarters = std::lround(turn / 90);
+            rotationDegrees_ = static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+        }
+    }
 }
 
 MovieDecoder::~MovieDecoder() = default;
@@ -132,16 +143,23 @@ tl::expected<std::optional<MovieDecoder::Picture>, std::string> MovieDecoder::de
 
 tl::expected<void, std::string> MovieDecoder::convert(const Picture& picture, std::uint8_t* bgra,
                                                       std::size_t bytesPerRow) {
+    return convert(picture, bgra, bytesPerRow, picture.frame->width, picture.frame->height);
+}
+
+tl::expected<void, std::string> MovieDecoder::convert(const Picture& picture, std::uint8_t* bgra,
+                                                      std::size_t bytesPerRow, int width,
+                                                      int height) {
     const AVFrame& source = *picture.frame;
     if (!scaler_ || scalerWidth_ != source.width || scalerHeight_ != source.height ||
-        scalerFormat_ != source.format) {
+        scalerFormat_ != source.format || scalerTargetWidth_ != width ||
+        scalerTargetHeight_ != height) {
         SwsContext* context = sws_alloc_context();
         if (!context) return failure(AVERROR(ENOMEM));
         av_opt_set_int(context, "srcw", source.width, 0);
         av_opt_set_int(context, "srch", source.height, 0);
         av_opt_set_int(context, "src_format", source.format, 0);
-        av_opt_set_int(context, "dstw", source.width, 0);
-        av_opt_set_int(context, "dsth", source.height, 0);
+        av_opt_set_int(context, "dstw", width, 0);
+        av_opt_set_int(context, "dsth", height, 0);
         av_opt_set_int(context, "dst_format", AV_PIX_FMT_BGRA, 0);
         av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0);
         av_opt_set_int(context, "threads", CodecThreadPolicy::scalerThreads(), 0);
@@ -153,19 +171,21 @@ tl::expected<void, std::string> MovieDecoder::convert(const Picture& picture, st
         scalerWidth_ = source.width;
         scalerHeight_ = source.height;
         scalerFormat_ = source.format;
+        scalerTargetWidth_ = width;
+        scalerTargetHeight_ = height;
     }
     // sws_scale_frame runs the slice threads; the target is a view over the caller's bytes.
     FramePtr target(av_frame_alloc());
     if (!target) return failure(AVERROR(ENOMEM));
     target->buf[0] = av_buffer_create(
-        bgra, bytesPerRow * static_cast<std::size_t>(source.height), [](void*, std::uint8_t*) {},
-        nullptr, 0);
+        bgra, bytesPerRow * static_cast<std::size_t>(height), [](void*, std::uint8_t*) {}, nullptr,
+        0);
     if (!target->buf[0]) return failure(AVERROR(ENOMEM));
     target->data[0] = bgra;
     target->linesize[0] = static_cast<int>(bytesPerRow);
     target->format = AV_PIX_FMT_BGRA;
-    target->width = source.width;
-    target->height = source.height;
+    target->width = width;
+    target->height = height;
     if (int rc = sws_scale_frame(scaler_.get(), target.get(), &source); rc < 0) return failure(rc);
     return {};
 }

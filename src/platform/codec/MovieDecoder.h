@@ -33,6 +33,9 @@ class MovieDecoder {
     double duration() const { return duration_; }
     // The time one picture is shown, from the stream's frame rate (1/30 s when it has none).
     double frameDuration() const { return frameDuration_; }
+    // The clockwise turn, 0, 90, 180 or 270 degrees, that shows the pictures upright, from the
+    // stream's display matrix (0 without one).
+    int rotationDegrees() const { return rotationDegrees_; }
 
     // Moves to the key frame at or before `seconds`; the next pictures decode from there.
     tl::expected<void, std::string> seekBefore(double seconds);
@@ -43,6 +46,9 @@ class MovieDecoder {
     // Writes `picture` as BGRA into `bgra`, which holds the picture's width × height.
     tl::expected<void, std::string> convert(const Picture& picture, std::uint8_t* bgra,
                                             std::size_t bytesPerRow);
+    // The same, scaled to `width` × `height` on the way.
+    tl::expected<void, std::string> convert(const Picture& picture, std::uint8_t* bgra,
+                                            std::size_t bytesPerRow, int width, int height);
 
   private:
     MovieDecoder(InputContextPtr input, int streamIndex, CodecContextPtr codec);
@@ -56,6 +62,8 @@ class MovieDecoder {
     PacketPtr packet_;
     SwsPtr scaler_;
     int scalerWidth_ = 0, scalerHeight_ = 0, scalerFormat_ = -1;
+    int scalerTargetWidth_ = 0, scalerTargetHeight_ = 0;
+    int rotationDegrees_ = 0;
     double duration_ = 0;
     double frameDuration_ = 1.0 / 30;
     std::int64_t startTime_ = 0;

@@ -102,6 +102,8 @@ void GpuPreviewView::paintEvent(QPaintEvent*) {
 void GpuPreviewView::frameDue() {
     // Minimising sends no event to the window's children.
     reportShownSize();
+    // Hidden, or scrolled out of its scroll area: nothing to read and nothing to paint.
+    if (visibleRegion().isEmpty()) return;
     const PixelBufferRef latest = provider_ ? provider_() : nullptr;
     adoptFinished(latest);
     // A frame whose read-back starts now is painted when it ends, not now as well.

@@ -21,7 +21,8 @@ class HostClock;
 // interval, and painted as soon as that ends. Views at least 800 pixels wide write one
 // diagnostic line per 2 s to the pose log. Given a canvas watch, it tells it the size it shows
 // the canvas at in device pixels, nothing while hidden or minimised, so that the canvas is drawn
-// at that size.
+// at that size. While no part of the view is visible (hidden, or scrolled out of view) its ticks
+// neither ask the provider nor repaint.
 //
 // Threads: main thread only; the provider is called there.
 class GpuPreviewView : public QWidget {

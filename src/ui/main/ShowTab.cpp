@@ -1,5 +1,6 @@
 #include "ui/main/ShowTab.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/ShowTabRules.h"
+#include "ui/panels/AssetInUseAlert.h"
 
 namespace qm {
 
@@ -126,9 +128,44 @@ void ShowTab::rebuildMedia() {
         noMatch_->show();
         return;
     }
-    mediaGrid_ = makeMediaGrid_(media, previewHighlight(model_.switcher().previewScene()));
+    mediaGrid_ =
+        makeMediaGrid_(media, previewHighlight(model_.switcher().previewScene()), mediaActions());
     mediaHolder_->addWidget(mediaGrid_);
     mediaGrid_->show();
+}
+
+MediaGridView::Actions ShowTab::mediaActions() {
+    AppModel& model = model_;
+    MediaGridView::Actions actions;
+    actions.name = [&model](const BaseSource& source) {
+        const auto named = model.mediaNames().find(source.id());
+        return QString::fromStdString(named != model.mediaNames().end() ? named->second
+                                                                        : source.displayName());
+    };
+    actions.onSelect = [&model](const std::shared_ptr<BaseSource>& source) {
+        model.switcher().addSourceLayer(source->id(), true);
+    };
+    actions.onRename = [&model](const std::string& id, const QString& name) {
+        model.renameSource(id, name.toStdString());
+    };
+    actions.onDelete = [this](const std::shared_ptr<BaseSource>& source) { requestDelete(source); };
+    actions.onMakeCue = [&model](const std::string& id) {
+        model.cues().makeDeckCueFromMedia(id, true, true);
+    };
+    return actions;
+}
+
+void ShowTab::requestDelete(const std::shared_ptr<BaseSource>& source) {
+    const auto usages = model_.usesOfSource(source->id());
+    if (usages.empty()) {
+        model_.removeSource(source);
+        return;
+    }
+    if (inUseAlert_) inUseAlert_->close();
+    const std::string id = source->id();
+    inUseAlert_ = openAssetInUseAlert(*this, usages, [this, id] {
+        if (auto still = model_.sourceWithID(id)) model_.removeSource(still);
+    });
 }
 
 }  // namespace qm

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/panels/MediaGridView.h"
 
 class QLabel;
 class QLineEdit;
@@ -25,10 +29,11 @@ class SourceGridView;
 class ShowTab : public QWidget {
     Q_OBJECT
   public:
-    // The media grid made elsewhere, given the filtered items and the highlighted id.
-    using MediaGridFactory =
-        std::function<QWidget*(const std::vector<std::shared_ptr<BaseSource>>& media,
-                               std::optional<std::string> selected)>;
+    // The media grid made elsewhere, given the filtered items, the highlighted id and what its
+    // cards do.
+    using MediaGridFactory = std::function<QWidget*(
+        const std::vector<std::shared_ptr<BaseSource>>& media, std::optional<std::string> selected,
+        MediaGridView::Actions actions)>;
 
     ShowTab(AppModel& model, const HostClock& clock, std::function<void(const QString&)> openWindow,
             MediaGridFactory makeMediaGrid, QWidget* parent = nullptr);
@@ -41,9 +46,15 @@ class ShowTab : public QWidget {
     QLabel* noMatchLine() const { return noMatch_; }
     QWidget* mediaGrid() const { return mediaGrid_; }
 
+    // The media card's delete: a source something uses is removed only once the operator
+    // confirms it in the in-use alert, shown while it is open.
+    void requestDelete(const std::shared_ptr<BaseSource>& source);
+    QDialog* inUseAlert() const { return inUseAlert_; }
+
   private:
     void rebuildSources();
     void rebuildMedia();
+    MediaGridView::Actions mediaActions();
 
     AppModel& model_;
     const HostClock& clock_;
@@ -57,6 +68,7 @@ class ShowTab : public QWidget {
     QVBoxLayout* mediaHolder_;
     QLabel* noMatch_ = nullptr;
     QWidget* mediaGrid_ = nullptr;
+    QPointer<QDialog> inUseAlert_;
 };
 
 }  // namespace qm

@@ -1,6 +1,6 @@
 #include "ui/main/ShowTabRules.h"
 
-#include "outputs/TwitchAccount.h"
+#include "app/StudioLibrary.h"
 #include "scene/BaseSource.h"
 
 namespace qm {
@@ -8,13 +8,13 @@ namespace qm {
 std::vector<std::shared_ptr<BaseSource>> filteredMedia(
     const std::vector<std::shared_ptr<BaseSource>>& media,
     const std::map<std::string, std::string>& mediaNames, const QString& search) {
-    const QString query = trimSpacesAndTabs(search).toLower();
+    const QString query = librarySearchKey(search);
     if (query.isEmpty()) return media;
     std::vector<std::shared_ptr<BaseSource>> kept;
     for (const auto& source : media) {
         const auto named = mediaNames.find(source->id());
         const std::string& name = named != mediaNames.end() ? named->second : source->displayName();
-        if (QString::fromStdString(name).toLower().contains(query)) kept.push_back(source);
+        if (matchesSearchKey(query, name)) kept.push_back(source);
     }
     return kept;
 }

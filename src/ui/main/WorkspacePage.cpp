@@ -8,6 +8,7 @@
 #include "ui/main/ShowTab.h"
 #include "ui/main/StatusTab.h"
 #include "ui/panels/AIUsagePanel.h"
+#include "ui/panels/MediaGridView.h"
 #include "ui/panels/PanelDivider.h"
 #include "ui/panels/SoundboardTab.h"
 
@@ -20,9 +21,12 @@ QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
         case WorkspaceTab::deck:
             return context.makeWorkspaceColumn(tab, context);
         case WorkspaceTab::show:
-            return new ShowTab(
-                context.model, context.clock, context.openWindow,
-                [](const auto&, const auto&) { return makeSlotPlaceholder("MediaGridView"); });
+            return new ShowTab(context.model, context.clock, context.openWindow,
+                               [&clock = context.clock](const auto& media, const auto& selected,
+                                                        MediaGridView::Actions actions) {
+                                   return new MediaGridView(media, std::move(actions), selected,
+                                                            clock);
+                               });
         case WorkspaceTab::audio: {
             auto* page = new QWidget;
             auto* column = new QVBoxLayout(page);

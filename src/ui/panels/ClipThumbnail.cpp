@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "sources/MovieStill.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
+#include "ui/panels/ClipStillCache.h"
 #include "ui/panels/MediaPreview.h"
 
 namespace qm {
@@ -14,8 +14,8 @@ namespace {
 constexpr int kSymbolSize = 28;
 }  // namespace
 
-ClipThumbnail::ClipThumbnail(std::filesystem::path file, QWidget* parent)
-    : QWidget(parent), file_(std::move(file)), view_(new QLabel(this)) {
+ClipThumbnail::ClipThumbnail(std::filesystem::path file, ClipStillCache& cache, QWidget* parent)
+    : QWidget(parent), file_(std::move(file)), cache_(cache), view_(new QLabel(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     view_->setAlignment(Qt::AlignCenter);
@@ -24,13 +24,15 @@ ClipThumbnail::ClipThumbnail(std::filesystem::path file, QWidget* parent)
     refresh();
 }
 
-void ClipThumbnail::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+void ClipThumbnail::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    start();
+}
+
+void ClipThumbnail::start() {
     if (started_) return;
     started_ = true;
-    makeImageInBackground<ClipThumbnail>(
-        this, [file = file_] { return movieStill(file, kStillTime, kMaxStillSize); },
-        [](ClipThumbnail& view, QImage image) { view.setImage(std::move(image)); });
+    cache_.request(file_, *this, [this](const QImage& image) { setImage(image); });
 }
 
 void ClipThumbnail::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
+#include "ui/panels/ClipStillCache.h"
 #include "ui/panels/MediaPickerTile.h"
 
 namespace qm {
@@ -30,12 +31,13 @@ QString nameFilter(MediaPickerSheet::Kind kind) {
 }  // namespace
 
 MediaPickerSheet::MediaPickerSheet(Kind kind, std::vector<std::filesystem::path> urls, Pick onPick,
-                                   QWidget* parent, ChooseFile chooseFile)
+                                   QWidget* parent, ChooseFile chooseFile, ClipStillCache* stills)
     : QDialog(parent),
       kind_(kind),
       urls_(std::move(urls)),
       onPick_(std::move(onPick)),
-      chooseFile_(std::move(chooseFile)) {
+      chooseFile_(std::move(chooseFile)),
+      stills_(stills ? *stills : ClipStillCache::shared()) {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(kind_ == Kind::image ? "Add image" : "Add video clip");
     setFixedSize(kWidth, kHeight);
@@ -105,7 +107,7 @@ QWidget* MediaPickerSheet::makeGrid() {
     grid_->setSpacing(kSpacing);
     grid_->setAlignment(Qt::AlignTop);
     for (const std::filesystem::path& file : urls_) {
-        auto* tile = new MediaPickerTile(kind_, file);
+        auto* tile = new MediaPickerTile(kind_, file, stills_);
         connect(tile, &MediaPickerTile::picked, this, [this, file] { pick(file); });
         tiles_.push_back(tile);
     }

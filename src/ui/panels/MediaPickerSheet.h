@@ -10,6 +10,7 @@ class QGridLayout;
 
 namespace qm {
 
+class ClipStillCache;
 class MediaPickerTile;
 
 // The sheet in which one image or video-clip file is picked: from the files the caller offers,
@@ -28,8 +29,10 @@ class MediaPickerSheet : public QDialog {
     static constexpr int kMinTileWidth = 130;
     static constexpr int kSpacing = 12;
 
+    // Clip stills come from `stills`, by default the application's one cache.
     MediaPickerSheet(Kind kind, std::vector<std::filesystem::path> urls, Pick onPick,
-                     QWidget* parent = nullptr, ChooseFile chooseFile = chooseFileOnDisk);
+                     QWidget* parent = nullptr, ChooseFile chooseFile = chooseFileOnDisk,
+                     ClipStillCache* stills = nullptr);
 
     // The system's open panel for one file of the kind.
     static std::optional<std::filesystem::path> chooseFileOnDisk(QWidget& parent, Kind kind);
@@ -53,6 +56,7 @@ class MediaPickerSheet : public QDialog {
     std::vector<std::filesystem::path> urls_;
     Pick onPick_;
     ChooseFile chooseFile_;
+    ClipStillCache& stills_;
     std::vector<MediaPickerTile*> tiles_;
     QGridLayout* grid_ = nullptr;
     int columns_ = 0;

@@ -18,16 +18,23 @@ namespace {
 
 constexpr int kRadius = 8;
 
-QImage readImage(const std::filesystem::path& file) {
+// Decoded at the box's size, so a large photo is never held whole.
+QImage readImage(const std::filesystem::path& file, QSize box) {
     QImageReader reader(QString::fromStdString(file.string()));
     reader.setAutoTransform(true);
+    QSize stored = reader.size();
+    if (stored.isValid() && !box.isEmpty()) {
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90) box.transpose();
+        const QSize fitted = stored.scaled(box, Qt::KeepAspectRatio);
+        if (fitted.width() < stored.width()) reader.setScaledSize(fitted);
+    }
     return reader.read();
 }
 
 }  // namespace
 
 MediaPickerTile::MediaPickerTile(MediaPickerSheet::Kind kind, std::filesystem::path file,
-                                 QWidget* parent)
+                                 ClipStillCache& stills, QWidget* parent)
     : QWidget(parent),
       kind_(kind),
       file_(std::move(file)),
@@ -42,7 +49,7 @@ MediaPickerTile::MediaPickerTile(MediaPickerSheet::Kind kind, std::filesystem::p
     auto* box = new QVBoxLayout(preview_);
     box->setContentsMargins(0, 0, 0, 0);
     if (kind_ == MediaPickerSheet::Kind::clip) {
-        thumbnail_ = new ClipThumbnail(file_);
+        thumbnail_ = new ClipThumbnail(file_, stills);
         box->addWidget(thumbnail_);
     } else {
         picture_ = new QLabel;
@@ -71,10 +78,16 @@ void MediaPickerTile::paintEvent(QPaintEvent* event) {
 
 void MediaPickerTile::startLoading() {
     loadStarted_ = true;
-    if (kind_ != MediaPickerSheet::Kind::image) return;
+    if (thumbnail_) {
+        thumbnail_->start();
+        return;
+    }
     // A file that cannot be decoded keeps the progress indicator.
     makeImageInBackground<MediaPickerTile>(
-        this, [file = file_] { return readImage(file); },
+        this,
+        [file = file_, box = QSize(width(), kPreviewHeight) * devicePixelRatioF()] {
+            return readImage(file, box);
+        },
         [](MediaPickerTile& tile, QImage image) {
             if (image.isNull()) return;
             tile.image_ = std::move(image);

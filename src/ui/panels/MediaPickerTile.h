@@ -12,17 +12,19 @@ class QProgressBar;
 
 namespace qm {
 
+class ClipStillCache;
 class ClipThumbnail;
 
 // One file of the media picker: a preview box over the file's name, the whole tile clickable.
-// An image loads in the background the first time the tile is painted, so only tiles that come
-// into view read their files; until it has loaded a small progress indicator stands in for it.
+// An image or a clip's still loads in the background the first time the tile is painted, so only
+// tiles that come into view read their files; until an image has loaded a small progress
+// indicator stands in for it.
 class MediaPickerTile : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kPreviewHeight = 92;
 
-    MediaPickerTile(MediaPickerSheet::Kind kind, std::filesystem::path file,
+    MediaPickerTile(MediaPickerSheet::Kind kind, std::filesystem::path file, ClipStillCache& stills,
                     QWidget* parent = nullptr);
 
     const std::filesystem::path& file() const { return file_; }

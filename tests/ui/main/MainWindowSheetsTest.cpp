@@ -11,6 +11,7 @@
 #include "ui/main/MainView.h"
 #include "ui/main/MainWindowSheets.h"
 #include "ui/main/MixerArea.h"
+#include "ui/panels/FireGraphicEditor.h"
 #include "ui/panels/StreamDestinationEditor.h"
 
 namespace qm {
@@ -162,6 +163,46 @@ TEST_F(MainWindowSheetsTest, AFirstStartOpensTheGuideWithTheWindow) {
     EXPECT_TRUE(model->showOnboarding());
     ASSERT_TRUE(view->sheets()->onboardingSheet());
     EXPECT_TRUE(view->sheets()->onboardingSheet()->isVisible());
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// The real editor in the main window's sheet: a saved change reaches the store and its file, and
+// the request is cleared when the sheet closes.
+TEST_F(MainWindowSheetsTest, TheCueEditorSavesIntoTheModelsStoreAndFile) {
+    view.reset();
+    MainWindowContext context = fixture.context();
+    context.makeCueEditor = [this](FireGraphicStore& store, OverlayStore& overlays,
+                                   const FireGraphic& cue, std::function<void()> close) {
+        return new FireGraphicEditor(
+            store, overlays, model->sfxStore(),
+            [this](const std::string& id) { return model->displayNameForSource(id); }, cue,
+            std::move(close));
+    };
+    view = std::make_unique<MainView>(context);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    FireGraphic cue;
+    cue.name = "Logo";
+    cue.sourceID = "still:logo";
+    (void)model->fireStore().upsert(cue);
+    model->cues().setPendingFireGraphicEdit(cue);
+    QDialog* sheet = view->sheets()->cueEditorSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    auto* editor = sheet->findChild<FireGraphicEditor*>();
+    ASSERT_TRUE(editor);
+    editor->nameField()->setText("Logo bug");
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(model->fireStore().find(cue.id)->name, "Logo bug");
+    EXPECT_NE(test::readFile(model->fireStore().fileURL()).find("Logo bug"), std::string::npos);
+    EXPECT_EQ(model->cues().pendingFireGraphicEdit(), std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->sheets()->cueEditorSheet(), nullptr);
 }
 
 }  // namespace

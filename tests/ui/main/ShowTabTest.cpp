@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -33,7 +34,8 @@ class ShowTabTest : public testing::Test {
         auto tab = std::make_unique<ShowTab>(
             *model, fixture.f.clock, [this](const QString& id) { fixture.opened.push_back(id); },
             [this](const std::vector<std::shared_ptr<BaseSource>>& media,
-                   std::optional<std::string> selected) {
+                   std::optional<std::string> selected, MediaGridView::Actions actions) {
+                mediaActions = std::move(actions);
                 std::vector<std::string> ids;
                 for (const auto& source : media) ids.push_back(source->id());
                 std::sort(ids.begin(), ids.end());
@@ -66,6 +68,7 @@ class ShowTabTest : public testing::Test {
     // The ids of the media each grid was made with, sorted.
     std::vector<std::vector<std::string>> mediaShown;
     std::optional<std::string> mediaSelected;
+    MediaGridView::Actions mediaActions;
 };
 
 TEST_F(ShowTabTest, WithoutMediaOnlyTheSourcesAndStudioOpensTheStudio) {
@@ -192,6 +195,44 @@ TEST_F(ShowTabTest, GoldenWithALiveInputAndTheMediaSection) {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     ASSERT_TRUE(page->findChild<ShowTab*>()->mediaSection()->isVisible());
     EXPECT_TRUE(test::matchesGolden(page->grab().toImage(), "show-tab"));
+}
+
+// The media card's trash asks first when something uses the item, and removes at once when
+// nothing does.
+TEST_F(ShowTabTest, DeletingMediaInUseWaitsForDeleteAnyway) {
+    const std::string used = addStill("Logo");
+    const std::string unused = addStill("Spare");
+    FireGraphic cue;
+    cue.name = "Bug";
+    cue.sourceID = used;
+    (void)model->fireStore().upsert(cue);
+    auto tab = makeTab();
+    const auto alertButton = [&](const QString& text) -> QPushButton* {
+        if (!tab->inUseAlert()) return nullptr;
+        for (QPushButton* b : tab->inUseAlert()->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    };
+
+    mediaActions.onDelete(model->sourceWithID(used));
+    ASSERT_TRUE(tab->inUseAlert());
+    EXPECT_EQ(tab->inUseAlert()->windowModality(), Qt::WindowModal);
+    const auto* box = qobject_cast<QMessageBox*>(tab->inUseAlert());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "This asset is still in use");
+    EXPECT_EQ(box->informativeText(),
+              "Used by:\n• Deck cue “Bug”\n\nDeleting it leaves those spots BLANK (the "
+              "transitions/cues/scenes stay, with an empty layer where this was).");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    alertButton("Cancel")->click();
+    EXPECT_TRUE(model->sourceWithID(used));
+
+    mediaActions.onDelete(model->sourceWithID(used));
+    alertButton("Delete anyway")->click();
+    EXPECT_FALSE(model->sourceWithID(used));
+
+    mediaActions.onDelete(model->sourceWithID(unused));
+    EXPECT_FALSE(model->sourceWithID(unused));
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "GoldenImage.h"
 #include "IndexedClip.h"
 #include "KitApplication.h"
 #include "TempDir.h"
 #include "sources/MovieStill.h"
+#include "ui/panels/ClipStillCache.h"
 #include "ui/panels/ClipThumbnail.h"
 #include "ui/panels/MediaPickerSheet.h"
 #include "ui/panels/MediaPickerTile.h"
@@ -45,12 +47,20 @@ class MediaPicker : public testing::Test {
             [this, browsed](QWidget&, Kind) {
                 ++browses;
                 return browsed;
-            });
+            },
+            &stills);
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         return sheet;
     }
 
+    // Every clip tile's thumbnail, once all of them have their still (or none).
+    static bool allFinished(const MediaPickerSheet& sheet) {
+        return std::all_of(sheet.tiles().begin(), sheet.tiles().end(),
+                           [](MediaPickerTile* t) { return t->clipThumbnail()->finished(); });
+    }
+
+    ClipStillCache stills;
     test::TempDir folder;
     std::vector<fs::path> picks;
     int browses = 0;
@@ -184,6 +194,81 @@ TEST_F(MediaPicker, ClipTilesShowAStillNearTheStartOrTheFilmSymbolForAnUnreadabl
         std::memcpy(buffer->row(y), still.constScanLine(y),
                     static_cast<std::size_t>(still.width()) * 4);
     EXPECT_EQ(test::indexShownBy(*buffer), 3);
+}
+
+TEST_F(MediaPicker, OnlyTheClipTilesInViewDecodeTheirStills) {
+    const fs::path movie = folder / "take.mp4";
+    ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 6}));
+    std::vector<fs::path> files;
+    for (int i = 0; i < 40; ++i) {
+        files.push_back(folder / ("take-" + std::to_string(i) + ".mp4"));
+        fs::copy_file(movie, files.back());
+    }
+    auto sheet = open(Kind::clip, files);
+    std::vector<MediaPickerTile*> inView;
+    for (MediaPickerTile* tile : sheet->tiles())
+        if (!tile->visibleRegion().isEmpty()) inView.push_back(tile);
+    ASSERT_FALSE(inView.empty());
+    ASSERT_LT(inView.size(), 40u);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(inView.begin(), inView.end(),
+                               [](MediaPickerTile* t) { return t->clipThumbnail()->finished(); });
+        },
+        20000));
+    QTest::qWait(300);
+    EXPECT_EQ(stills.decodeCount(), static_cast<int>(inView.size()));
+    for (MediaPickerTile* tile : inView)
+        EXPECT_EQ(tile->clipThumbnail()->image().size(), QSize(320, 180));
+}
+
+TEST_F(MediaPicker, AFileSeenTwiceDecodesOnceUntilItChanges) {
+    const fs::path movie = folder / "take.mp4";
+    ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 6}));
+    for (int round = 0; round < 2; ++round) {
+        auto sheet = open(Kind::clip, {movie, movie});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return allFinished(*sheet); }, 10000));
+        EXPECT_FALSE(sheet->tiles()[1]->clipThumbnail()->image().isNull());
+    }
+    EXPECT_EQ(stills.decodeCount(), 1);
+    fs::last_write_time(movie, fs::last_write_time(movie) + std::chrono::seconds(5));
+    auto sheet = open(Kind::clip, {movie});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return allFinished(*sheet); }, 10000));
+    EXPECT_EQ(stills.decodeCount(), 2);
+}
+
+TEST_F(MediaPicker, StillsAreTurnedUprightAndFittedAndANonMovieKeepsTheFilmSymbol) {
+    const fs::path turned = folder / "phone.mp4";
+    const fs::path huge = folder / "uhd.mp4";
+    const fs::path notMovie = folder / "notes.mov";
+    ASSERT_TRUE(test::writeIndexedMovie(turned, {.displayRotation = 90}, {.frames = 6}));
+    ASSERT_TRUE(test::writeIndexedClip(huge, {.frames = 2, .width = 3840, .height = 2160}));
+    test::writeFile(notMovie, "plain text");
+    auto sheet = open(Kind::clip, {turned, huge, notMovie});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return allFinished(*sheet); }, 30000));
+
+    const QImage upright = sheet->tiles()[0]->clipThumbnail()->image();
+    ASSERT_EQ(upright.size(), QSize(135, 240));
+    // Turned a quarter clockwise, the bars that ran left to right run top to bottom; frame 3
+    // (0.1 s in) shows 00000011.
+    int index = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const QColor pixel = upright.pixelColor(upright.width() / 2, (2 * bit + 1) * 240 / 16);
+        index = index * 2 + (pixel.red() > pixel.blue() ? 1 : 0);
+    }
+    EXPECT_EQ(index, 3);
+
+    const QImage fitted = sheet->tiles()[1]->clipThumbnail()->image();
+    EXPECT_FALSE(fitted.isNull());
+    EXPECT_LE(fitted.width(), 320);
+    EXPECT_LE(fitted.height(), 240);
+    EXPECT_TRUE(sheet->tiles()[2]->clipThumbnail()->image().isNull());
+    EXPECT_TRUE(test::matchesGolden(sheet->grab().toImage(), "media-picker-clip-stills"));
+}
+
+TEST_F(MediaPicker, GoldenOfTheEmptyState) {
+    auto sheet = open(Kind::clip, {});
+    EXPECT_TRUE(test::matchesGolden(sheet->grab().toImage(), "media-picker-empty"));
 }
 
 }  // namespace
