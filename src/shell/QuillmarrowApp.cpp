@@ -57,31 +57,44 @@ QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
     viewSettings_ = std::make_unique<ViewSettings>(settings_);
     AppModel& model = *model_;
     windows_ = std::make_unique<WindowRegistry>(
-        settings_,
-        std::vector<WindowRegistry::WindowKind>{
-            {"qm-studio",
-             "Studio",
-             "Quillmarrow.studio",
-             {1120, 640},
-             [this, &model] {
-                 return new FreshPerOpen([this, &model] { return slots_.mediaStudioView(model); });
-             }},
-            {"qm-chat",
-             "Chat",
-             "Quillmarrow.chat",
-             {420, 720},
-             [this] {
-                 if (!chatProfile_)
-                     chatProfile_ =
-                         std::make_unique<ChatWebProfile>(applicationSupportDirectory() / "Chat");
-                 return slots_.chatDockView(*chatDock_, *chatProfile_);
-             }},
-            {"settings",
-             "Settings",
-             {},
-             {},
-             [this, &model] { return slots_.settingsView(model, settingsContext()); }},
-        });
+        settings_, std::vector<WindowRegistry::WindowKind>{
+                       {"qm-studio",
+                        "Studio",
+                        "Quillmarrow.studio",
+                        {1120, 640},
+                        [this, &model, &clock, &mainQueue] {
+                            return new FreshPerOpen([this, &model, &clock, &mainQueue] {
+                                return slots_.mediaStudioView(StudioContext{model,
+                                                                            *viewSettings_,
+                                                                            clock,
+                                                                            mainQueue,
+                                                                            {},
+                                                                            {},
+                                                                            {},
+                                                                            {},
+                                                                            {},
+                                                                            {},
+                                                                            {},
+                                                                            {},
+                                                                            {}});
+                            });
+                        }},
+                       {"qm-chat",
+                        "Chat",
+                        "Quillmarrow.chat",
+                        {420, 720},
+                        [this] {
+                            if (!chatProfile_)
+                                chatProfile_ = std::make_unique<ChatWebProfile>(
+                                    applicationSupportDirectory() / "Chat");
+                            return slots_.chatDockView(*chatDock_, *chatProfile_);
+                        }},
+                       {"settings",
+                        "Settings",
+                        {},
+                        {},
+                        [this, &model] { return slots_.settingsView(model, settingsContext()); }},
+                   });
     makeMainWindow(clock, mainQueue);
 }
 

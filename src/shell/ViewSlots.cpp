@@ -5,12 +5,20 @@
 #include "app/AppModel.h"
 #include "shell/chat/ChatDockView.h"
 #include "shell/settings/SettingsView.h"
+#include "ui/inspector/LayerInspector.h"
+#include "ui/inspector/LookRendering.h"
+#include "ui/inspector/SourcePanels.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/mixer/AudioMixer.h"
 #include "ui/mixer/MixerModelActions.h"
 #include "ui/mixer/MixerPanelActions.h"
+#include "ui/panels/AIAudioPanel.h"
+#include "ui/panels/AIImagePanel.h"
+#include "ui/panels/AIOverlayPanel.h"
 #include "ui/panels/AISetupPanel.h"
+#include "ui/panels/AIVideoPanel.h"
 #include "ui/panels/FireGraphicEditor.h"
+#include "ui/studio/MediaStudioView.h"
 
 namespace qm {
 
@@ -43,7 +51,32 @@ QWidget* makeAudioMixer(const MainWindowContext& context) {
 
 ViewSlots placeholderSlots() {
     return ViewSlots{
-        [](AppModel&) { return makeSlotPlaceholder("MediaStudioView"); },
+        [](StudioContext context) -> QWidget* {
+            AppModel& model = context.model;
+            MainQueue& mainQueue = context.mainQueue;
+            context.makeLayerInspector = [&model, &mainQueue](SwitcherEngine& stage,
+                                                              LayoutStore&) -> QWidget* {
+                return new LayerInspector(
+                    stage, model.videoEffectPresets(), lookRenderingOf(model.engine()), mainQueue,
+                    sourcePanels([&model](const std::string& id) { return model.sourceWithID(id); },
+                                 model.sourcesStore()));
+            };
+            context.makeOverlayPanel = [&model](const QStringList& examples,
+                                                std::function<void(const OverlayItem&)> made) {
+                return new AIOverlayPanel(model.ai(), model.aiGeneration(), examples,
+                                          std::move(made));
+            };
+            context.makeImagePanel = [&model](std::function<void(const std::string&)> made) {
+                return new AIImagePanel(model.ai(), model.aiGeneration(), std::move(made));
+            };
+            context.makeVideoPanel = [&model](std::function<void(const std::string&)> made) {
+                return new AIVideoPanel(model.ai(), model.aiGeneration(), std::move(made));
+            };
+            context.makeAudioPanel = [&model] {
+                return new AIAudioPanel(model.ai(), model.aiGeneration());
+            };
+            return new MediaStudioView(std::move(context));
+        },
         [](ChatDockStore& store, ChatWebProfile& profile) -> QWidget* {
             return new ChatDockView(store, profile);
         },

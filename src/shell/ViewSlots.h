@@ -7,6 +7,7 @@
 #include "ui/editing/SceneListConfig.h"
 #include "ui/main/MainWindowContext.h"
 #include "ui/main/WorkspaceTab.h"
+#include "ui/studio/StudioContext.h"
 
 class QWidget;
 
@@ -21,7 +22,8 @@ class SwitcherEngine;
 // exist yet is made as a placeholder named after its type (see `placeholderSlots`); a view that
 // would only open by itself, as the first-run guide does, is left empty instead.
 struct ViewSlots {
-    std::function<QWidget*(AppModel&)> mediaStudioView;
+    // The studio window's view; the views it embeds come in the context.
+    std::function<QWidget*(StudioContext)> mediaStudioView;
     std::function<QWidget*(ChatDockStore&, ChatWebProfile&)> chatDockView;
     std::function<QWidget*(AppModel&, SettingsContext)> settingsView;
     SceneListFactory layoutsGridView;

@@ -53,7 +53,9 @@ struct RecordingSlots {
             return static_cast<QWidget*>(view);
         };
         return ViewSlots{
-            record("MediaStudioView"),
+            [studio = record("MediaStudioView")](StudioContext context) {
+                return studio(context.model);
+            },
             chat,
             [settings](AppModel& model, SettingsContext) { return settings(model); },
             [](const SceneListConfig&) -> SceneListView* { return new NoSceneList; },

@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -35,6 +36,12 @@ CanvasMonitor::CanvasMonitor(const MonitorFace& face, double aspect,
     setTextColor(*text, tint);
     titleRow->addWidget(symbol);
     titleRow->addWidget(text);
+    trailing_ = new QLabel;
+    trailing_->setTextFormat(Qt::PlainText);
+    trailing_->setFont(textFont(TextStyle::caption));
+    setForeground(*trailing_, Foreground::secondary);
+    trailing_->hide();
+    titleRow->addWidget(trailing_);
     titleRow->addStretch();
 
     auto* column = new QVBoxLayout(this);
@@ -45,6 +52,50 @@ CanvasMonitor::CanvasMonitor(const MonitorFace& face, double aspect,
 }
 
 void CanvasMonitor::addTitleAccessory(QWidget* accessory) { titleRow_->addWidget(accessory); }
+
+void CanvasMonitor::setTrailingText(const QString& text) {
+    trailing_->setText(text);
+    trailing_->setVisible(!text.isEmpty());
+}
+
+QToolButton* CanvasMonitor::addClearButton(const QString& help, std::function<void()> onClear) {
+    auto* clear = new QToolButton;
+    clear->setAutoRaise(true);
+    clear->setIcon(symbolIcon("xmark.circle"));
+    clear->setToolTip(help);
+    connect(clear, &QToolButton::clicked, this, [onClear = std::move(onClear)] { onClear(); });
+    addTitleAccessory(clear);
+    return clear;
+}
+
+QRect CanvasMonitor::pictureRect() const {
+    const double w = picture_->width(), h = picture_->height();
+    if (w <= 0 || h <= 0) return {};
+    if (w / h > aspect_) {
+        const double fitted = h * aspect_;
+        return QRect(static_cast<int>(std::lround((w - fitted) / 2)), 0,
+                     static_cast<int>(std::lround(fitted)), static_cast<int>(h));
+    }
+    const double fitted = w / aspect_;
+    return QRect(0, static_cast<int>(std::lround((h - fitted) / 2)), static_cast<int>(w),
+                 static_cast<int>(std::lround(fitted)));
+}
+
+void CanvasMonitor::setOverlay(QWidget* overlay) {
+    delete overlay_;
+    overlay_ = overlay;
+    if (!overlay_) return;
+    overlay_->setParent(picture_);
+    overlay_->setGeometry(pictureRect());
+    overlay_->show();
+    picture_->installEventFilter(this);
+}
+
+bool CanvasMonitor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == picture_ && event->type() == QEvent::Resize && overlay_)
+        overlay_->setGeometry(pictureRect());
+    return QWidget::eventFilter(watched, event);
+}
 
 void CanvasMonitor::setDropHandler(std::function<void(const QString& text)> onDrop) {
     onDrop_ = std::move(onDrop);

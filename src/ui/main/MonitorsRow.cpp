@@ -7,6 +7,7 @@
 #include "app/AppModel.h"
 #include "render/CompositorEngine.h"
 #include "switcher/SwitcherEngine.h"
+#include "ui/editing/LayerHandles.h"
 #include "ui/editing/PreviewLayerList.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/ViewSettings.h"
@@ -119,6 +120,14 @@ CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
         monitorFace(slot, shape().editingVertical), isTall(slot.kind) ? kTallAspect : kWideAspect,
         [&engine, getter] { return (engine.*getter)(); }, clock_, this);
     monitor->picture().setCanvasWatch(engine.watchCanvas(canvasOf(slot.kind)));
+    // The edited canvas takes the on-canvas handles; Program never does.
+    if (slot.kind == MonitorKind::preview || slot.kind == MonitorKind::verticalEdit) {
+        SwitcherEngine& edited = slot.switcher == MonitorSwitcher::vertical
+                                     ? model_.verticalSwitcher()
+                                     : model_.switcher();
+        monitor->setOverlay(
+            new LayerHandles(edited, isTall(slot.kind) ? kTallAspect : kWideAspect));
+    }
     if (slot.drop != DropTarget::none) {
         const bool toProgram = slot.drop == DropTarget::program;
         monitor->setDropHandler([this, toProgram](const QString& text) {

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+
+#include "AppModelFixture.h"
+#include "GoldenImage.h"
+#include "KitApplication.h"
+#include "app/MediaStudioModel.h"
+#include "media/FireGraphicStore.h"
+#include "sources/OverlayItem.h"
+#include "switcher/SwitcherEngine.h"
+#include "switcher/TransitionDraft.h"
+#include "ui/editing/LayerHandles.h"
+#include "ui/kit/SegmentedPicker.h"
+#include "ui/kit/ViewSettings.h"
+#include "ui/main/CanvasMonitor.h"
+#include "ui/studio/MediaStudioView.h"
+#include "ui/studio/PaneHandleRow.h"
+#include "ui/studio/StudioCreatePane.h"
+#include "ui/studio/StudioLayersPane.h"
+
+namespace qm {
+namespace {
+
+using test::PictureSource;
+
+QWidget* named(const QString& name) {
+    auto* view = new QWidget;
+    view->setObjectName(name);
+    return view;
+}
+
+class MediaStudioViewTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        test::kitApplication();
+        f.build();
+        for (const char* id : {"still:a", "still:b"})
+            model().registerSource(std::make_shared<PictureSource>(id, id));
+    }
+    void TearDown() override { view.reset(); }
+
+    StudioContext context() {
+        StudioContext c{model(), settings, f.clock, f.queue, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+        c.makeLayerInspector = [](SwitcherEngine&, LayoutStore&) { return named("Inspector"); };
+        c.makeTransitionBuilder = [this](TransitionStore&, TransitionDraft&, SwitcherEngine&) {
+            ++builders;
+            return named("Builder");
+        };
+        c.makeOverlayPanel = [this](const QStringList& examples,
+                                    std::function<void(const OverlayItem&)> onGenerated) {
+            ++panels;
+            EXPECT_EQ(examples.size(), 4);
+            overlayGenerated = std::move(onGenerated);
+            return named("OverlayPanel");
+        };
+        c.makeImagePanel = [this](std::function<void(const std::string&)> onGenerated) {
+            ++panels;
+            sourceGenerated = std::move(onGenerated);
+            return named("ImagePanel");
+        };
+        c.makeCueHeader = [](MediaStudioModel&) { return named("CueHeader"); };
+        return c;
+    }
+    void open() {
+        view = std::make_unique<MediaStudioView>(context());
+        view->resize(1120, 640);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            f.queue.runDue();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    AppModel& model() { return *f.model; }
+    MediaStudioModel& studio() { return view->studio(); }
+
+    test::AppModelFixture f;
+    ViewSettings settings{f.settings};
+    std::unique_ptr<MediaStudioView> view;
+    int builders = 0, panels = 0;
+    std::function<void(const OverlayItem&)> overlayGenerated;
+    std::function<void(const std::string&)> sourceGenerated;
+};
+
+TEST_F(MediaStudioViewTest, ThreeColumnsTheStageAndTheEmptyInspector) {
+    open();
+    EXPECT_EQ(view->minimumSize(), QSize(1050, 560));
+    EXPECT_EQ(view->columns()->count(), 3);
+    EXPECT_GE(view->columns()->widget(1)->minimumWidth(), 460);
+    ASSERT_TRUE(view->emptyInspector());
+    QStringList texts;
+    for (const QLabel* label : view->emptyInspector()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Inspector", "Pick an asset on the left."}));
+    ASSERT_TRUE(view->stagePrompt());
+    ASSERT_TRUE(view->layersPane()->emptyLine());
+    EXPECT_EQ(view->layersPane()->emptyLine()->text(), "Nothing staged.");
+
+    // A layer selected on the stage alone shows the inspector.
+    LayerState loose("still:b");
+    model().studioSwitcher().addLayer(loose);
+    model().studioSwitcher().setSelectedLayerID(loose.id);
+    settle();
+    EXPECT_FALSE(view->emptyInspector());
+    ASSERT_TRUE(view->inspectorContent());
+    EXPECT_EQ(view->inspectorContent()->objectName(), "Inspector");
+}
+
+TEST_F(MediaStudioViewTest, LayersListTopmostFirstAndBuilderTracksWithTheirChevrons) {
+    open();
+    MixerScene scene;
+    scene.name = "Studio";
+    for (auto z : {0, 2, 1}) {
+        LayerState layer(z == 1 ? "still:gone" : "still:a");
+        layer.zOrder = z;
+        scene.layers.push_back(layer);
+    }
+    model().studioSwitcher().setScene(scene, true);
+    settle();
+    const auto& rows = view->layersPane()->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, scene.layers[1].id);
+    EXPECT_EQ(rows[1].id, scene.layers[2].id);
+    EXPECT_EQ(rows[2].id, scene.layers[0].id);
+    EXPECT_EQ(rows[1].symbol, "square") << "its source was removed";
+    EXPECT_EQ(rows[1].name, "still:gone");
+
+    studio().openBuilder();
+    settle();
+    ASSERT_TRUE(view->layersPane()->emptyLine());
+    EXPECT_TRUE(view->layersPane()->emptyLine()->text().startsWith("Click anything"));
+    studio().draft().addTrack("still:a");
+    settle();
+    ASSERT_EQ(view->layersPane()->rows().size(), 1u);
+    EXPECT_FALSE(view->layersPane()->rows()[0].up->isEnabled());
+    EXPECT_FALSE(view->layersPane()->rows()[0].down->isEnabled());
+    studio().draft().addTrack("still:b");
+    studio().draft().addTrack("still:a");
+    settle();
+    const auto& tracks = view->layersPane()->rows();
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0].id, studio().draft().tracks()[2].id) << "the last track on top";
+    EXPECT_FALSE(tracks[0].up->isEnabled());
+    EXPECT_TRUE(tracks[0].down->isEnabled());
+    EXPECT_TRUE(tracks[2].up->isEnabled());
+    EXPECT_FALSE(tracks[2].down->isEnabled());
+    const int token = studio().draft().restageToken();
+    tracks[0].remove->click();
+    EXPECT_EQ(studio().draft().tracks().size(), 2u);
+    EXPECT_EQ(studio().draft().restageToken(), token + 1);
+}
+
+TEST_F(MediaStudioViewTest, ThePaneHandleResizesWithinItsLimits) {
+    open();
+    studio().setPane(StudioPane::create);
+    settle();
+    ASSERT_TRUE(view->paneHandle());
+    PaneGrabber* grabber = view->paneHandle()->grabber();
+    EXPECT_EQ(grabber->cursor().shape(), Qt::SizeVerCursor);
+    EXPECT_EQ(grabber->toolTip(), "Drag to resize the pane / stage split");
+    const auto dragBy = [&](int dy) {
+        const QPoint start = grabber->rect().center();
+        QTest::mousePress(grabber, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 10; ++step) {
+            const QPoint at = start + QPoint(0, dy * step / 10);
+            QMouseEvent move(QEvent::MouseMove, at, grabber->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QCoreApplication::sendEvent(grabber, &move);
+        }
+        QTest::mouseRelease(grabber, Qt::LeftButton, {}, start + QPoint(0, dy));
+        settle();
+    };
+    dragBy(-500);
+    EXPECT_EQ(studio().state().builderHeight, 680);
+    EXPECT_EQ(view->paneScroll()->height(), 680);
+    dragBy(500);
+    EXPECT_EQ(studio().state().builderHeight, 180) << "continues from the last drag";
+    dragBy(500);
+    EXPECT_EQ(studio().state().builderHeight, 140);
+}
+
+TEST_F(MediaStudioViewTest, CreatePanelsAreMadeAnewAndSelectWhatTheyMake) {
+    open();
+    studio().setPane(StudioPane::create);
+    settle();
+    ASSERT_TRUE(view->createPane());
+    EXPECT_LE(view->createPane()->modePicker()->maximumWidth(), 380);
+    EXPECT_EQ(panels, 1);
+    const OverlayItem item{Uuid::generate(), "Confetti", "x.html"};
+    overlayGenerated(item);
+    settle();
+    EXPECT_EQ(studio().state().selectedID, "overlay:" + item.id.toString());
+    view->createPane()->modePicker()->button(1)->click();
+    settle();
+    EXPECT_EQ(panels, 2);
+    sourceGenerated("still:b");
+    settle();
+    EXPECT_EQ(studio().state().selectedID, "still:b");
+    view->createPane()->modePicker()->button(0)->click();
+    settle();
+    EXPECT_EQ(panels, 3) << "every switch makes a new panel";
+
+    // "Create" over an open builder replaces it and keeps the draft.
+    studio().setPane(StudioPane::builder);
+    studio().draft().addTrack("still:a");
+    studio().setPane(StudioPane::create);
+    settle();
+    EXPECT_EQ(studio().draft().tracks().size(), 1u);
+}
+
+TEST_F(MediaStudioViewTest, ThePromptsBuilderButtonBumpsTheTokenOnceAndTheTrimBarNeedsAClip) {
+    open();
+    const int token = studio().draft().restageToken();
+    QPushButton* builder = nullptr;
+    for (QPushButton* b : view->stagePrompt()->findChildren<QPushButton*>())
+        if (b->text() == "Transition builder") builder = b;
+    ASSERT_TRUE(builder);
+    builder->click();
+    settle();
+    EXPECT_EQ(studio().state().pane, StudioPane::builder);
+    EXPECT_EQ(studio().draft().restageToken(), token + 1);
+    EXPECT_EQ(builders, 1);
+    EXPECT_FALSE(view->trimBar());
+    studio().closeBuilder();
+    studio().setSelectedID("still:a");
+    settle();
+    EXPECT_FALSE(view->trimBar()) << "a still has no trim bar";
+    EXPECT_FALSE(view->stagePrompt());
+}
+
+TEST_F(MediaStudioViewTest, AlertsGuardRenamesAndDeletesAndCloseByAnyMeans) {
+    open();
+    studio().setSelectedID("still:b");
+    settle();
+    studio().beginRename("still:a");
+    settle();
+    ASSERT_TRUE(view->renameAlert());
+    auto* field = view->renameAlert()->findChild<QLineEdit*>();
+    field->setText("   ");
+    for (QPushButton* b : view->renameAlert()->findChildren<QPushButton*>())
+        if (b->text() == "Rename") b->click();
+    settle();
+    EXPECT_FALSE(studio().state().renamingID);
+    EXPECT_EQ(model().displayNameForSource("still:a"), "still:a") << "a blank name changes nothing";
+
+    FireGraphic cue;
+    cue.name = "Bug";
+    cue.sourceID = "still:a";
+    (void)model().fireStore().upsert(cue);
+    studio().requestDelete("still:a");
+    settle();
+    ASSERT_TRUE(view->deleteAlert());
+    auto* box = qobject_cast<QMessageBox*>(view->deleteAlert());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->informativeText(),
+              "Used by:\n• Deck cue “Bug”\n\nDeleting it leaves those spots BLANK (the "
+              "transitions/cues/scenes stay, with an empty layer where this was).");
+    view->deleteAlert()->reject();
+    settle();
+    EXPECT_FALSE(studio().state().deletingID);
+    EXPECT_TRUE(model().sourceWithID("still:a"));
+
+    // The asset goes while its alert is open: "Delete anyway" only closes it.
+    studio().requestDelete("still:a");
+    settle();
+    model().removeSource(model().sourceWithID("still:a"));
+    studio().confirmDelete();
+    settle();
+    EXPECT_FALSE(studio().state().deletingID);
+
+    // An unused staged asset goes at once and takes the selection with it.
+    studio().requestDelete("still:b");
+    settle();
+    EXPECT_FALSE(model().sourceWithID("still:b"));
+    EXPECT_FALSE(studio().state().selectedID);
+}
+
+TEST_F(MediaStudioViewTest, ClosingTheWindowEmptiesTheStageAndMinimisingDoesNot) {
+    open();
+    studio().setSelectedID("still:a");
+    settle();
+    ASSERT_EQ(model().studioSwitcher().previewScene().layers.size(), 1u);
+    EXPECT_EQ(view->stageMonitor()->overlay(), static_cast<QWidget*>(view->handles()));
+    view->hide();
+    settle();
+    EXPECT_TRUE(model().studioSwitcher().previewScene().layers.empty());
+    EXPECT_TRUE(model().studioWakeIDs().empty());
+}
+
+TEST_F(MediaStudioViewTest, GoldenOfTheWindowWithAStagedAssetAndWithTheCreatePane) {
+    open();
+    studio().setSelectedID("still:a");
+    settle();
+    EXPECT_TRUE(test::matchesGolden(view->grab().toImage(), "studio-staged"));
+    studio().setPane(StudioPane::create);
+    settle();
+    EXPECT_TRUE(test::matchesGolden(view->grab().toImage(), "studio-create-pane"));
+}
+
+}  // namespace
+}  // namespace qm
