@@ -161,6 +161,8 @@ QWidget* MediaStudioView::makeCentre() {
             return {};
         },
         context_.clock);
+    // Without a watch the engine draws no studio canvas at all.
+    stage_->picture().setCanvasWatch(context_.model.engine().watchCanvas(EngineCanvas::studio));
     stage_->addClearButton(QStringLiteral("Clear the stage"), [this] { studio_->clearStage(); });
     handles_ = new LayerHandles(context_.model.studioSwitcher(), kStageAspect);
     stage_->setOverlay(handles_);
