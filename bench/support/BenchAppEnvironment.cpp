@@ -22,6 +22,7 @@ class NoKeys final : public GlobalKeyGrabber {
   public:
     bool grab(KeyCombination) override { return false; }
     void ungrab(KeyCombination) override {}
+    KeyAvailability availability(KeyCombination) override { return KeyAvailability::noDisplay; }
     void setPressHandler(std::function<void(KeyCombination)>) override {}
 };
 

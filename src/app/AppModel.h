@@ -118,6 +118,8 @@ class AppModel : public QObject {
 
     explicit AppModel(AppEnvironment environment);
     ~AppModel() override;
+    // Expires when the model is gone, for views whose callbacks may outlive it.
+    Lifetime::Token lifetimeToken() const { return lifetime_.token(); }
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
 

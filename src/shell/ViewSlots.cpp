@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "shell/chat/ChatDockView.h"
 #include "shell/settings/SettingsView.h"
+#include "ui/deck/DeckTab.h"
 #include "ui/inspector/LayerInspector.h"
 #include "ui/inspector/LookRendering.h"
 #include "ui/inspector/SourcePanels.h"
@@ -85,6 +86,9 @@ ViewSlots placeholderSlots() {
         },
         [](const SceneListConfig&) -> SceneListView* { return new PlaceholderSceneList; },
         [](WorkspaceTab tab, const MainWindowContext& context) -> QWidget* {
+            if (tab == WorkspaceTab::deck)
+                return new DeckTab(DeckServices{context.model, context.mainQueue, context.clock,
+                                                context.makeCueEditor});
             if (tab == WorkspaceTab::audio) return makeAudioMixer(context);
             return makeSlotPlaceholder("WorkspaceColumn");
         },

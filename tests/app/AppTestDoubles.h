@@ -111,6 +111,9 @@ class FakeKeyGrabber final : public GlobalKeyGrabber {
         return true;
     }
     void ungrab(KeyCombination) override {}
+    KeyAvailability availability(KeyCombination combination) override {
+        return refused.count(combination) ? KeyAvailability::taken : KeyAvailability::available;
+    }
     void setPressHandler(std::function<void(KeyCombination)> handler) override {
         press = std::move(handler);
     }

@@ -20,6 +20,7 @@ class CountingGrabber final : public GlobalKeyGrabber {
     explicit CountingGrabber(GlobalKeyGrabber& real) : real_(real) {}
     bool grab(KeyCombination c) override { return real_.grab(c); }
     void ungrab(KeyCombination c) override { real_.ungrab(c); }
+    KeyAvailability availability(KeyCombination c) override { return real_.availability(c); }
     void setPressHandler(std::function<void(KeyCombination)> handler) override {
         if (handler) ++handlersInstalled;
         real_.setPressHandler(std::move(handler));

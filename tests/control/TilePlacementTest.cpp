@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "control/deck/TilePlacement.h"
 
 namespace qm {
@@ -38,10 +40,10 @@ TEST(TilePlacement, PositionedTilesFirstThenTheOthersInTheFirstFreePlace) {
          {tileAt({}, {}), tileAt({}, {}), tileAt({}, {})},
          4,
          {{0, 0}, {2, 0}, {0, 2}}},
-        {"a positioned tile is kept and listed first",
+        {"a positioned tile is kept and the result keeps the deck's order",
          {tileAt({}, {}), tileAt(0, 0)},
          4,
-         {{0, 0}, {2, 0}}},
+         {{2, 0}, {0, 0}}},
         {"a positioned tile beyond the columns moves in", {tileAt(7, 1)}, 6, {{4, 1}}},
         {"negative cells are clamped", {tileAt(-3, -2)}, 6, {{0, 0}}},
         {"a collision moves the later tile down",
@@ -53,6 +55,15 @@ TEST(TilePlacement, PositionedTilesFirstThenTheOthersInTheFirstFreePlace) {
          3,
          {{1, 0}, {0, 1}}},
         {"a tile wider than the grid keeps to the left edge", {tileAt({}, {}, 8, 1)}, 6, {{0, 0}}},
+        {"a tile with only gridX is placed with the free tiles",
+         {tileAt(3, {}, 1, 1), tileAt(0, 0, 1, 1)},
+         4,
+         {{1, 0}, {0, 0}}},
+        {"a row past the keyable range is read as the last saved row",
+         {tileAt(0, std::numeric_limits<std::int64_t>::max(), 1, 1), tileAt(0, 1ll << 52, 1, 1)},
+         4,
+         {{0, kMaxSavedRow}, {0, kMaxSavedRow + 1}}},
+
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,8 @@
 #include "control/deck/TilePlacement.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <set>
+#include <utility>
 
 namespace qm {
 
@@ -21,13 +22,16 @@ class TakenCells {
     }
 
   private:
-    static std::int64_t key(std::int64_t x, std::int64_t y) { return x + 4096 * y; }
-    std::unordered_set<std::int64_t> taken_;
+    static std::pair<std::int64_t, std::int64_t> key(std::int64_t x, std::int64_t y) {
+        return {x, y};
+    }
+    std::set<std::pair<std::int64_t, std::int64_t>> taken_;
 };
 
 }  // namespace
 
 std::vector<PlacedTile> placeTiles(const std::vector<DeckTile>& tiles, std::int64_t columns) {
+    // Filled in placement order; the result is put back in the deck's order.
     std::vector<PlacedTile> placed;
     placed.reserve(tiles.size());
     TakenCells taken;
@@ -39,7 +43,8 @@ std::vector<PlacedTile> placeTiles(const std::vector<DeckTile>& tiles, std::int6
         if (!tile.gridX || !tile.gridY) continue;
         const auto cells = tile.cells();
         const std::int64_t x = std::clamp<std::int64_t>(*tile.gridX, 0, lastX(cells));
-        std::int64_t y = std::max<std::int64_t>(0, *tile.gridY);
+        // A hand-edited file may hold any row; the grid's height in points bounds what is shown.
+        std::int64_t y = std::clamp<std::int64_t>(*tile.gridY, 0, kMaxSavedRow);
         while (!taken.isFree(x, y, cells)) ++y;
         taken.take(x, y, cells);
         placed.push_back({tile, x, y});
@@ -58,7 +63,14 @@ std::vector<PlacedTile> placeTiles(const std::vector<DeckTile>& tiles, std::int6
             }
         }();
     }
-    return placed;
+    std::vector<PlacedTile> inDeckOrder;
+    inDeckOrder.reserve(placed.size());
+    for (const auto& tile : tiles) {
+        const auto found = std::find_if(placed.begin(), placed.end(),
+                                        [&](const PlacedTile& p) { return p.tile.id == tile.id; });
+        inDeckOrder.push_back(*found);
+    }
+    return inDeckOrder;
 }
 
 }  // namespace qm

@@ -25,6 +25,10 @@ class HotkeyManager {
     HotkeyManager& operator=(const HotkeyManager&) = delete;
 
     void registerHotkey(std::uint32_t keyCode, std::uint32_t carbonModifiers, Action action);
+    // Whether the combination could be registered now, as the grabber sees it.
+    KeyAvailability availability(KeyCombination combination) {
+        return grabber_.availability(combination);
+    }
     // Releases every combination this manager holds and forgets their actions; ids go on.
     void unregisterAllHotkeys();
 

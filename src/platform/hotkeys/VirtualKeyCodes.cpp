@@ -49,4 +49,10 @@ std::optional<std::uint32_t> keysymForVirtualKey(std::uint32_t keyCode) {
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> virtualKeyForKeysym(std::uint32_t keysym) {
+    for (const auto& [code, sym] : kVirtualKeys)
+        if (sym == keysym) return code;
+    return std::nullopt;
+}
+
 }  // namespace qm

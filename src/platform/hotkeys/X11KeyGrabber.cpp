@@ -77,24 +77,24 @@ void X11KeyGrabber::readModifierMap() {
     numLockMask_ = maskHolding(XK_Num_Lock);
 }
 
-bool X11KeyGrabber::resolve(Grab& grab) const {
+KeyAvailability X11KeyGrabber::resolve(Grab& grab) const {
     const auto keysym = keysymForVirtualKey(grab.combination.keyCode);
-    if (!keysym) return false;
+    if (!keysym) return KeyAvailability::noSuchKey;
     grab.keycodes = keycodesFor(symbols_, *keysym);
     const auto wanted = grab.combination.modifiers;
     std::uint16_t modifiers = 0;
     if (wanted & kControlKeyMask) modifiers |= XCB_MOD_MASK_CONTROL;
     if (wanted & kShiftKeyMask) modifiers |= XCB_MOD_MASK_SHIFT;
     if (wanted & kOptionKeyMask) {
-        if (!altMask_) return false;
+        if (!altMask_) return KeyAvailability::noModifier;
         modifiers |= altMask_;
     }
     if (wanted & kCommandKeyMask) {
-        if (!superMask_) return false;
+        if (!superMask_) return KeyAvailability::noModifier;
         modifiers |= superMask_;
     }
     grab.modifiers = modifiers;
-    return !grab.keycodes.empty();
+    return grab.keycodes.empty() ? KeyAvailability::noSuchKey : KeyAvailability::available;
 }
 
 std::vector<std::uint16_t> X11KeyGrabber::lockVariants(std::uint16_t modifiers) const {
@@ -135,11 +135,25 @@ void X11KeyGrabber::ungrabKeys(const Grab& grab) {
 bool X11KeyGrabber::grab(KeyCombination combination) {
     if (!x_ || x_->isBroken()) return false;
     Grab grab{combination, {}, 0};
-    const bool granted = resolve(grab) && grabKeys(grab);
+    const bool granted = resolve(grab) == KeyAvailability::available && grabKeys(grab);
     if (granted) grabs_.push_back(std::move(grab));
     // Replies read above may have queued events that the socket will not announce again.
     processEvents(true);
     return granted;
+}
+
+KeyAvailability X11KeyGrabber::availability(KeyCombination combination) {
+    if (!x_ || x_->isBroken()) return KeyAvailability::noDisplay;
+    const bool held = std::any_of(grabs_.begin(), grabs_.end(),
+                                  [&](const Grab& g) { return g.combination == combination; });
+    if (held) return KeyAvailability::available;
+    Grab trial{combination, {}, 0};
+    const KeyAvailability resolved = resolve(trial);
+    if (resolved != KeyAvailability::available) return resolved;
+    const bool granted = grabKeys(trial);
+    if (granted) ungrabKeys(trial);
+    processEvents(true);
+    return granted ? KeyAvailability::available : KeyAvailability::taken;
 }
 
 void X11KeyGrabber::ungrab(KeyCombination combination) {
@@ -232,7 +246,7 @@ void X11KeyGrabber::keyboardMapChanged(xcb_generic_event_t* event) {
     auto previous = std::move(grabs_);
     grabs_.clear();
     for (auto& grab : previous) {
-        if (resolve(grab) && grabKeys(grab)) {
+        if (resolve(grab) == KeyAvailability::available && grabKeys(grab)) {
             grabs_.push_back(std::move(grab));
         } else {
             qCWarning(lcPlatform) << "A hot key was lost when the keyboard map changed.";

@@ -34,6 +34,7 @@ class X11KeyGrabber final : public GlobalKeyGrabber {
 
     bool grab(KeyCombination combination) override;
     void ungrab(KeyCombination combination) override;
+    KeyAvailability availability(KeyCombination combination) override;
     void setPressHandler(std::function<void(KeyCombination)> handler) override;
 
   private:
@@ -44,7 +45,7 @@ class X11KeyGrabber final : public GlobalKeyGrabber {
     };
 
     void readModifierMap();
-    bool resolve(Grab& grab) const;
+    KeyAvailability resolve(Grab& grab) const;
     std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers) const;
     bool grabKeys(const Grab& grab);
     void ungrabKeys(const Grab& grab);

@@ -10,7 +10,7 @@
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
-#include "ui/panels/DeckGridView.h"
+#include "ui/panels/MiniDeckGrid.h"
 #include "ui/panels/MiniModeActions.h"
 #include "ui/panels/MiniMonitorView.h"
 #include "ui/panels/StatusLight.h"
@@ -80,7 +80,7 @@ void MiniModeView::rebuildDeck() {
         layout->addWidget(hint);
         return;
     }
-    auto* grid = new DeckGridView(
+    auto* grid = new MiniDeckGrid(
         *deck, false, kTileUnit, kTileGap,
         [actions = &actions_](const DeckTile& tile) { return actions->tileLook(tile); },
         kDeckWidth);

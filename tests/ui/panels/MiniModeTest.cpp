@@ -17,8 +17,8 @@
 #include "outputs/StreamingEngine.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "ui/kit/Theme.h"
-#include "ui/panels/DeckGridView.h"
 #include "ui/panels/FloatingPanel.h"
+#include "ui/panels/MiniDeckGrid.h"
 #include "ui/panels/MiniModeActions.h"
 #include "ui/panels/MiniModeController.h"
 #include "ui/panels/MiniModeView.h"
@@ -176,7 +176,7 @@ TEST_F(MiniModeTest, TheActiveShowsTilesFireAndAnEmptyShowGivesTheHint) {
     decks.addTile(DeckAction::plain(DeckAction::Case::cut), "Cut");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(control<QLabel>("deckHint"));
-    auto* grid = control<DeckGridView>("deckGrid");
+    auto* grid = control<MiniDeckGrid>("deckGrid");
     ASSERT_TRUE(grid);
     const auto& tiles = decks.activeDeck()->tiles;
     auto* second = grid->findChild<QPushButton*>(QString::fromStdString(tiles[1].id.toString()));
@@ -186,8 +186,8 @@ TEST_F(MiniModeTest, TheActiveShowsTilesFireAndAnEmptyShowGivesTheHint) {
     QTest::mouseClick(second, Qt::LeftButton);
     ASSERT_EQ(actions->fired.size(), 1u);
     EXPECT_EQ(actions->fired[0], tiles[1]);
-    EXPECT_EQ(DeckGridView::columnsFor(316, 44, 6), 6);
-    EXPECT_EQ(DeckGridView::columnsFor(100, 44, 6), 4);
+    EXPECT_EQ(MiniDeckGrid::columnsFor(316, 44, 6), 6);
+    EXPECT_EQ(MiniDeckGrid::columnsFor(100, 44, 6), 4);
 }
 
 TEST_F(MiniModeTest, TheMonitorShowsTheProgramFrame) {

@@ -1,4 +1,4 @@
-#include "ui/panels/DeckGridView.h"
+#include "ui/panels/MiniDeckGrid.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -8,38 +8,10 @@
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
+#include "ui/panels/TileAccent.h"
 
 namespace qm {
 namespace {
-
-QColor namedColor(NamedColor named) {
-    switch (named) {
-        case NamedColor::gray:
-            return themeColor(ThemeColor::grey);
-        case NamedColor::red:
-            return themeColor(ThemeColor::red);
-        case NamedColor::orange:
-            return themeColor(ThemeColor::orange);
-        case NamedColor::yellow:
-            return themeColor(ThemeColor::yellow);
-        case NamedColor::green:
-            return themeColor(ThemeColor::green);
-        case NamedColor::teal:
-        case NamedColor::cyan:
-            return themeColor(ThemeColor::teal);
-        case NamedColor::blue:
-        case NamedColor::indigo:
-            return themeColor(ThemeColor::blue);
-        case NamedColor::purple:
-            return themeColor(ThemeColor::purple);
-    }
-    return themeColor(ThemeColor::blue);
-}
-
-QColor accentOf(const TileColor& color) {
-    if (color.rgb) return QColor::fromRgb(QRgb(0xff000000u | *color.rgb));
-    return namedColor(color.named);
-}
 
 // The ordinary action tile: its accent filled strongly while on, faintly while off, the symbol
 // above the title; a tile whose target is gone is dimmed.
@@ -57,7 +29,7 @@ class TileButton : public QPushButton {
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = accentOf(look_.color);
+        QColor fill = tileAccent(look_.color);
         fill.setAlphaF(look_.on ? 0.85f : 0.28f);
         if (!look_.exists) fill.setAlphaF(0.12f);
         p.setPen(Qt::NoPen);
@@ -80,11 +52,11 @@ class TileButton : public QPushButton {
 
 }  // namespace
 
-int DeckGridView::columnsFor(int width, int unit, int gap) {
+int MiniDeckGrid::columnsFor(int width, int unit, int gap) {
     return std::max(4, (width + gap) / (unit + gap));
 }
 
-DeckGridView::DeckGridView(const Deck& deck, bool editing, int unit, int gap, Look look, int width,
+MiniDeckGrid::MiniDeckGrid(const Deck& deck, bool editing, int unit, int gap, Look look, int width,
                            QWidget* parent)
     : QWidget(parent) {
     const int pitch = unit + gap;

@@ -10,12 +10,12 @@ namespace qm {
 
 // One show's tiles on the free grid, placed by `placeTiles`, each drawn as a tile of its look.
 // Without editing a click fires the tile through `onTap`. Main thread only.
-class DeckGridView : public QWidget {
+class MiniDeckGrid : public QWidget {
     Q_OBJECT
   public:
     using Look = std::function<TileLook(const DeckTile&)>;
 
-    DeckGridView(const Deck& deck, bool editing, int unit, int gap, Look look, int width,
+    MiniDeckGrid(const Deck& deck, bool editing, int unit, int gap, Look look, int width,
                  QWidget* parent = nullptr);
 
     // max(4, whole cell pitches in width + gap).

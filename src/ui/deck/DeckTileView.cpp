@@ -1,0 +1,297 @@
+#include "ui/deck/DeckTileView.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainterPath>
+#include <QRegion>
+#include <QToolButton>
+
+#include "app/AppModel.h"
+#include "app/LayoutStore.h"
+#include "base/MainQueue.h"
+#include "control/deck/DeckStore.h"
+#include "render/CompositorEngine.h"
+#include "ui/deck/AudioTiles.h"
+#include "ui/deck/TileFace.h"
+#include "ui/deck/TileSettingsSheet.h"
+#include "ui/kit/GpuPreviewView.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextStyles.h"
+#include "ui/kit/Theme.h"
+
+namespace qm {
+
+namespace {
+
+using Case = DeckAction::Case;
+constexpr int kPreviewFps = 10;
+
+bool isAudioTile(const DeckAction& action) {
+    return action.kind == Case::channelFader || action.kind == Case::channelStrip ||
+           action.kind == Case::masterStrip;
+}
+
+const MixerScene* sceneWithID(AppModel& model, const Uuid& id) {
+    for (const auto& scene : model.layoutStore().layouts())
+        if (scene.id == id) return &scene;
+    return nullptr;
+}
+
+QToolButton* cornerButton(const char* symbol, const QColor& back, const QString& tip) {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(symbolIcon(symbol, QColor(Qt::white)));
+    button->setIconSize({16, 16});
+    button->setToolTip(tip);
+    button->setFixedSize(20, 20);
+    button->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:10px;"
+                                         "background:%1;padding:2px;}")
+                              .arg(back.name()));
+    return button;
+}
+
+// The clear layer that takes the clicks of a tile in edit mode.
+class EditLayer : public QWidget {
+  public:
+    explicit EditLayer(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setObjectName(QStringLiteral("DeckTileEditLayer"));
+        setCursor(Qt::OpenHandCursor);
+    }
+};
+
+}  // namespace
+
+DeckTileView::DeckTileView(DeckServices services, DeckTile tile, TileLook look, bool editing,
+                           bool compact, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      tile_(std::move(tile)),
+      look_(std::move(look)),
+      editing_(editing),
+      compact_(compact),
+      editLayer_(new EditLayer(this)),
+      gear_(cornerButton("gearshape.circle.fill", themeColor(ThemeColor::grey),
+                         "Tile settings — alias, color, icon, size, hotkey")),
+      remove_(cornerButton("xmark.circle.fill", themeColor(ThemeColor::red), "Remove tile")) {
+    setObjectName(QString::fromStdString(tile_.id.toString()));
+    buildContent();
+    gear_->setParent(this);
+    remove_->setParent(this);
+    connect(gear_, &QToolButton::clicked, this, &DeckTileView::openSettings);
+    connect(remove_, &QToolButton::clicked, this, &DeckTileView::removePressed);
+    if (tile_.hotkey) {
+        badge_ = new QLabel(QString::fromStdString(tile_.hotkey->display), this);
+        badge_->setTextFormat(Qt::PlainText);
+        QFont font = systemFont(9, QFont::DemiBold);
+        font.setStyleHint(QFont::Monospace);
+        badge_->setFont(font);
+        setForeground(*badge_, Foreground::secondary);
+        badge_->setStyleSheet(QStringLiteral(
+            "QLabel{background:rgba(0,0,0,115);border-radius:4px;padding:1px 4px;}"));
+        badge_->adjustSize();
+    }
+    updateChrome();
+}
+
+void DeckTileView::buildContent() {
+    AppModel& model = services_.model;
+    const auto cells = tile_.cells();
+    const auto shape = tileShape(cells);
+    if (isAudioTile(tile_.action) && look_.exists) {
+        const std::string& id = tile_.action.text;
+        switch (tile_.action.kind) {
+            case Case::channelFader: {
+                const bool single = shape == TileShape::single;
+                const bool showLabel =
+                    !tile_.hideLabel.value_or(false) && !single && cells.height > 1;
+                const bool compact = single || cells.height == 1 || compact_;
+                audio_ = new FaderTile(model.audioMixer(), id, look_, showLabel, compact, editing_,
+                                       this);
+                break;
+            }
+            case Case::channelStrip:
+                audio_ = new DeckChannelStrip(model.audioMixer(), id, look_, int(cells.width),
+                                              int(cells.height), compact_, editing_, this);
+                break;
+            default:
+                audio_ =
+                    new DeckMasterStrip(model.audioMixer(), id, look_, compact_, editing_, this);
+                break;
+        }
+        return;
+    }
+    const MixerScene* scene = nullptr;
+    if (tile_.action.kind == Case::loadLayout && look_.exists && cells.width >= 2 &&
+        cells.height >= 2)
+        scene = sceneWithID(model, tile_.action.uuid);
+    TileFace::Style style{shape, compact_, tile_.hideLabel.value_or(false),
+                          tile_.colorHex.has_value(), scene != nullptr};
+    face_ = new TileFace(look_, style, this);
+    connect(face_, &QAbstractButton::clicked, this, [this] {
+        if (!editing_) services_.model.performDeckTile(tile_);
+    });
+    if (scene) {
+        verticalPreview_ = scene->layers.empty() && scene->verticalLayers.has_value();
+        CompositorEngine& engine = model.engine();
+        preview_ = new GpuPreviewView(
+            [token = model.lifetimeToken(), &engine, id = tile_.action.uuid]() -> PixelBufferRef {
+                return token.expired() ? PixelBufferRef{} : engine.thumbnail(id);
+            },
+            kPreviewFps, services_.clock, nullptr, face_);
+        preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+}
+
+void DeckTileView::setLook(const TileLook& look) {
+    if (look == look_) return;
+    const bool existed = look_.exists;
+    look_ = look;
+    if (existed != look.exists && isAudioTile(tile_.action)) {
+        delete audio_;
+        audio_ = nullptr;
+        delete face_;
+        face_ = nullptr;
+        buildContent();
+        (audio_ ? audio_ : static_cast<QWidget*>(face_))->show();
+        placeOverlays();
+    }
+    if (face_) face_->setLook(look);
+    if (auto* fader = qobject_cast<FaderTile*>(audio_)) fader->setLook(look);
+    if (auto* strip = qobject_cast<DeckChannelStrip*>(audio_)) strip->setLook(look);
+    if (auto* master = qobject_cast<DeckMasterStrip*>(audio_)) master->setLook(look);
+    updateChrome();
+}
+
+void DeckTileView::setEditing(bool editing) {
+    if (editing == editing_) return;
+    editing_ = editing;
+    if (auto* fader = qobject_cast<FaderTile*>(audio_)) fader->setEditing(editing);
+    if (auto* strip = qobject_cast<DeckChannelStrip*>(audio_)) strip->setEditing(editing);
+    if (auto* master = qobject_cast<DeckMasterStrip*>(audio_)) master->setEditing(editing);
+    if (!editing) confirmingDelete_ = false;
+    updateChrome();
+}
+
+QString DeckTileView::toolTipText() const {
+    if (!look_.exists) return QStringLiteral("Target no longer exists — remove this tile");
+    QString tip = QString::fromStdString(look_.realTitle);
+    if (tile_.hotkey)
+        tip += QStringLiteral("  (%1)").arg(QString::fromStdString(tile_.hotkey->display));
+    return tip;
+}
+
+void DeckTileView::updateChrome() {
+    if (face_) {
+        face_->setToolTip(toolTipText());
+        face_->setEnabled(look_.exists || editing_);
+    }
+    editLayer_->setVisible(editing_);
+    gear_->setVisible(editing_);
+    remove_->setVisible(editing_);
+    if (confirmingDelete_) {
+        remove_->setIcon({});
+        remove_->setText(QStringLiteral("Sure?"));
+        remove_->setFont(systemFont(9, QFont::Bold));
+        remove_->setFixedSize(QFontMetrics(remove_->font()).horizontalAdvance("Sure?") + 14, 18);
+        remove_->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:9px;"
+                                              "background:%1;color:white;padding:2px 5px;}")
+                                   .arg(themeColor(ThemeColor::red).name()));
+        remove_->setToolTip(QStringLiteral("Click again to remove"));
+    } else {
+        remove_->setText({});
+        remove_->setIcon(symbolIcon("xmark.circle.fill", QColor(Qt::white)));
+        remove_->setFixedSize(20, 20);
+        remove_->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:10px;"
+                                              "background:%1;padding:2px;}")
+                                   .arg(themeColor(ThemeColor::red).name()));
+        remove_->setToolTip(QStringLiteral("Remove tile"));
+    }
+    if (badge_) badge_->setVisible(!editing_ && tileShape(tile_.cells()) != TileShape::single);
+    placeOverlays();
+}
+
+void DeckTileView::placeOverlays() {
+    const QRect whole = rect();
+    if (face_) face_->setGeometry(whole);
+    if (audio_) audio_->setGeometry(whole);
+    if (preview_ && face_) {
+        const QRect area = face_->pictureRect();
+        const double aspect = verticalPreview_ ? 9.0 / 16.0 : 16.0 / 9.0;
+        int width = area.width();
+        int height = int(width / aspect);
+        if (height > area.height()) {
+            height = area.height();
+            width = int(height * aspect);
+        }
+        const QRect fitted(area.left() + (area.width() - width) / 2,
+                           area.top() + (area.height() - height) / 2, std::max(width, 1),
+                           std::max(height, 1));
+        preview_->setGeometry(fitted);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(0, 0, fitted.width(), fitted.height()), 5, 5);
+        preview_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    }
+    editLayer_->setGeometry(whole);
+    editLayer_->raise();
+    gear_->move(0, 0);
+    remove_->move(whole.width() - remove_->width(), 0);
+    gear_->raise();
+    remove_->raise();
+    if (badge_) {
+        badge_->move(whole.width() - badge_->width() - 3, whole.height() - badge_->height() - 3);
+        badge_->raise();
+    }
+}
+
+void DeckTileView::resizeEvent(QResizeEvent*) { placeOverlays(); }
+
+void DeckTileView::removePressed() {
+    if (confirmingDelete_) {
+        services_.model.deckStore().removeTile(tile_.id);
+        return;
+    }
+    confirmingDelete_ = true;
+    updateChrome();
+    QPointer<DeckTileView> self(this);
+    services_.mainQueue.postAfter(kRemoveConfirmSeconds, [self] {
+        if (!self) return;
+        self->confirmingDelete_ = false;
+        self->updateChrome();
+    });
+}
+
+void DeckTileView::openSettings() {
+    if (sheet_) return;
+    sheet_ = new TileSettingsSheet(services_, tile_, look_.realTitle, window());
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->open();
+}
+
+void DeckTileView::fillContextMenu(QMenu& menu) {
+    connect(menu.addAction(QStringLiteral("Tile settings…")), &QAction::triggered, this,
+            &DeckTileView::openSettings);
+    if (tile_.action.kind == Case::playSound) {
+        QMenu* second = menu.addMenu(QStringLiteral("Second press"));
+        const SoundTileMode current = tile_.soundMode.value_or(SoundTileMode::restart);
+        for (const auto& [mode, name] : kSoundTileModeNames) {
+            QAction* item = second->addAction(QString::fromUtf8(name.data(), int(name.size())));
+            if (mode == current) item->setIcon(symbolIcon("checkmark"));
+            connect(item, &QAction::triggered, this, [this, mode = mode] {
+                services_.model.deckStore().setSoundMode(tile_.id, mode);
+            });
+        }
+    }
+    connect(menu.addAction(QStringLiteral("Remove tile")), &QAction::triggered, this,
+            [this] { services_.model.deckStore().removeTile(tile_.id); });
+}
+
+void DeckTileView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    fillContextMenu(menu);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace qm
