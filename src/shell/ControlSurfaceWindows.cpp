@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/ports/DisplayFrames.h"
+#include "ui/deck/MiniDeckView.h"
 #include "ui/panels/AppModelPanelActions.h"
 #include "ui/panels/MiniModeController.h"
 #include "ui/panels/PresenterBarController.h"
@@ -9,7 +10,8 @@
 
 namespace qm {
 
-ControlSurfaceWindows::ControlSurfaceWindows(AppEnvironment& environment) {
+ControlSurfaceWindows::ControlSurfaceWindows(AppEnvironment& environment)
+    : mainQueue_(environment.mainQueue), clock_(environment.hostClock) {
     auto& ports = environment.ports;
     if (!ports.presenterOverlay) {
         overlay_ = std::make_shared<PresenterOverlayController>(
@@ -38,7 +40,11 @@ ControlSurfaceWindows::~ControlSurfaceWindows() = default;
 
 void ControlSurfaceWindows::attach(AppModel& model) {
     if (bar_) bar_->setActions(std::make_unique<AppModelPresenterBarActions>(model));
-    if (miniMode_) miniMode_->setActions(std::make_unique<AppModelMiniModeActions>(model));
+    if (!miniMode_) return;
+    miniMode_->setActions(std::make_unique<AppModelMiniModeActions>(model));
+    miniMode_->setDeckView([this, &model]() -> QWidget* {
+        return new MiniDeckView(DeckServices{model, mainQueue_, clock_, {}});
+    });
 }
 
 }  // namespace qm

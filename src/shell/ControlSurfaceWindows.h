@@ -5,6 +5,8 @@
 namespace qm {
 
 class AppModel;
+class HostClock;
+class MainQueue;
 struct AppEnvironment;
 class MiniModeController;
 class PresenterBarController;
@@ -24,6 +26,8 @@ class ControlSurfaceWindows {
     std::shared_ptr<PresenterOverlayController> overlay_;
     std::shared_ptr<PresenterBarController> bar_;
     std::shared_ptr<MiniModeController> miniMode_;
+    MainQueue& mainQueue_;
+    const HostClock& clock_;
 };
 
 }  // namespace qm

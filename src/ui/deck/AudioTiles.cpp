@@ -8,6 +8,7 @@
 
 #include "audio/AudioMixerEngine.h"
 #include "ui/deck/StripButton.h"
+#include "ui/kit/PlainText.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -56,7 +57,7 @@ FaderTile::FaderTile(AudioMixerEngine& mixer, std::string channelID, const TileL
       channelID_(std::move(channelID)),
       look_(look),
       slider_(new ValueSlider(Qt::Horizontal, SliderScale::perUnit(0, kFaderMax))) {
-    setToolTip(QString::fromStdString(look.realTitle));
+    setToolTip(plainToolTip(QString::fromStdString(look.realTitle)));
     column()->addStretch(1);
     if (!compact) {
         icon_ = new QLabel;
@@ -84,7 +85,7 @@ FaderTile::FaderTile(AudioMixerEngine& mixer, std::string channelID, const TileL
 
 void FaderTile::setLook(const TileLook& look) {
     look_ = look;
-    setToolTip(QString::fromStdString(look.realTitle));
+    setToolTip(plainToolTip(QString::fromStdString(look.realTitle)));
     if (icon_) icon_->setPixmap(symbolPixmap(look.symbol, 15, tileAccent(look.color)));
     if (name_) name_->setText(QString::fromStdString(look.title));
 }
@@ -107,7 +108,7 @@ DeckChannelStrip::DeckChannelStrip(AudioMixerEngine& mixer, std::string channelI
       name_(stripName(look, compact)),
       fader_(new VerticalFader(0, kFaderMax)),
       routes_(new QWidget) {
-    setToolTip(QString::fromStdString(look.realTitle));
+    setToolTip(plainToolTip(QString::fromStdString(look.realTitle)));
     column()->addWidget(name_);
     auto* meters = new QHBoxLayout;
     meters->setSpacing(4);
@@ -168,7 +169,7 @@ DeckChannelStrip::DeckChannelStrip(AudioMixerEngine& mixer, std::string channelI
 StripButton* DeckChannelStrip::route(int index) const { return buttons_[index]; }
 
 void DeckChannelStrip::setLook(const TileLook& look) {
-    setToolTip(QString::fromStdString(look.realTitle));
+    setToolTip(plainToolTip(QString::fromStdString(look.realTitle)));
     name_->setText(QString::fromStdString(look.title));
 }
 
@@ -197,7 +198,7 @@ DeckMasterStrip::DeckMasterStrip(AudioMixerEngine& mixer, std::string bus, const
       name_(stripName(look, compact)),
       fader_(new VerticalFader(0, kFaderMax)),
       mute_(new StripButton("MUTE", themeColor(ThemeColor::red), compact)) {
-    setToolTip(QString::fromStdString(look.realTitle));
+    setToolTip(plainToolTip(QString::fromStdString(look.realTitle)));
     column()->addWidget(name_);
     auto* meters = new QHBoxLayout;
     meters->setSpacing(4);
@@ -234,7 +235,7 @@ DeckMasterStrip::DeckMasterStrip(AudioMixerEngine& mixer, std::string bus, const
 }
 
 void DeckMasterStrip::setLook(const TileLook& look) {
-    setToolTip(QString::fromStdString(look.realTitle));
+    setToolTip(plainToolTip(QString::fromStdString(look.realTitle)));
     name_->setText(QString::fromStdString(look.title));
 }
 

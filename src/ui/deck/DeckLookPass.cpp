@@ -1,6 +1,7 @@
 #include "ui/deck/DeckLookPass.h"
 
 #include "app/AppModel.h"
+#include "app/CueController.h"
 #include "app/LayoutStore.h"
 #include "app/RecordingController.h"
 #include "audio/AudioMixerEngine.h"
@@ -26,7 +27,7 @@ DeckLookPass::DeckLookPass(AppModel& model, QObject* owner, std::function<void(b
     });
     auto* c = coalesced_;
     c->watch(&model, &AppModel::nowPlayingSFXIDChanged);
-    c->watch(&model, &AppModel::fireStateChanged);
+    c->watch(&model.cues(), &CueController::fireStateChanged);
     c->watch(&model, &AppModel::ndiSendingChanged);
     c->watch(&model, &AppModel::settingsChanged);
     c->watch(&model.recording(), &RecordingController::recordingStateChanged);

@@ -16,6 +16,7 @@
 #include "ui/deck/TileFace.h"
 #include "ui/deck/TileSettingsSheet.h"
 #include "ui/kit/GpuPreviewView.h"
+#include "ui/kit/PlainText.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -185,7 +186,7 @@ QString DeckTileView::toolTipText() const {
 
 void DeckTileView::updateChrome() {
     if (face_) {
-        face_->setToolTip(toolTipText());
+        face_->setToolTip(plainToolTip(toolTipText()));
         face_->setEnabled(look_.exists || editing_);
     }
     editLayer_->setVisible(editing_);

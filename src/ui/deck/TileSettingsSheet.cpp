@@ -198,7 +198,7 @@ TileSettingsSheet::TileSettingsSheet(DeckServices services, DeckTile original,
         transition_->addItem(QStringLiteral("Scene default"), QString());
         int current = draft_.takeTransitionID ? -1 : 0;
         for (const auto& custom : services_.model.transitionStore().transitions()) {
-            transition_->addItem(menuText(QString::fromStdString(custom.name)),
+            transition_->addItem(QString::fromStdString(custom.name),
                                  QString::fromStdString(custom.id.toString()));
             if (draft_.takeTransitionID && custom.id == *draft_.takeTransitionID)
                 current = transition_->count() - 1;
@@ -380,7 +380,7 @@ void TileSettingsSheet::openCueEditor() {
 }
 
 void TileSettingsSheet::editOnCanvas() {
-    services_.model.editFireGraphicOnCanvas(original_.action.uuid);
+    services_.model.cues().editFireGraphicOnCanvas(original_.action.uuid);
     reject();
 }
 

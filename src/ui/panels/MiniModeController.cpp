@@ -23,7 +23,7 @@ void MiniModeController::setActions(std::unique_ptr<MiniModeActions> actions) {
 }
 
 void MiniModeController::build() {
-    view_ = new MiniModeView(*actions_, clock_);
+    view_ = new MiniModeView(*actions_, clock_, makeDeckView_ ? makeDeckView_() : nullptr);
     window_ = std::make_unique<FittedFloatingPanel>(
         settings_,
         FittedFloatingPanel::Options{

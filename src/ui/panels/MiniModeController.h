@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/ports/PresenterPanels.h"
 #include "base/Lifetime.h"
 
+class QWidget;
 class QWindow;
 
 namespace qm {
@@ -34,6 +36,10 @@ class MiniModeController : public QObject, public MiniModePort {
 
     // What the panel shows and calls; set once the model exists, before the first entry.
     void setActions(std::unique_ptr<MiniModeActions> actions);
+    // The deck's own grid of the active show for the panel, in place of the panel's plain one.
+    void setDeckView(std::function<QWidget*()> makeDeckView) {
+        makeDeckView_ = std::move(makeDeckView);
+    }
 
     void enter() override;
     void exit() override;
@@ -50,6 +56,7 @@ class MiniModeController : public QObject, public MiniModePort {
     MainQueue& mainQueue_;
     const HostClock& clock_;
     std::unique_ptr<MiniModeActions> actions_;
+    std::function<QWidget*()> makeDeckView_;
     std::unique_ptr<FittedFloatingPanel> window_;
     MiniModeView* view_ = nullptr;
     std::vector<QPointer<QWindow>> hiddenWindows_;

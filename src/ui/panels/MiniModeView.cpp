@@ -17,14 +17,16 @@
 
 namespace qm {
 
-MiniModeView::MiniModeView(MiniModeActions& actions, const HostClock& clock, QWidget* parent)
+MiniModeView::MiniModeView(MiniModeActions& actions, const HostClock& clock, QWidget* deckView,
+                           QWidget* parent)
     : QWidget(parent),
       actions_(actions),
       rec_(new StatusLight("REC", themeColor(ThemeColor::red))),
       live_(new StatusLight("LIVE", themeColor(ThemeColor::purple))),
       monitor_(new MiniMonitorView([actions = &actions_] { return actions->programPixelBuffer(); },
                                    clock)),
-      deckSlot_(new QWidget) {
+      deckSlot_(new QWidget),
+      deckView_(deckView) {
     rec_->setObjectName("rec");
     live_->setObjectName("live");
     auto* layout = new QVBoxLayout(this);
@@ -50,6 +52,7 @@ MiniModeView::MiniModeView(MiniModeActions& actions, const HostClock& clock, QWi
     layout->addWidget(monitor_);
     new QVBoxLayout(deckSlot_);
     deckSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    if (deckView_) deckSlot_->layout()->addWidget(deckView_);
     layout->addWidget(deckSlot_);
     layout->addStretch();
 
@@ -67,6 +70,7 @@ void MiniModeView::refresh() {
 
 // Tile looks follow Program, streams and channels, so the grid is made again on every change.
 void MiniModeView::rebuildDeck() {
+    if (deckView_) return;
     auto* layout = deckSlot_->layout();
     // Deferred: a tile's own click may be what announced the change.
     deleteLayoutItemsLater(*layout);

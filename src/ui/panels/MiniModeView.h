@@ -19,7 +19,9 @@ class MiniModeView : public QWidget {
     static constexpr int kTileGap = 6;
     static constexpr int kDeckWidth = 316;
 
-    MiniModeView(MiniModeActions& actions, const HostClock& clock, QWidget* parent = nullptr);
+    // `deckView`, when given, shows the active show's tiles and follows them itself.
+    MiniModeView(MiniModeActions& actions, const HostClock& clock, QWidget* deckView = nullptr,
+                 QWidget* parent = nullptr);
 
     void refresh();
 
@@ -31,6 +33,7 @@ class MiniModeView : public QWidget {
     StatusLight* live_;
     MiniMonitorView* monitor_;
     QWidget* deckSlot_;
+    QWidget* deckView_;
 };
 
 }  // namespace qm

@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "DeckFixture.h"
+#include "app/LayoutStore.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/deck/DeckTileView.h"
 #include "ui/deck/TileFace.h"
@@ -108,6 +110,18 @@ TEST_F(DeckTileViewTest, FillsBordersTipsAndDeadTiles) {
         v->setEditing(true);
         EXPECT_TRUE(v->face()->isEnabled());
     }
+}
+
+TEST_F(DeckTileViewTest, NamesThatLookLikeMarkupAreShownAsTheyAre) {
+    MixerScene scene;
+    scene.name = "<b>Wide</b> & <i>close</i>";
+    scene.layers.push_back(LayerState("camera"));
+    d.model().layoutStore().setLayouts({scene});
+    auto v = view(d.addTile(DeckAction::withID(Case::loadLayout, scene.id)));
+    QTextDocument tip;
+    tip.setHtml(v->face()->toolTip());
+    EXPECT_EQ(tip.toPlainText(), QString::fromStdString(scene.name));
+    EXPECT_EQ(v->face()->accessibleName(), QString::fromStdString(scene.name));
 }
 
 TEST_F(DeckTileViewTest, AClickFiresOutsideEditModeOnly) {
