@@ -99,22 +99,32 @@ QColor TileFace::borderColor() const {
 
 qreal TileFace::borderWidth() const { return look_.on ? 2 : 1; }
 
-QRect TileFace::labelRect() const {
-    const QRect inner = rect().adjusted(inset(), inset(), -inset(), -inset());
-    if (!showsLabel()) return {};
+// Fitting the text is the costly part of a paint, so it is done once per size and title.
+const TileFace::LabelLayout& TileFace::labelLayout() const {
     const QString text = QString::fromStdString(look_.title);
+    if (label_ && label_->size == size() && label_->text == text) return *label_;
+    const QRect inner = rect().adjusted(inset(), inset(), -inset(), -inset());
+    LabelLayout layout{size(), text, labelFont(), {}};
     if (style_.shape == TileShape::strip) {
         const int left = iconSize() + 6;
-        return QRect(inner.left() + left, inner.top(), std::max(0, inner.width() - left),
-                     inner.height());
+        layout.rect = QRect(inner.left() + left, inner.top(), std::max(0, inner.width() - left),
+                            inner.height());
+        layout.font = fittedFont(labelFont(), text, layout.rect.width(), 1);
+    } else {
+        layout.font = fittedFont(labelFont(), text, inner.width(), 2);
+        const QFontMetrics metrics(layout.font);
+        const int height =
+            std::min(metrics.boundingRect(QRect(0, 0, inner.width(), 10000), Qt::TextWordWrap, text)
+                         .height(),
+                     metrics.lineSpacing() * 2);
+        layout.rect =
+            QRect(inner.left(), 0, inner.width(), std::max(height, metrics.lineSpacing()));
     }
-    const QFont font = fittedFont(labelFont(), text, inner.width(), 2);
-    const QFontMetrics metrics(font);
-    const int height = std::min(
-        metrics.boundingRect(QRect(0, 0, inner.width(), 10000), Qt::TextWordWrap, text).height(),
-        metrics.lineSpacing() * 2);
-    return QRect(inner.left(), 0, inner.width(), std::max(height, metrics.lineSpacing()));
+    label_ = layout;
+    return *label_;
 }
+
+QRect TileFace::labelRect() const { return showsLabel() ? labelLayout().rect : QRect(); }
 
 QRect TileFace::pictureRect() const {
     const QRect inner = rect().adjusted(inset(), inset(), -inset(), -inset());
@@ -159,7 +169,7 @@ void TileFace::paintEvent(QPaintEvent*) {
                           : foregroundColor(Foreground::tertiary));
     if (style_.shape == TileShape::strip) {
         const QRect area = labelRect();
-        const QFont font = fittedFont(labelFont(), text, area.width(), 1);
+        const QFont& font = labelLayout().font;
         p.setFont(font);
         p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
@@ -170,7 +180,7 @@ void TileFace::paintEvent(QPaintEvent*) {
     const int spacing = (style_.shape == TileShape::single || style_.compact) ? 2 : 6;
     const int top = picture.bottom() + 1 + spacing;
     area.moveTop(std::min(top, inner.bottom() - area.height() + 1));
-    p.setFont(fittedFont(labelFont(), text, area.width(), 2));
+    p.setFont(labelLayout().font);
     p.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <optional>
 
 #include "app/TileLook.h"
 #include "ui/deck/TileShape.h"
@@ -44,10 +45,18 @@ class TileFace : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct LabelLayout {
+        QSize size;
+        QString text;
+        QFont font;
+        QRect rect;
+    };
+    const LabelLayout& labelLayout() const;
     QRect labelRect() const;
 
     TileLook look_;
     Style style_;
+    mutable std::optional<LabelLayout> label_;
 };
 
 }  // namespace qm
