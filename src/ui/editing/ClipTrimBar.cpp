@@ -1,15 +1,18 @@
 #include "ui/editing/ClipTrimBar.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "sources/LoopingVideoSource.h"
 #include "ui/editing/ClipTrimTrack.h"
+#include "ui/kit/ElidedLabel.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -19,6 +22,7 @@ namespace qm {
 namespace {
 
 constexpr int kSpacing = 10;
+constexpr int kRowSpacing = 6;
 constexpr int kIconSize = 16;
 constexpr int kNameWidth = 160;
 constexpr int kTimeWidth = 96;
@@ -33,7 +37,18 @@ QPushButton* smallButton(const QString& text, std::string_view symbol, const QSt
     button->setFont(smallControlFont());
     if (!symbol.empty()) button->setIcon(symbolIcon(symbol));
     button->setToolTip(help);
+    // A narrow bar may take text buttons down to their text, below the style's wider default.
+    if (!text.isEmpty()) {
+        const int icon = symbol.empty() ? 0 : button->iconSize().width() + 4;
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(text) + icon + 16);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
     return button;
+}
+
+// A minimum set on the widget wins over its style's.
+int narrowestWidth(const QWidget& widget) {
+    return widget.minimumWidth() > 0 ? widget.minimumWidth() : widget.minimumSizeHint().width();
 }
 
 }  // namespace
@@ -43,25 +58,35 @@ ClipTrimBar::ClipTrimBar(std::shared_ptr<LoopingVideoSource> clip, MainQueue& ma
     : RoundedPanel(blackAt(18), 8, parent),
       clip_(std::move(clip)),
       saveClip_(std::move(saveClip)),
-      tick_(mainQueue, clock) {
-    auto* row = new QHBoxLayout(this);
+      tick_(mainQueue, clock),
+      buttonsRow_(new QHBoxLayout),
+      trackRow_(new QHBoxLayout),
+      gap_(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum)) {
+    auto* rows = new QVBoxLayout(this);
+    rows->setSpacing(kRowSpacing);
+    rows->setContentsMargins(10, 6, 10, 6);
+    // The bar picks its rows from its width, so the one-row minimum must not hold it open.
+    rows->setSizeConstraint(QLayout::SetNoConstraint);
+    rows->addLayout(buttonsRow_);
+    rows->addLayout(trackRow_);
+    trackRow_->setSpacing(kSpacing);
+    QHBoxLayout* row = buttonsRow_;
     row->setSpacing(kSpacing);
-    row->setContentsMargins(10, 6, 10, 6);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(symbolPixmap("film", kIconSize, foregroundColor(Foreground::secondary),
                                  devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
-    auto* name = new QLabel(this);
+    name_ = new ElidedLabel(Qt::ElideRight, this);
     QFont nameFont = textFont(TextStyle::body);
     nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
-    name->setMaximumWidth(kNameWidth);
-    const QString displayName = QString::fromStdString(clip_->displayName());
-    name->setText(QFontMetrics(nameFont).elidedText(displayName, Qt::ElideRight, kNameWidth));
-    name->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    row->addWidget(name, 0, Qt::AlignVCenter);
+    name_->setFont(nameFont);
+    name_->setFullText(QString::fromStdString(clip_->displayName()));
+    name_->setMinimumWidth(name_->fontMetrics().horizontalAdvance(QStringLiteral("…")));
+    name_->setMaximumWidth(std::min(kNameWidth, nameWidth()));
+    row->addWidget(name_, 0, Qt::AlignVCenter);
+    row->addSpacerItem(gap_);
 
     playButton_ = smallButton({}, "pause.fill", {}, this);
     playButton_->setIconSize(QSize(12, 12));
@@ -106,6 +131,65 @@ ClipTrimBar::ClipTrimBar(std::shared_ptr<LoopingVideoSource> clip, MainQueue& ma
 }
 
 ClipTrimBar::~ClipTrimBar() = default;
+
+int ClipTrimBar::nameWidth() const {
+    return name_->fontMetrics().horizontalAdvance(name_->fullText()) + 1;
+}
+
+int ClipTrimBar::oneRowWidth() const {
+    int width = kMinimumTrackWidth;
+    for (QHBoxLayout* row : {buttonsRow_, trackRow_}) {
+        for (int i = 0; i < row->count(); ++i) {
+            const QWidget* widget = row->itemAt(i)->widget();
+            if (!widget || widget == track_) continue;
+            width +=
+                (widget == name_ ? name_->maximumWidth() : widget->sizeHint().width()) + kSpacing;
+        }
+    }
+    const QMargins margins = layout()->contentsMargins();
+    return width + margins.left() + margins.right();
+}
+
+QSize ClipTrimBar::minimumSizeHint() const {
+    const QMargins margins = layout()->contentsMargins();
+    int buttons = -kSpacing;
+    for (int i = 0; i < buttonsRow_->count(); ++i) {
+        const QWidget* widget = buttonsRow_->itemAt(i)->widget();
+        if (widget && widget != playButton_ && widget != track_ && widget != timeLabel_)
+            buttons += narrowestWidth(*widget) + kSpacing;
+    }
+    const int track = narrowestWidth(*playButton_) + kMinimumTrackWidth +
+                      timeLabel_->minimumWidth() + 2 * kSpacing;
+    return {std::max(buttons, track) + margins.left() + margins.right(),
+            layout()->minimumSize().height()};
+}
+
+void ClipTrimBar::resizeEvent(QResizeEvent* event) {
+    RoundedPanel::resizeEvent(event);
+    arrangeRows();
+}
+
+// Two rows put play, the track and the time under the name and the buttons; one row puts them
+// after the name.
+void ClipTrimBar::arrangeRows() {
+    const bool two = width() < oneRowWidth();
+    if (two == twoRows_) return;
+    twoRows_ = two;
+    const std::array<QWidget*, 3> moved = {playButton_, track_, timeLabel_};
+    for (QWidget* widget : moved) {
+        buttonsRow_->removeWidget(widget);
+        trackRow_->removeWidget(widget);
+    }
+    const int at = two ? 0 : buttonsRow_->indexOf(gap_) + 1;
+    QHBoxLayout* row = two ? trackRow_ : buttonsRow_;
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        row->insertWidget(at + static_cast<int>(i), moved[i], moved[i] == track_ ? 1 : 0,
+                          Qt::AlignVCenter);
+    // The name takes what the buttons leave, up to its whole text; the gap takes the rest.
+    buttonsRow_->setStretch(buttonsRow_->indexOf(name_), two ? 1 : 0);
+    buttonsRow_->setStretch(buttonsRow_->indexOf(gap_), two ? 1 : 0);
+    updateGeometry();
+}
 
 QString ClipTrimBar::formatTime(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return QStringLiteral("0:00.0");

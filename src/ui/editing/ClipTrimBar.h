@@ -10,15 +10,21 @@
 #include "base/MainQueueTimer.h"
 #include "ui/kit/RoundedPanel.h"
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QSpacerItem;
 
 namespace qm {
 
 class ClipTrimTrack;
+class ElidedLabel;
 class LoopingVideoSource;
 
-// The one-row control that plays, pauses and scrubs a looping clip and sets its loop range. It
+// The control that plays, pauses and scrubs a looping clip and sets its loop range: one row, or
+// two with play, the track and the time under the buttons where one row would leave the track
+// too short. It
 // mirrors the clip's position, length and range in view state, refreshed by a 0.1 s poll on the
 // injected main queue while it is shown, and writes to the clip only through its trim and its
 // player's play, pause and exact seek. Main thread only.
@@ -29,6 +35,8 @@ class ClipTrimBar : public RoundedPanel {
     using SaveClip = std::function<void(LoopingVideoSource& clip)>;
 
     static constexpr double kPollInterval = 0.1;
+    // The shortest track the one-row layout leaves.
+    static constexpr int kMinimumTrackWidth = 160;
 
     // `saveClip` is the host's export of the clip's committed trim as a new clip.
     ClipTrimBar(std::shared_ptr<LoopingVideoSource> clip, MainQueue& mainQueue,
@@ -45,6 +53,10 @@ class ClipTrimBar : public RoundedPanel {
     bool playing() const { return playing_; }
     std::optional<DragTarget> dragging() const { return dragging_; }
     bool hasRange() const;
+    bool isTwoRows() const { return twoRows_; }
+
+    // As narrow as the two-row layout allows.
+    QSize minimumSizeHint() const override;
 
     ClipTrimTrack& track() const { return *track_; }
     QPushButton& playButton() const { return *playButton_; }
@@ -57,6 +69,7 @@ class ClipTrimBar : public RoundedPanel {
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void syncFromClip();
@@ -71,6 +84,9 @@ class ClipTrimBar : public RoundedPanel {
     void dragChanged(double x, double startX);
     void dragEnded();
     void refresh();
+    int nameWidth() const;
+    int oneRowWidth() const;
+    void arrangeRows();
 
     std::shared_ptr<LoopingVideoSource> clip_;
     SaveClip saveClip_;
@@ -81,7 +97,12 @@ class ClipTrimBar : public RoundedPanel {
     double outPoint_ = 0;
     bool playing_ = true;
     std::optional<DragTarget> dragging_;
+    bool twoRows_ = false;
 
+    QHBoxLayout* buttonsRow_;
+    QHBoxLayout* trackRow_;
+    QSpacerItem* gap_;
+    ElidedLabel* name_;
     ClipTrimTrack* track_;
     QPushButton* playButton_;
     QLabel* timeLabel_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/AppModel.h"
-#include "scene/BaseSource.h"
 #include "switcher/SwitcherEngine.h"
+#include "ui/editing/LayerSymbol.h"
 #include "ui/kit/SymbolIcon.h"
 
 namespace qm {
@@ -32,9 +32,7 @@ void PreviewLayerList::refresh() {
         rows_.push_back(layer.id);
         auto* item = new QListWidgetItem(
             QString::fromStdString(model_.displayNameForSource(layer.sourceID)), this);
-        if (const auto source = model_.sourceWithID(layer.sourceID)) {
-            item->setIcon(symbolIcon(symbol(source->kind())));
-        }
+        item->setIcon(symbolIcon(layerSymbol(model_.sourceWithID(layer.sourceID).get())));
         item->setSelected(switcher_.selectedLayerID() == layer.id);
     }
 }

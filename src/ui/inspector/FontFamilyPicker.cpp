@@ -34,8 +34,10 @@ void FontFamilyPicker::sortFamilies(QStringList& families) {
     std::sort(families.begin(), families.end());
 }
 
+// A family this machine lacks selects nothing; its name stays in the box so that it is not empty.
 void FontFamilyPicker::showSelection(const QString& family) {
     if (currentIndex() >= 0 && currentText() == family) return;
+    setPlaceholderText(family);
     setCurrentIndex(findText(family, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 

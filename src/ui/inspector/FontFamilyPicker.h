@@ -22,7 +22,7 @@ class FontFamilyPicker : public QComboBox {
     static void sortFamilies(QStringList& families);
 
     // Selects the item titled exactly `family` unless it is selected already; none when no item
-    // has that title.
+    // has that title, showing the family's name in place of a selection.
     void showSelection(const QString& family);
 
   signals:

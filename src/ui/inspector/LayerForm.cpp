@@ -9,6 +9,12 @@
 
 namespace qm {
 
+namespace {
+
+constexpr int kPickerMinimumCharacters = 10;
+
+}  // namespace
+
 SliderRow* LayerForm::slider(const QString& label, double min, double max, Read<double> read,
                              Write<double> write) {
     return slider(label, min, max, std::move(read), std::move(write), 0, nullptr);
@@ -42,6 +48,9 @@ QCheckBox* LayerForm::toggle(const QString& label, Read<bool> read, Write<bool> 
 QComboBox* LayerForm::picker(const QStringList& options, Read<int> read, Write<int> write) {
     auto* box = new QComboBox;
     box->addItems(options);
+    // A long option may be cut in a narrow column rather than widen it.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(kPickerMinimumCharacters);
     QObject::connect(box, &QComboBox::activated, box, [binding = binding_, write](int index) {
         binding.edit([&](LayerState& layer) { write(layer, index); });
     });

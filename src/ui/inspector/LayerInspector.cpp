@@ -1,7 +1,9 @@
 #include "ui/inspector/LayerInspector.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "render/VideoEffectPresetStore.h"
@@ -65,6 +67,7 @@ LayerInspector::LayerInspector(SwitcherEngine& switcher, VideoEffectPresetStore&
     column->addLayout(rows_);
     column->addStretch(1);
     setWidget(body);
+    body->installEventFilter(this);
 
     auto* refresh = new CoalescedRefresh(this, [this] { refreshForm(); });
     refresh->watch(&switcher_, &SwitcherEngine::previewSceneChanged);
@@ -76,6 +79,18 @@ LayerInspector::LayerInspector(SwitcherEngine& switcher, VideoEffectPresetStore&
 
 LayerInspector::~LayerInspector() {
     if (looksSheet_) delete looksSheet_;
+}
+
+// An opened group or a new form may widen the rows; the column hears of it through this hint.
+bool LayerInspector::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+QSize LayerInspector::minimumSizeHint() const {
+    const int rows = widget()->minimumSizeHint().width();
+    return {rows + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
+            QScrollArea::minimumSizeHint().height()};
 }
 
 void LayerInspector::refreshForm() {

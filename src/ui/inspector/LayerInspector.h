@@ -43,6 +43,9 @@ class LayerInspector : public QScrollArea {
                    QWidget* parent = nullptr);
     ~LayerInspector() override;
 
+    // Wide enough for the form's widest row beside the scroll bar, so that no control is cut.
+    QSize minimumSizeHint() const override;
+
     SwitcherEngine& switcher() const { return switcher_; }
     // Whether the form shows the selected layer (it has no rows otherwise).
     bool showsLayer() const { return block_ != nullptr; }
@@ -52,6 +55,9 @@ class LayerInspector : public QScrollArea {
     // The looks sheet while it is open.
     VideoEffectBrowser* looksSheet() const;
     void openLooks();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void refreshForm();

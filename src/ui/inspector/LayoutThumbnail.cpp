@@ -18,8 +18,14 @@ void LayoutThumbnail::setPortrait(bool portrait) {
     update();
 }
 
+// A rendered thumbnail's pixels reach its CPU memory only when asked for; until they are there
+// the cell keeps what it showed, and a later tick brings the finished picture.
 void LayoutThumbnail::setBuffer(PixelBufferRef buffer) {
     if (buffer == buffer_) return;
+    if (buffer && !buffer->isReady()) {
+        buffer->readBackLater();
+        return;
+    }
     buffer_ = std::move(buffer);
     update();
 }

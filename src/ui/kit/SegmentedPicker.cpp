@@ -18,7 +18,7 @@ SegmentedPicker::SegmentedPicker(const QStringList& titles, QWidget* parent)
         button->setCheckable(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setStyleSheet(QStringLiteral(
-            "QToolButton { padding: 3px 8px; border: 1px solid rgba(255, 255, 255, 40); }"
+            "QToolButton { padding: 3px 5px; border: 1px solid rgba(255, 255, 255, 40); }"
             "QToolButton:checked { background: palette(highlight); "
             "color: palette(highlighted-text); }"));
         group_->addButton(button, i);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/kit/SymbolIcon.h"
@@ -126,7 +127,8 @@ void CanvasMonitor::dropEvent(QDropEvent* event) {
 
 void CanvasMonitor::setPictureHeight(double pictureHeight) {
     const int height = static_cast<int>(std::lround(pictureHeight));
-    const int width = static_cast<int>(std::lround(pictureHeight * aspect_));
+    const int width =
+        static_cast<int>(std::lround(std::max(pictureHeight * aspect_, kMinMonitorWidth)));
     setFixedSize(width, height + static_cast<int>(kMonitorTitleHeight));
 }
 

@@ -1,9 +1,11 @@
 #include "ui/main/InspectorColumn.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "switcher/SwitcherEngine.h"
 #include "ui/kit/LayoutItems.h"
@@ -40,9 +42,9 @@ InspectorColumn::InspectorColumn(SwitcherEngine& main, SwitcherEngine& vertical,
       vertical_(vertical),
       viewSettings_(viewSettings),
       makeInspector_(std::move(makeInspector)) {
-    setMinimumWidth(kMinimumWidth);
     setMaximumWidth(kMaximumWidth);
     auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
@@ -70,7 +72,21 @@ InspectorColumn::InspectorColumn(SwitcherEngine& main, SwitcherEngine& vertical,
     refresh();
 }
 
-QSize InspectorColumn::sizeHint() const { return {kIdealWidth, QWidget::sizeHint().height()}; }
+QSize InspectorColumn::sizeHint() const {
+    return {std::max(kIdealWidth, minimumSizeHint().width()), QWidget::sizeHint().height()};
+}
+
+QSize InspectorColumn::minimumSizeHint() const {
+    const int inspector = inspector_ ? inspector_->minimumSizeHint().width() : 0;
+    return {std::clamp(inspector, kMinimumWidth, kMaximumWidth),
+            QWidget::minimumSizeHint().height()};
+}
+
+// A new form may need another width; the split hears of it through this column's hint.
+bool InspectorColumn::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::event(event);
+}
 
 void InspectorColumn::refresh() {
     const bool pinned = viewSettings_.flag(ViewFlag::inspectorPinned);

@@ -49,13 +49,18 @@ class InspectorColumn : public QWidget {
     InspectorColumn(SwitcherEngine& main, SwitcherEngine& vertical, ViewSettings& viewSettings,
                     InspectorFactory makeInspector, QWidget* parent = nullptr);
 
-    // The split view opens the column at its ideal width.
+    // The split view opens the column at its ideal width, and never narrower than its minimum or
+    // than the inspector's widest row.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     const InspectorTarget& target() const { return target_; }
     QToolButton* pinButton() const { return pin_; }
     QWidget* inspector() const { return inspector_; }
     QLabel* hint() const { return hint_; }
+
+  protected:
+    bool event(QEvent* event) override;
 
   private:
     void refresh();

@@ -8,6 +8,11 @@ namespace {
 
 int editedCanvasMonitors(const MonitorRowShape& shape) { return shape.studioMode ? 2 : 1; }
 
+int tallMonitors(const MonitorRowShape& shape) {
+    if (shape.editingVertical) return editedCanvasMonitors(shape);
+    return shape.showVerticalCanvas ? 1 : 0;
+}
+
 }  // namespace
 
 int monitorCount(const MonitorRowShape& shape) {
@@ -30,8 +35,12 @@ double effectiveMonitorHeight(const MonitorRowShape& shape, double rowWidth, dou
     if (rowWidth <= 50) {
         return monitorHeight;
     }
-    const double gaps = kMonitorSpacing * std::max(monitorCount(shape) - 1, 0);
-    const double fitted = (rowWidth - gaps) / monitorAspectSum(shape);
+    const int count = monitorCount(shape);
+    const double available = rowWidth - kMonitorSpacing * std::max(count - 1, 0);
+    double fitted = available / monitorAspectSum(shape);
+    const int tall = tallMonitors(shape);
+    if (tall > 0 && tall < count && fitted * kTallAspect < kMinMonitorWidth)
+        fitted = (available - tall * kMinMonitorWidth) / ((count - tall) * kWideAspect);
     return std::min(monitorHeight, std::max(fitted, 1.0));
 }
 

@@ -289,5 +289,46 @@ TEST_F(ClipTrimBarTest, TheTrackShowsTheRangeHandlesAndPlayheadWhereTheyAreCompu
     EXPECT_TRUE(bar->track().helpTextAt({(g.inX + g.outX) / 2, double(y)}).isEmpty());
 }
 
+// Too narrow for one row with a usable track, the track and time go under the buttons; at every
+// width each control shows whole, inside the bar and clear of the others.
+TEST_F(ClipTrimBarTest, ANarrowBarPutsTheTrackUnderTheButtonsAndShowsEveryControlWhole) {
+    startPausedAt(1);
+    auto bar = showBar();
+    EXPECT_LE(bar->minimumSizeHint().width(), 400);
+    struct Case {
+        int width;
+        bool twoRows;
+    };
+    for (const Case c : {Case{1000, false}, Case{400, true}, Case{800, false}}) {
+        SCOPED_TRACE(c.width);
+        // The rows follow the width; the height then follows the rows.
+        bar->resize(c.width, bar->height());
+        QCoreApplication::processEvents();
+        bar->resize(c.width, bar->sizeHint().height());
+        QCoreApplication::processEvents();
+        bar->layout()->activate();
+        EXPECT_EQ(bar->isTwoRows(), c.twoRows);
+        ASSERT_GE(bar->height(), bar->layout()->minimumSize().height());
+        const std::vector<const QWidget*> controls = {
+            &bar->playButton(),   &bar->track(),       &bar->timeLabel(), &bar->setInButton(),
+            &bar->setOutButton(), &bar->resetButton(), &bar->saveButton()};
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const QRect r = controls[i]->geometry();
+            EXPECT_TRUE(bar->rect().contains(r)) << i;
+            if (controls[i] != &bar->track()) {
+                const int needed = controls[i]->minimumWidth() > 0
+                                       ? controls[i]->minimumWidth()
+                                       : controls[i]->minimumSizeHint().width();
+                EXPECT_GE(r.width(), needed) << i;
+            }
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(r.intersects(controls[j]->geometry())) << i << " " << j;
+        }
+        EXPECT_GE(bar->track().width(), ClipTrimBar::kMinimumTrackWidth);
+        const bool trackBelow = bar->track().y() >= bar->saveButton().geometry().bottom();
+        EXPECT_EQ(trackBelow, c.twoRows);
+    }
+}
+
 }  // namespace
 }  // namespace qm

@@ -20,6 +20,7 @@
 #include "scene/BaseSource.h"
 #include "sources/OverlayItem.h"
 #include "sources/OverlayStore.h"
+#include "sources/ShapeConfig.h"
 #include "sources/WebBrowserSource.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/AddSourceMenu.h"
@@ -30,6 +31,7 @@
 #include "ui/editing/SidebarPanel.h"
 #include "ui/editing/SplitDivider.h"
 #include "ui/kit/SlotPlaceholder.h"
+#include "ui/kit/SymbolIcon.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/panels/MediaPickerTile.h"
 
@@ -568,6 +570,36 @@ TEST_F(Sidebar, TheLayersPaneListsTopmostFirstWithKindAndName) {
                       list.visualItemRect(list.item(2)).center());
     EXPECT_EQ(main.selectedLayerID(), main.previewScene().layers[0].id);
     EXPECT_TRUE(test::matchesGolden(sidebar.grab().toImage(), "sidebar-three-layers-scratch"));
+}
+
+// Text, 3D text and each shape show the add menu's symbol, not the still's photo.
+TEST_F(Sidebar, EachLayerRowShowsTheSymbolOfWhatItsSourceIs) {
+    SwitcherEngine& main = model->switcher();
+    addSource("camera:desk", "Desk", SourceKind::camera);
+    addSource("still:logo", "Logo", SourceKind::still);
+    struct Case {
+        std::string sourceID;
+        std::string_view symbol;
+    };
+    const std::vector<Case> cases = {
+        {model->addTextSource(), "textformat"},
+        {model->addText3DSource(), "cube"},
+        {model->addShapeSource(ShapeType::star), "star"},
+        {model->addShapeSource(ShapeType::circle), "circle"},
+        {model->addBrowserSource("https://example.test"), "safari"},
+        {"camera:desk", "camera"},
+        {"still:logo", "photo"},
+        {"still:gone", "square"},
+    };
+    for (const Case& c : cases) main.addSourceLayer(c.sourceID, true);
+    PreviewLayerList& list = show(main).layers();
+    ASSERT_EQ(list.count(), static_cast<int>(cases.size()));
+    const auto drawn = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[cases.size() - 1 - i];  // the topmost layer is the first row
+        SCOPED_TRACE(std::string(c.symbol));
+        EXPECT_EQ(drawn(list.item(static_cast<int>(i))->icon()), drawn(symbolIcon(c.symbol)));
+    }
 }
 
 TEST_F(Sidebar, TheAddMenuLooksAsItDid) {

@@ -149,6 +149,11 @@ TEST(TextControlsTest, familyNoItemHasLeavesNoneSelectedAndKeepsTheName) {
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->currentIndex(), -1);
     EXPECT_EQ(t.text->config().fontName, "No Such Family");
+    // The box is not empty: it draws the stored family's name.
+    EXPECT_EQ(picker->placeholderText(), QStringLiteral("No Such Family"));
+    const QImage named = picker->grab().toImage();
+    picker->setPlaceholderText({});
+    EXPECT_NE(named, picker->grab().toImage());
     emit picker->activated(1);
     EXPECT_EQ(t.text->config().fontName, "Beta");
     EXPECT_EQ(picker->currentText(), QStringLiteral("Beta"));

@@ -31,8 +31,11 @@ TEST(MonitorSizing, EffectiveHeightFitsTheRowUpToTheOperatorsHeight) {
          300,
          588 / 2.3403},
         {"unmeasured row keeps the stored height", {false, true, true}, 50, 444, 444},
-        // 900 × 600 with the sidebar and the inspector open: all three still side by side.
-        {"very narrow goes below 120", {false, true, true}, 420, 300, 396 / (2 * wide + 0.5625)},
+        // 900 × 600 with the sidebar and the inspector open: all three still side by side, the
+        // 9:16 one at its narrowest.
+        {"very narrow goes below 120", {false, true, true}, 420, 300, (396 - 88) / (2 * wide)},
+        {"9:16 narrowest with one wide", {false, false, true}, 300, 300, (288 - 88) / wide},
+        {"two 9:16 at their narrowest", {true, true, false}, 320, 300, (296 - 176) / wide},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -125,7 +125,7 @@ TEST_F(WorkspacePageTest, TheInspectorColumnFollowsTheSelectionsAndThePin) {
     EXPECT_EQ(column.target().switcher, InspectedSwitcher::vertical);
     model->verticalSwitcher().setSelectedLayerID(std::nullopt);
     EXPECT_FALSE(column.isVisible());
-    EXPECT_EQ(column.minimumWidth(), InspectorColumn::kMinimumWidth);
+    EXPECT_EQ(column.minimumSizeHint().width(), InspectorColumn::kMinimumWidth);
     EXPECT_EQ(column.maximumWidth(), InspectorColumn::kMaximumWidth);
 }
 
