@@ -10,6 +10,7 @@
 
 #include "app/AppModel.h"
 #include "ui/editing/SidebarActions.h"
+#include "ui/kit/ElidedLabel.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/ViewSettings.h"
@@ -56,10 +57,12 @@ ScenesHeader::ScenesHeader(AppModel& model, SwitcherEngine& switcher, LayoutStor
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 2, 4, 2);
     row->setSpacing(2);
-    auto* title = new QLabel("Scenes");
+    // The title gives way first in a narrow sidebar, so that every button keeps its text.
+    auto* title = new ElidedLabel;
     title->setFont(textFont(TextStyle::headline));
-    row->addWidget(title);
-    row->addStretch();
+    title->setFullText("Scenes");
+    title->setMinimumWidth(title->fontMetrics().horizontalAdvance(QStringLiteral("…")));
+    row->addWidget(title, 1);
     for (QToolButton* button : {horizontalPin_, verticalPin_, save_, blank_, listToggle_}) {
         row->addWidget(button);
     }

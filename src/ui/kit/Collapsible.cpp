@@ -43,6 +43,8 @@ Collapsible::Collapsible(const QString& title, QWidget* content, QWidget* parent
     line->addWidget(label);
     line->addStretch(1);
     header_->setMinimumHeight(label->sizeHint().height() + 6);
+    // The button's own hint ignores its row; the title must show whole.
+    header_->setMinimumWidth(line->minimumSize().width());
     column->addWidget(header_);
     column->addWidget(content_);
     content_->hide();

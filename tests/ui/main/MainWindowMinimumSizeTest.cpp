@@ -9,10 +9,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 #include "GoldenImage.h"
 #include "IndexedClip.h"
 #include "MainWindowFixture.h"
+#include "QtEvents.h"
 #include "TempDir.h"
 #include "sources/ShapeConfig.h"
 #include "sources/WebOverlaySource.h"
@@ -175,14 +177,19 @@ class MainWindowEveryLayerKind : public testing::Test {
         auto* inspector =
             qobject_cast<QScrollArea*>(view->mixerArea().inspectorColumn().inspector());
         ASSERT_TRUE(inspector) << kind;
-        for (Collapsible* group : inspector->findChildren<Collapsible*>()) group->setExpanded(true);
-        QTest::qWait(200);
+        const auto groups = inspector->findChildren<Collapsible*>();
+        for (Collapsible* group : groups) group->setExpanded(true);
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] {
+                return std::all_of(groups.begin(), groups.end(),
+                                   [](const Collapsible* group) { return group->openness() == 1; });
+            },
+            10));
         settle();
         const QWidget* viewport = inspector->viewport();
         std::vector<std::pair<const QWidget*, QRect>> shown;
         for (const QWidget* widget : inspector->widget()->findChildren<QWidget*>()) {
             if (!widget->isVisibleTo(inspector) || !isControl(*widget)) continue;
-            if (qobject_cast<const QAbstractButton*>(widget->parentWidget())) continue;
             const QRect r(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
             SCOPED_TRACE(kind + " " + widget->metaObject()->className() + " " +
                          widget->accessibleName().toStdString() + " " +
