@@ -83,8 +83,9 @@ ClipTrimBar::ClipTrimBar(std::shared_ptr<LoopingVideoSource> clip, MainQueue& ma
     nameFont.setWeight(QFont::DemiBold);
     name_->setFont(nameFont);
     name_->setFullText(QString::fromStdString(clip_->displayName()));
-    name_->setMinimumWidth(name_->fontMetrics().horizontalAdvance(QStringLiteral("…")));
+    name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     name_->setMaximumWidth(std::min(kNameWidth, nameWidth()));
+    name_->setMinimumWidth(name_->maximumWidth());
     row->addWidget(name_, 0, Qt::AlignVCenter);
     row->addSpacerItem(gap_);
 
@@ -136,6 +137,10 @@ int ClipTrimBar::nameWidth() const {
     return name_->fontMetrics().horizontalAdvance(name_->fullText()) + 1;
 }
 
+int ClipTrimBar::shortestNameWidth() const {
+    return name_->fontMetrics().horizontalAdvance(QStringLiteral("…"));
+}
+
 int ClipTrimBar::oneRowWidth() const {
     int width = kMinimumTrackWidth;
     for (QHBoxLayout* row : {buttonsRow_, trackRow_}) {
@@ -156,7 +161,7 @@ QSize ClipTrimBar::minimumSizeHint() const {
     for (int i = 0; i < buttonsRow_->count(); ++i) {
         const QWidget* widget = buttonsRow_->itemAt(i)->widget();
         if (widget && widget != playButton_ && widget != track_ && widget != timeLabel_)
-            buttons += narrowestWidth(*widget) + kSpacing;
+            buttons += (widget == name_ ? shortestNameWidth() : narrowestWidth(*widget)) + kSpacing;
     }
     const int track = narrowestWidth(*playButton_) + kMinimumTrackWidth +
                       timeLabel_->minimumWidth() + 2 * kSpacing;
@@ -185,7 +190,9 @@ void ClipTrimBar::arrangeRows() {
     for (std::size_t i = 0; i < moved.size(); ++i)
         row->insertWidget(at + static_cast<int>(i), moved[i], moved[i] == track_ ? 1 : 0,
                           Qt::AlignVCenter);
-    // The name takes what the buttons leave, up to its whole text; the gap takes the rest.
+    // On one row the name has its whole width; on two it takes what the buttons leave, up to
+    // that, and the gap takes the rest.
+    name_->setMinimumWidth(two ? shortestNameWidth() : name_->maximumWidth());
     buttonsRow_->setStretch(buttonsRow_->indexOf(name_), two ? 1 : 0);
     buttonsRow_->setStretch(buttonsRow_->indexOf(gap_), two ? 1 : 0);
     updateGeometry();

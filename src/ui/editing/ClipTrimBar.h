@@ -85,6 +85,7 @@ class ClipTrimBar : public RoundedPanel {
     void dragEnded();
     void refresh();
     int nameWidth() const;
+    int shortestNameWidth() const;
     int oneRowWidth() const;
     void arrangeRows();
 

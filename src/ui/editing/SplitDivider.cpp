@@ -1,34 +1,11 @@
 #include "ui/editing/SplitDivider.h"
 
-#include <QMouseEvent>
 #include <QPainter>
-
-#include "ui/kit/Theme.h"
 
 namespace qm {
 
-SplitDivider::SplitDivider(QWidget* parent) : QWidget(parent) {
+SplitDivider::SplitDivider(QWidget* parent) : VerticalDragStrip(0, parent) {
     setFixedHeight(kHeight);
-    setCursor(Qt::SizeVerCursor);
-}
-
-void SplitDivider::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        pressY_ = event->globalPosition().y();
-    }
-}
-
-void SplitDivider::mouseMoveEvent(QMouseEvent* event) {
-    if (pressY_) {
-        emit dragged(event->globalPosition().y() - *pressY_);
-    }
-}
-
-void SplitDivider::mouseReleaseEvent(QMouseEvent* event) {
-    if (pressY_ && event->button() == Qt::LeftButton) {
-        pressY_.reset();
-        emit dragEnded();
-    }
 }
 
 void SplitDivider::paintEvent(QPaintEvent*) {

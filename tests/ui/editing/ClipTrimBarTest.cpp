@@ -15,6 +15,7 @@
 #include "sources/LoopingVideoSource.h"
 #include "ui/editing/ClipTrimBar.h"
 #include "ui/editing/ClipTrimTrack.h"
+#include "ui/kit/ElidedLabel.h"
 
 namespace qm {
 namespace {
