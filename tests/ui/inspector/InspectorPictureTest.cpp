@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
@@ -12,14 +11,10 @@
 #include "KitApplication.h"
 #include "QtEvents.h"
 #include "RealClockAppModel.h"
-#include "app/LayoutStore.h"
 #include "render/CompositorEngine.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/inspector/EffectsSection.h"
 #include "ui/inspector/LayerInspector.h"
-#include "ui/inspector/LayoutCell.h"
-#include "ui/inspector/LayoutThumbnail.h"
-#include "ui/inspector/LayoutsGridView.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/SliderRow.h"
 
@@ -128,35 +123,6 @@ TEST(InspectorPictureTest, EditsReachTheProgramPictureOnTheRealEngines) {
     for (QAction* action : inspector.effects()->addButton()->menu()->actions())
         if (action->text() == "Invert") action->trigger();
     EXPECT_TRUE(programComesToShow(engine, 0.25, 0.5, Qt::cyan));
-}
-
-// The compositor renders a saved layout's thumbnail on the GPU; its cell shows that picture, not
-// the buffer's memory before the pixels are read back.
-TEST(InspectorPictureTest, ALayoutCellShowsItsRenderedThumbnail) {
-    test::kitApplication();
-    test::RealClockAppModel app;
-    AppModel& model = app.build();
-    const std::string id = model.addImageSource(writeRedStill(app.data.path()));
-    ASSERT_TRUE(test::processEventsUntil([&] { return model.sourceWithID(id) != nullptr; }, 10));
-    MixerScene scene;
-    scene.layers.emplace_back(id);
-    model.layoutStore().add(scene, "Red");
-    const MixerScene& saved = model.layoutStore().layouts().back();
-
-    SceneListConfig config;
-    config.layouts = model.layoutStore().layouts();
-    config.engine = &model.engine();
-    LayoutsGridView grid(config, app.queue, app.clock);
-    grid.resize(300, 300);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    LayoutThumbnail* thumbnail = grid.cell(saved.id)->thumbnail();
-    EXPECT_TRUE(test::processEventsUntil(
-        [&] {
-            const QImage shown = thumbnail->grab().toImage();
-            return near(shown.pixelColor(shown.width() / 2, shown.height() / 2), Qt::red);
-        },
-        15));
 }
 
 }  // namespace

@@ -377,5 +377,31 @@ TEST_F(LayoutsGridViewTest, gridAndListGolden) {
     }
 }
 
+// A picture the GPU has drawn but whose pixels reach its memory only once asked for, as the
+// compositor's thumbnails are.
+class DrawnOnTheGpu final : public PixelBuffer {
+  public:
+    DrawnOnTheGpu() : PixelBuffer(48, 27, 48 * 4) { fill(0, 0, 0, 0); }
+    bool isReady() const override { return readBack_; }
+    void readBackLater() const override {
+        const_cast<DrawnOnTheGpu*>(this)->fill(0, 0, 255, 255);
+        readBack_ = true;
+    }
+
+  private:
+    mutable bool readBack_ = false;
+};
+
+TEST_F(LayoutsGridViewTest, aThumbnailDrawnOnTheGpuShowsOnceItsPixelsAreReadBack) {
+    LayoutThumbnail thumbnail;
+    thumbnail.resize(160, 90);
+    const auto drawn = std::make_shared<DrawnOnTheGpu>();
+    thumbnail.setBuffer(drawn);
+    EXPECT_TRUE(drawn->isReady()) << "the read-back was never asked for";
+    EXPECT_EQ(QColor(thumbnail.grab().toImage().pixel(80, 45)), QColor(Qt::black));
+    thumbnail.setBuffer(drawn);  // the next tick
+    EXPECT_EQ(QColor(thumbnail.grab().toImage().pixel(80, 45)), QColor(Qt::red));
+}
+
 }  // namespace
 }  // namespace qm
