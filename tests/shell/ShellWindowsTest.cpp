@@ -133,7 +133,10 @@ TEST_F(ShellWindows, FramesAreKeptApartAndComeBackAfterARestart) {
         resizedMain = app->mainWindow()->size();
         QWidget* studio = app->windows().openWindow("qm-studio");
         QWidget* chat = app->windows().openWindow("qm-chat");
-        EXPECT_EQ(studio->size(), QSize(1120, 640));
+        // The default frame, fitted to the screen above the window's minimum.
+        const QSize room = studio->screen()->availableGeometry().size();
+        EXPECT_EQ(studio->size(),
+                  QSize(1120, 640).boundedTo(room).expandedTo(studio->minimumSize()));
         EXPECT_EQ(chat->size(), QSize(420, 720));
         studio->setGeometry(40, 60, 1000, 700);
         movedStudio = studio->geometry();

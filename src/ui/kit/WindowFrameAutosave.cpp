@@ -1,6 +1,7 @@
 #include "ui/kit/WindowFrameAutosave.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include "base/Settings.h"
@@ -27,7 +28,12 @@ void WindowFrameAutosave::restore() {
             return;
         }
     }
-    window_.resize(defaultSize_.expandedTo(window_.minimumSize()));
+    // A first start on a small screen opens within it; a stored frame is fitted by Qt itself.
+    QSize size = defaultSize_;
+    if (const QScreen* screen = window_.screen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    window_.resize(size.expandedTo(window_.minimumSize()));
 }
 
 void WindowFrameAutosave::save() {
