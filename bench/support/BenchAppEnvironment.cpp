@@ -45,28 +45,23 @@ BenchAppEnvironment::~BenchAppEnvironment() { std::filesystem::remove_all(data_)
 
 AppEnvironment BenchAppEnvironment::environment(const HostClock& clock, MainQueue& queue,
                                                 std::unique_ptr<FrameClock> frameClock) {
-    AppPorts ports;
-    ports.virtualCamera = std::make_shared<DroppingVirtualCamera>();
-    return AppEnvironment{clock,
-                          queue,
-                          wall_,
-                          settings_,
-                          GpuContext::shared(),
-                          std::move(frameClock),
-                          audio_,
-                          std::make_unique<ManualMixClock>(),
-                          AudioMixerEngine::Options{false},
-                          cameras_,
-                          screens_,
-                          keychain_,
-                          *keys_,
-                          [] { return nullptr; },
-                          std::move(ports)};
+    return make(clock, queue, std::move(frameClock), audio_, std::make_unique<ManualMixClock>(),
+                AudioMixerEngine::Options{false}, [] { return nullptr; });
 }
 
 AppEnvironment BenchAppEnvironment::liveEnvironment(const HostClock& clock, MainQueue& queue,
                                                     std::unique_ptr<FrameClock> frameClock,
                                                     AudioSystem& audio) {
+    return make(clock, queue, std::move(frameClock), audio, std::make_unique<SteadyMixClock>(),
+                AudioMixerEngine::Options{},
+                [] { return std::make_unique<FfmpegStreamTransport>(); });
+}
+
+AppEnvironment BenchAppEnvironment::make(const HostClock& clock, MainQueue& queue,
+                                         std::unique_ptr<FrameClock> frameClock, AudioSystem& audio,
+                                         std::unique_ptr<MixClock> mixClock,
+                                         AudioMixerEngine::Options mixerOptions,
+                                         StreamingEngine::TransportFactory makeTransport) {
     AppPorts ports;
     ports.virtualCamera = std::make_shared<DroppingVirtualCamera>();
     return AppEnvironment{clock,
@@ -76,13 +71,13 @@ AppEnvironment BenchAppEnvironment::liveEnvironment(const HostClock& clock, Main
                           GpuContext::shared(),
                           std::move(frameClock),
                           audio,
-                          std::make_unique<SteadyMixClock>(),
-                          AudioMixerEngine::Options{},
+                          std::move(mixClock),
+                          mixerOptions,
                           cameras_,
                           screens_,
                           keychain_,
                           *keys_,
-                          [] { return std::make_unique<FfmpegStreamTransport>(); },
+                          std::move(makeTransport),
                           std::move(ports)};
 }
 

@@ -33,6 +33,11 @@ class BenchAppEnvironment {
                                    std::unique_ptr<FrameClock> frameClock, AudioSystem& audio);
 
   private:
+    AppEnvironment make(const HostClock& clock, MainQueue& queue,
+                        std::unique_ptr<FrameClock> frameClock, AudioSystem& audio,
+                        std::unique_ptr<MixClock> mixClock, AudioMixerEngine::Options mixerOptions,
+                        StreamingEngine::TransportFactory makeTransport);
+
     std::filesystem::path data_;
     SystemWallClock wall_;
     Settings settings_;
