@@ -6,6 +6,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "KitApplication.h"
 #include "LoopbackHttpServer.h"
@@ -65,6 +67,16 @@ class ChatPagesTest : public testing::Test {
     }
     bool becomesTrue(QWebEnginePage& onPage, const QString& check) {
         return processUntil([&] { return evaluate(onPage, check).toBool(); });
+    }
+    // The engine writes its cookie file from its own threads after the profile is gone, as a
+    // quitting studio's engine does before the process ends; a relaunch in this process waits
+    // for that write rather than race it.
+    static bool cookieOnDisk(const std::string& name) {
+        return processUntil([&] {
+            std::ifstream in(applicationSupportDirectory() / "Chat" / "Cookies", std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            return bytes.find(name) != std::string::npos;
+        });
     }
     bool loaded(ChatWebView& view) {
         return processUntil(
@@ -141,6 +153,7 @@ TEST_F(ChatPagesTest, ASignInIsSharedByEveryTabAndKeptAcrossLaunchesApartFromBro
     EXPECT_TRUE(processUntil([&] { return browser.latestPixelBuffer() != nullptr; }));
 
     quit();
+    ASSERT_TRUE(cookieOnDisk("chat-user"));
     launch();
     ASSERT_EQ(store->tabs().size(), 2u);
     ASSERT_TRUE(requested("/sign-in", 2));
