@@ -27,4 +27,13 @@ inline void processEventsFor(double seconds) {
     processEventsUntil([] { return false; }, seconds);
 }
 
+// Delivers the posted events (layout requests, the resizes of a page just shown) until a pass
+// brings no new ones, so a grab sees the settled layout whatever the machine's load.
+inline void settleLayouts() {
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 }  // namespace qm::test

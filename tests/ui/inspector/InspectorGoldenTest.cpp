@@ -113,9 +113,11 @@ TEST_F(InspectorGoldenTest, TheLooksSheetLooksAsItDidOverAFixedFrame) {
             10);
     };
     ASSERT_TRUE(allRendered(sheet.builtInTiles(), 18));
+    test::settleLayouts();
     EXPECT_TRUE(test::matchesGolden(sheet.grab().toImage(), "looks-sheet-built-in"));
     sheet.tabs()->button(1)->click();
     ASSERT_TRUE(allRendered(sheet.ownTiles(), 2));
+    test::settleLayouts();
     EXPECT_TRUE(test::matchesGolden(sheet.grab().toImage(), "looks-sheet-my-presets"));
     sheet.close();
 }
