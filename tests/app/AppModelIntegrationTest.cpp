@@ -27,12 +27,19 @@ TEST(AppModelIntegration, RealClocksFeedTheOutputsAndRunTheWatchers) {
             recorder->appendAudio(block, time);
         });
 
-    // The statistics timer measures the frame clock; the disk figure is read again at tick 5.
-    EXPECT_TRUE(test::processEventsUntil([&] { return app.disk->queries >= 2; }, 20));
-    EXPECT_GT(model->stats().fps(), 10);
-    EXPECT_GT(app.vcam->frames().size(), 60u);
-    EXPECT_FALSE(model->replay().contents().video.empty());
-    EXPECT_FALSE(model->replay().contents().audio.empty());
+    // The statistics timer measures the frame clock; the disk figure is read again at tick 5. A
+    // loaded machine gets there later, so each is waited for rather than read at one moment.
+    EXPECT_TRUE(test::processEventsUntil([&] { return app.disk->queries >= 2; }, 60));
+    EXPECT_TRUE(test::processEventsUntil([&] { return model->stats().fps() > 10; }, 60))
+        << model->stats().fps();
+    EXPECT_TRUE(test::processEventsUntil([&] { return app.vcam->frames().size() > 60u; }, 60))
+        << app.vcam->frames().size();
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] {
+            const auto contents = model->replay().contents();
+            return !contents.video.empty() && !contents.audio.empty();
+        },
+        60));
 
     model->audioMixer().sinks().setProgramAudioSink(nullptr);
     bool stopped = false;

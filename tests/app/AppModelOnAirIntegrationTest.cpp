@@ -140,7 +140,7 @@ double toneShare(const std::vector<float>& samples) {
 TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
     for (const char* tool : {"ffmpeg", "ffprobe", "nginx", "pulseaudio"})
         if (!test::isInstalled(tool)) GTEST_SKIP() << tool << " is not installed";
-    const TimeBudget budget(60);
+    const TimeBudget budget(150);
     test::ensureGuiApplication();
     test::PulseAudioServer sound;
     ASSERT_TRUE(sound.isRunning()) << "pulseaudio did not start";

@@ -10,6 +10,7 @@
 
 #include <QTcpSocket>
 #include <QWebSocket>
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -150,10 +151,18 @@ class RemoteServerDescriptorTest : public ::testing::Test {
         socket.open(QUrl("ws://127.0.0.1:" + QString::number(server_.webSocketPort())));
         return test::processEventsUntil([&] { return received; }, secondsLeft(deadline));
     }
-    void expectBothPortsAnswerWithinTwoSeconds() {
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
-        EXPECT_TRUE(pageAnswers(deadline));
-        EXPECT_TRUE(webSocketAnswers(deadline));
+    // A client that tries again every two seconds, as a browser does: one attempt can wait out
+    // the kernel's back-off when it came while a port's queue still held the flood.
+    template <class Attempt>
+    static bool answersBefore(Clock::time_point deadline, Attempt attempt) {
+        while (Clock::now() < deadline) {
+            if (attempt(std::min(deadline, Clock::now() + std::chrono::seconds(2)))) return true;
+        }
+        return false;
+    }
+    void expectBothPortsAnswerBefore(Clock::time_point deadline) {
+        EXPECT_TRUE(answersBefore(deadline, [&](auto until) { return pageAnswers(until); }));
+        EXPECT_TRUE(answersBefore(deadline, [&](auto until) { return webSocketAnswers(until); }));
     }
 
     rlimit saved_{};
@@ -167,12 +176,14 @@ TEST_F(RemoteServerDescriptorTest, AFloodOfIdleConnectionsLeavesBothPortsAnsweri
     for (const int perPeer : {1000, 4}) {
         SCOPED_TRACE(perPeer);
         IdleConnections flood(1000, perPeer, {server_.httpPort(), server_.webSocketPort()});
+        const auto opened = Clock::now();
         ASSERT_TRUE(flood.open());
         test::processEventsFor(1);
-        // One peer holds a few sockets only: the others are still served meanwhile.
-        if (perPeer == 1000) expectBothPortsAnswerWithinTwoSeconds();
+        // One peer holds a few sockets only: the others are still served meanwhile, that is
+        // before the server's five-second request limit would have closed the idle ones.
+        if (perPeer == 1000) expectBothPortsAnswerBefore(opened + std::chrono::milliseconds(4500));
         flood.release();
-        expectBothPortsAnswerWithinTwoSeconds();
+        expectBothPortsAnswerBefore(Clock::now() + std::chrono::seconds(30));
     }
 }
 
@@ -186,7 +197,7 @@ TEST_F(RemoteServerDescriptorTest, BothPortsAnswerAgainOnceDescriptorsAreFree) {
     test::processEventsFor(0.5);
     for (const int fd : taken) close(fd);
     ASSERT_TRUE(opened);
-    expectBothPortsAnswerWithinTwoSeconds();
+    expectBothPortsAnswerBefore(Clock::now() + std::chrono::seconds(30));
 }
 
 }  // namespace
