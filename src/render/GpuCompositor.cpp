@@ -189,7 +189,7 @@ bool GpuCompositor::drawCovers(const RenderPlan& plan, const std::vector<GpuText
 std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBuffer& target,
                                               const TextureProvider& textures,
                                               const MaskProvider& masks) {
-    context_.makeCurrent();
+    context_.runDeletions();
     std::vector<GpuTexture> used;
 
     // Every upload (and filter pass) before the first draw: an upload's fence in the middle of

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -106,6 +107,31 @@ TEST(GpuContextTest, ReadBackLaterFillsTheCpuSideOnTheReadBackThreadWithoutAWait
         ASSERT_EQ(0, std::memcmp(target->row(y), source->row(y), 23 * 4)) << "row " << y;
     }
     GpuContext::shared().textureCache().forget("test.later");
+}
+
+// A reader's context must not free objects that a draw on another thread may still sample.
+TEST(GpuContextTest, QueuedDeletionsRunOnlyWhereTheDrawingThreadAsksForThem) {
+    auto& context = GpuContext::shared();
+    context.runDeletions();
+    std::atomic<bool> ran{false};
+    std::thread::id ranOn;
+    context.deleteLater([&] {
+        ranOn = std::this_thread::get_id();
+        ran = true;
+    });
+    const auto drawn = drawGradientOnGpu(8, 4, "test.deletions");
+    ASSERT_TRUE(drawn.target);
+    drawn.target->readBackLater();
+    ASSERT_TRUE(test::waitUntil([&] { return drawn.target->isReady(); }));
+    std::thread([&] {
+        context.makeCurrent();
+        drawn.target->waitUntilReady();
+    }).join();
+    EXPECT_FALSE(ran);
+    context.runDeletions();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(std::this_thread::get_id(), ranOn);
+    context.textureCache().forget("test.deletions");
 }
 
 TEST(GpuContextTest, UploadsAgainOnlyWhenTheKeyShowsAnotherPicture) {

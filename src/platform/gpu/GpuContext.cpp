@@ -162,7 +162,6 @@ void GpuContext::makeCurrent() {
             fatal("the OpenGL context cannot be made current");
         }
     }
-    if (gDeletionsPending.load(std::memory_order_acquire)) runDeletions();
 }
 
 GLuint GpuContext::threadFramebuffer() {
@@ -192,6 +191,8 @@ void GpuContext::deleteTextureLater(GLuint texture, GLsync fence) {
 }
 
 void GpuContext::runDeletions() {
+    makeCurrent();
+    if (!gDeletionsPending.load(std::memory_order_acquire)) return;
     std::vector<std::function<void()>> work;
     {
         std::lock_guard guard(lock_);

@@ -32,8 +32,7 @@ class GpuContext {
     GpuContext(const GpuContext&) = delete;
     GpuContext& operator=(const GpuContext&) = delete;
 
-    // Makes the calling thread's context current and runs deletions queued from other threads.
-    // Cheap when it is already current.
+    // Makes the calling thread's context current. Cheap when it is already current.
     void makeCurrent();
 
     // A framebuffer and an empty vertex array of the calling thread's context (made current).
@@ -59,9 +58,10 @@ class GpuContext {
     void* eglShareContext() const { return shareContext_; }
     void* eglConfig() const { return config_; }
 
+    void runDeletions();
+
   private:
     GpuContext();
-    void runDeletions();
 
     void* display_ = nullptr;       // EGLDisplay
     void* config_ = nullptr;        // EGLConfig, or EGL_NO_CONFIG_KHR
