@@ -58,6 +58,9 @@ class GpuContext {
     void* eglShareContext() const { return shareContext_; }
     void* eglConfig() const { return config_; }
 
+    // Makes the calling thread's context current and deletes what other threads queued. Only
+    // the compositing thread calls it, between its draws: the software driver can crash when one
+    // context deletes objects while another one draws.
     void runDeletions();
 
   private:
