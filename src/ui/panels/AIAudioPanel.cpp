@@ -12,11 +12,11 @@
 
 #include "ai/AIConfig.h"
 #include "app/AIGeneration.h"
-#include "ui/kit/CoalescedRefresh.h"
 #include "ui/kit/SegmentedPicker.h"
 #include "ui/kit/Stepper.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
+#include "ui/panels/AIFormBehaviour.h"
 #include "ui/panels/AIPanelParts.h"
 #include "ui/panels/AIPanelRules.h"
 
@@ -159,12 +159,8 @@ AIAudioPanel::AIAudioPanel(AIConfig& config, AIGeneration& generation, QWidget* 
     connect(generate_, &QPushButton::clicked, this, &AIAudioPanel::generate);
     connect(prompt_, &QPlainTextEdit::textChanged, this, &AIAudioPanel::redraw);
 
-    auto* refresher = new CoalescedRefresh(this, [this] { redraw(); });
-    for (auto signal : {&AIConfig::anthropicKeyChanged, &AIConfig::googleKeyChanged,
-                        &AIConfig::elevenlabsKeyChanged, &AIConfig::audioModelChanged})
-        refresher->watch(&config_, signal);
-    refresher->watch(&generation_, &AIGeneration::isGeneratingAudioChanged);
-    refresher->watch(&generation_, &AIGeneration::aiErrorChanged);
+    redrawOnAIChanges(this, config_, {&AIConfig::audioModelChanged}, generation_,
+                      {&AIGeneration::isGeneratingAudioChanged}, [this] { redraw(); });
     for (auto signal : {&AIConfig::audioProviderChanged, &AIConfig::audioVoicesByProviderChanged})
         connect(&config_, signal, this, &AIAudioPanel::keepValidVoice);
     keepValidVoice();
@@ -263,14 +259,9 @@ void AIAudioPanel::redraw() {
     musicText_->setText(QStringLiteral("Length: ") + wholeSeconds(musicLength_));
     musicStepper_->setValue(musicLength_);
 
-    const bool busy = generation_.isGeneratingAudio();
-    prompt_->setEnabled(!busy);
-    generate_->setBusy(busy);
-    generate_->setEnabled(!busy && ready &&
-                          !trimmedSpacesAndTabs(prompt_->toPlainText()).isEmpty());
-    const auto& error = generation_.aiError();
-    error_->setText(error.value_or(QString()));
-    error_->setVisible(error.has_value());
+    showGenerateState(*prompt_, *generate_, generation_.isGeneratingAudio(), ready,
+                      !trimmedSpacesAndTabs(prompt_->toPlainText()).isEmpty());
+    showError(*error_, generation_.aiError());
 }
 
 }  // namespace qm

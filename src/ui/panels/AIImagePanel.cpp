@@ -4,12 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "ai/AIConfig.h"
 #include "app/AIGeneration.h"
-#include "ui/kit/CoalescedRefresh.h"
+#include "ui/panels/AIFormBehaviour.h"
 #include "ui/panels/AIPanelParts.h"
 #include "ui/panels/AIPanelRules.h"
 
@@ -56,27 +55,16 @@ AIImagePanel::AIImagePanel(AIConfig& config, AIGeneration& generation, Generated
 
     connect(generate_, &QPushButton::clicked, this, &AIImagePanel::generate);
     connect(prompt_, &QPlainTextEdit::textChanged, this, &AIImagePanel::redraw);
-    auto* refresher = new CoalescedRefresh(this, [this] { redraw(); });
-    for (auto signal : {&AIConfig::anthropicKeyChanged, &AIConfig::googleKeyChanged,
-                        &AIConfig::elevenlabsKeyChanged, &AIConfig::imageProviderChanged,
-                        &AIConfig::imageModelChanged})
-        refresher->watch(&config_, signal);
-    refresher->watch(&generation_, &AIGeneration::isGeneratingImageChanged);
-    refresher->watch(&generation_, &AIGeneration::aiErrorChanged);
+    redrawOnAIChanges(this, config_,
+                      {&AIConfig::imageProviderChanged, &AIConfig::imageModelChanged}, generation_,
+                      {&AIGeneration::isGeneratingImageChanged}, [this] { redraw(); });
     redraw();
 }
 
 void AIImagePanel::generate() {
     generation_.generateImage(
         prompt_->toPlainText(), name_->text(), aspect_->currentText(),
-        [panel = QPointer<AIImagePanel>(this), host = onGenerated_](std::optional<std::string> id) {
-            if (!id) return;
-            if (panel) {
-                panel->prompt_->clear();
-                panel->name_->clear();
-            }
-            if (host) host(*id);
-        });
+        clearFormThenHandOver<std::string>(this, prompt_, name_, onGenerated_));
 }
 
 void AIImagePanel::redraw() {
@@ -86,14 +74,9 @@ void AIImagePanel::redraw() {
     header_->showState(
         ready ? std::optional(providerModelLine(provider, config_.imageModel())) : std::nullopt,
         QStringLiteral("Add a Gemini key in Setup → AI"));
-    const bool busy = generation_.isGeneratingImage();
-    prompt_->setEnabled(!busy);
-    generate_->setBusy(busy);
-    generate_->setEnabled(!busy && ready &&
-                          !trimmedSpacesAndTabs(prompt_->toPlainText()).isEmpty());
-    const auto& error = generation_.aiError();
-    error_->setText(error.value_or(QString()));
-    error_->setVisible(error.has_value());
+    showGenerateState(*prompt_, *generate_, generation_.isGeneratingImage(), ready,
+                      !trimmedSpacesAndTabs(prompt_->toPlainText()).isEmpty());
+    showError(*error_, generation_.aiError());
 }
 
 }  // namespace qm

@@ -3,13 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "ai/AIConfig.h"
 #include "app/AIGeneration.h"
 #include "sources/OverlayItem.h"
-#include "ui/kit/CoalescedRefresh.h"
+#include "ui/panels/AIFormBehaviour.h"
 #include "ui/panels/AIPanelParts.h"
 #include "ui/panels/AIPanelRules.h"
 
@@ -56,30 +55,17 @@ AIOverlayPanel::AIOverlayPanel(AIConfig& config, AIGeneration& generation, QStri
 
     connect(generate_, &QPushButton::clicked, this, &AIOverlayPanel::generate);
     connect(prompt_, &QPlainTextEdit::textChanged, this, &AIOverlayPanel::redraw);
-    auto* refresher = new CoalescedRefresh(this, [this] { redraw(); });
-    for (auto signal : {&AIConfig::anthropicKeyChanged, &AIConfig::googleKeyChanged,
-                        &AIConfig::elevenlabsKeyChanged, &AIConfig::textProviderChanged,
-                        &AIConfig::textModelChanged})
-        refresher->watch(&config_, signal);
-    refresher->watch(&generation_, &AIGeneration::isGeneratingOverlayChanged);
-    refresher->watch(&generation_, &AIGeneration::aiErrorChanged);
+    redrawOnAIChanges(this, config_, {&AIConfig::textProviderChanged, &AIConfig::textModelChanged},
+                      generation_, {&AIGeneration::isGeneratingOverlayChanged},
+                      [this] { redraw(); });
     redraw();
 }
 
 void AIOverlayPanel::generate() {
     const QString prompt = prompt_->toPlainText();
     const QString name = name_->text().isEmpty() ? defaultOverlayName(prompt) : name_->text();
-    // The panel may be replaced while the request runs; the host's callback still gets the item.
-    generation_.generateOverlay(prompt, name,
-                                [panel = QPointer<AIOverlayPanel>(this),
-                                 host = onGenerated_](std::optional<OverlayItem> item) {
-                                    if (!item) return;
-                                    if (panel) {
-                                        panel->prompt_->clear();
-                                        panel->name_->clear();
-                                    }
-                                    if (host) host(*item);
-                                });
+    generation_.generateOverlay(
+        prompt, name, clearFormThenHandOver<OverlayItem>(this, prompt_, name_, onGenerated_));
 }
 
 void AIOverlayPanel::redraw() {
@@ -88,14 +74,9 @@ void AIOverlayPanel::redraw() {
     header_->showState(
         hasKey ? std::optional(providerModelLine(provider, config_.textModel())) : std::nullopt,
         QStringLiteral("Add an API key in Setup → AI"));
-    const bool busy = generation_.isGeneratingOverlay();
-    prompt_->setEnabled(!busy);
-    generate_->setBusy(busy);
-    generate_->setEnabled(!busy && hasKey &&
-                          !trimmedSpacesAndTabs(prompt_->toPlainText()).isEmpty());
-    const auto& error = generation_.aiError();
-    error_->setText(error.value_or(QString()));
-    error_->setVisible(error.has_value());
+    showGenerateState(*prompt_, *generate_, generation_.isGeneratingOverlay(), hasKey,
+                      !trimmedSpacesAndTabs(prompt_->toPlainText()).isEmpty());
+    showError(*error_, generation_.aiError());
 }
 
 }  // namespace qm

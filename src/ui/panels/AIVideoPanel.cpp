@@ -5,14 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "ai/AIConfig.h"
 #include "app/AIGeneration.h"
-#include "ui/kit/CoalescedRefresh.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
+#include "ui/panels/AIFormBehaviour.h"
 #include "ui/panels/AIPanelParts.h"
 #include "ui/panels/AIPanelRules.h"
 
@@ -64,14 +63,10 @@ AIVideoPanel::AIVideoPanel(AIConfig& config, AIGeneration& generation, Generated
 
     connect(generate_, &QPushButton::clicked, this, &AIVideoPanel::generate);
     connect(prompt_, &QPlainTextEdit::textChanged, this, &AIVideoPanel::redraw);
-    auto* refresher = new CoalescedRefresh(this, [this] { redraw(); });
-    for (auto signal : {&AIConfig::anthropicKeyChanged, &AIConfig::googleKeyChanged,
-                        &AIConfig::elevenlabsKeyChanged, &AIConfig::videoProviderChanged,
-                        &AIConfig::videoModelChanged})
-        refresher->watch(&config_, signal);
-    refresher->watch(&generation_, &AIGeneration::isGeneratingVideoChanged);
-    refresher->watch(&generation_, &AIGeneration::videoProgressChanged);
-    refresher->watch(&generation_, &AIGeneration::aiErrorChanged);
+    redrawOnAIChanges(
+        this, config_, {&AIConfig::videoProviderChanged, &AIConfig::videoModelChanged}, generation_,
+        {&AIGeneration::isGeneratingVideoChanged, &AIGeneration::videoProgressChanged},
+        [this] { redraw(); });
     redraw();
 }
 
@@ -79,14 +74,7 @@ void AIVideoPanel::generate() {
     generation_.generateVideo(
         prompt_->toPlainText(), name_->text(), length_->currentData().toInt(),
         fromProgram_->isChecked(),
-        [panel = QPointer<AIVideoPanel>(this), host = onGenerated_](std::optional<std::string> id) {
-            if (!id) return;
-            if (panel) {
-                panel->prompt_->clear();
-                panel->name_->clear();
-            }
-            if (host) host(*id);
-        });
+        clearFormThenHandOver<std::string>(this, prompt_, name_, onGenerated_));
 }
 
 void AIVideoPanel::redraw() {
@@ -97,16 +85,12 @@ void AIVideoPanel::redraw() {
         ready ? std::optional(providerModelLine(provider, config_.videoModel())) : std::nullopt,
         QStringLiteral("Add a Gemini key in Setup → AI"));
     const bool busy = generation_.isGeneratingVideo();
-    prompt_->setEnabled(!busy);
-    generate_->setBusy(busy);
-    generate_->setEnabled(!busy && ready &&
-                          !trimmedHorizontalSpace(prompt_->toPlainText()).isEmpty());
+    showGenerateState(*prompt_, *generate_, busy, ready,
+                      !trimmedHorizontalSpace(prompt_->toPlainText()).isEmpty());
     const QString& progress = generation_.videoProgress();
     progress_->setText(progress);
     progress_->setVisible(busy && !progress.isEmpty());
-    const auto& error = generation_.aiError();
-    error_->setText(error.value_or(QString()));
-    error_->setVisible(error.has_value());
+    showError(*error_, generation_.aiError());
 }
 
 }  // namespace qm
