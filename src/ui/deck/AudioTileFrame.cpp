@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/deck/TileCard.h"
+
 namespace qm {
 
 AudioTileFrame::AudioTileFrame(int inset, int spacing, int radius, QWidget* parent)
@@ -14,10 +16,8 @@ AudioTileFrame::AudioTileFrame(int inset, int spacing, int radius, QWidget* pare
 
 void AudioTileFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(255, 255, 255, 20), 1));
-    p.setBrush(QColor(0, 0, 0, 46));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    drawTileCard(p, rect(), {QColor(0, 0, 0, 46), QColor(255, 255, 255, 20), 1, qreal(radius_)},
+                 devicePixelRatioF());
 }
 
 }  // namespace qm

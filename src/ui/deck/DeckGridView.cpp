@@ -32,8 +32,19 @@ class ResizeHandle : public QWidget {
     }
 
   protected:
+    // Drawn once: every tile in edit mode carries one, and the turned arrows are a slow blit.
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
+        const qreal ratio = devicePixelRatioF();
+        if (picture_.isNull() || picture_.devicePixelRatio() != ratio) picture_ = render(ratio);
+        QPainter(this).drawPixmap(0, 0, picture_);
+    }
+
+  private:
+    QPixmap render(qreal ratio) const {
+        QPixmap picture(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
         p.setRenderHint(QPainter::Antialiasing);
         QColor blue = themeColor(ThemeColor::blue);
         blue.setAlphaF(0.8f);
@@ -41,11 +52,14 @@ class ResizeHandle : public QWidget {
         p.setBrush(blue);
         p.drawEllipse(rect());
         const QPixmap arrows = symbolPixmap("arrow.up.backward.and.arrow.down.forward", 9,
-                                            QColor(255, 255, 255, 230), devicePixelRatioF());
+                                            QColor(255, 255, 255, 230), ratio);
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(90);
         p.drawPixmap(QPointF(-4.5, -4.5), arrows);
+        return picture;
     }
+
+    QPixmap picture_;
 };
 
 // Equal but for the saved cell, which the placement reads again anyway.
@@ -53,6 +67,25 @@ bool samePlacedAway(DeckTile a, const DeckTile& b) {
     a.gridX = b.gridX;
     a.gridY = b.gridY;
     return a == b;
+}
+
+// Moves a shown tile to `target` over the glide time, unless it is already on its way there.
+void glideTile(QWidget* view, const QRect& target) {
+    for (auto* running : view->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly)) {
+        if (running->endValue().toRect() == target) return;
+        running->stop();
+    }
+    if (view->geometry() == target) return;
+    auto* glideTo = new QPropertyAnimation(view, "geometry", view);
+    glideTo->setDuration(DeckGridView::kGlideMilliseconds);
+    glideTo->setEasingCurve(QEasingCurve::OutQuad);
+    glideTo->setEndValue(target);
+    glideTo->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void stopGliding(QWidget* view) {
+    for (auto* running : view->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+        running->stop();
 }
 
 }  // namespace
@@ -121,6 +154,7 @@ void DeckGridView::setDeck(const Deck& deck) {
         handles_.erase(it->first);
         it = tiles_.erase(it);
     }
+    landing_.reset();
     place(true);
 }
 
@@ -128,6 +162,7 @@ void DeckGridView::setEditing(bool editing) {
     if (editing == editing_) return;
     editing_ = editing;
     if (!editing) gesture_.reset();
+    landing_.reset();
     for (const auto& [id, view] : tiles_) view->setEditing(editing);
     place(false);
     update();
@@ -154,18 +189,17 @@ void DeckGridView::place(bool glide) {
     for (const auto& p : placed_) {
         auto* view = tileView(p.tile.id);
         if (!view) continue;
-        const QRect target = cellRect(p);
         if (gesture_ && gesture_->id == p.tile.id && gesture_->active) continue;
+        // A tile let go on a free cell is on its way there until the show says it is.
+        const bool landing = landing_ && landing_->first == p.tile.id;
+        const QRect target = landing ? landing_->second : cellRect(p);
         // A tile made in this pass appears at its cell; one that was shown glides there.
         const bool unplaced = view->property(kUnplaced).toBool();
         view->setProperty(kUnplaced, false);
-        if (glide && !unplaced && view->geometry().topLeft() != target.topLeft()) {
-            auto* glideTo = new QPropertyAnimation(view, "geometry", view);
-            glideTo->setDuration(kGlideMilliseconds);
-            glideTo->setEasingCurve(QEasingCurve::OutQuad);
-            glideTo->setEndValue(target);
-            glideTo->start(QAbstractAnimation::DeleteWhenStopped);
+        if (landing || (glide && !unplaced && view->geometry().topLeft() != target.topLeft())) {
+            glideTile(view, target);
         } else {
+            stopGliding(view);
             view->setGeometry(target);
         }
         if (auto* handle = resizeHandle(p.tile.id)) {
@@ -231,6 +265,7 @@ void DeckGridView::gestureMoved(const QPoint& global) {
     if (!p || !view) return;
     if (!g.active) {
         g.active = true;
+        stopGliding(view);
         view->raise();
         if (!g.resize) {
             auto* fade = new QGraphicsOpacityEffect(view);
@@ -266,8 +301,8 @@ void DeckGridView::gestureEnded(const QPoint& global) {
     }
     const PlacedTile moved = *p;
     DeckStore& store = services_.model.deckStore();
-    endGesture();
     if (g.resize) {
+        endGesture();
         if (const auto cells =
                 resizeTarget(placed_, moved, delta.x(), delta.y(), columns_, metrics_)) {
             DeckTile resized = moved.tile;
@@ -275,20 +310,29 @@ void DeckGridView::gestureEnded(const QPoint& global) {
             resized.cellH = cells->height;
             store.updateTile(resized);
         }
-    } else if (const auto cell =
-                   moveTarget(placed_, moved, delta.x(), delta.y(), columns_, metrics_)) {
-        store.moveTile(moved.tile.id, cell->x, cell->y);
+        return;
     }
+    const auto cell = moveTarget(placed_, moved, delta.x(), delta.y(), columns_, metrics_);
+    if (cell) {
+        PlacedTile landed = moved;
+        landed.x = cell->x;
+        landed.y = cell->y;
+        landing_.emplace(moved.tile.id, cellRect(landed));
+    }
+    endGesture();
+    if (cell) store.moveTile(moved.tile.id, cell->x, cell->y);
 }
 
-// Puts the tile back at its placement; a store change that follows moves it on from there.
+// Puts the tile back at its placement, or leaves one that is landing where it was let go; a
+// store change that follows moves it on from there.
 void DeckGridView::endGesture() {
     if (!gesture_) return;
     const Uuid id = gesture_->id;
     gesture_.reset();
     if (auto* view = tileView(id)) {
         view->setGraphicsEffect(nullptr);
-        if (const PlacedTile* p = placement(id)) view->setGeometry(cellRect(*p));
+        const PlacedTile* p = placement(id);
+        if (p && !(landing_ && landing_->first == id)) view->setGeometry(cellRect(*p));
     }
     place(false);
 }

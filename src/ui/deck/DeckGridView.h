@@ -79,6 +79,8 @@ class DeckGridView : public QWidget {
     std::map<Uuid, DeckTileView*> tiles_;
     std::map<Uuid, QWidget*> handles_;
     std::optional<Gesture> gesture_;
+    // The tile let go on a free cell and the rect it glides to, until the next show arrives.
+    std::optional<std::pair<Uuid, QRect>> landing_;
 };
 
 }  // namespace qm

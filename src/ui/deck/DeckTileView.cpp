@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QToolButton>
@@ -39,19 +40,56 @@ const MixerScene* sceneWithID(AppModel& model, const Uuid& id) {
     return nullptr;
 }
 
-QToolButton* cornerButton(const char* symbol, const QColor& back, const QString& tip) {
-    auto* button = new QToolButton;
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(symbolIcon(symbol, QColor(Qt::white)));
-    button->setIconSize({16, 16});
-    button->setToolTip(tip);
-    button->setFixedSize(20, 20);
-    button->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:10px;"
-                                         "background:%1;padding:2px;}")
-                              .arg(back.name()));
-    return button;
-}
+// A round button over a tile's corner, or a red capsule with its text while it asks to be
+// pressed again. Drawn once per size and text: a style sheet, or even an antialiased circle at
+// every paint, costs more than the tile under it.
+class CornerButton : public QToolButton {
+  public:
+    CornerButton(const char* symbol, QColor back, const QString& tip) : back_(back) {
+        setAutoRaise(true);
+        setFocusPolicy(Qt::NoFocus);
+        setIcon(symbolIcon(symbol, QColor(Qt::white)));
+        setIconSize({16, 16});
+        setToolTip(tip);
+        setFixedSize(20, 20);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const qreal ratio = devicePixelRatioF();
+        if (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) ||
+            picture_.devicePixelRatio() != ratio || pictureText_ != text()) {
+            picture_ = render(ratio);
+            pictureText_ = text();
+        }
+        QPainter(this).drawPixmap(0, 0, picture_);
+    }
+
+  private:
+    QPixmap render(qreal ratio) const {
+        QPixmap picture(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(back_);
+        const qreal radius = height() / 2.0;
+        p.drawRoundedRect(QRectF(rect()), radius, radius);
+        if (text().isEmpty()) {
+            icon().paint(&p, rect().adjusted(2, 2, -2, -2));
+        } else {
+            p.setPen(Qt::white);
+            p.setFont(font());
+            p.drawText(rect(), Qt::AlignCenter, text());
+        }
+        return picture;
+    }
+
+    QColor back_;
+    QPixmap picture_;
+    QString pictureText_;
+};
 
 // The clear layer that takes the clicks of a tile in edit mode.
 class EditLayer : public QWidget {
@@ -74,9 +112,9 @@ DeckTileView::DeckTileView(DeckServices services, DeckTile tile, TileLook look, 
       editing_(editing),
       compact_(compact),
       editLayer_(new EditLayer(this)),
-      gear_(cornerButton("gearshape.circle.fill", themeColor(ThemeColor::grey),
-                         "Tile settings — alias, color, icon, size, hotkey")),
-      remove_(cornerButton("xmark.circle.fill", themeColor(ThemeColor::red), "Remove tile")) {
+      gear_(new CornerButton("gearshape.circle.fill", themeColor(ThemeColor::grey),
+                             "Tile settings — alias, color, icon, size, hotkey")),
+      remove_(new CornerButton("xmark.circle.fill", themeColor(ThemeColor::red), "Remove tile")) {
     setObjectName(QString::fromStdString(tile_.id.toString()));
     buildContent();
     gear_->setParent(this);
@@ -193,21 +231,13 @@ void DeckTileView::updateChrome() {
     gear_->setVisible(editing_);
     remove_->setVisible(editing_);
     if (confirmingDelete_) {
-        remove_->setIcon({});
         remove_->setText(QStringLiteral("Sure?"));
         remove_->setFont(systemFont(9, QFont::Bold));
         remove_->setFixedSize(QFontMetrics(remove_->font()).horizontalAdvance("Sure?") + 14, 18);
-        remove_->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:9px;"
-                                              "background:%1;color:white;padding:2px 5px;}")
-                                   .arg(themeColor(ThemeColor::red).name()));
         remove_->setToolTip(QStringLiteral("Click again to remove"));
     } else {
         remove_->setText({});
-        remove_->setIcon(symbolIcon("xmark.circle.fill", QColor(Qt::white)));
         remove_->setFixedSize(20, 20);
-        remove_->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:10px;"
-                                              "background:%1;padding:2px;}")
-                                   .arg(themeColor(ThemeColor::red).name()));
         remove_->setToolTip(QStringLiteral("Remove tile"));
     }
     if (badge_) badge_->setVisible(!editing_ && tileShape(tile_.cells()) != TileShape::single);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 
 namespace qm {
 
@@ -20,9 +21,13 @@ class StripButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QPixmap render(qreal ratio) const;
+
     QColor color_;
     bool compact_;
     bool on_ = false;
+    QPixmap picture_;
+    QString pictureText_;
 };
 
 }  // namespace qm

@@ -1,8 +1,8 @@
 #include "ui/deck/TileFace.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
+#include "ui/deck/TileCard.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
@@ -143,17 +143,8 @@ QRect TileFace::pictureRect() const {
 
 void TileFace::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal radius = cornerRadius();
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fillColor());
-    p.drawRoundedRect(card, radius, radius);
-    QPen border(borderColor(), borderWidth(), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    p.setPen(border);
-    p.setBrush(Qt::NoBrush);
-    const qreal half = borderWidth() / 2;
-    p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
+    drawTileCard(p, rect(), {fillColor(), borderColor(), borderWidth(), qreal(cornerRadius())},
+                 devicePixelRatioF());
 
     const QColor iconColor =
         look_.on ? tileAccent(look_.color) : foregroundColor(Foreground::secondary);

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -143,6 +144,46 @@ TEST_F(DeckTabTest, SwitchingTheShowMovesTheSceneLibraryToTheShowsOwnFile) {
     EXPECT_EQ(d.model().layoutStore().fileURL().filename(),
               "layouts-" + second.toString() + ".json");
     EXPECT_EQ(tab->showPicker()->text(), "Second");
+}
+
+// The moved tile glides from where it was let go to its new cell, at the cell's pixels.
+TEST_F(DeckTabTest, AMovedTileLandsOnTheCellItWasDroppedNearest) {
+    struct Drop {
+        int dx;
+        QPoint cell;
+    };
+    const std::vector<Drop> drops = {{35, {2, 0}},  {36, {3, 0}},          {-36, {2, 0}},
+                                     {-37, {1, 0}}, {72 * 3 + 10, {5, 0}}, {-400, {0, 0}}};
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.dx);
+        const DeckTile tile = d.addTile(DeckAction::plain(Case::cut), [](DeckTile& t) {
+            t.gridX = 2;
+            t.gridY = 0;
+            t.cellW = 1;
+            t.cellH = 1;
+        });
+        tab->setEditing(true);
+        d.settle();
+        DeckTileView* view = tab->grid()->tileView(tile.id);
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->pos(), QPoint(144, 0));
+        QWidget* layer = view->editLayer();
+        const QPoint start = layer->mapToGlobal(QPoint(20, 20));
+        QTest::mousePress(layer, Qt::LeftButton, {}, QPoint(20, 20));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(layer, layer->mapFromGlobal(start + QPoint(drop.dx * i / 4, 0)));
+        QTest::mouseRelease(layer, Qt::LeftButton, {},
+                            layer->mapFromGlobal(start + QPoint(drop.dx, 0)));
+        EXPECT_EQ(view->pos(), QPoint(144 + drop.dx, 0)) << "it does not jump back first";
+        d.settle();
+        ASSERT_EQ(tab->grid()->tileView(tile.id), view);
+        for (auto* glide : view->findChildren<QPropertyAnimation*>())
+            glide->setCurrentTime(glide->duration());
+        EXPECT_EQ(view->geometry(), QRect(drop.cell * 72, QSize(64, 64)));
+        EXPECT_EQ(d.active().tiles.back().gridX, drop.cell.x());
+        d.decks().removeTile(tile.id);
+        d.settle();
+    }
 }
 
 }  // namespace
