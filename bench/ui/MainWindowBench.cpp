@@ -26,6 +26,7 @@
 #include "ui/main/MainView.h"
 #include "ui/main/MixerArea.h"
 #include "ui/main/MonitorsRow.h"
+#include "ui/panels/ClipStillCache.h"
 
 // The main window with its three monitors (preview, program, 9:16) at 30 fps over a live 1080p
 // compositor, on the offscreen platform. Prints the window's CPU time per second (the main
@@ -170,8 +171,9 @@ int run() {
         const double compositorAlone = cpuPerSecond(kSeconds);
 
         ViewSettings viewSettings(settings);
+        ClipStillCache clipStills;
         MainView view(MainWindowContext{
-            model, viewSettings, clock, queue, [](const QString&) {},
+            model, viewSettings, clock, queue, clipStills, [](const QString&) {},
             [&](const SceneListConfig& config) -> SceneListView* {
                 return new LayoutsGridView(config, queue, clock);
             },

@@ -25,6 +25,7 @@
 #include "ui/kit/ViewSettings.h"
 #include "ui/kit/WindowFrameAutosave.h"
 #include "ui/main/MainView.h"
+#include "ui/panels/ClipStillCache.h"
 
 namespace qm {
 
@@ -55,6 +56,7 @@ QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
     surfaces_->attach(*model_);
     chatDock_ = std::make_unique<ChatDockStore>();
     viewSettings_ = std::make_unique<ViewSettings>(settings_);
+    clipStills_ = std::make_unique<ClipStillCache>();
     AppModel& model = *model_;
     windows_ = std::make_unique<WindowRegistry>(
         settings_, std::vector<WindowRegistry::WindowKind>{
@@ -68,6 +70,7 @@ QuillmarrowApp::QuillmarrowApp(AppEnvironment environment, ViewSlots viewSlots)
                                                                             *viewSettings_,
                                                                             clock,
                                                                             mainQueue,
+                                                                            *clipStills_,
                                                                             {},
                                                                             {},
                                                                             {},
@@ -168,13 +171,14 @@ void QuillmarrowApp::makeMainWindow(const HostClock& clock, MainQueue& mainQueue
     mainWindow_ = new MainWindow;
     mainWindow_->setWindowTitle("Quillmarrow");
     mainWindow_->setMinimumSize(kMainMinWidth, kMainMinHeight);
-    mainWindow_->setCentralWidget(new MainView(MainWindowContext{
-        *model_, *viewSettings_, clock, mainQueue, [this](const QString& id) { openWindow(id); },
-        slots_.layoutsGridView, slots_.workspaceColumn, slots_.onboardingView,
-        [this](FireGraphicStore&, OverlayStore&, const FireGraphic& cue,
-               std::function<void()> close) {
-            return slots_.fireGraphicEditor(*model_, cue, std::move(close));
-        }}));
+    mainWindow_->setCentralWidget(new MainView(
+        MainWindowContext{*model_, *viewSettings_, clock, mainQueue, *clipStills_,
+                          [this](const QString& id) { openWindow(id); }, slots_.layoutsGridView,
+                          slots_.workspaceColumn, slots_.onboardingView,
+                          [this](FireGraphicStore&, OverlayStore&, const FireGraphic& cue,
+                                 std::function<void()> close) {
+                              return slots_.fireGraphicEditor(*model_, cue, std::move(close));
+                          }}));
     addApplicationMenu();
     installTray();
     new WindowFrameAutosave(*mainWindow_, settings_, "Quillmarrow.main", {1280, 800});

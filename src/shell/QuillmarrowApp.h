@@ -15,6 +15,7 @@ namespace qm {
 class AppModel;
 class ChatDockStore;
 class ChatWebProfile;
+class ClipStillCache;
 class ControlSurfaceWindows;
 class MenuBarControls;
 class ViewSettings;
@@ -68,6 +69,8 @@ class QuillmarrowApp : public QObject {
     // Made when the Chat window first opens; it goes after the windows, as it outlives its pages.
     std::unique_ptr<ChatWebProfile> chatProfile_;
     std::unique_ptr<ViewSettings> viewSettings_;
+    // The clip stills of every media picker, kept while the application runs.
+    std::unique_ptr<ClipStillCache> clipStills_;
     std::unique_ptr<WindowRegistry> windows_;
     QPointer<QMainWindow> mainWindow_;
     std::unique_ptr<UpdatePresenter> updatePresenter_;

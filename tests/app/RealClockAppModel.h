@@ -42,12 +42,27 @@ struct RealClockAppModel {
     }
 
     AppModel& build() {
-        model = std::make_unique<AppModel>(AppEnvironment{
-            clock, queue, wall, settings, GpuContext::shared(),
-            std::make_unique<ThreadFrameClock>(clock, 30), audioSystem ? *audioSystem : audio,
-            std::make_unique<SteadyMixClock>(), AudioMixerEngine::Options{}, cameras, screens,
-            keychain, keys, transports, ports});
+        model = std::make_unique<AppModel>(environment());
         return *model;
+    }
+
+    // What `build()` hands the model, for a model made elsewhere (by the shell).
+    AppEnvironment environment() {
+        return AppEnvironment{clock,
+                              queue,
+                              wall,
+                              settings,
+                              GpuContext::shared(),
+                              std::make_unique<ThreadFrameClock>(clock, 30),
+                              audioSystem ? *audioSystem : audio,
+                              std::make_unique<SteadyMixClock>(),
+                              AudioMixerEngine::Options{},
+                              cameras,
+                              screens,
+                              keychain,
+                              keys,
+                              transports,
+                              ports};
     }
 
     ScopedDataDir data;

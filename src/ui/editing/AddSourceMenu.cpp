@@ -32,8 +32,9 @@ void addListMenu(QMenu& menu, const QString& title, const Items& items, const QS
 
 }  // namespace
 
-AddSourceMenu::AddSourceMenu(AppModel& model, SwitcherEngine& switcher, QWidget* parent)
-    : QMenu(parent), model_(model), switcher_(switcher) {
+AddSourceMenu::AddSourceMenu(AppModel& model, SwitcherEngine& switcher, ClipStillCache& clipStills,
+                             QWidget* parent)
+    : QMenu(parent), model_(model), switcher_(switcher), clipStills_(clipStills) {
     connect(this, &QMenu::aboutToShow, this, &AddSourceMenu::rebuild);
     rebuild();
 }
@@ -128,7 +129,7 @@ void AddSourceMenu::openMediaPicker(MediaPickerSheet::Kind kind,
         [&model, &switcher, addFile](const std::filesystem::path& file) {
             addSourceAsLayer(model, switcher, addFile, file);
         },
-        sheetParent(), chooseFile_);
+        clipStills_, sheetParent(), chooseFile_);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     mediaPicker_ = sheet;
     sheet->open();

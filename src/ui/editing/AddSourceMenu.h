@@ -13,16 +13,17 @@
 namespace qm {
 
 class AppModel;
-
+class ClipStillCache;
 class SwitcherEngine;
 
 // The sidebar's add menu, filled afresh each time it opens from what the model offers now.
 // Every entry ends in one model operation and, for a new source, a layer on the switcher's
-// Preview.
+// Preview. Its clip picker's stills come from `clipStills`.
 class AddSourceMenu : public QMenu {
     Q_OBJECT
   public:
-    AddSourceMenu(AppModel& model, SwitcherEngine& switcher, QWidget* parent = nullptr);
+    AddSourceMenu(AppModel& model, SwitcherEngine& switcher, ClipStillCache& clipStills,
+                  QWidget* parent = nullptr);
 
     // Builds the entries now (the menu also does it when it is about to show).
     void rebuild();
@@ -46,6 +47,7 @@ class AddSourceMenu : public QMenu {
 
     AppModel& model_;
     SwitcherEngine& switcher_;
+    ClipStillCache& clipStills_;
     QPointer<RTSPAddSheet> rtspSheet_;
     QPointer<MediaPickerSheet> mediaPicker_;
     MediaPickerSheet::ChooseFile chooseFile_ = MediaPickerSheet::chooseFileOnDisk;

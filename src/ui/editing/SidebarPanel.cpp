@@ -33,8 +33,8 @@ bool sameShown(const SceneListConfig& a, const SceneListConfig& b) {
 }  // namespace
 
 SidebarPanel::SidebarPanel(AppModel& model, ViewSettings& viewSettings, SwitcherEngine& switcher,
-                           LayoutStore& layoutStore, SceneListFactory makeSceneList,
-                           QWidget* parent)
+                           LayoutStore& layoutStore, ClipStillCache& clipStills,
+                           SceneListFactory makeSceneList, QWidget* parent)
     : QWidget(parent),
       model_(model),
       viewSettings_(viewSettings),
@@ -44,7 +44,7 @@ SidebarPanel::SidebarPanel(AppModel& model, ViewSettings& viewSettings, Switcher
       layersPane_(new QWidget),
       layers_(new PreviewLayerList(model, switcher)),
       addButton_(new QToolButton),
-      addMenu_(new AddSourceMenu(model, switcher, this)),
+      addMenu_(new AddSourceMenu(model, switcher, clipStills, this)),
       divider_(new SplitDivider),
       header_(new ScenesHeader(model, switcher, layoutStore, viewSettings)),
       status_(new AutoSaveStatusLine(model, switcher, layoutStore)),

@@ -13,6 +13,7 @@ namespace qm {
 class AddSourceMenu;
 class AppModel;
 class AutoSaveStatusLine;
+class ClipStillCache;
 class LayoutStore;
 class PreviewLayerList;
 class ScenesHeader;
@@ -27,8 +28,8 @@ class SidebarPanel : public QWidget {
     Q_OBJECT
   public:
     SidebarPanel(AppModel& model, ViewSettings& viewSettings, SwitcherEngine& switcher,
-                 LayoutStore& layoutStore, SceneListFactory makeSceneList,
-                 QWidget* parent = nullptr);
+                 LayoutStore& layoutStore, ClipStillCache& clipStills,
+                 SceneListFactory makeSceneList, QWidget* parent = nullptr);
 
     SwitcherEngine& switcher() const { return switcher_; }
     PreviewLayerList& layers() const { return *layers_; }

@@ -23,6 +23,10 @@ void AdaptiveGrid::setCells(std::vector<QWidget*> cells) {
     place(true);
 }
 
+QSize AdaptiveGrid::minimumSizeHint() const {
+    return {minimumCellWidth_, QWidget::minimumSizeHint().height()};
+}
+
 void AdaptiveGrid::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     place(false);

@@ -18,6 +18,8 @@ class AdaptiveGrid : public QWidget {
     // among them are deleted, the others kept.
     void setCells(std::vector<QWidget*> cells);
     int columnCount() const { return columns_; }
+    // One column wide: the grid flows into fewer columns instead of holding the width it has.
+    QSize minimumSizeHint() const override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -130,8 +130,9 @@ void MainView::rebuildSidebarIfNeeded() {
     const QList<int> sizes = splitter_->sizes();
     delete sidebar_;
     sidebarSwitcher_ = &switcher;
-    sidebar_ = new SidebarPanel(context_.model, context_.viewSettings, switcher,
-                                context_.model.layoutStore(), context_.makeSceneList);
+    sidebar_ =
+        new SidebarPanel(context_.model, context_.viewSettings, switcher,
+                         context_.model.layoutStore(), context_.clipStills, context_.makeSceneList);
     sidebar_->setMinimumWidth(kSidebarMinWidth);
     sidebar_->setMaximumWidth(kSidebarMaxWidth);
     splitter_->insertWidget(0, sidebar_);

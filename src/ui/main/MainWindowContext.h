@@ -11,6 +11,7 @@ class QWidget;
 namespace qm {
 
 class AppModel;
+class ClipStillCache;
 class FireGraphicStore;
 class OverlayStore;
 struct FireGraphic;
@@ -20,8 +21,8 @@ class SwitcherEngine;
 class ViewSettings;
 
 // What the main window's views are given: the model, the shared view settings, the clock the
-// monitors redraw by, the main queue the views' polls run on, the shell's window opener and the
-// slots of views built elsewhere.
+// monitors redraw by, the main queue the views' polls run on, the clip stills the pickers show,
+// the shell's window opener and the slots of views built elsewhere.
 struct MainWindowContext {
     using ViewFactory = std::function<QWidget*(AppModel&)>;
     // The cue editor on the model's cue and overlay stores, for one cue; `close` closes its sheet.
@@ -33,6 +34,7 @@ struct MainWindowContext {
     ViewSettings& viewSettings;
     const HostClock& clock;
     MainQueue& mainQueue;
+    ClipStillCache& clipStills;
     std::function<void(const QString& windowID)> openWindow;
     SceneListFactory makeSceneList;
     // A workspace tab's column, made with this context.

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/PlainText.h"
@@ -236,10 +237,24 @@ QLabel* makeFooterText(const QString& text) {
     return label;
 }
 
+namespace {
+class NameField : public QLineEdit {
+  public:
+    explicit NameField(int width) : width_(width) {
+        setMinimumWidth(std::min(width, kNameFieldMinimumWidth));
+        setMaximumWidth(width);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {width_, QLineEdit::sizeHint().height()}; }
+
+  private:
+    int width_;
+};
+}  // namespace
+
 QLineEdit* makeNameField(int width) {
-    auto* field = new QLineEdit;
+    auto* field = new NameField(width);
     field->setPlaceholderText(QStringLiteral("Name (optional)"));
-    field->setFixedWidth(width);
     return field;
 }
 

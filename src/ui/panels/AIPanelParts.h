@@ -116,7 +116,9 @@ class LinkButton : public QPushButton {
 // A wrapping help line in the callout font and the tertiary foreground.
 QLabel* makeFooterText(const QString& text);
 
-// The optional name field of a form, `width` px wide.
+// The optional name field of a form, `width` px wide where its row has room; it gives way down
+// to `kNameFieldMinimumWidth` in a narrow column.
+inline constexpr int kNameFieldMinimumWidth = 80;
 QLineEdit* makeNameField(int width);
 
 }  // namespace qm

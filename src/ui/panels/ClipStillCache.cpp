@@ -1,6 +1,5 @@
 #include "ui/panels/ClipStillCache.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <chrono>
 #include <vector>
@@ -37,12 +36,6 @@ ClipStillCache::ClipStillCache(QObject* parent) : QObject(parent) {
 }
 
 ClipStillCache::~ClipStillCache() { pool_.waitForDone(); }
-
-ClipStillCache& ClipStillCache::shared() {
-    static QPointer<ClipStillCache> cache;
-    if (!cache) cache = new ClipStillCache(QCoreApplication::instance());
-    return *cache;
-}
 
 void ClipStillCache::request(const std::filesystem::path& file, QObject& receiver,
                              std::function<void(const QImage&)> done) {

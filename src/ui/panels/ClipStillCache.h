@@ -15,11 +15,12 @@
 
 namespace qm {
 
-// The stills of clip files the pickers show, made on a pool of its own ("Quillmarrow.ClipStills",
-// at most two threads, one decoder per task) and kept for the newest 64 files. A file is known
-// by its canonical path, size and modification time, so an edited file makes a new still.
-// Requests for one file while it decodes share that decode; a request whose receiver is gone
-// before its decode starts is dropped, and a finished still is kept either way.
+// The stills of clip files the pickers show, one cache held by whoever presents them, made on a
+// pool of its own ("Quillmarrow.ClipStills", at most two threads, one decoder per task) and kept
+// for the newest 64 files. A file is known by its canonical path, size and modification time, so an
+// edited file makes a new still. Requests for one file while it decodes share that decode; a
+// request whose receiver is gone before its decode starts is dropped, and a finished still is kept
+// either way.
 //
 // Main thread only, but for the pool's tasks, which touch only what they were given and the
 // decode counter.
@@ -31,9 +32,6 @@ class ClipStillCache : public QObject {
 
     explicit ClipStillCache(QObject* parent = nullptr);
     ~ClipStillCache() override;
-
-    // The one cache of the application, made on first use and gone with it.
-    static ClipStillCache& shared();
 
     // Hands `receiver` the still of `file` on the main thread (null for a file that is not a
     // movie), unless `receiver` is gone by then.

@@ -31,13 +31,13 @@ QString nameFilter(MediaPickerSheet::Kind kind) {
 }  // namespace
 
 MediaPickerSheet::MediaPickerSheet(Kind kind, std::vector<std::filesystem::path> urls, Pick onPick,
-                                   QWidget* parent, ChooseFile chooseFile, ClipStillCache* stills)
+                                   ClipStillCache& stills, QWidget* parent, ChooseFile chooseFile)
     : QDialog(parent),
       kind_(kind),
       urls_(std::move(urls)),
       onPick_(std::move(onPick)),
       chooseFile_(std::move(chooseFile)),
-      stills_(stills ? *stills : ClipStillCache::shared()) {
+      stills_(stills) {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(kind_ == Kind::image ? "Add image" : "Add video clip");
     setFixedSize(kWidth, kHeight);

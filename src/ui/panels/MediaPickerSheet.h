@@ -29,10 +29,10 @@ class MediaPickerSheet : public QDialog {
     static constexpr int kMinTileWidth = 130;
     static constexpr int kSpacing = 12;
 
-    // Clip stills come from `stills`, by default the application's one cache.
+    // Clip stills come from `stills`.
     MediaPickerSheet(Kind kind, std::vector<std::filesystem::path> urls, Pick onPick,
-                     QWidget* parent = nullptr, ChooseFile chooseFile = chooseFileOnDisk,
-                     ClipStillCache* stills = nullptr);
+                     ClipStillCache& stills, QWidget* parent = nullptr,
+                     ChooseFile chooseFile = chooseFileOnDisk);
 
     // The system's open panel for one file of the kind.
     static std::optional<std::filesystem::path> chooseFileOnDisk(QWidget& parent, Kind kind);

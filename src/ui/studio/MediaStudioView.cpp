@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/AppModel.h"
 #include "app/LayoutStore.h"
@@ -60,7 +61,8 @@ QLabel* tertiaryLabel(const QString& text, TextStyle style) {
 // An empty place for a view that is not given.
 QWidget* orEmpty(QWidget* made) { return made ? made : new QWidget; }
 
-// Keeps the stage monitor as large as its place allows at the stage's shape.
+// Keeps the stage monitor as large as its place allows at the stage's shape, and no taller than
+// the picture at the column's width, so what sits under the stage follows it.
 class StageHolder : public QWidget {
   public:
     explicit StageHolder(CanvasMonitor& monitor) : monitor_(monitor) {
@@ -74,6 +76,8 @@ class StageHolder : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
+        setMaximumHeight(static_cast<int>(
+            std::ceil(width() / MediaStudioView::kStageAspect + kMonitorTitleHeight)));
         const double picture =
             std::min(width() / MediaStudioView::kStageAspect, height() - kMonitorTitleHeight);
         monitor_.setPictureHeight(std::max(picture, 40.0));
@@ -170,6 +174,8 @@ QWidget* MediaStudioView::makeCentre() {
     lower_ = new QVBoxLayout;
     lower_->setSpacing(8);
     column->addLayout(lower_);
+    // Room the stage does not take stays under the tools.
+    column->addStretch(0);
     return centre;
 }
 
@@ -342,7 +348,7 @@ void MediaStudioView::followSheets() {
             [&studio](const std::filesystem::path& file) {
                 studio.addPickedFile(file, &AppModel::addImageSource);
             },
-            window());
+            context_.clipStills, window());
         clear = [&studio] { studio.setShowImagePicker(false); };
     } else if (state.showClipPicker) {
         sheet = new MediaPickerSheet(
@@ -350,7 +356,7 @@ void MediaStudioView::followSheets() {
             [&studio](const std::filesystem::path& file) {
                 studio.addPickedFile(file, &AppModel::addClipSource);
             },
-            window());
+            context_.clipStills, window());
         clear = [&studio] { studio.setShowClipPicker(false); };
     } else if (state.showRTSPSheet) {
         sheet = new RTSPAddSheet(

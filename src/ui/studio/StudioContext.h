@@ -9,6 +9,7 @@ class QWidget;
 namespace qm {
 
 class AppModel;
+class ClipStillCache;
 class HostClock;
 class LayoutStore;
 class MainQueue;
@@ -20,13 +21,14 @@ class ViewSettings;
 struct OverlayItem;
 
 // What the studio window is made with: the model it shows, the shared view settings, the clock
-// its monitors redraw by, the main queue its handlers run on, and the views built elsewhere. A
-// factory left empty leaves its place an empty pane.
+// its monitors redraw by, the main queue its handlers run on, the clip stills its picker shows,
+// and the views built elsewhere. A factory left empty leaves its place an empty pane.
 struct StudioContext {
     AppModel& model;
     ViewSettings& viewSettings;
     const HostClock& clock;
     MainQueue& mainQueue;
+    ClipStillCache& clipStills;
 
     std::function<QWidget*(SwitcherEngine& stage, LayoutStore& layouts)> makeLayerInspector;
     std::function<QWidget*(TransitionStore& store, TransitionDraft& draft,

@@ -33,6 +33,7 @@
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/ViewSettings.h"
+#include "ui/panels/ClipStillCache.h"
 #include "ui/panels/MediaPickerTile.h"
 
 namespace qm {
@@ -78,7 +79,7 @@ class Sidebar : public testing::Test {
     SidebarPanel& show(SwitcherEngine& switcher) {
         panel =
             std::make_unique<SidebarPanel>(*model, viewSettings, switcher, model->layoutStore(),
-                                           [this](const SceneListConfig& config) {
+                                           clipStills, [this](const SceneListConfig& config) {
                                                ++made;
                                                return new test::RecordingSceneList(lists, config);
                                            });
@@ -109,6 +110,7 @@ class Sidebar : public testing::Test {
     test::AppModelFixture f;
     AppModel* model = nullptr;
     ViewSettings viewSettings{f.settings};
+    ClipStillCache clipStills;
     std::unique_ptr<SidebarPanel> panel;
     std::vector<SceneListConfig> lists;
     int made = 0;

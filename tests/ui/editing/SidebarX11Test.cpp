@@ -12,6 +12,7 @@
 #include "sources/ScreenCaptureSource.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/AddSourceMenu.h"
+#include "ui/panels/ClipStillCache.h"
 
 namespace qm {
 namespace {
@@ -45,7 +46,7 @@ class SidebarX11 : public testing::Test {
         f.build();
         model = f.model.get();
         model->refreshDevices();
-        menu = std::make_unique<AddSourceMenu>(*model, model->switcher());
+        menu = std::make_unique<AddSourceMenu>(*model, model->switcher(), clipStills);
     }
 
     void TearDown() override {
@@ -75,6 +76,7 @@ class SidebarX11 : public testing::Test {
     xcb_window_t notes = 0;
     test::AppModelFixture f;
     AppModel* model = nullptr;
+    ClipStillCache clipStills;
     std::unique_ptr<AddSourceMenu> menu;
 };
 

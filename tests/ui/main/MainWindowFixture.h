@@ -10,6 +10,7 @@
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/MainWindowContext.h"
+#include "ui/panels/ClipStillCache.h"
 
 namespace qm::test {
 
@@ -34,6 +35,7 @@ struct MainWindowFixture {
                                  viewSettings,
                                  f.clock,
                                  f.queue,
+                                 clipStills,
                                  [this](const QString& id) { opened.push_back(id); },
                                  [this](const SceneListConfig& config) -> SceneListView* {
                                      return new RecordingSceneList(sceneLists, config);
@@ -60,6 +62,7 @@ struct MainWindowFixture {
 
     AppModelFixture f;
     ViewSettings viewSettings{f.settings};
+    ClipStillCache clipStills;
     std::vector<QString> opened;
     std::vector<SceneListConfig> sceneLists;
     std::vector<WorkspaceTab> workspaceTabs;

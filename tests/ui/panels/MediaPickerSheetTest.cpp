@@ -42,13 +42,12 @@ class MediaPicker : public testing::Test {
     std::unique_ptr<MediaPickerSheet> open(Kind kind, std::vector<fs::path> files,
                                            std::optional<fs::path> browsed = std::nullopt) {
         auto sheet = std::make_unique<MediaPickerSheet>(
-            kind, std::move(files), [this](const fs::path& file) { picks.push_back(file); },
+            kind, std::move(files), [this](const fs::path& file) { picks.push_back(file); }, stills,
             nullptr,
             [this, browsed](QWidget&, Kind) {
                 ++browses;
                 return browsed;
-            },
-            &stills);
+            });
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         return sheet;

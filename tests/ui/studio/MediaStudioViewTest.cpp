@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -22,6 +23,11 @@
 #include "ui/kit/SegmentedPicker.h"
 #include "ui/kit/ViewSettings.h"
 #include "ui/main/CanvasMonitor.h"
+#include "ui/panels/AIAudioPanel.h"
+#include "ui/panels/AIImagePanel.h"
+#include "ui/panels/AIOverlayPanel.h"
+#include "ui/panels/AIVideoPanel.h"
+#include "ui/panels/ClipStillCache.h"
 #include "ui/studio/MediaStudioView.h"
 #include "ui/studio/PaneHandleRow.h"
 #include "ui/studio/StudioCreatePane.h"
@@ -49,7 +55,8 @@ class MediaStudioViewTest : public testing::Test {
     void TearDown() override { view.reset(); }
 
     StudioContext context() {
-        StudioContext c{model(), settings, f.clock, f.queue, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+        StudioContext c{model(), settings, f.clock, f.queue, clipStills, {}, {},
+                        {},      {},       {},      {},      {},         {}, {}};
         c.makeLayerInspector = [](SwitcherEngine&, LayoutStore&) { return named("Inspector"); };
         c.makeTransitionBuilder = [this](TransitionStore&, TransitionDraft&, SwitcherEngine&) {
             ++builders;
@@ -67,7 +74,18 @@ class MediaStudioViewTest : public testing::Test {
             sourceGenerated = std::move(onGenerated);
             return named("ImagePanel");
         };
-        c.makeCueHeader = [](MediaStudioModel&) { return named("CueHeader"); };
+        c.makeCueHeader = [this](MediaStudioModel&) {
+            ++slotsMade;
+            return named("CueHeader");
+        };
+        c.makeLibraryPane = [this](MediaStudioModel&) {
+            ++slotsMade;
+            return named("Library");
+        };
+        c.makeStageActionBar = [this](MediaStudioModel&) {
+            ++slotsMade;
+            return named("StageActionBar");
+        };
         return c;
     }
     void open() {
@@ -89,8 +107,25 @@ class MediaStudioViewTest : public testing::Test {
 
     test::AppModelFixture f;
     ViewSettings settings{f.settings};
+    ClipStillCache clipStills;
     std::unique_ptr<MediaStudioView> view;
-    int builders = 0, panels = 0;
+    // A cue of "still:a" at the middle of the canvas.
+    FireGraphic cueOfA() {
+        FireGraphic cue;
+        cue.name = "Lower third";
+        cue.sourceID = "still:a";
+        cue.center = {0.5, 0.5};
+        cue.size = {0.3, 0.3};
+        EXPECT_TRUE(model().fireStore().upsert(cue).has_value());
+        return cue;
+    }
+    // Canvas units to the handles' pixels.
+    QPoint onStage(double x, double y) {
+        const QRectF canvas = view->handles()->canvasRect();
+        return (canvas.topLeft() + QPointF(x * canvas.width(), y * canvas.height())).toPoint();
+    }
+
+    int builders = 0, panels = 0, slotsMade = 0;
     std::function<void(const OverlayItem&)> overlayGenerated;
     std::function<void(const std::string&)> sourceGenerated;
 };
@@ -301,6 +336,77 @@ TEST_F(MediaStudioViewTest, ClosingTheWindowEmptiesTheStageAndMinimisingDoesNot)
     EXPECT_TRUE(model().studioWakeIDs().empty());
 }
 
+TEST_F(MediaStudioViewTest, ATwoHundredStepDragWritesTheCueOnceAndRebuildsNoSlot) {
+    const FireGraphic cue = cueOfA();
+    open();
+    studio().setSelectedID("still:a");
+    settle();
+    int writes = 0;
+    QObject::connect(&model().fireStore(), &FireGraphicStore::graphicsChanged, [&] { ++writes; });
+    const int slotsBefore = slotsMade;
+
+    LayerHandles* handles = view->handles();
+    const QPoint from = onStage(0.5, 0.5);
+    const QPoint offset(60, 30);
+    QTest::mousePress(handles, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 200; ++step) {
+        const QPoint at = from + offset * step / 200;
+        QMouseEvent move(QEvent::MouseMove, at, handles->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(handles, &move);
+        f.queue.advance(0.01);
+        settle();
+    }
+    QTest::mouseRelease(handles, Qt::LeftButton, {}, from + offset);
+    settle();
+    EXPECT_EQ(writes, 0) << "the stage has not settled yet";
+    f.queue.advance(MediaStudioModel::kSettleDelay);
+    settle();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(slotsMade, slotsBefore) << "neither the library nor the tools nor the cue header";
+    const LayerState& staged = model().studioSwitcher().previewScene().layers.at(0);
+    const FireGraphic& stored = *model().fireStore().find(cue.id);
+    EXPECT_EQ(stored.center, staged.center);
+    EXPECT_NEAR(stored.center.x, 0.5 + offset.x() / handles->canvasRect().width(), 1e-9);
+    EXPECT_NEAR(stored.center.y, 0.5 + offset.y() / handles->canvasRect().height(), 1e-9);
+    FireGraphicStore reread;
+    ASSERT_TRUE(reread.find(cue.id));
+    EXPECT_EQ(reread.find(cue.id)->center, stored.center);
+}
+
+// The real generation panels: every mode of the create pane fits the centre column of a window
+// at its default size, so the pane scrolls only up and down.
+TEST_F(MediaStudioViewTest, NoModeOfTheCreatePaneScrollsSidewaysAtTheDefaultSize) {
+    StudioContext c = context();
+    AppModel& m = model();
+    c.makeOverlayPanel = [&m](const QStringList& examples,
+                              std::function<void(const OverlayItem&)> made) {
+        return new AIOverlayPanel(m.ai(), m.aiGeneration(), examples, std::move(made));
+    };
+    c.makeImagePanel = [&m](std::function<void(const std::string&)> made) {
+        return new AIImagePanel(m.ai(), m.aiGeneration(), std::move(made));
+    };
+    c.makeVideoPanel = [&m](std::function<void(const std::string&)> made) {
+        return new AIVideoPanel(m.ai(), m.aiGeneration(), std::move(made));
+    };
+    c.makeAudioPanel = [&m] { return new AIAudioPanel(m.ai(), m.aiGeneration()); };
+    view = std::make_unique<MediaStudioView>(std::move(c));
+    view->resize(1120, 640);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    settle();
+    studio().setPane(StudioPane::create);
+    settle();
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
+        view->createPane()->modePicker()->button(mode)->click();
+        settle();
+        QScrollArea* scroll = view->paneScroll();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+    }
+}
+
 TEST_F(MediaStudioViewTest, GoldenOfTheWindowWithAStagedAssetAndWithTheCreatePane) {
     open();
     studio().setSelectedID("still:a");
@@ -309,6 +415,22 @@ TEST_F(MediaStudioViewTest, GoldenOfTheWindowWithAStagedAssetAndWithTheCreatePan
     studio().setPane(StudioPane::create);
     settle();
     EXPECT_TRUE(test::matchesGolden(view->grab().toImage(), "studio-create-pane"));
+}
+
+TEST_F(MediaStudioViewTest, GoldensOfTheEmptyStageTheStagedCueTheBuilderAndBothLayersLists) {
+    cueOfA();
+    open();
+    EXPECT_TRUE(test::matchesGolden(view->grab().toImage(), "studio-nothing-staged"));
+    studio().setSelectedID("still:a");
+    settle();
+    EXPECT_TRUE(test::matchesGolden(view->grab().toImage(), "studio-staged-cue"));
+    EXPECT_TRUE(test::matchesGolden(view->layersPane()->grab().toImage(), "studio-layers-stage"));
+    studio().openBuilder();
+    studio().draft().addTrack("still:a");
+    studio().draft().addTrack("still:b");
+    settle();
+    EXPECT_TRUE(test::matchesGolden(view->grab().toImage(), "studio-builder-pane"));
+    EXPECT_TRUE(test::matchesGolden(view->layersPane()->grab().toImage(), "studio-layers-builder"));
 }
 
 }  // namespace
