@@ -23,10 +23,13 @@
 #include "shell/AlertBox.h"
 #include "shell/FileManagerReveal.h"
 #include "shell/FileOpenPanel.h"
+#include "shell/FolderPanel.h"
 #include "shell/QuillmarrowApp.h"
 #include "shell/ViewSlots.h"
+#include "shell/onboarding/OnboardingView.h"
 #include "sources/NDIManager.h"
 #include "ui/inspector/LayoutsGridView.h"
+#include "ui/kit/ApplicationIcon.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationDomain("fenwright.com");
     qm::applyDarkTheme(app);
     qm::applyApplicationFont(app);
+    QApplication::setWindowIcon(QIcon(qm::applicationIconPixmap(256)));
 
     qm::SteadyHostClock hostClock;
     qm::QtMainQueue mainQueue;
@@ -58,6 +62,9 @@ int main(int argc, char** argv) {
     qm::ViewSlots viewSlots = qm::placeholderSlots();
     viewSlots.layoutsGridView = [&](const qm::SceneListConfig& config) -> qm::SceneListView* {
         return new qm::LayoutsGridView(config, mainQueue, hostClock);
+    };
+    viewSlots.onboardingView = [&](qm::AppModel& model) -> QWidget* {
+        return new qm::OnboardingView(model, settings, qm::runFolderPanel, mainQueue);
     };
     qm::AppPorts ports;
     ports.virtualCameraBackend = std::make_shared<qm::V4l2VirtualCameraBackend>();

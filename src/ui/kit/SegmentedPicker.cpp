@@ -30,10 +30,15 @@ SegmentedPicker::SegmentedPicker(const QStringList& titles, QWidget* parent)
 }
 
 void SegmentedPicker::setCurrent(int index) {
+    const QSignalBlocker blocker(group_);
     if (QAbstractButton* button = group_->button(index)) {
-        const QSignalBlocker blocker(group_);
         button->setChecked(true);
+        return;
     }
+    // An exclusive group keeps one button checked; none is checked only with exclusivity off.
+    group_->setExclusive(false);
+    if (QAbstractButton* checked = group_->checkedButton()) checked->setChecked(false);
+    group_->setExclusive(true);
 }
 
 int SegmentedPicker::current() const { return group_->checkedId(); }

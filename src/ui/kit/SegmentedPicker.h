@@ -14,7 +14,7 @@ class SegmentedPicker : public QWidget {
   public:
     explicit SegmentedPicker(const QStringList& titles, QWidget* parent = nullptr);
 
-    // Shows a choice without sending it.
+    // Shows a choice without sending it; an index of no button shows none chosen.
     void setCurrent(int index);
     int current() const;
     QToolButton* button(int index) const;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+namespace qm {
+
+// The guide's own fixed colours, the same under every desktop theme.
+QColor obBackdrop();
+QColor obSurface();
+QColor obRaised();
+QColor obWell();
+QColor obAccent();
+QColor obText();
+QColor obMuted();
+// The primary button's label and the two ends of its gradient.
+QColor obPrimaryLabel();
+QColor obPrimaryTop();
+QColor obPrimaryBottom();
+
+// `color` at `opacity` (0–1).
+QColor obAt(QColor color, double opacity);
+
+// The guide's fonts by pixel size; `mono` is the monospaced design.
+QFont obFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+QFont obMonoFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+}  // namespace qm
