@@ -12,6 +12,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "render/CompositorEngine.h"
 #include "ui/inspector/LayoutCell.h"
@@ -232,9 +234,19 @@ void LayoutsGridView::startRename(const Uuid& id) {
 void LayoutsGridView::refreshThumbnails() {
     if (!config_.engine) return;
     const auto& cells = config_.mode == LayoutsViewMode::grid ? cells_ : rows_;
+    int longest = 0;
     for (const auto& [id, cell] : cells) {
         if (!cell->isVisible() || cell->visibleRegion().isEmpty()) continue;
-        cell->thumbnail()->setBuffer(config_.engine->thumbnail(id));
+        LayoutThumbnail* thumbnail = cell->thumbnail();
+        longest =
+            std::max(longest, int(std::ceil(std::max(thumbnail->width(), thumbnail->height()) *
+                                            thumbnail->devicePixelRatioF())));
+        thumbnail->setBuffer(config_.engine->thumbnail(id));
+    }
+    // The compositor draws the thumbnails no larger than the cells show them.
+    if (longest > 0 && longest != tileLongSide_) {
+        tileLongSide_ = longest;
+        config_.engine->setThumbnailTileSize(longest);
     }
 }
 

@@ -70,6 +70,7 @@ class LayoutsGridView : public SceneListView {
     std::optional<Uuid> listSelection_;
     bool syncingList_ = false;
     QPointer<QDialog> renameDialog_;
+    int tileLongSide_ = 0;
     MainQueueTimer thumbnails_;
 };
 

@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
+#include <QTest>
 #include <filesystem>
 
+#include "../mixer/FolderWrites.h"
 #include "AppModelFixture.h"
 #include "KitApplication.h"
+#include "TempDir.h"
 #include "app/LayoutStore.h"
 #include "base/AppPaths.h"
+#include "scene/SourcesStore.h"
+#include "sources/TextSource.h"
+#include "sources/WebOverlaySource.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/inspector/LayerInspector.h"
+#include "ui/inspector/OverlayControls.h"
+#include "ui/inspector/TextControls.h"
 #include "ui/kit/SliderRow.h"
 
 namespace qm {
@@ -82,6 +91,88 @@ TEST(InspectorModelTest, ADragIsOneWritePerStepAndOneSaveOfEachFileAfterIt) {
     model.flushSaves();
     EXPECT_EQ(layoutSaves, 1);
     EXPECT_FALSE(std::filesystem::exists(session));
+}
+
+// Every step of a Size drag and every keystroke of an overlay field reaches the saved source at
+// once, while "sources.json" follows at most four times a second; a quit writes what is pending.
+TEST(InspectorModelTest, SourceEditsReachTheRecordAtOnceAndTheFileAtMostFourTimesASecond) {
+    test::kitApplication();
+    test::AppModelFixture f;
+    AppModel& model = f.build();
+    SourcesStore& sources = model.sourcesStore();
+    const std::string textID = model.addTextSource();
+    const auto text = model.textSourceWithID(textID);
+    ASSERT_TRUE(text);
+    const auto page = applicationSupportDirectory() / "overlay.html";
+    test::writeFile(page, R"(<html><script id="qm-params" type="application/json">)"
+                          R"([{"key":"title","label":"Title","type":"text","default":""}])"
+                          "</script></html>");
+    SavedSource overlayRecord;
+    overlayRecord.id = "overlay:saves";
+    overlayRecord.kind = SavedSource::Kind::overlay;
+    overlayRecord.name = "Overlay";
+    sources.upsert(overlayRecord);
+    const auto overlay = std::make_shared<WebOverlaySource>(
+        overlayRecord.id, "Overlay", page, std::map<std::string, std::string>{}, f.queue, f.clock);
+    f.queue.advance(1);
+    model.flushSaves();
+    test::FolderWrites writes(applicationSupportDirectory(), "sources.json");
+    ASSERT_TRUE(writes.valid());
+    int published = 0;
+    QObject::connect(&sources, &SourcesStore::savedChanged, [&] { ++published; });
+    const auto savedText = [&] {
+        for (const auto& saved : sources.saved())
+            if (saved.id == textID && saved.textConfig) return saved.textConfig->get<TextConfig>();
+        return TextConfig{};
+    };
+
+    TextControls panel(text, {QStringLiteral("Noto Sans")});
+    panel.show();
+    SliderRow* size = sliderNamed(panel, "Size");
+    ASSERT_TRUE(size);
+    int renders = 0;
+    size->slider()->setSliderDown(true);
+    for (int step = 1; step <= 60; ++step) {
+        const PixelBufferRef before = text->latestPixelBuffer();
+        size->slider()->setValue(sliderPosition(24 + step * 2, size->minimum(), size->maximum()));
+        renders += text->latestPixelBuffer() != before;
+        EXPECT_FLOAT_EQ(savedText().fontSize, text->config().fontSize);
+        f.queue.advance(1.0 / 60);
+    }
+    size->slider()->setSliderDown(false);
+    EXPECT_EQ(renders, 60);
+    EXPECT_EQ(published, 60);
+    f.queue.advance(1);
+    sources.flush();
+    const int dragWrites = writes.take();
+    EXPECT_GE(dragWrites, 1);
+    EXPECT_LE(dragWrites, 5);
+
+    OverlayControls overlayPanel(overlay, sources);
+    overlayPanel.show();
+    auto* field = overlayPanel.findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->setFocus();
+    for (int key = 0; key < 20; ++key) {
+        QTest::keyClick(field, char('a' + key));
+        f.queue.advance(0.05);
+    }
+    f.queue.advance(1);
+    sources.flush();
+    const int typingWrites = writes.take();
+    EXPECT_GE(typingWrites, 1);
+    EXPECT_LE(typingWrites, 5);
+
+    // The first key writes at once, the second waits for its turn on the clock, which stands.
+    QTest::keyClick(field, 'y');
+    QTest::keyClick(field, 'z');
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    SourcesStore reread;
+    std::string title;
+    for (const auto& saved : reread.saved())
+        if (saved.id == overlayRecord.id && saved.overlayConfig)
+            title = saved.overlayConfig->at("title");
+    EXPECT_EQ(title, "abcdefghijklmnopqrstyz");
 }
 
 }  // namespace

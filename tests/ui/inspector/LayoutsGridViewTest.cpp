@@ -13,6 +13,10 @@
 #include "KitApplication.h"
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
+#include "platform/gpu/GpuContext.h"
+#include "render/CompositorEngine.h"
+#include "render/FrameClock.h"
+#include "scene/StaticSource.h"
 #include "ui/inspector/LayoutCell.h"
 #include "ui/inspector/LayoutThumbnail.h"
 #include "ui/inspector/LayoutsGridView.h"
@@ -401,6 +405,35 @@ TEST_F(LayoutsGridViewTest, aThumbnailDrawnOnTheGpuShowsOnceItsPixelsAreReadBack
     EXPECT_EQ(QColor(thumbnail.grab().toImage().pixel(80, 45)), QColor(Qt::black));
     thumbnail.setBuffer(drawn);  // the next tick
     EXPECT_EQ(QColor(thumbnail.grab().toImage().pixel(80, 45)), QColor(Qt::red));
+}
+
+// The compositor draws the thumbnails at the size the cells show them, in the grid and the list.
+TEST_F(LayoutsGridViewTest, theCompositorDrawsThumbnailsAtTheCellsSize) {
+    auto frameClock = std::make_unique<ManualFrameClock>();
+    ManualFrameClock& ticks = *frameClock;
+    CompositorEngine engine(GpuContext::shared(), clock_, std::move(frameClock));
+    auto white = PixelBuffer::create(64, 36);
+    white->fill(255, 255, 255, 255);
+    engine.addSource(std::make_shared<StaticSource>("cam", "Camera", white));
+    const MixerScene shown = layout("Wide");
+    engine.setAuxScenes({{shown.id, shown}});
+    engine.start();
+    SceneListConfig config = r_.config({shown});
+    config.engine = &engine;
+    auto v = view(config);
+    for (const auto mode : {LayoutsViewMode::grid, LayoutsViewMode::list}) {
+        config.mode = mode;
+        v->setConfig(config);
+        QCoreApplication::processEvents();
+        v->refreshThumbnails();
+        for (int i = 0; i < 2 * CompositorEngine::kThumbnailEvery; ++i) {
+            clock_.advance(1.0 / 60);
+            ticks.tick(clock_.now());
+        }
+        const LayoutThumbnail* thumbnail = v->cell(shown.id)->thumbnail();
+        ASSERT_TRUE(engine.thumbnail(shown.id));
+        EXPECT_EQ(engine.thumbnail(shown.id)->width(), thumbnail->width());
+    }
 }
 
 }  // namespace
