@@ -147,6 +147,19 @@ QWidget* MediaStudioView::makeLibraryColumn() {
     split->addWidget(
         orEmpty(context_.makeLibraryPane ? context_.makeLibraryPane(*studio_) : nullptr));
     split->setStretchFactor(1, 1);
+    // The layers pane shows its whole list, up to its limit, until the operator sets the split.
+    connect(split, &QSplitter::splitterMoved, this, [this] { layersSplitSet_ = true; });
+    // Queued: new rows count once they are shown, which their layout also queues.
+    connect(
+        layers_, &StudioLayersPane::rebuilt, this,
+        [this, split] {
+            const QList<int> sizes = split->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            if (layersSplitSet_ || total <= 0) return;
+            const int height = layers_->fittedHeight();
+            split->setSizes({height, total - height});
+        },
+        Qt::QueuedConnection);
     box->addWidget(split);
     return column;
 }
@@ -232,7 +245,7 @@ void MediaStudioView::rebuildLowerPane() {
         paneScroll_ = new QScrollArea;
         paneScroll_->setWidgetResizable(true);
         paneScroll_->setFrameShape(QFrame::NoFrame);
-        paneScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        paneScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         paneScroll_->setFixedHeight(static_cast<int>(state.builderHeight));
         QWidget* content;
         if (building) {

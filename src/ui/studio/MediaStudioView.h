@@ -87,6 +87,7 @@ class MediaStudioView : public QWidget {
     // What the lower pane and the inspector column were last built for.
     std::optional<std::string> lowerBuiltFor_;
     std::optional<std::pair<bool, bool>> inspectorBuiltFor_;
+    bool layersSplitSet_ = false;
     QPointer<QDialog> sheet_;
     QPointer<QDialog> renameAlert_;
     QPointer<QDialog> deleteAlert_;

@@ -70,6 +70,7 @@ StudioCreatePane::StudioCreatePane(MediaStudioModel& studio, const StudioContext
     body_->setSpacing(12);
     column->addLayout(body_);
     column->addWidget(footnote(QString::fromUtf8(kFootnote)));
+    column->addStretch(1);
     connect(picker_, &SegmentedPicker::chosen, this, [this](int index) {
         studio_.setCreateMode(CreateMode{CreateMode::kAllCases[static_cast<std::size_t>(index)]});
         showMode();

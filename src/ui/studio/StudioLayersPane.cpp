@@ -126,7 +126,24 @@ bool StudioLayersPane::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+int StudioLayersPane::fittedHeight() const {
+    QWidget* content = widget();
+    const int width = viewport()->width() > 0 ? viewport()->width() : content->sizeHint().width();
+    const int needed = content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                    : content->sizeHint().height();
+    return std::clamp(needed + 2 * frameWidth(), kMinHeight, kMaxHeight);
+}
+
+QSize StudioLayersPane::sizeHint() const {
+    return {QScrollArea::sizeHint().width(), fittedHeight()};
+}
+
 void StudioLayersPane::rebuild() {
+    rebuildRows();
+    emit rebuilt();
+}
+
+void StudioLayersPane::rebuildRows() {
     deleteLayoutItemsLater(*list_);
     rows_.clear();
     empty_ = nullptr;

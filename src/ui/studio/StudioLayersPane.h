@@ -38,12 +38,20 @@ class StudioLayersPane : public QScrollArea {
     const std::vector<Row>& rows() const { return rows_; }
     // The line shown instead of rows, or null.
     QLabel* emptyLine() const { return empty_; }
+    // The height that shows the whole list, within the pane's limits.
+    int fittedHeight() const;
+    QSize sizeHint() const override;
+
+  signals:
+    // The rows were made anew.
+    void rebuilt();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void rebuild();
+    void rebuildRows();
     Row makeRow(const Uuid& id, const std::string& sourceID, bool selected);
 
     MediaStudioModel& studio_;

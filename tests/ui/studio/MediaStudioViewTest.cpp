@@ -177,6 +177,7 @@ TEST_F(MediaStudioViewTest, LayersListTopmostFirstAndBuilderTracksWithTheirChevr
     settle();
     ASSERT_TRUE(view->layersPane()->emptyLine());
     EXPECT_TRUE(view->layersPane()->emptyLine()->text().startsWith("Click anything"));
+    EXPECT_FALSE(view->layersPane()->verticalScrollBar()->isVisible()) << "the hint shows whole";
     studio().draft().addTrack("still:a");
     settle();
     ASSERT_EQ(view->layersPane()->rows().size(), 1u);
@@ -187,6 +188,7 @@ TEST_F(MediaStudioViewTest, LayersListTopmostFirstAndBuilderTracksWithTheirChevr
     settle();
     const auto& tracks = view->layersPane()->rows();
     ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_FALSE(view->layersPane()->verticalScrollBar()->isVisible()) << "three rows show whole";
     EXPECT_EQ(tracks[0].id, studio().draft().tracks()[2].id) << "the last track on top";
     EXPECT_FALSE(tracks[0].up->isEnabled());
     EXPECT_TRUE(tracks[0].down->isEnabled());
