@@ -20,9 +20,13 @@
 namespace qm::test {
 
 // The guide over the model fixture, with a fake folder panel that records where it started and
-// answers `panelAnswer`; pages swap without a fade and the guide keeps its full size.
+// answers `panelAnswer`; pages swap without a fade and the guide keeps its full size. The replay
+// buffer starts off unless asked for, which spares each model its encoder.
 struct OnboardingFixture {
-    OnboardingFixture() { kitApplication(); }
+    explicit OnboardingFixture(bool replay = false) {
+        kitApplication();
+        f.settings.setBool("Quillmarrow.replayEnabled", replay);
+    }
     ~OnboardingFixture() {
         sheets.reset();
         window.reset();

@@ -158,6 +158,14 @@ TEST_F(OnboardingRecordingPage, AnUnwritableChoiceShowsTheDefaultFolderWithUseDe
 }
 
 TEST_F(OnboardingRecordingPage, SegmentsStoreSecondsAndAnOddLengthSelectsNone) {
+    EXPECT_FALSE(model->replayEnabled());
+    EXPECT_FALSE(page->lengthPicker()->isVisible());
+    EXPECT_FALSE(page->memoryNote()->isVisible());
+    QTest::mouseClick(page->replaySwitch(), Qt::LeftButton);
+    refresh();
+    EXPECT_TRUE(model->replayEnabled());
+    ASSERT_TRUE(page->lengthPicker()->isVisible());
+    EXPECT_TRUE(page->memoryNote()->isVisible());
     EXPECT_EQ(page->lengthPicker()->accessibleName(), "Keep the last");
     QTest::mouseClick(page->lengthPicker()->button(2), Qt::LeftButton);
     refresh();
@@ -166,11 +174,6 @@ TEST_F(OnboardingRecordingPage, SegmentsStoreSecondsAndAnOddLengthSelectsNone) {
     model->setReplayDuration(90);
     refresh();
     EXPECT_EQ(page->lengthPicker()->current(), -1);
-    QTest::mouseClick(page->replaySwitch(), Qt::LeftButton);
-    refresh();
-    EXPECT_FALSE(model->replayEnabled());
-    EXPECT_FALSE(page->lengthPicker()->isVisible());
-    EXPECT_FALSE(page->memoryNote()->isVisible());
 }
 
 using ExtensionKind = SystemExtensionManager::Status::Kind;
@@ -202,14 +205,14 @@ TEST(OnboardingCameraPage, EachStatusHasItsChipButtonAndNote) {
          true,
          false},
     };
+    test::OnboardingFixture o;
+    o.f.ports.virtualCameraBackend =
+        std::make_shared<FakeVirtualCameraBackend>(std::make_shared<FakeVirtualCameraState>());
+    AppModel& model = o.model();
+    CameraPage page(model.devices(), model.extensionManager(), {});
+    showPage(page);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        test::OnboardingFixture o;
-        o.f.ports.virtualCameraBackend =
-            std::make_shared<FakeVirtualCameraBackend>(std::make_shared<FakeVirtualCameraState>());
-        AppModel& model = o.model();
-        CameraPage page(model.devices(), model.extensionManager(), {});
-        showPage(page);
         model.extensionManager()->onStatusChange(c.status);
         o.settle();
         EXPECT_EQ(page.chip()->kind(), c.chip);
@@ -234,15 +237,22 @@ TEST(OnboardingCameraPage, ComingOnScreenRecognisesAnInstalledCameraFromUnknownO
         {ExtensionKind::needsUserApproval, true, ExtensionKind::needsUserApproval},
         {ExtensionKind::unknown, false, ExtensionKind::unknown},
         {ExtensionKind::activated, false, ExtensionKind::activated}};
+    test::OnboardingFixture o;
+    auto camera = std::make_shared<FakeVirtualCameraState>();
+    o.f.ports.virtualCameraBackend = std::make_shared<FakeVirtualCameraBackend>(camera);
+    AppModel& model = o.model();
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.before) * 2 + c.present);
-        test::OnboardingFixture o;
-        auto camera = std::make_shared<FakeVirtualCameraState>();
-        o.f.ports.virtualCameraBackend = std::make_shared<FakeVirtualCameraBackend>(camera);
-        AppModel& model = o.model();
+        {
+            std::lock_guard guard(camera->lock);
+            camera->names = {};
+        }
         model.extensionManager()->onStatusChange({c.before, "x"});
         o.settle();
-        if (c.present) camera->names = {"Quillmarrow"};
+        if (c.present) {
+            std::lock_guard guard(camera->lock);
+            camera->names = {"Quillmarrow"};
+        }
         CameraPage page(model.devices(), model.extensionManager(), {});
         EXPECT_EQ(model.devices().extensionStatus().kind, c.after);
     }
@@ -384,6 +394,17 @@ TEST_F(OnboardingAIPage, AKeyTypedOutIsOneWriteOnceTheFieldIsStill) {
     QTest::keyClicks(page->field(AIProvider::elevenlabs), "e");
     page.reset();
     EXPECT_EQ(model->ai().elevenlabsKey(), "e");
+}
+
+TEST_F(OnboardingAIPage, OnTheRealClockAStillFieldIsWritten) {
+    QtMainQueue realQueue;
+    AIPage real(model->ai(), realQueue);
+    showPage(real);
+    AIKeyField* field = real.field(AIProvider::anthropic);
+    field->setFocus();
+    QTest::keyClicks(field, "sk-ant-still");
+    EXPECT_TRUE(
+        test::processEventsUntil([&] { return model->ai().anthropicKey() == "sk-ant-still"; }, 20));
 }
 
 TEST_F(OnboardingAIPage, AStoredKeyShowsMaskedWithItsCardSelected) {

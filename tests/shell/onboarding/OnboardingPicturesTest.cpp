@@ -54,7 +54,7 @@ class OnboardingPictures : public testing::Test {
     }
 
     std::string previous_;
-    test::OnboardingFixture o;
+    test::OnboardingFixture o{true};
     std::unique_ptr<OnboardingView> view;
 };
 

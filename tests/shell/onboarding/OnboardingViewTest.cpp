@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "OnboardingFixture.h"
+#include "QtEvents.h"
 #include "shell/onboarding/ObButtons.h"
 #include "shell/onboarding/OnboardingPalette.h"
 #include "shell/onboarding/StepRow.h"
@@ -71,10 +72,15 @@ TEST(OnboardingNavigation, EachActionLeadsWhereItShould) {
         {"canvas, reject", Step::canvas, Action::reject, false, {}, {}, {}, ""},
         {"recording, close", Step::recording, Action::close, false, {}, {}, {}, ""},
     };
+    // One studio for every row: a row that closes the guide is followed by a fresh guide and a
+    // cleared flag.
+    test::OnboardingFixture o;
+    o.present();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::OnboardingFixture o;
-        o.present();
+        o.f.settings.setBool(settings_key::onboardingDone, false);
+        o.f.settings.sync();
+        o.model().setShowOnboarding(true);
         ASSERT_TRUE(o.view());
         o.view()->goTo(c.start);
         perform(o, c.action);
@@ -128,6 +134,25 @@ TEST(OnboardingNavigation, OnlyThePrimaryButtonIsTheDefault) {
             }
         }
     }
+}
+
+TEST(OnboardingNavigation, TheOldPageFadesOutOverTheNewOneAndGoes) {
+    test::OnboardingFixture o;
+    OnboardingView view(o.model(), o.f.settings, {}, o.f.queue, OnboardingView::Options{});
+    view.show();
+    QCoreApplication::processEvents();
+    const int children = int(view.children().size());
+    QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+    // The step changes at once; the picture of the old page lies over the new one a while.
+    EXPECT_EQ(view.step(), Step::tour);
+    EXPECT_EQ(view.primaryButton()->text(), "Continue");
+    EXPECT_EQ(int(view.children().size()), children + 1);
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return int(view.children().size()) == children;
+        },
+        20));
 }
 
 TEST(OnboardingStartUp, FreshSettingsOpenTheGuideAtWelcome) {
