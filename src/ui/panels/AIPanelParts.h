@@ -118,7 +118,7 @@ QLabel* makeFooterText(const QString& text);
 
 // The optional name field of a form, `width` px wide where its row has room; it gives way down
 // to `kNameFieldMinimumWidth` in a narrow column.
-inline constexpr int kNameFieldMinimumWidth = 80;
+inline constexpr int kNameFieldMinimumWidth = 60;
 QLineEdit* makeNameField(int width);
 
 }  // namespace qm

@@ -377,8 +377,8 @@ TEST_F(MediaStudioViewTest, ATwoHundredStepDragWritesTheCueOnceAndRebuildsNoSlot
 }
 
 // The real generation panels: every mode of the create pane fits the centre column of a window
-// at its default size, so the pane scrolls only up and down.
-TEST_F(MediaStudioViewTest, NoModeOfTheCreatePaneScrollsSidewaysAtTheDefaultSize) {
+// at its default and at its smallest size, so the pane scrolls only up and down.
+TEST_F(MediaStudioViewTest, NoModeOfTheCreatePaneScrollsSidewaysAtTheDefaultOrSmallestSize) {
     StudioContext c = context();
     AppModel& m = model();
     c.makeOverlayPanel = [&m](const QStringList& examples,
@@ -399,13 +399,17 @@ TEST_F(MediaStudioViewTest, NoModeOfTheCreatePaneScrollsSidewaysAtTheDefaultSize
     settle();
     studio().setPane(StudioPane::create);
     settle();
-    for (int mode = 0; mode < 4; ++mode) {
-        SCOPED_TRACE(mode);
-        view->createPane()->modePicker()->button(mode)->click();
-        settle();
-        QScrollArea* scroll = view->paneScroll();
-        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+    for (const QSize size :
+         {QSize(1120, 640), QSize(MediaStudioView::kMinWidth, MediaStudioView::kMinHeight)}) {
+        view->resize(size);
+        for (int mode = 0; mode < 4; ++mode) {
+            SCOPED_TRACE(testing::Message() << size.width() << " wide, mode " << mode);
+            view->createPane()->modePicker()->button(mode)->click();
+            settle();
+            QScrollArea* scroll = view->paneScroll();
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+        }
     }
 }
 
