@@ -18,3 +18,13 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 qm_add_bench(bench_mixer_panel
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/MixerPanelBench.cpp
   DEPS qm_ui_mixer qm_test_support Qt6::Test)
+
+# Building the text panel with the machine's font families against the panel without them.
+qm_add_bench(bench_text_panel
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/TextPanelBench.cpp
+  DEPS qm_ui_inspector)
+
+# The layouts grid of 200 layouts: a new config in place against a new view, and a thumbnail tick.
+qm_add_bench(bench_layouts_grid
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/LayoutsGridBench.cpp
+  DEPS qm_ui_inspector)
