@@ -28,3 +28,8 @@ qm_add_bench(bench_text_panel
 qm_add_bench(bench_layouts_grid
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/LayoutsGridBench.cpp
   DEPS qm_ui_inspector)
+
+# The studio library's search and filter over 500 stills against the same over 50.
+qm_add_bench(bench_studio_library
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/StudioLibraryBench.cpp
+  DEPS qm_ui_studio qm_bench_app_support Qt6::Test)

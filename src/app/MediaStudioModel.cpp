@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include "app/AppModel.h"
+#include "app/CueController.h"
 #include "control/deck/DeckStore.h"
 #include "media/FireGraphicStore.h"
 #include "scene/BaseSource.h"
 #include "scene/MixerScene.h"
+#include "sources/OverlayItem.h"
+#include "sources/OverlayStore.h"
 #include "sources/Text3DSource.h"
+#include "switcher/CustomTransition.h"
 #include "switcher/SwitcherEngine.h"
+#include "switcher/TransitionStore.h"
 
 namespace qm {
 
@@ -180,13 +185,10 @@ void MediaStudioModel::clearStage() {
 }
 
 bool MediaStudioModel::isCueOnDeck(const Uuid& cueID) const {
-    const auto& decks = model_.deckStore().decks();
-    if (decks.empty()) return false;
-    const auto& activeID = model_.deckStore().activeDeckID();
-    auto active = std::find_if(decks.begin(), decks.end(),
-                               [&](const Deck& deck) { return activeID && deck.id == *activeID; });
-    const Deck& deck = active != decks.end() ? *active : decks.front();
-    return std::any_of(deck.tiles.begin(), deck.tiles.end(), [&](const DeckTile& tile) {
+    // The deck a new tile lands on: the one the active id names, else the first.
+    const Deck* deck = model_.deckStore().activeDeck();
+    if (!deck) return false;
+    return std::any_of(deck->tiles.begin(), deck->tiles.end(), [&](const DeckTile& tile) {
         return tile.action == DeckAction::withID(DeckAction::Case::fireGraphic, cueID);
     });
 }
@@ -357,20 +359,34 @@ void MediaStudioModel::requestDelete(const std::string& id) {
         emit stateChanged();
         return;
     }
-    if (state_.selectedID == id) {
-        saveSelectedAsset();
-        setSelectedID(std::nullopt);
+    removeAsset(id);
+}
+
+void MediaStudioModel::deleteOverlay(const Uuid& id) {
+    std::vector<std::string> usages;
+    for (const auto& cue : cuesUsing(model_, overlaySourceID(id)))
+        usages.push_back("Deck cue “" + cue.name + "”");
+    if (usages.empty()) {
+        model_.overlayStore().remove(id);
+        return;
     }
-    model_.removeSource(source);
+    state_.deletingOverlayID = id;
+    state_.deletingUsages = std::move(usages);
+    emit stateChanged();
 }
 
 void MediaStudioModel::confirmDelete() {
     const auto id = state_.deletingID;
+    const auto overlay = state_.deletingOverlayID;
     cancelDelete();
-    if (!id) return;
-    const auto source = model_.sourceWithID(*id);
+    if (overlay) model_.overlayStore().remove(*overlay);
+    if (id) removeAsset(*id);
+}
+
+void MediaStudioModel::removeAsset(const std::string& id) {
+    const auto source = model_.sourceWithID(id);
     if (!source) return;
-    if (state_.selectedID == *id) {
+    if (state_.selectedID == id) {
         saveSelectedAsset();
         setSelectedID(std::nullopt);
     }
@@ -379,6 +395,105 @@ void MediaStudioModel::confirmDelete() {
 
 void MediaStudioModel::cancelDelete() {
     state_.deletingID.reset();
+    state_.deletingOverlayID.reset();
+    state_.deletingUsages.clear();
+    emit stateChanged();
+}
+
+void MediaStudioModel::rehearseTransition(const CustomTransition& transition) {
+    model_.studioSwitcher().previewCustomTransition(transition);
+}
+
+void MediaStudioModel::openTransition(const CustomTransition& transition) {
+    // The builder's scene replaces the staged asset before the selection handler would save it.
+    saveSelectedAsset();
+    state_.pane = StudioPane::builder;
+    setSelectedID(std::nullopt);
+    if (draft_.editingID() != transition.id) draft_.load(transition);
+    draft_.setRestageToken(draft_.restageToken() + 1);
+    emit stateChanged();
+}
+
+void MediaStudioModel::useAsTakeTransition(const CustomTransition& transition) {
+    model_.switcher().setSelectedCustomTransition(transition);
+}
+
+void MediaStudioModel::deleteTransition(const Uuid& id) {
+    auto transitions = model_.transitionStore().transitions();
+    std::erase_if(transitions, [&](const CustomTransition& t) { return t.id == id; });
+    model_.transitionStore().setTransitions(std::move(transitions));
+}
+
+void MediaStudioModel::addDeckTile(const DeckAction& action) { model_.deckStore().addTile(action); }
+
+void MediaStudioModel::stageOverlay(const OverlayItem& overlay) {
+    model_.addOverlaySource(overlay);
+    assetAdded(overlaySourceID(overlay.id));
+}
+
+void MediaStudioModel::newTransition() {
+    saveSelectedAsset();
+    draft_.reset();
+    state_.pane = StudioPane::builder;
+    emit stateChanged();
+}
+
+void MediaStudioModel::duplicateAsCut(const std::string& id) {
+    if (const auto copy = model_.duplicateClip(id)) setSelectedID(*copy);
+}
+
+void MediaStudioModel::makeCueFromItem(const std::string& id) {
+    setSelectedID(id);
+    (void)model_.cues().makeDeckCueFromMedia(id, true, false);
+}
+
+void MediaStudioModel::toggleCueFire(const std::string& sourceID) {
+    saveStageIntoCue(sourceID, std::nullopt);
+    const auto cue = cueForAsset(sourceID);
+    if (!cue) return;
+    CueController& cues = model_.cues();
+    if (cues.activeFireIDs().contains(cue->id))
+        cues.dismissFireGraphic(cue->id);
+    else
+        cues.fireGraphic(cue->id);
+}
+
+void MediaStudioModel::makeDeckCue(const std::string& sourceID) {
+    (void)model_.cues().makeDeckCueFromMedia(sourceID, true, false);
+    saveStageIntoCue(sourceID, std::nullopt);
+}
+
+void MediaStudioModel::newCue(const std::string& sourceID) {
+    const Uuid made = model_.cues().makeDeckCueFromMedia(sourceID, true, false);
+    setSelectedCueID(made);
+    saveStageIntoCue(sourceID, made);
+}
+
+void MediaStudioModel::openCueSettings(const FireGraphic& cue) {
+    model_.cues().setPendingFireGraphicEdit(cue);
+}
+
+void MediaStudioModel::addStagedAsLayer(const std::string& sourceID) {
+    const auto& layers = model_.studioSwitcher().previewScene().layers;
+    const auto staged = std::find_if(layers.begin(), layers.end(),
+                                     [&](const LayerState& l) { return l.sourceID == sourceID; });
+    LayerState layer = staged != layers.end() ? *staged : LayerState(sourceID);
+    layer.id = Uuid::generate();
+    model_.editingSwitcher().addLayer(layer);
+}
+
+void MediaStudioModel::openBuilderFromStage() {
+    const auto staged = state_.selectedID;
+    if (staged) {
+        saveStageIntoCue(*staged, std::nullopt);
+        if (draft_.tracks().empty()) {
+            draft_.reset();
+            (void)draft_.addTrack(*staged);
+        }
+    }
+    state_.pane = StudioPane::builder;
+    setSelectedID(std::nullopt);
+    draft_.setRestageToken(draft_.restageToken() + 1);
     emit stateChanged();
 }
 

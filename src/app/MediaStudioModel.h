@@ -14,7 +14,10 @@
 namespace qm {
 
 class AppModel;
+struct CustomTransition;
+struct DeckAction;
 struct MixerScene;
+struct OverlayItem;
 
 // One studio window's controller: its state, its transition draft and the rules that keep the
 // private stage (the studio switcher's Preview) and the selected asset's cue in step. The stage
@@ -78,12 +81,42 @@ class MediaStudioModel : public QObject {
     void setShowClipPicker(bool shown);
     void setShowRTSPSheet(bool shown);
 
+    // Saved transitions and stored overlays in the library.
+    void rehearseTransition(const CustomTransition& transition);
+    // Opens the transition in the builder; one already open there keeps its unsaved edits.
+    void openTransition(const CustomTransition& transition);
+    void useAsTakeTransition(const CustomTransition& transition);
+    void deleteTransition(const Uuid& id);
+    // Adds a tile for the action to the active deck.
+    void addDeckTile(const DeckAction& action);
+    // Adds the overlay to the show unless it is there already, then takes it in.
+    void stageOverlay(const OverlayItem& overlay);
+    // Deletes the page at once, or asks first while cues fire it.
+    void deleteOverlay(const Uuid& id);
+    // An empty draft in the builder.
+    void newTransition();
+
+    // Library items.
+    void duplicateAsCut(const std::string& id);
+    void makeCueFromItem(const std::string& id);
+
+    // The staged asset's tools.
+    void toggleCueFire(const std::string& sourceID);
+    void makeDeckCue(const std::string& sourceID);
+    void newCue(const std::string& sourceID);
+    void openCueSettings(const FireGraphic& cue);
+    // A copy of the asset's stage layer, with a new id, on the edited canvas's Preview.
+    void addStagedAsLayer(const std::string& sourceID);
+    // The staged asset becomes the first track of a new transition unless one is being built.
+    void openBuilderFromStage();
+
     // Stage layers and builder tracks.
     void selectStageLayer(const Uuid& id);
     void moveTrack(const Uuid& trackID, int delta);
     void removeTrack(const Uuid& trackID);
 
-    // The rename and in-use alerts, open while their ids are set.
+    // The rename and in-use alerts, open while their ids are set (a source's, or a stored
+    // overlay's).
     void beginRename(const std::string& id);
     void setRenameText(const QString& text);
     void commitRename();
@@ -105,6 +138,7 @@ class MediaStudioModel : public QObject {
     void setWakeIDs(const std::optional<std::string>& id);
     // Saves the staged asset's placement before something takes it off the stage.
     void saveSelectedAsset();
+    void removeAsset(const std::string& id);
 
     AppModel& model_;
     MainQueue& mainQueue_;

@@ -12,13 +12,13 @@
 #include "base/Uuid.h"
 #include "media/FireGraphic.h"
 #include "scene/SourceKind.h"
+#include "sources/OverlayItem.h"
+#include "switcher/CustomTransition.h"
 
 namespace qm {
 
 class AppModel;
 class BaseSource;
-struct CustomTransition;
-struct OverlayItem;
 
 // The lower pane under the studio's stage.
 enum class StudioPane { none, builder, create };
@@ -58,6 +58,7 @@ struct MediaStudioState {
     std::optional<std::string> renamingID;
     QString renameText;
     std::optional<std::string> deletingID;
+    std::optional<Uuid> deletingOverlayID;
     std::vector<std::string> deletingUsages;
     std::optional<Uuid> selectedCueID;
     StudioPane pane = StudioPane::none;
@@ -90,6 +91,44 @@ std::optional<FireGraphic> cueForAsset(const AppModel& model, const MediaStudioS
                                        const std::string& sourceID);
 // The first cue's name, with " +" and the count of the others when there are more.
 std::optional<QString> cueBadge(const AppModel& model, const std::string& sourceID);
+
+// The library filter's entries in menu order, each known by its label.
+struct LibFilterOption {
+    const char* label;
+    LibFilter filter;
+};
+extern const std::array<LibFilterOption, 9> kLibraryFilterOptions;
+
+// The sections of "All types", in display order.
+struct LibrarySection {
+    const char* title;
+    SourceKind kind;
+};
+extern const std::array<LibrarySection, 10> kLibrarySections;
+
+inline constexpr const char* kNoTransitionsHint =
+    "No saved transitions yet — build one with the Transition builder.";
+
+// One row of the library as shown: a section header, a saved transition, a source, a stored
+// overlay not yet in the show, or the empty text. `id` stays the same for the same row over
+// rebuilds and differs between any two rows of one list.
+struct LibraryRow {
+    enum class Kind { header, transition, source, overlay, emptyText };
+    Kind kind = Kind::header;
+    std::string id;
+    QString text;  // a header's title or the empty text
+    std::shared_ptr<BaseSource> source;
+    std::optional<CustomTransition> transition;
+    std::optional<OverlayItem> overlay;
+};
+
+// What the library lists for the state's filter and search, top to bottom.
+std::vector<LibraryRow> libraryRows(const AppModel& model, const MediaStudioState& state);
+
+// "2.0s · cut at 45%", whatever the locale.
+QString transitionDetail(const CustomTransition& transition);
+// "Pop (scale) in · Fade out · 8s", or "… · until toggled" for a cue without an auto-hide.
+QString cueSummary(const FireGraphic& cue);
 
 }  // namespace qm
 

@@ -19,7 +19,10 @@
 #include "ui/panels/AISetupPanel.h"
 #include "ui/panels/AIVideoPanel.h"
 #include "ui/panels/FireGraphicEditor.h"
+#include "ui/studio/CueHeader.h"
 #include "ui/studio/MediaStudioView.h"
+#include "ui/studio/StageActionBar.h"
+#include "ui/studio/StudioLibraryPane.h"
 
 namespace qm {
 
@@ -76,6 +79,15 @@ ViewSlots placeholderSlots() {
             context.makeAudioPanel = [&model] {
                 return new AIAudioPanel(model.ai(), model.aiGeneration());
             };
+            ViewSettings& viewSettings = context.viewSettings;
+            const HostClock& clock = context.clock;
+            context.makeLibraryPane = [&model, &viewSettings, &clock](MediaStudioModel& studio) {
+                return new StudioLibraryPane(studio, viewSettings, model.engine(), clock);
+            };
+            context.makeStageActionBar = [](MediaStudioModel& studio) {
+                return new StageActionBar(studio);
+            };
+            context.makeCueHeader = [](MediaStudioModel& studio) { return new CueHeader(studio); };
             return new MediaStudioView(std::move(context));
         },
         [](ChatDockStore& store, ChatWebProfile& profile) -> QWidget* {

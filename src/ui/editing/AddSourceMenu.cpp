@@ -14,24 +14,6 @@
 
 namespace qm {
 
-namespace {
-
-// A submenu of one entry per item, or an inert text when there is none. Titles are shown as
-// they are (a "&" in a window title is no mnemonic).
-template <class Items, class TitleOf, class Pick>
-void addListMenu(QMenu& menu, const QString& title, const Items& items, const QString& emptyText,
-                 TitleOf titleOf, Pick pick) {
-    QMenu* submenu = menu.addMenu(title);
-    if (std::empty(items)) {
-        submenu->addAction(emptyText)->setEnabled(false);
-    }
-    for (const auto& item : items) {
-        submenu->addAction(menuText(titleOf(item)), &menu, [pick, item] { pick(item); });
-    }
-}
-
-}  // namespace
-
 AddSourceMenu::AddSourceMenu(AppModel& model, SwitcherEngine& switcher, ClipStillCache& clipStills,
                              QWidget* parent)
     : QMenu(parent), model_(model), switcher_(switcher), clipStills_(clipStills) {
@@ -167,22 +149,10 @@ void AddSourceMenu::addDeviceMenus() {
         addScreenCaptureLayer(model, switcher, target);
     };
     addListMenu(
-        *this, "Display", targets.displays, unlessPermitted("No displays"),
-        [](const CaptureDisplay& display) {
-            return QString("Display %1 (%2×%3)")
-                .arg(display.displayID)
-                .arg(display.width)
-                .arg(display.height);
-        },
+        *this, "Display", targets.displays, unlessPermitted("No displays"), displayMenuTitle,
         [capture](const CaptureDisplay& display) { capture(DisplayCaptureTarget{display}); });
-    addListMenu(
-        *this, "Window", targets.windows, unlessPermitted("No windows"),
-        [](const CaptureWindow& window) {
-            return window.title && !window.title->empty()
-                       ? QString::fromStdString(*window.title)
-                       : QString("Window %1").arg(window.windowID);
-        },
-        [capture](const CaptureWindow& window) { capture(WindowCaptureTarget{window}); });
+    addListMenu(*this, "Window", targets.windows, unlessPermitted("No windows"), windowMenuTitle,
+                [capture](const CaptureWindow& window) { capture(WindowCaptureTarget{window}); });
     if (!targets.displays.empty()) {
         const CaptureDisplay firstDisplay = targets.displays.front();
         addListMenu(

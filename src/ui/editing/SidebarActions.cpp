@@ -150,4 +150,16 @@ double layersPaneHeight(double height, double fraction) {
 
 bool isRTSPAddress(const QString& url) { return url.trimmed().toLower().startsWith("rtsp://"); }
 
+QString displayMenuTitle(const CaptureDisplay& display) {
+    return QString("Display %1 (%2×%3)")
+        .arg(display.displayID)
+        .arg(display.width)
+        .arg(display.height);
+}
+
+QString windowMenuTitle(const CaptureWindow& window) {
+    return window.title && !window.title->empty() ? QString::fromStdString(*window.title)
+                                                  : QString("Window %1").arg(window.windowID);
+}
+
 }  // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMenu>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "base/Uuid.h"
 #include "scene/SceneTransition.h"
 #include "sources/ScreenCaptureTarget.h"
+#include "ui/kit/PlainText.h"
 
 namespace qm {
 
@@ -86,6 +88,20 @@ inline constexpr double kMinLayersFraction = 0.15;
 inline constexpr double kMaxLayersFraction = 0.85;
 double dragLayersFraction(double startFraction, double height, double translation);
 double layersPaneHeight(double height, double fraction);
+
+// The add menus' device lists: a submenu of one entry per item, or an inert text when there is
+// none. Titles are shown as they are (a "&" in a window title is no mnemonic).
+template <class Items, class TitleOf, class Pick>
+void addListMenu(QMenu& menu, const QString& title, const Items& items, const QString& emptyText,
+                 TitleOf titleOf, Pick pick) {
+    QMenu* submenu = menu.addMenu(title);
+    if (std::empty(items)) submenu->addAction(emptyText)->setEnabled(false);
+    for (const auto& item : items)
+        submenu->addAction(menuText(titleOf(item)), &menu, [pick, item] { pick(item); });
+}
+// "Display 2 (1920×1080)"; a window's title, or "Window 1234" without one.
+QString displayMenuTitle(const CaptureDisplay& display);
+QString windowMenuTitle(const CaptureWindow& window);
 
 // The address the IP camera sheet accepts.
 bool isRTSPAddress(const QString& url);

@@ -44,7 +44,7 @@ class TileMenuFilter : public QObject {
 SourceGridView::SourceGridView(std::vector<std::shared_ptr<BaseSource>> sources,
                                const CompositorEngine& engine, const HostClock& clock,
                                Actions actions, QWidget* parent)
-    : AdaptiveGrid(SourceThumbnail::kMinimumWidth, kSpacing, parent),
+    : AdaptiveGrid(kMinCellWidth, kSpacing, parent),
       sources_(std::move(sources)),
       actions_(std::move(actions)) {
     for (const auto& source : sources_) {
@@ -53,6 +53,7 @@ SourceGridView::SourceGridView(std::vector<std::shared_ptr<BaseSource>> sources,
             source, engine, clock,
             actions_.name ? actions_.name(*source) : QString::fromStdString(source->displayName()),
             actions_.selectedID == id, actions_.isParked && actions_.isParked(id), std::nullopt);
+        tile->setMinimumWidth(kMinCellWidth);
         connect(tile, &SourceThumbnail::clicked, this, [this, source] {
             if (actions_.onSelect) actions_.onSelect(source);
         });

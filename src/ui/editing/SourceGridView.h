@@ -25,6 +25,7 @@ class SourceGridView : public AdaptiveGrid {
     Q_OBJECT
   public:
     static constexpr int kSpacing = 12;
+    static constexpr int kMinCellWidth = 220;
 
     struct Actions {
         std::function<void(const std::shared_ptr<BaseSource>&)> onSelect;

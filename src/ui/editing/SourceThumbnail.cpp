@@ -22,7 +22,6 @@ SourceThumbnail::SourceThumbnail(const std::shared_ptr<BaseSource>& source,
                                  const QString& name, bool selected, bool parked,
                                  std::optional<QString> cueName, QWidget* parent)
     : QWidget(parent), selected_(selected) {
-    setMinimumWidth(kMinimumWidth);
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);

@@ -19,7 +19,6 @@ class HostClock;
 class SourceThumbnail : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kMinimumWidth = 220;
     static constexpr int kFps = 4;
     static constexpr const char* kParkedHelp = "Parked — using no resources";
 

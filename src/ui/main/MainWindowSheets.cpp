@@ -88,6 +88,10 @@ void MainWindowSheets::cueRequestChanged() {
     present(
         cueSheet_, cue ? std::optional(cue->id) : std::nullopt,
         [this, &cue](CloseSheet close) {
+            // Asked for from another window (the studio), the sheet would open behind it.
+            QWidget* main = window_.window();
+            main->raise();
+            main->activateWindow();
             return makeCueEditor_(model_.fireStore(), model_.overlayStore(), *cue,
                                   std::move(close));
         },

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/DisplayNames.h"
+#include "media/CueMoves.h"
 #include "media/FireGraphicStore.h"
 #include "media/SFXStore.h"
 #include "sources/OverlayStore.h"
@@ -28,20 +29,6 @@ namespace qm {
 namespace {
 
 using Move = LayerAnimation::Move;
-
-struct MoveLabel {
-    Move move;
-    const char* label;
-};
-constexpr std::array<MoveLabel, 7> kMoveLabels = {{
-    {Move::none, "None (cut)"},
-    {Move::fade, "Fade"},
-    {Move::pop, "Pop (scale)"},
-    {Move::slideLeft, "Slide from left"},
-    {Move::slideRight, "Slide from right"},
-    {Move::slideTop, "Slide from top"},
-    {Move::slideBottom, "Slide from bottom"},
-}};
 
 struct AutoHide {
     const char* label;
@@ -217,7 +204,10 @@ QWidget* FireGraphicEditor::makeMoveRow(const QString& label, MoveRow& row) {
     line->addWidget(semiboldLabel(label));
     row.picker = new QComboBox;
     row.picker->setFixedWidth(kPickerWidth);
-    for (const MoveLabel& move : kMoveLabels) row.picker->addItem(QString::fromUtf8(move.label));
+    for (Move move : LayerAnimation::allMoves) {
+        const std::string_view name = moveDisplayName(move);
+        row.picker->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    }
     line->addWidget(row.picker);
     row.slider = new QSlider(Qt::Horizontal);
     row.slider->setRange(0, kSliderSteps);
@@ -229,7 +219,7 @@ QWidget* FireGraphicEditor::makeMoveRow(const QString& label, MoveRow& row) {
     line->addStretch(1);
     MoveRow* target = &row;
     connect(row.picker, &QComboBox::activated, this, [this, target](int index) {
-        *target->move = kMoveLabels[static_cast<std::size_t>(index)].move;
+        *target->move = LayerAnimation::allMoves[static_cast<std::size_t>(index)];
         showMove(*target);
     });
     connect(row.slider, &QSlider::valueChanged, this, [this, target](int position) {
@@ -240,9 +230,9 @@ QWidget* FireGraphicEditor::makeMoveRow(const QString& label, MoveRow& row) {
 }
 
 void FireGraphicEditor::showMove(MoveRow& row) {
-    const auto index = std::find_if(kMoveLabels.begin(), kMoveLabels.end(),
-                                    [&](const MoveLabel& m) { return m.move == *row.move; }) -
-                       kMoveLabels.begin();
+    const auto index =
+        std::find(LayerAnimation::allMoves.begin(), LayerAnimation::allMoves.end(), *row.move) -
+        LayerAnimation::allMoves.begin();
     const QSignalBlocker quietPicker(row.picker);
     const QSignalBlocker quietSlider(row.slider);
     row.picker->setCurrentIndex(static_cast<int>(index));

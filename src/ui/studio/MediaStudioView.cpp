@@ -427,13 +427,15 @@ void MediaStudioView::followAlerts() {
     } else if (!state.renamingID && renameAlert_) {
         renameAlert_->close();
     }
-    if (state.deletingID && !deleteAlert_) {
+    const bool deleting = state.deletingID || state.deletingOverlayID;
+    if (deleting && !deleteAlert_) {
         deleteAlert_ = openAssetInUseAlert(*window(), state.deletingUsages,
                                            [this] { studio_->confirmDelete(); });
         connect(deleteAlert_, &QDialog::finished, this, [this] {
-            if (studio_->state().deletingID) studio_->cancelDelete();
+            const MediaStudioState& now = studio_->state();
+            if (now.deletingID || now.deletingOverlayID) studio_->cancelDelete();
         });
-    } else if (!state.deletingID && deleteAlert_) {
+    } else if (!deleting && deleteAlert_) {
         deleteAlert_->close();
     }
 }
