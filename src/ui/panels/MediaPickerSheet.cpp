@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
@@ -132,7 +133,9 @@ void MediaPickerSheet::layOutTiles() {
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         grid_->addWidget(tiles_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
     }
-    for (int c = 0; c < grid_->columnCount(); ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
+    // Columns without a tile keep their share, so a short list does not stretch its tiles.
+    for (int c = 0; c < std::max(columns, grid_->columnCount()); ++c)
+        grid_->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
 void MediaPickerSheet::browseDisk() {

@@ -110,6 +110,11 @@ TEST_F(MediaPicker, ImageTilesLoadTheirFilesAndAnUndecodableOneKeepsItsProgress)
     auto sheet = open(Kind::image, {red, longName, broken});
     ASSERT_EQ(sheet->tiles().size(), 3u);
     EXPECT_EQ(sheet->columnCount(), 4);
+    QCoreApplication::processEvents();
+    for (MediaPickerTile* tile : sheet->tiles()) {
+        EXPECT_LT(tile->width(), MediaPickerSheet::kWidth / 4) << "three tiles fill no more than "
+                                                                  "three of the four columns";
+    }
     const fs::path inOrder[] = {red, longName, broken};
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(sheet->tiles()[i]->file(), inOrder[i]);
 
