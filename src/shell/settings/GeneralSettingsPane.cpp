@@ -152,8 +152,9 @@ void GeneralSettingsPane::addWizardSection(QVBoxLayout& column) {
     const auto section = addSettingsSection(column, "Setup wizard");
     wizard_ = new QPushButton(symbolIcon("wand.and.stars"), "Launch Setup Wizard…");
     connect(wizard_, &QPushButton::clicked, this, [this] {
-        model_.setShowOnboarding(true);
+        // The window comes forward first, so that the guide's sheet opens over it.
         if (context_.bringMainWindowForward) context_.bringMainWindowForward();
+        model_.setShowOnboarding(true);
     });
     section.form->addRow(wizard_);
     section.form->addRow(new HelpText(kWizardHelp));

@@ -186,6 +186,8 @@ const Case kCases[] = {
          pane.wizardButton()->click();
          EXPECT_TRUE(s.f.model->showOnboarding());
          EXPECT_EQ(s.mainWindowForwarded, 1);
+         // The window comes forward before the guide's sheet opens over it.
+         EXPECT_FALSE(s.guideAskedForWhenForwarded);
          EXPECT_EQ(storedSettings(s).boolValue("Quillmarrow.onboardingDone"), true);
      }},
     {"with an import the button runs it once",

@@ -29,7 +29,10 @@ struct SettingsFixture {
                 panelStarts.push_back(start);
                 return panelAnswer;
             },
-            [this] { ++mainWindowForwarded; },
+            [this] {
+                ++mainWindowForwarded;
+                guideAskedForWhenForwarded = f.model && f.model->showOnboarding();
+            },
             importScenes,
             {},
             [this](const QUrl& url) {
@@ -63,6 +66,7 @@ struct SettingsFixture {
     std::optional<std::filesystem::path> panelAnswer;
     std::vector<std::filesystem::path> panelStarts;
     int mainWindowForwarded = 0;
+    bool guideAskedForWhenForwarded = false;
     std::function<void()> importScenes;
     std::vector<QUrl> opened;
     std::unique_ptr<SettingsView> view;
