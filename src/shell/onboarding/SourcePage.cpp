@@ -103,6 +103,7 @@ SourcePage::SourcePage(AppModel& model, DeviceCatalog& devices, MainQueue& mainQ
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     list_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     list_->viewport()->setAutoFillBackground(false);
     column->addWidget(list_);
@@ -167,14 +168,15 @@ void SourcePage::refresh() {
         rows_->addWidget(card);
     }
     rows_->addStretch(1);
-    // As tall as its cards, up to the limit, after which it scrolls.
+    // As tall as its cards, up to the limit, after which it scrolls; on a short screen it gives
+    // way down to a few rows so the footnote and tips stay on the page.
     const int cards = int(cameras.size());
     int height = 0;
     for (ObCard* card : cameraCards_) height += card->sizeHint().height();
     height += std::max(0, cards - 1) * rows_->spacing();
-    list_->setFixedHeight(std::min(height, kListMaxHeight));
-    list_->setVerticalScrollBarPolicy(height > kListMaxHeight ? Qt::ScrollBarAlwaysOn
-                                                              : Qt::ScrollBarAlwaysOff);
+    list_->setMaximumHeight(std::min(height, kListMaxHeight));
+    list_->setMinimumHeight(std::min(height, kListMinHeight));
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 }  // namespace qm

@@ -24,6 +24,7 @@ class SourcePage : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kListMaxHeight = 260;
+    static constexpr int kListMinHeight = 120;
 
     SourcePage(AppModel& model, DeviceCatalog& devices, MainQueue& mainQueue,
                QWidget* parent = nullptr);

@@ -479,6 +479,17 @@ TEST_F(OnboardingSourcePage, ManyCamerasScrollWithinTheLimitAndTheFootnoteStaysB
     EXPECT_TRUE(page->list()->verticalScrollBar()->isVisible());
     EXPECT_GE(page->footnote()->geometry().top(), page->list()->geometry().bottom());
     EXPECT_TRUE(page->footnote()->isVisible());
+
+    // On a shorter page the list gives way and everything under it stays inside the page.
+    page->resize(609, 440);
+    QCoreApplication::processEvents();
+    EXPECT_LT(page->list()->height(), SourcePage::kListMaxHeight);
+    EXPECT_GE(page->list()->height(), SourcePage::kListMinHeight);
+    EXPECT_GE(page->footnote()->geometry().top(), page->list()->geometry().bottom());
+    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible()) {
+            EXPECT_LE(child->geometry().bottom(), page->height());
+        }
 }
 
 }  // namespace
