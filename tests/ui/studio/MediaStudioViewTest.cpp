@@ -32,6 +32,8 @@
 #include "ui/studio/PaneHandleRow.h"
 #include "ui/studio/StudioCreatePane.h"
 #include "ui/studio/StudioLayersPane.h"
+#include "ui/studio/StudioLibraryList.h"
+#include "ui/studio/StudioLibraryPane.h"
 
 namespace qm {
 namespace {
@@ -88,8 +90,9 @@ class MediaStudioViewTest : public testing::Test {
         };
         return c;
     }
-    void open() {
-        view = std::make_unique<MediaStudioView>(context());
+    void open() { open(context()); }
+    void open(StudioContext given) {
+        view = std::make_unique<MediaStudioView>(std::move(given));
         view->resize(1120, 640);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -340,12 +343,22 @@ TEST_F(MediaStudioViewTest, ClosingTheWindowEmptiesTheStageAndMinimisingDoesNot)
 
 TEST_F(MediaStudioViewTest, ATwoHundredStepDragWritesTheCueOnceAndRebuildsNoSlot) {
     const FireGraphic cue = cueOfA();
-    open();
+    StudioContext c = context();
+    StudioLibraryPane* library = nullptr;
+    c.makeLibraryPane = [&](MediaStudioModel& studio) {
+        ++slotsMade;
+        library = new StudioLibraryPane(studio, settings, model().engine(), f.clock);
+        return library;
+    };
+    open(std::move(c));
+    ASSERT_TRUE(library);
     studio().setSelectedID("still:a");
     settle();
     int writes = 0;
     QObject::connect(&model().fireStore(), &FireGraphicStore::graphicsChanged, [&] { ++writes; });
     const int slotsBefore = slotsMade;
+    const int rowsBefore = library->list()->madeCount();
+    ASSERT_GT(rowsBefore, 0) << "the library shows the staged asset";
 
     LayerHandles* handles = view->handles();
     const QPoint from = onStage(0.5, 0.5);
@@ -366,6 +379,7 @@ TEST_F(MediaStudioViewTest, ATwoHundredStepDragWritesTheCueOnceAndRebuildsNoSlot
     settle();
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(slotsMade, slotsBefore) << "neither the library nor the tools nor the cue header";
+    EXPECT_EQ(library->list()->madeCount(), rowsBefore) << "the library's rows are kept";
     const LayerState& staged = model().studioSwitcher().previewScene().layers.at(0);
     const FireGraphic& stored = *model().fireStore().find(cue.id);
     EXPECT_EQ(stored.center, staged.center);
