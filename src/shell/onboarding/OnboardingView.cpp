@@ -148,10 +148,6 @@ QWidget* OnboardingView::makeNavigationBar() {
     return bar;
 }
 
-ObPrimaryButton* OnboardingView::primaryButton() const {
-    return static_cast<ObPrimaryButton*>(primary_);
-}
-
 QWidget* OnboardingView::makePage(OnboardingStep step) {
     switch (step) {
         case OnboardingStep::welcome:

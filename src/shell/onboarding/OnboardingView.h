@@ -47,7 +47,7 @@ class OnboardingView : public QWidget {
     StepRow* stepRow(OnboardingStep step) const { return rows_[std::size_t(step)]; }
     QPushButton* backButton() const { return back_; }
     QPushButton* skipButton() const { return skip_; }
-    ObPrimaryButton* primaryButton() const;
+    ObPrimaryButton* primaryButton() const { return primary_; }
     // The current step's page.
     QWidget* page() const { return page_; }
 
@@ -77,7 +77,7 @@ class OnboardingView : public QWidget {
     QPointer<QWidget> fade_;
     QPushButton* back_ = nullptr;
     QPushButton* skip_ = nullptr;
-    QPushButton* primary_ = nullptr;
+    ObPrimaryButton* primary_ = nullptr;
 };
 
 }  // namespace qm
