@@ -5,6 +5,8 @@
 #include "app/AppModel.h"
 #include "shell/chat/ChatDockView.h"
 #include "shell/settings/SettingsView.h"
+#include "ui/builder/BuilderServices.h"
+#include "ui/builder/TransitionBuilderTab.h"
 #include "ui/deck/DeckTab.h"
 #include "ui/inspector/LayerInspector.h"
 #include "ui/inspector/LookRendering.h"
@@ -64,6 +66,10 @@ ViewSlots placeholderSlots() {
                     stage, model.videoEffectPresets(), lookRenderingOf(model.engine()), mainQueue,
                     sourcePanels([&model](const std::string& id) { return model.sourceWithID(id); },
                                  model.sourcesStore()));
+            };
+            context.makeTransitionBuilder = [&model](TransitionStore& store, TransitionDraft& draft,
+                                                     SwitcherEngine& stage) -> QWidget* {
+                return new TransitionBuilderTab(builderServices(model), store, draft, stage);
             };
             context.makeOverlayPanel = [&model](const QStringList& examples,
                                                 std::function<void(const OverlayItem&)> made) {

@@ -74,6 +74,7 @@ void SwitcherEngine::assignPreview(MixerScene scene) {
 void SwitcherEngine::setTransitioning(bool transitioning) {
     isTransitioning_ = transitioning;
     emit stateChanged();
+    emit transitioningChanged(transitioning);
 }
 
 void SwitcherEngine::setBrbActive(bool active) {
@@ -117,6 +118,7 @@ void SwitcherEngine::setStudioMode(bool studioMode) {
 void SwitcherEngine::setSelectedLayerID(std::optional<Uuid> id) {
     selectedLayerID_ = id;
     emit stateChanged();
+    emit selectedLayerIDChanged();
     selectedLayerIDDidSet();
 }
 

@@ -167,6 +167,9 @@ class SwitcherEngine : public QObject {
     void selectedTransitionChanged();
     void transitionDurationChanged();
     void lockAspectRatioChanged();
+    // Emitted at every assignment, beside `stateChanged`.
+    void selectedLayerIDChanged();
+    void transitioningChanged(bool transitioning);
     // Any other published property.
     void stateChanged();
 

@@ -53,18 +53,6 @@ Keyframe poseOf(const TransitionKeyframe& keyframe) {
                     s.opacity};
 }
 
-LayerState compiledState(const BuilderTrack& track, const BuilderStage& stage, std::size_t index,
-                         const SwitcherEngine& switcher) {
-    LayerState state = stage.base ? *stage.base : LayerState(track.sourceID);
-    state.sourceID = track.sourceID;
-    state.center = {stage.k.posX, stage.k.posY};
-    state.size = {stage.k.scale, stage.k.scale};
-    state.rotation = static_cast<float>(stage.k.rotationDeg * std::numbers::pi / 180);
-    state.opacity = static_cast<float>(stage.k.opacity);
-    state.zOrder = static_cast<std::int64_t>(index);
-    return switcher.fillEquivalentLayer(state);
-}
-
 BuilderTrack loadTrack(const TransitionTrack& compiled, double duration) {
     const auto sorted = sortedByTime(compiled.keyframes);
     BuilderTrack track;
@@ -99,6 +87,21 @@ BuilderTrack loadTrack(const TransitionTrack& compiled, double duration) {
 
 }  // namespace
 
+// A captured base is already fitted and filled; fitting its square box afresh keeps the source's
+// aspect instead of stretching the picture to the canvas's.
+LayerState TransitionDraft::stageLayer(const BuilderTrack& track, const BuilderStage& stage,
+                                       std::size_t index, const SwitcherEngine& switcher) {
+    LayerState state = stage.base ? *stage.base : LayerState(track.sourceID);
+    state.sourceID = track.sourceID;
+    state.center = {stage.k.posX, stage.k.posY};
+    state.size = {stage.k.scale, stage.k.scale};
+    state.rotation = static_cast<float>(stage.k.rotationDeg * std::numbers::pi / 180);
+    state.opacity = static_cast<float>(stage.k.opacity);
+    state.zOrder = static_cast<std::int64_t>(index);
+    state.fill = false;
+    return switcher.fillEquivalentLayer(state);
+}
+
 void TransitionDraft::setTracks(std::vector<BuilderTrack> tracks) {
     if (!acceptFinite("transition tracks", tracks)) return;
     assign(tracks_, std::move(tracks));
@@ -112,7 +115,10 @@ void TransitionDraft::setSounds(std::vector<TransitionSound> sounds) {
     if (!acceptFinite("transition sounds", sounds)) return;
     assign(sounds_, std::move(sounds));
 }
-void TransitionDraft::setRestageToken(int token) { assign(restageToken_, token); }
+void TransitionDraft::setRestageToken(int token) {
+    assign(restageToken_, token);
+    emit restageTokenChanged();
+}
 
 void TransitionDraft::setHold(std::optional<Uuid> trackID, std::optional<Uuid> stageID) {
     assign(holdTrackID_, trackID);
@@ -179,7 +185,7 @@ CustomTransition TransitionDraft::build(const std::string& name,
         double t = 0;
         const auto addKeyframe = [&](const BuilderStage& s) {
             compiled.keyframes.push_back(
-                {t / total, compiledState(track, s, n, switcher), s.k.yawDeg, s.k.pitchDeg});
+                {t / total, stageLayer(track, s, n, switcher), s.k.yawDeg, s.k.pitchDeg});
         };
         for (std::size_t i = 0; i < track.stages.size(); ++i) {
             const BuilderStage& s = track.stages[i];

@@ -49,8 +49,15 @@ class TransitionDraft : public QObject {
     CustomTransition build(const std::string& name, const SwitcherEngine& switcher) const;
     void load(const CustomTransition& transition);
 
+    // A stage box of `scale` fitted to the source's cropped picture as `switcher` shows it; the
+    // same rule composes the builder's stage and compiles the draft.
+    static LayerState stageLayer(const BuilderTrack& track, const BuilderStage& stage,
+                                 std::size_t index, const SwitcherEngine& switcher);
+
   signals:
     void changed();
+    // Emitted at every assignment of the token, beside `changed`.
+    void restageTokenChanged();
 
   private:
     template <class T>

@@ -20,7 +20,7 @@ void TransitionStore::setTransitions(std::vector<CustomTransition> transitions) 
     save();
 }
 
-void TransitionStore::upsert(const CustomTransition& transition) {
+tl::expected<void, std::string> TransitionStore::upsert(const CustomTransition& transition) {
     auto it = std::find_if(transitions_.begin(), transitions_.end(),
                            [&](const CustomTransition& t) { return t.id == transition.id; });
     if (it != transitions_.end()) {
@@ -29,7 +29,7 @@ void TransitionStore::upsert(const CustomTransition& transition) {
         transitions_.push_back(transition);
     }
     emit transitionsChanged();
-    save();
+    return save();
 }
 
 std::optional<CustomTransition> TransitionStore::find(const Uuid& id) const {

@@ -21,8 +21,9 @@ class TransitionStore : public QObject {
 
     // Replaces the whole list (for callers that remove or reorder), then saves.
     void setTransitions(std::vector<CustomTransition> transitions);
-    // Replaces the first transition with the same id in place, or appends; then saves.
-    void upsert(const CustomTransition& transition);
+    // Replaces the first transition with the same id in place, or appends; then saves. The list
+    // keeps the transition when the file cannot be written.
+    tl::expected<void, std::string> upsert(const CustomTransition& transition);
     std::optional<CustomTransition> find(const Uuid& id) const;
 
     tl::expected<void, std::string> save();

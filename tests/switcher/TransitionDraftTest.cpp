@@ -121,7 +121,7 @@ TEST_F(TransitionDraftTest, CompilesStageTimesIntoFractionsWithTheHoldAtArrival)
     EXPECT_EQ(t.tracks[1].keyframes[1].state.zOrder, 1);
 }
 
-TEST_F(TransitionDraftTest, StagesAreFittedToTheirSourceUnlessTheirBaseFills) {
+TEST_F(TransitionDraftTest, StagesAreFittedToTheirSourceEvenWhenTheirBaseFills) {
     compositor->sizes = {{"wide", {1920, 1080}}, {"tall", {1080, 1920}}};
     LayerState filledBase("tall");
     filledBase.fill = true;
@@ -132,7 +132,7 @@ TEST_F(TransitionDraftTest, StagesAreFittedToTheirSourceUnlessTheirBaseFills) {
                      track("tall", {stageOf(0, 0, 0.5, 0.5)}),
                      track("unknown", {stageOf(0, 0, 0.5, 0.5)}), track("tall", {withBase})});
     const auto t = draft.build("", switcher);
-    const Size expected[] = {{0.5, 0.5}, {0.158203125, 0.5}, {0.5, 0.5}, {0.5, 0.5}};
+    const Size expected[] = {{0.5, 0.5}, {0.158203125, 0.5}, {0.5, 0.5}, {0.158203125, 0.5}};
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const auto& state = t.tracks[i].keyframes.at(0).state;

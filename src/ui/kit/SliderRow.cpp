@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
 #include <cmath>
@@ -26,17 +25,13 @@ double sliderValue(int position, double min, double max) {
 
 SliderRow::SliderRow(const QString& label, double min, double max, int readoutWidth,
                      QWidget* parent)
-    : QWidget(parent), min_(min), max_(max), slider_(new QSlider(Qt::Horizontal)) {
+    : QWidget(parent), min_(min), max_(max), slider_(new ContinuousSlider(min, max)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* name = new QLabel(label);
     name->setMinimumWidth(kLabelWidth);
     row->addWidget(name);
-    slider_->setRange(0, kSliderSteps);
-    slider_->setTracking(true);
-    slider_->setTickPosition(QSlider::NoTicks);
-    slider_->setPageStep(kSliderSteps / 20);
     row->addWidget(slider_, 1);
     if (readoutWidth > 0) {
         readout_ = new QLabel;
@@ -45,17 +40,12 @@ SliderRow::SliderRow(const QString& label, double min, double max, int readoutWi
         readout_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(readout_);
     }
-    connect(slider_, &QSlider::valueChanged, this,
-            [this](int position) { emit moved(sliderValue(position, min_, max_)); });
+    connect(slider_, &ContinuousSlider::moved, this, &SliderRow::moved);
 }
 
-void SliderRow::setValue(double value) {
-    if (slider_->isSliderDown()) return;
-    const QSignalBlocker blocker(slider_);
-    slider_->setValue(sliderPosition(value, min_, max_));
-}
+void SliderRow::setValue(double value) { slider_->showValue(value); }
 
-double SliderRow::value() const { return sliderValue(slider_->value(), min_, max_); }
+double SliderRow::value() const { return slider_->currentValue(); }
 
 void SliderRow::setReadout(const QString& text) {
     if (readout_) readout_->setText(text);

@@ -2,8 +2,9 @@
 
 #include <QWidget>
 
+#include "ui/kit/ContinuousSlider.h"
+
 class QLabel;
-class QSlider;
 
 namespace qm {
 
@@ -30,7 +31,7 @@ class SliderRow : public QWidget {
     double value() const;
     void setReadout(const QString& text);
 
-    QSlider* slider() const { return slider_; }
+    ContinuousSlider* slider() const { return slider_; }
     QLabel* readout() const { return readout_; }
     double minimum() const { return min_; }
     double maximum() const { return max_; }
@@ -41,7 +42,7 @@ class SliderRow : public QWidget {
   private:
     double min_;
     double max_;
-    QSlider* slider_;
+    ContinuousSlider* slider_;
     QLabel* readout_ = nullptr;
 };
 

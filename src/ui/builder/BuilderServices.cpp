@@ -1,0 +1,30 @@
+#include "ui/builder/BuilderServices.h"
+
+#include <algorithm>
+
+#include "app/AppModel.h"
+#include "scene/BaseSource.h"
+#include "sources/Text3DSource.h"
+
+namespace qm {
+
+BuilderServices builderServices(AppModel& model) {
+    return BuilderServices{
+        model.switcher(),
+        model.sfxStore(),
+        [&model](const std::string& id) { return model.text3DSourceWithID(id); },
+        [&model](const std::string& id) { return model.displayNameForSource(id); },
+        [&model](const std::string& id) {
+            const auto& sources = model.sources();
+            const auto it = std::find_if(sources.begin(), sources.end(),
+                                         [&](const auto& source) { return source->id() == id; });
+            return it == sources.end() ? std::string("square") : std::string(symbol((*it)->kind()));
+        },
+        [&model](const std::string& line) { model.appendLog(line); },
+        [&model](QObject* context, std::function<void()> redraw) {
+            return QObject::connect(&model, &AppModel::sourcesChanged, context, std::move(redraw));
+        },
+    };
+}
+
+}  // namespace qm
