@@ -33,3 +33,8 @@ qm_add_bench(bench_layouts_grid
 qm_add_bench(bench_studio_library
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/StudioLibraryBench.cpp
   DEPS qm_ui_studio qm_bench_app_support Qt6::Test)
+
+# A scrub drag through the transition builder against the studio canvas's render tick.
+qm_add_bench(bench_builder_scrub
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/BuilderScrubBench.cpp
+  DEPS qm_ui_builder qm_bench_app_support)
