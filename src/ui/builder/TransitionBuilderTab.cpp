@@ -186,6 +186,8 @@ QWidget* TransitionBuilderTab::makeHeader() {
     preview_->setIcon(symbolIcon("play.circle"));
     connect(preview_, &QPushButton::clicked, this, [this] { controller_->preview(); });
     row->addWidget(preview_);
+    auto* naming = new QWidget;
+    row = rowOf(naming, 8);
     name_ = new QLineEdit;
     name_->setPlaceholderText(QStringLiteral("Name"));
     name_->setFixedWidth(130);
@@ -202,7 +204,7 @@ QWidget* TransitionBuilderTab::makeHeader() {
     connect(save_, &QPushButton::clicked, this, [this] { controller_->save(); });
     row->addWidget(save_);
     row->addStretch(1);
-    return new WrappingRow(lead, trail, 8);
+    return new WrappingRow(lead, new WrappingRow(trail, naming, 8, WrappingRow::Grow::trail), 8);
 }
 
 void TransitionBuilderTab::fillPresetMenu() {
@@ -320,6 +322,7 @@ QWidget* TransitionBuilderTab::sliderRow(const char* label, double min, double m
     name->setFixedWidth(kLabelWidth);
     row->addWidget(name);
     slider = new ContinuousSlider(min, max);
+    slider->setMinimumWidth(60);
     row->addWidget(slider, 1);
     value = new QLabel;
     value->setFont(Font::bodyText());
@@ -330,10 +333,10 @@ QWidget* TransitionBuilderTab::sliderRow(const char* label, double min, double m
 }
 
 QWidget* TransitionBuilderTab::makeTimingRow() {
-    auto* timing = new QWidget;
-    auto* row = rowOf(timing, 20);
-    row->addWidget(sliderRow("Hold", 0, TransitionBuilderController::kMaxHold, hold_, holdText_),
-                   1);
+    QWidget* holdRow =
+        sliderRow("Hold", 0, TransitionBuilderController::kMaxHold, hold_, holdText_);
+    auto* next = new QWidget;
+    auto* row = rowOf(next, 0);
     toNextRow_ =
         sliderRow("To next", 0, TransitionBuilderController::kMaxToNext, toNext_, toNextText_);
     row->addWidget(toNextRow_, 1);
@@ -343,14 +346,13 @@ QWidget* TransitionBuilderTab::makeTimingRow() {
             [this](double v) { controller_->setSelectedHold(v); });
     connect(toNext_, &ContinuousSlider::moved, this,
             [this](double v) { controller_->setSelectedToNext(v); });
-    return timing;
+    return new WrappingRow(holdRow, next, 20, WrappingRow::Grow::both);
 }
 
 QWidget* TransitionBuilderTab::makeTurnRow() {
-    turnRow_ = new QWidget;
-    auto* row = rowOf(turnRow_, 20);
-    row->addWidget(sliderRow("3D turn", -180, 180, yaw_, yawText_), 1);
-    row->addWidget(sliderRow("3D tilt", -90, 90, pitch_, pitchText_), 1);
+    turnRow_ = new WrappingRow(sliderRow("3D turn", -180, 180, yaw_, yawText_),
+                               sliderRow("3D tilt", -90, 90, pitch_, pitchText_), 20,
+                               WrappingRow::Grow::both);
     connect(yaw_, &ContinuousSlider::moved, this,
             [this](double v) { controller_->setSelectedYaw(v); });
     connect(pitch_, &ContinuousSlider::moved, this,

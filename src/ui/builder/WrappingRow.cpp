@@ -12,8 +12,8 @@ WrappingRow::WrappingRow(QWidget* lead, QWidget* trail, int spacing, Grow grow, 
       layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(spacing);
-    layout_->addWidget(lead_, grow == Grow::lead ? 1 : 0);
-    layout_->addWidget(trail_, grow == Grow::trail ? 1 : 0);
+    layout_->addWidget(lead_, grow == Grow::trail ? 0 : 1);
+    layout_->addWidget(trail_, grow == Grow::lead ? 0 : 1);
 }
 
 bool WrappingRow::fits(int width) const {

@@ -12,7 +12,7 @@ class WrappingRow : public QWidget {
     Q_OBJECT
   public:
     // Side by side, the growing cluster takes the spare width.
-    enum class Grow { lead, trail };
+    enum class Grow { lead, trail, both };
 
     WrappingRow(QWidget* lead, QWidget* trail, int spacing, Grow grow = Grow::lead,
                 QWidget* parent = nullptr);
