@@ -129,11 +129,6 @@ bool CompositorEngine::hasLayers(EngineCanvas canvas) const {
     return index < std::size(hasLayers_) && hasLayers_[index].load(std::memory_order_relaxed);
 }
 
-void CompositorEngine::setThumbnailTileSize(int longSide) {
-    std::lock_guard guard(lock_);
-    thumbnailLong_ = std::clamp(longSide, kMinThumbnailLong, kThumbnailLong);
-}
-
 void CompositorEngine::start() {
     if (started_ || !frameClock_) return;
     started_ = true;
@@ -450,13 +445,14 @@ void CompositorEngine::deliverFullSize(const Tick& t, EngineCanvas canvas,
 
 void CompositorEngine::renderThumbnails(int tick, const SourceTable& sources) {
     std::shared_ptr<const SceneMap> scenes, verticalScenes;
-    int longSide = kThumbnailLong;
     {
         std::lock_guard guard(lock_);
         scenes = auxScenes_;
         verticalScenes = verticalAuxScenes_;
-        longSide = thumbnailLong_;
     }
+    const auto shown =
+        monitors_->drawnSize(EngineCanvas::thumbnail, kThumbnailLong, kThumbnailShort);
+    const int longSide = shown ? std::max(kMinThumbnailLong, shown->first) : kThumbnailLong;
     const int shortSide =
         static_cast<int>(std::lround(longSide * double{kThumbnailShort} / double{kThumbnailLong}));
     const double t = clock_.now();

@@ -94,16 +94,16 @@ class CompositorEngine {
     void setVerticalOutputIsLive(LiveTest test);
     void setDrawProbe(DrawProbe probe);
 
-    // A monitor's claim on a canvas, held for the monitor's life (main thread).
+    // A monitor's claim on a canvas, held for the monitor's life (main thread). A view showing
+    // thumbnails watches `EngineCanvas::thumbnail` with the long side of its largest tile as a
+    // square, whichever way its thumbnails stand: thumbnails are drawn at the largest such side,
+    // never above 480×270 (270×480), and at that full size while no view says.
     std::unique_ptr<MonitorDemand::Watch> watchCanvas(EngineCanvas canvas);
     // The next frame of `canvas` drawn at canvas size, handed to `deliver` on the render thread
     // (null when its plan is empty or no buffer could be had); it is also published.
     void requestFullSizeFrame(EngineCanvas canvas, FrameSink deliver);
     // Whether the canvas's last plan had layers (false before the first tick).
     bool hasLayers(EngineCanvas canvas) const;
-    // The long side, in device pixels, of the tiles the thumbnails are shown in; thumbnails are
-    // drawn at that size, never above 480×270 (270×480).
-    void setThumbnailTileSize(int longSide);
 
     // Starts the frame clock; a second call does nothing.
     void start();
@@ -218,7 +218,6 @@ class CompositorEngine {
     std::shared_ptr<const SceneMap> auxScenes_;                         // guarded by lock_
     std::shared_ptr<const SceneMap> verticalAuxScenes_;                 // guarded by lock_
     std::unordered_map<Uuid, PixelBufferRef> auxBuffers_;               // guarded by lock_
-    int thumbnailLong_ = kThumbnailLong;                                // guarded by lock_
     std::vector<std::pair<EngineCanvas, FrameSink>> fullSizeRequests_;  // guarded by lock_
     const std::shared_ptr<MonitorDemand> monitors_ = MonitorDemand::create();
     std::atomic<bool> hasLayers_[5] = {};

@@ -385,10 +385,11 @@ TEST_F(CompositorEngineTest, ThumbnailsComeFourTimesASecondSpreadOverTicksAndGoW
     EXPECT_EQ(270, engine->thumbnail(tall.id)->width());
     EXPECT_EQ(480, engine->thumbnail(tall.id)->height());
 
-    for (const auto& [tile, drawnLong, drawnShort] :
-         {std::tuple{240, 240, 135}, std::tuple{2000, 480, 270}}) {
-        SCOPED_TRACE(tile);
-        engine->setThumbnailTileSize(tile);
+    // Two views show thumbnails: they are drawn for the larger tile, and for the one left once
+    // the other is gone or hidden; at full size while none says.
+    auto layouts = engine->watchCanvas(EngineCanvas::thumbnail);
+    auto deck = engine->watchCanvas(EngineCanvas::thumbnail);
+    const auto drawnAt = [&](int drawnLong, int drawnShort) {
         draws.clear();
         tick(CompositorEngine::kThumbnailEvery);
         EXPECT_EQ(3u, draws.size());
@@ -396,6 +397,25 @@ TEST_F(CompositorEngineTest, ThumbnailsComeFourTimesASecondSpreadOverTicksAndGoW
             EXPECT_EQ(d.width > d.height ? drawnLong : drawnShort, d.width);
             EXPECT_EQ(d.width > d.height ? drawnShort : drawnLong, d.height);
         }
+    };
+    struct Case {
+        const char* name;
+        int layoutsTile, deckTile, drawnLong, drawnShort;
+    };
+    for (const Case& c :
+         {Case{"one small tile", 240, 0, 240, 135}, Case{"the larger of two", 120, 264, 264, 149},
+          Case{"never above full size", 2000, 264, 480, 270}, Case{"none shown", 0, 0, 480, 270}}) {
+        SCOPED_TRACE(c.name);
+        layouts->setShownSize(c.layoutsTile, c.layoutsTile);
+        deck->setShownSize(c.deckTile, c.deckTile);
+        drawnAt(c.drawnLong, c.drawnShort);
+    }
+    layouts->setShownSize(120, 120);
+    deck->setShownSize(264, 264);
+    deck.reset();
+    {
+        SCOPED_TRACE("the other view gone");
+        drawnAt(120, 68);
     }
 
     engine->setAuxScenes({});

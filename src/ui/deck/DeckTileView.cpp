@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "app/AppModel.h"
 #include "app/LayoutStore.h"
@@ -181,6 +183,7 @@ void DeckTileView::buildContent() {
             },
             kPreviewFps, services_.clock, nullptr, face_);
         preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        previewSize_ = engine.watchCanvas(EngineCanvas::thumbnail);
     }
 }
 
@@ -261,6 +264,8 @@ void DeckTileView::placeOverlays() {
                            area.top() + (area.height() - height) / 2, std::max(width, 1),
                            std::max(height, 1));
         preview_->setGeometry(fitted);
+        const int longSide = int(std::ceil(std::max(width, height) * devicePixelRatioF()));
+        previewSize_->setShownSize(longSide, longSide);
         QPainterPath rounded;
         rounded.addRoundedRect(QRectF(0, 0, fitted.width(), fitted.height()), 5, 5);
         preview_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));

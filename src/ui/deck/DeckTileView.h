@@ -5,6 +5,7 @@
 
 #include "app/TileLook.h"
 #include "control/deck/DeckTile.h"
+#include "render/MonitorDemand.h"
 #include "ui/deck/DeckServices.h"
 #include "ui/deck/TileSettingsSheet.h"
 
@@ -80,6 +81,8 @@ class DeckTileView : public QWidget {
     TileFace* face_ = nullptr;
     QWidget* audio_ = nullptr;
     GpuPreviewView* preview_ = nullptr;
+    // The engine draws thumbnails at least as large as this tile shows its layout's.
+    std::unique_ptr<MonitorDemand::Watch> previewSize_;
     bool verticalPreview_ = false;
     QWidget* editLayer_;
     QToolButton* gear_;

@@ -244,9 +244,14 @@ void LayoutsGridView::refreshThumbnails() {
         thumbnail->setBuffer(config_.engine->thumbnail(id));
     }
     // The compositor draws the thumbnails no larger than the cells show them.
-    if (longest > 0 && longest != tileLongSide_) {
+    if (watchedEngine_ != config_.engine) {
+        watchedEngine_ = config_.engine;
+        tileSize_ = config_.engine->watchCanvas(EngineCanvas::thumbnail);
+        tileLongSide_ = 0;
+    }
+    if (longest != tileLongSide_) {
         tileLongSide_ = longest;
-        config_.engine->setThumbnailTileSize(longest);
+        tileSize_->setShownSize(longest, longest);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/MainQueueTimer.h"
+#include "render/MonitorDemand.h"
 #include "ui/editing/SceneListConfig.h"
 
 class QDialog;
@@ -70,6 +71,9 @@ class LayoutsGridView : public SceneListView {
     std::optional<Uuid> listSelection_;
     bool syncingList_ = false;
     QPointer<QDialog> renameDialog_;
+    // The engine's thumbnail size follows the largest cell in view.
+    std::unique_ptr<MonitorDemand::Watch> tileSize_;
+    CompositorEngine* watchedEngine_ = nullptr;
     int tileLongSide_ = 0;
     MainQueueTimer thumbnails_;
 };
