@@ -42,10 +42,14 @@ BuilderSoundRow::BuilderSoundRow(TransitionBuilderController& controller,
     row->addWidget(sound_);
     start_ = addSlider(*row, "Start", controller_.soundStartRange(), 60, startText_, 42,
                        [](TransitionSound& s, double v) { s.delay = v; });
+    auto* volume = new QWidget;
+    row = new QHBoxLayout(volume);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
     volume_ = addSlider(*row, "Vol", 1, 50, volumeText_, 36,
                         [](TransitionSound& s, double v) { s.gain = v; });
-    auto* trail = new QWidget;
-    row = new QHBoxLayout(trail);
+    auto* fades = new QWidget;
+    row = new QHBoxLayout(fades);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     fadeIn_ = addSlider(*row, "In", kMaxFadeIn, 40, fadeInText_, 30,
@@ -59,7 +63,10 @@ BuilderSoundRow::BuilderSoundRow(TransitionBuilderController& controller,
     row->addWidget(remove_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new WrappingRow(lead, trail, 10, WrappingRow::Grow::trail));
+    // Narrow, the volume and then the fades go under the sound and its start.
+    column->addWidget(new WrappingRow(lead,
+                                      new WrappingRow(volume, fades, 10, WrappingRow::Grow::both),
+                                      10, WrappingRow::Grow::both));
     refresh(entry);
 }
 

@@ -186,6 +186,7 @@ QWidget* TransitionBuilderTab::makeHeader() {
     preview_->setIcon(symbolIcon("play.circle"));
     connect(preview_, &QPushButton::clicked, this, [this] { controller_->preview(); });
     row->addWidget(preview_);
+    row->addStretch(1);
     auto* naming = new QWidget;
     row = rowOf(naming, 8);
     name_ = new QLineEdit;
