@@ -12,6 +12,7 @@
 #include "shell/onboarding/PageHeader.h"
 #include "ui/kit/CoalescedRefresh.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/Theme.h"
 #include "ui/panels/AIPanelRules.h"
 
 namespace qm {
@@ -101,10 +102,10 @@ QWidget* AIPage::cardContent(AIProvider provider) {
         QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 5px; padding: 3px 6px; selection-background-color: %4; }"
                        "QLineEdit:focus { border: 1px solid %4; }")
-            .arg(rgba(obBackdrop()), rgba(obText()), rgba(obAt(Qt::white, 0.14)),
-                 rgba(obAt(obAccent(), 0.8))));
+            .arg(rgba(obBackdrop()), rgba(obText()), rgba(withAlpha(Qt::white, 0.14)),
+                 rgba(withAlpha(obAccent(), 0.8))));
     QPalette palette = field->palette();
-    palette.setColor(QPalette::PlaceholderText, obAt(obMuted(), 0.9));
+    palette.setColor(QPalette::PlaceholderText, withAlpha(obMuted(), 0.9));
     field->setPalette(palette);
     connect(field, &QLineEdit::textChanged, this, [this] { refresh(); });
     fields_[index] = field;

@@ -62,7 +62,7 @@ QFrame* divider() {
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, obAt(Qt::white, 0.08));
+    palette.setColor(QPalette::Window, withAlpha(Qt::white, 0.08));
     line->setPalette(palette);
     return line;
 }

@@ -114,7 +114,7 @@ void CameraPage::refresh() {
     chip_->set(look.chipKind, look.chipText);
     install_->setVisible(look.install);
     note_->setText(QString::fromUtf8(look.approvalNote ? kApprovalNote : kStandardNote));
-    setObLabelColor(*note_, look.approvalNote ? obAt(obText(), 0.7) : obMuted());
+    setObLabelColor(*note_, look.approvalNote ? withAlpha(obText(), 0.7) : obMuted());
 }
 
 }  // namespace qm

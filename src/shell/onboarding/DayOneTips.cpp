@@ -7,6 +7,7 @@
 #include "shell/onboarding/ObLabel.h"
 #include "shell/onboarding/OnboardingPalette.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/Theme.h"
 
 namespace qm {
 
@@ -35,7 +36,7 @@ DayOneTips::DayOneTips(QWidget* parent) : QWidget(parent) {
         icon->setFixedSize(18, QFontMetrics(font).height());
         icon->setAlignment(Qt::AlignCenter);
         row->addWidget(icon, 0, Qt::AlignTop);
-        row->addWidget(makeObLabel(text, font, obAt(obText(), 0.8), true), 1, Qt::AlignTop);
+        row->addWidget(makeObLabel(text, font, withAlpha(obText(), 0.8), true), 1, Qt::AlignTop);
         column->addLayout(row);
     }
 }

@@ -25,7 +25,7 @@ void outlineRounded(QPainter& painter, const QRectF& box, qreal radius, const QC
 
 void drawProgram(QPainter& painter, const QRectF& box) {
     fillRounded(painter, box, 4, obWell());
-    const QColor figure = obAt(obMuted(), 0.8);
+    const QColor figure = withAlpha(obMuted(), 0.8);
     const qreal centreX = box.center().x();
     const QRectF shoulders(centreX - 15, box.bottom() - 2 - 14, 30, 14);
     QPainterPath body;
@@ -42,13 +42,13 @@ void drawProgram(QPainter& painter, const QRectF& box) {
     painter.fillPath(head, figure);
     const QPointF barCentre = box.center() + QPointF(-14, 16);
     fillRounded(painter, QRectF(barCentre.x() - 13, barCentre.y() - 3, 26, 6), 2,
-                obAt(obAccent(), 0.85));
-    outlineRounded(painter, box, 4, obAt(themeColor(ThemeColor::red), 0.8), 1.2);
+                withAlpha(obAccent(), 0.85));
+    outlineRounded(painter, box, 4, withAlpha(themeColor(ThemeColor::red), 0.8), 1.2);
 }
 
 void drawPreview(QPainter& painter, const QRectF& box) {
     fillRounded(painter, box, 4, obWell());
-    const QColor sketch = obAt(obMuted(), 0.35);
+    const QColor sketch = withAlpha(obMuted(), 0.35);
     const QRectF inner = box.adjusted(5, 5, -5, -5);
     const qreal blockHeight = 14 + 3 + 12;
     const qreal top = inner.top() + (inner.height() - blockHeight) / 2;
@@ -56,7 +56,7 @@ void drawPreview(QPainter& painter, const QRectF& box) {
     const qreal half = (inner.width() - 3) / 2;
     fillRounded(painter, QRectF(inner.left(), top + 17, half, 12), 2, sketch);
     fillRounded(painter, QRectF(inner.left() + half + 3, top + 17, half, 12), 2, sketch);
-    outlineRounded(painter, box, 4, obAt(themeColor(ThemeColor::green), 0.7), 1.2);
+    outlineRounded(painter, box, 4, withAlpha(themeColor(ThemeColor::green), 0.7), 1.2);
 }
 
 }  // namespace
@@ -68,9 +68,9 @@ void MixerArt::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     drawProgram(painter, QRectF(0, 0, 88, 52));
     drawPreview(painter, QRectF(94, 0, 62, 52));
-    const QColor tiles[] = {obWell(), obAt(themeColor(ThemeColor::green), 0.3),
-                            obAt(themeColor(ThemeColor::orange), 0.3),
-                            obAt(themeColor(ThemeColor::red), 0.3)};
+    const QColor tiles[] = {obWell(), withAlpha(themeColor(ThemeColor::green), 0.3),
+                            withAlpha(themeColor(ThemeColor::orange), 0.3),
+                            withAlpha(themeColor(ThemeColor::red), 0.3)};
     const qreal stripWidth = 4 * 34 + 3 * 4;
     qreal x = (kSize.width() - stripWidth) / 2;
     for (const QColor& tile : tiles) {

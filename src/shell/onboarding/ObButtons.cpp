@@ -35,14 +35,14 @@ QPushButton* makeObButton(const QString& title, ObButtonStyle style, const QColo
             sheet = QStringLiteral(
                         "QPushButton { border: none; background: transparent; color: %1; "
                         "padding: 2px 0px; } QPushButton:pressed { color: %2; }")
-                        .arg(rgba(tint), rgba(obAt(tint, 0.6)));
+                        .arg(rgba(tint), rgba(withAlpha(tint, 0.6)));
             break;
         case ObButtonStyle::bordered:
             sheet = QStringLiteral(
                         "QPushButton { border: none; border-radius: 6px; "
                         "background: %1; color: %2; padding: 4px 11px; } "
                         "QPushButton:pressed { background: %3; }")
-                        .arg(rgba(obAt(tint, 0.16)), rgba(tint), rgba(obAt(tint, 0.28)));
+                        .arg(rgba(withAlpha(tint, 0.16)), rgba(tint), rgba(withAlpha(tint, 0.28)));
             break;
         case ObButtonStyle::borderedProminent:
             sheet = QStringLiteral(
@@ -61,7 +61,7 @@ ObPrimaryButton::ObPrimaryButton(QWidget* parent) : QPushButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFont(obFont(13, QFont::DemiBold));
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(obAt(obAccent(), 0.35));
+    shadow->setColor(withAlpha(obAccent(), 0.35));
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 2);
     setGraphicsEffect(shadow);
@@ -82,7 +82,7 @@ void ObPrimaryButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(box, 9, 9);
     painter.fillPath(shape, gradient);
-    if (isDown()) painter.fillPath(shape, obAt(Qt::black, 0.12));
+    if (isDown()) painter.fillPath(shape, withAlpha(Qt::black, 0.12));
     painter.setPen(obPrimaryLabel());
     painter.setFont(font());
     painter.drawText(box, Qt::AlignCenter, text());
@@ -100,7 +100,8 @@ void ObSwitch::paintEvent(QPaintEvent*) {
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath capsule;
     capsule.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    painter.fillPath(capsule, isChecked() ? themeColor(ThemeColor::teal) : obAt(Qt::white, 0.16));
+    painter.fillPath(capsule,
+                     isChecked() ? themeColor(ThemeColor::teal) : withAlpha(Qt::white, 0.16));
     const qreal knob = track.height() - 4;
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(Qt::white);

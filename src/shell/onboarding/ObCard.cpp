@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "shell/onboarding/OnboardingPalette.h"
+#include "ui/kit/Theme.h"
 
 namespace qm {
 
@@ -19,7 +20,7 @@ ObCard::ObCard(QWidget* content, bool selected, QWidget* parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     glow_->setBlurRadius(20);
     glow_->setOffset(0, 0);
-    glow_->setColor(obAt(obAccent(), 0.25));
+    glow_->setColor(withAlpha(obAccent(), 0.25));
     setGraphicsEffect(glow_);
     selected_ = !selected;
     setSelected(selected);
@@ -45,7 +46,7 @@ void ObCard::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(box, 12, 12);
     painter.fillPath(shape, obRaised());
-    painter.setPen(QPen(selected_ ? obAccent() : obAt(Qt::white, 0.07), line));
+    painter.setPen(QPen(selected_ ? obAccent() : withAlpha(Qt::white, 0.07), line));
     painter.drawPath(shape);
 }
 

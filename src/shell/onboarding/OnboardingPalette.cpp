@@ -15,11 +15,6 @@ QColor obPrimaryLabel() { return QColor::fromRgbF(0.02f, 0.14f, 0.12f); }
 QColor obPrimaryTop() { return QColor::fromRgbF(0.2f, 0.88f, 0.8f); }
 QColor obPrimaryBottom() { return QColor::fromRgbF(0.12f, 0.66f, 0.79f); }
 
-QColor obAt(QColor color, double opacity) {
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
 QFont obFont(int pixelSize, QFont::Weight weight) { return systemFont(pixelSize, weight); }
 
 QFont obMonoFont(int pixelSize, QFont::Weight weight) {

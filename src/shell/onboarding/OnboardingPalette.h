@@ -18,9 +18,6 @@ QColor obPrimaryLabel();
 QColor obPrimaryTop();
 QColor obPrimaryBottom();
 
-// `color` at `opacity` (0–1).
-QColor obAt(QColor color, double opacity);
-
 // The guide's fonts by pixel size; `mono` is the monospaced design.
 QFont obFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont obMonoFont(int pixelSize, QFont::Weight weight = QFont::Normal);

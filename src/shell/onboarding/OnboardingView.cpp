@@ -27,6 +27,7 @@
 #include "shell/onboarding/TourPage.h"
 #include "shell/onboarding/WelcomePage.h"
 #include "ui/kit/ApplicationIcon.h"
+#include "ui/kit/Theme.h"
 
 namespace qm {
 
@@ -61,8 +62,8 @@ class StepListPlate : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), obAt(Qt::black, 0.25));
-        painter.fillRect(QRect(width() - 1, 0, 1, height()), obAt(Qt::white, 0.1));
+        painter.fillRect(rect(), withAlpha(Qt::black, 0.25));
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), withAlpha(Qt::white, 0.1));
     }
 };
 
@@ -245,8 +246,8 @@ void OnboardingView::paintEvent(QPaintEvent*) {
     painter.fillRect(box, base);
     const QPointF centre(box.width() * 0.75, 0);
     QRadialGradient glow(centre, 480, centre, 20);
-    glow.setColorAt(0, obAt(obAccent(), 0.10));
-    glow.setColorAt(1, obAt(obAccent(), 0));
+    glow.setColorAt(0, withAlpha(obAccent(), 0.10));
+    glow.setColorAt(1, withAlpha(obAccent(), 0));
     painter.fillRect(box, glow);
 }
 

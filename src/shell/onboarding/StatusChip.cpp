@@ -77,7 +77,7 @@ void StatusChip::paintEvent(QPaintEvent*) {
     QPainterPath capsule;
     const qreal radius = std::min(box.height() / 2, 12.0);
     capsule.addRoundedRect(box, radius, radius);
-    painter.fillPath(capsule, obAt(color(kind_), 0.13));
+    painter.fillPath(capsule, withAlpha(color(kind_), 0.13));
 }
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 
 #include "shell/onboarding/OnboardingPalette.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/Theme.h"
 
 namespace qm {
 
@@ -51,7 +52,7 @@ void StepRow::paintEvent(QPaintEvent*) {
     if (state_ == State::current) {
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(plate, obAt(obAccent(), 0.12));
+        painter.fillPath(plate, withAlpha(obAccent(), 0.12));
     }
     const QColor color = foreground();
     const QRect box = rect().adjusted(10, 7, -10, -7);

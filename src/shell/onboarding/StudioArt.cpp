@@ -7,6 +7,7 @@
 
 #include "shell/onboarding/OnboardingPalette.h"
 #include "ui/kit/SoftBlur.h"
+#include "ui/kit/Theme.h"
 
 namespace qm {
 
@@ -44,7 +45,7 @@ QImage turnedLetter() {
 StudioArt::StudioArt(QWidget* parent)
     : QWidget(parent),
       letter_(turnedLetter()),
-      glow_(blurredAlphaGlow(letter_, kGlowRadius, obAt(obAccent(), 0.5))) {
+      glow_(blurredAlphaGlow(letter_, kGlowRadius, withAlpha(obAccent(), 0.5))) {
     setFixedSize(kSize);
 }
 

@@ -13,6 +13,7 @@
 #include "shell/onboarding/OutputsArt.h"
 #include "shell/onboarding/PageHeader.h"
 #include "shell/onboarding/StudioArt.h"
+#include "ui/kit/Theme.h"
 
 namespace qm {
 
@@ -46,7 +47,7 @@ QWidget* cardContent(QWidget* art, const QString& title, const QString& text) {
     column->setSpacing(10);
     column->addWidget(new ArtWell(art));
     column->addWidget(makeObLabel(title, obFont(15, QFont::Bold), obAccent()));
-    column->addWidget(makeObLabel(text, obFont(12), obAt(obText(), 0.8), true));
+    column->addWidget(makeObLabel(text, obFont(12), withAlpha(obText(), 0.8), true));
     return content;
 }
 

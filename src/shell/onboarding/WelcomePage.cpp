@@ -11,6 +11,7 @@
 #include "shell/onboarding/OnboardingPalette.h"
 #include "ui/kit/ApplicationIcon.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/Theme.h"
 
 namespace qm {
 
@@ -23,7 +24,7 @@ class Pill : public QWidget {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(13, 7, 13, 7);
         row->setSpacing(6);
-        const QColor color = obAt(obText(), 0.85);
+        const QColor color = withAlpha(obText(), 0.85);
         auto* icon = new QLabel;
         icon->setPixmap(symbolPixmap(symbol, 12, color, devicePixelRatioF()));
         row->addWidget(icon, 0, Qt::AlignVCenter);
@@ -39,7 +40,7 @@ class Pill : public QWidget {
         QPainterPath capsule;
         capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.fillPath(capsule, obRaised());
-        painter.strokePath(capsule, QPen(obAt(Qt::white, 0.08), 1));
+        painter.strokePath(capsule, QPen(withAlpha(Qt::white, 0.08), 1));
     }
 };
 
@@ -48,7 +49,7 @@ QLabel* makeIcon() {
     icon->setPixmap(applicationIconPixmap(108));
     icon->setFixedSize(108, 108);
     auto* shadow = new QGraphicsDropShadowEffect(icon);
-    shadow->setColor(obAt(obAccent(), 0.35));
+    shadow->setColor(withAlpha(obAccent(), 0.35));
     shadow->setBlurRadius(48);
     shadow->setOffset(0, 6);
     icon->setGraphicsEffect(shadow);
@@ -70,7 +71,7 @@ WelcomePage::WelcomePage(QWidget* parent) : QWidget(parent) {
     QLabel* description = makeObLabel(
         QStringLiteral("Quillmarrow mixes cameras, screens, media and audio into one live\n"
                        "program — for your calls, your streams, and your recordings."),
-        obFont(14), obAt(obText(), 0.75));
+        obFont(14), withAlpha(obText(), 0.75));
     description->setAlignment(Qt::AlignHCenter);
     column->addWidget(description, 0, Qt::AlignHCenter);
     column->addSpacing(24);

@@ -17,11 +17,6 @@ constexpr qreal kTrackRadius = 5;
 constexpr qreal kHandleRadius = 4;
 constexpr qreal kPlayheadWidth = 2;
 
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
-
 // A rectangle with only its left (or right) corners rounded.
 QPainterPath handlePath(const QRectF& rect, bool roundLeft) {
     const QRectF square =
@@ -71,9 +66,9 @@ void ClipTrimTrack::paintEvent(QPaintEvent*) {
     const Geometry g = geometry();
     const QColor green = themeColor(ThemeColor::green);
 
-    painter.setBrush(withOpacity(Qt::white, 0.10));
+    painter.setBrush(withAlpha(Qt::white, 0.10));
     painter.drawRoundedRect(QRectF(0, 0, g.width, kHeight), kTrackRadius, kTrackRadius);
-    painter.setBrush(withOpacity(green, 0.25));
+    painter.setBrush(withAlpha(green, 0.25));
     painter.drawRoundedRect(QRectF(g.inX, 0, std::max(g.outX - g.inX, 0.0), kHeight), kTrackRadius,
                             kTrackRadius);
     painter.setBrush(green);

@@ -89,4 +89,14 @@ void keepActiveAppearance(QWidget& widget) {
     widget.setPalette(palette);
 }
 
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
 }  // namespace qm

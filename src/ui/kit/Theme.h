@@ -17,6 +17,11 @@ enum class Foreground { primary, secondary, tertiary };
 QColor themeColor(ThemeColor color);
 QColor foregroundColor(Foreground style);
 
+// `color` at `alpha` (0–1), whatever its own alpha.
+QColor withAlpha(QColor color, double alpha);
+// `color` with its own alpha scaled by `opacity` (0–1).
+QColor withOpacity(QColor color, double opacity);
+
 // Fusion with the dark palette, for the whole application.
 void applyDarkTheme(QApplication& app);
 

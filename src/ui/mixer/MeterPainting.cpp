@@ -20,11 +20,6 @@ QColor zoneColor(MeterZone zone) {
     return themeColor(ThemeColor::green);
 }
 
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& color) {
     QPainterPath path;
     const double r = std::min({radius, rect.width() / 2, rect.height() / 2});

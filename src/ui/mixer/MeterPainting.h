@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QRectF>
 
+#include "ui/kit/Theme.h"
 #include "ui/mixer/MeterMath.h"
 
 class QPainter;
@@ -11,7 +12,6 @@ namespace qm {
 
 // What the meter drawings share: colours, rounded fills and the grid of the vertical meters.
 QColor zoneColor(MeterZone zone);
-QColor withOpacity(QColor color, double opacity);
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 // One 0.5-high line at each negative mark, white at 8 %.
 void drawMeterGrid(QPainter& painter, double width, double height);
