@@ -339,3 +339,28 @@ TEST_F(TransitionBuilderTabTest, LooksAsItDid) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(TransitionBuilderTabTest, The3DRowFollowsASelected3DTextLayer) {
+    open();
+    addLayer("wide");
+    const Uuid text = addLayer(model().addText3DSource());
+    EXPECT_FALSE(tab->turnRow()->isVisible());
+    QTest::mouseClick(tab->layerChips()[1], Qt::LeftButton);
+    EXPECT_TRUE(tab->turnRow()->isVisible());
+    const Uuid sceneID = stage().previewScene().id;
+    c().setSelectedYaw(-45.7);
+    EXPECT_EQ(tab->yawText()->text(), "-45°");
+    EXPECT_NE(stage().previewScene().id, sceneID);  // a turn re-poses through a restage
+    c().setSelectedPitch(179.9);
+    EXPECT_EQ(tab->pitchText()->text(), "179°");
+    EXPECT_EQ(draft.tracks()[1].stages[0].k.yawDeg, -45.7);
+    EXPECT_EQ(draft.tracks()[1].id, text);
+    QTest::mouseClick(tab->layerChips()[0], Qt::LeftButton);
+    EXPECT_FALSE(tab->turnRow()->isVisible());
+}
+
+}  // namespace
+}  // namespace qm
