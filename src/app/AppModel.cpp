@@ -7,6 +7,7 @@
 #include "app/BlackFrame.h"
 #include "app/LayoutStore.h"
 #include "app/ProgramFanOut.h"
+#include "app/TileLooks.h"
 #include "app/ports/MixerPort.h"
 #include "base/Settings.h"
 #include "base/WallClock.h"
@@ -369,7 +370,7 @@ void AppModel::subscribeDeckChanges() {
             [this] { postGuarded(0, [](AppModel& model) { model.registerHotkeys(); }); });
     registerHotkeys();
     remote_->setDeck({[alive = lifetime_.token(), this] {
-                          return alive.expired() ? RemoteDeckState{} : remoteState();
+                          return alive.expired() ? RemoteDeckState{} : remoteState(deckView());
                       },
                       lifetime_.guard([this](const std::string& tileID) { fireTileByID(tileID); }),
                       lifetime_.guard([this](const std::string& tileID, double value) {

@@ -16,6 +16,7 @@
 
 #include "app/AppEnvironment.h"
 #include "app/CueController.h"
+#include "app/DeckReadView.h"
 #include "app/DeleteKeyPress.h"
 #include "app/DeviceCatalog.h"
 #include "app/MainQueueTimers.h"
@@ -338,17 +339,14 @@ class AppModel : public QObject {
     bool restoreSavedSource(const SavedSource& saved);
 
     // Control surfaces: deck tiles (fired from the deck, the mini panel, hot keys and the remote),
-    // the sound tiles' player, tile looks, the remote control, presenter mode and mini mode.
+    // the sound tiles' player, the remote control, presenter mode and mini mode.
     static constexpr std::string_view kBlackStillID = "still:black";
     void performDeckTile(const DeckTile& tile);
     void performDeckAction(const DeckAction& action);
     void playSoundTile(const Uuid& itemID, SoundTileMode mode);
     void stopSounds();
-    TileLook tileLook(const DeckTile& tile) const;
-    TileLook defaultTileLook(const DeckTile& tile) const;
-    RemoteTileLook remoteTileLook(const DeckAction& action) const;
-    Json remoteTileState(const PlacedTile& placed) const;
-    RemoteDeckState remoteState() const;
+    // What the tile looks read (TileLooks.h).
+    DeckReadView deckView() const;
     RemoteControl& remoteControl() { return *remote_; }
     void fireTileByID(const std::string& tileID);
     void setTileValueByID(const std::string& tileID, double value);
@@ -482,11 +480,6 @@ class AppModel : public QObject {
     // Control surfaces.
     void toggleStream(const Uuid& destinationID);
     void toggleChannelRoute(const std::string& channelID, ChannelRoute route);
-    const MixerScene* layoutFor(const DeckAction& action) const;
-    const ChannelInfo* channelWithID(const std::string& channelID) const;
-    StreamState::Kind streamStateOf(const Uuid& destinationID) const;
-    std::optional<std::string> deckTargetName(const DeckAction& action) const;
-    bool deckActionIsOn(const DeckAction& action) const;
     const DeckTile* activeDeckTile(const std::string& tileID) const;
     void showPresenterTools();
     void hidePresenterTools();

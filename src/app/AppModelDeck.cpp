@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/AppModel.h"
+#include "app/TileLooks.h"
 #include "app/ports/MixerPort.h"
 #include "audio/AudioMixerEngine.h"
 #include "base/HostClock.h"
@@ -29,6 +30,33 @@ constexpr std::uint32_t kKeyP = 35;
 constexpr std::uint32_t kControlOptionCommand = 6400;
 constexpr double kRestartQuietSeconds = 1.0;
 }  // namespace
+
+DeckReadView AppModel::deckView() const {
+    return DeckReadView{
+        *deckStore_,
+        *layoutStore_,
+        *switcher_,
+        *verticalSwitcher_,
+        *recording_,
+        *streamStore_,
+        *streaming_,
+        *audioMixer_,
+        *mixerPort_,
+        *sfxStore_,
+        *fireStore_,
+        *transitionStore_,
+        *cues_,
+        *presenter_,
+        *presenterInk_,
+        prefs_,
+        ndiSending_,
+        nowPlayingSFXID_,
+        [this](QObject* receiver, std::function<void()> changed) {
+            for (auto signal : {&AppModel::nowPlayingSFXIDChanged, &AppModel::ndiSendingChanged,
+                                &AppModel::settingsChanged})
+                connect(this, signal, receiver, changed);
+        }};
+}
 
 void AppModel::performDeckTile(const DeckTile& tile) {
     if (tile.action.kind == Case::playSound) {
@@ -63,7 +91,7 @@ void AppModel::performDeckAction(const DeckAction& action) {
             toggleStream(action.uuid);
             break;
         case Case::toggleChannelAir:
-            if (const auto* channel = channelWithID(action.text))
+            if (const auto* channel = deckChannel(deckView(), action.text))
                 audioMixer_->setAir(!channel->air, action.text);
             break;
         case Case::toggleChannelRoute:
@@ -120,7 +148,7 @@ void AppModel::performDeckAction(const DeckAction& action) {
 }
 
 void AppModel::toggleChannelRoute(const std::string& channelID, ChannelRoute route) {
-    const auto* channel = channelWithID(channelID);
+    const auto* channel = deckChannel(deckView(), channelID);
     if (!channel) return;
     switch (route) {
         case ChannelRoute::air:
@@ -167,7 +195,7 @@ void AppModel::toggleStream(const Uuid& destinationID) {
     const auto destination = std::find_if(destinations.begin(), destinations.end(),
                                           [&](const auto& d) { return d.id == destinationID; });
     if (destination == destinations.end()) return;
-    switch (streamStateOf(destinationID)) {
+    switch (deckStreamState(deckView(), destinationID)) {
         case StreamState::Kind::idle:
         case StreamState::Kind::error:
             streaming_->start(*destination);

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/ports/DisplayFrames.h"
 #include "ui/deck/MiniDeckView.h"
+#include "ui/deck/ModelDeckServices.h"
 #include "ui/panels/AppModelPanelActions.h"
 #include "ui/panels/MiniModeController.h"
 #include "ui/panels/PresenterBarController.h"
@@ -43,7 +44,7 @@ void ControlSurfaceWindows::attach(AppModel& model) {
     if (!miniMode_) return;
     miniMode_->setActions(std::make_unique<AppModelMiniModeActions>(model));
     miniMode_->setDeckView([this, &model]() -> QWidget* {
-        return new MiniDeckView(DeckServices{model, mainQueue_, clock_, {}});
+        return new MiniDeckView(modelDeckServices(model, mainQueue_, clock_));
     });
 }
 

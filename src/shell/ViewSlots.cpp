@@ -8,6 +8,7 @@
 #include "ui/builder/BuilderServices.h"
 #include "ui/builder/TransitionBuilderTab.h"
 #include "ui/deck/DeckTab.h"
+#include "ui/deck/ModelDeckServices.h"
 #include "ui/inspector/LayerInspector.h"
 #include "ui/inspector/LookRendering.h"
 #include "ui/inspector/SourcePanels.h"
@@ -105,8 +106,8 @@ ViewSlots placeholderSlots() {
         [](const SceneListConfig&) -> SceneListView* { return new PlaceholderSceneList; },
         [](WorkspaceTab tab, const MainWindowContext& context) -> QWidget* {
             if (tab == WorkspaceTab::deck)
-                return new DeckTab(DeckServices{context.model, context.mainQueue, context.clock,
-                                                context.makeCueEditor});
+                return new DeckTab(modelDeckServices(context.model, context.mainQueue,
+                                                     context.clock, context.makeCueEditor));
             if (tab == WorkspaceTab::audio) return makeAudioMixer(context);
             return makeSlotPlaceholder("WorkspaceColumn");
         },

@@ -4,6 +4,7 @@
 #include "AppModelFixture.h"
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
+#include "app/TileLooks.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/deck/DeckStore.h"
 #include "control/hotkeys/HotkeyManager.h"
@@ -173,7 +174,9 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
             if (line->rfind(prefix, 0) == 0) return *line;
         return std::nullopt;
     };
-    auto lit = [&](DeckAction action) { return model.tileLook(tileFor(std::move(action))).on; };
+    auto lit = [&](DeckAction action) {
+        return tileLook(model.deckView(), tileFor(std::move(action))).on;
+    };
     auto written = [](const fs::path& file) {
         std::error_code error;
         return fs::is_regular_file(file, error) && fs::file_size(file, error) > 0;

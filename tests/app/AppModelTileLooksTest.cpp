@@ -2,6 +2,7 @@
 
 #include "AppModelFixture.h"
 #include "app/LayoutStore.h"
+#include "app/TileLooks.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/deck/DeckStore.h"
 #include "control/presenter/AnnotationSource.h"
@@ -116,7 +117,7 @@ TEST_F(TileLooks, TheRemoteLookOfEveryActionAsData) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.expected.title);
-        EXPECT_EQ(model.remoteTileLook(row.action), row.expected);
+        EXPECT_EQ(remoteTileLook(model.deckView(), row.action), row.expected);
     }
 }
 
@@ -191,13 +192,13 @@ TEST_F(TileLooks, TheDeckLookOfEveryActionAsData) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.title);
-        const auto look = model.tileLook(tileFor(row.action));
+        const auto look = tileLook(model.deckView(), tileFor(row.action));
         EXPECT_EQ(
             look,
             (TileLook{row.title, row.title, row.symbol, {row.color, {}}, row.on, row.exists}));
     }
     model.setReplayEnabled(false);
-    EXPECT_FALSE(model.tileLook(tileFor(DeckAction::plain(Case::saveReplay))).exists);
+    EXPECT_FALSE(tileLook(model.deckView(), tileFor(DeckAction::plain(Case::saveReplay))).exists);
 }
 
 TEST_F(TileLooks, ATilesOwnLabelSymbolAndColourWin) {
@@ -206,7 +207,7 @@ TEST_F(TileLooks, ATilesOwnLabelSymbolAndColourWin) {
     tile.label = "";
     tile.symbol = "star";
     tile.colorHex = "00ff00";
-    const auto look = model.tileLook(tile);
+    const auto look = tileLook(model.deckView(), tile);
     EXPECT_EQ(look.title, "");
     EXPECT_EQ(look.realTitle, "Missing scene");
     EXPECT_EQ(look.symbol, "star");
@@ -214,14 +215,16 @@ TEST_F(TileLooks, ATilesOwnLabelSymbolAndColourWin) {
     EXPECT_FALSE(look.exists);
     for (const char* bad : {"#0f0", "#00ff0g"}) {
         tile.colorHex = bad;
-        EXPECT_FALSE(model.tileLook(tile).color.rgb) << bad;
+        EXPECT_FALSE(tileLook(model.deckView(), tile).color.rgb) << bad;
     }
 }
 
 TEST_F(TileLooks, LiveStateLightsTheTiles) {
     auto& model = build();
-    auto on = [&](DeckAction action) { return model.remoteTileLook(action).on; };
-    auto color = [&](DeckAction action) { return model.remoteTileLook(action).colorHex; };
+    auto on = [&](DeckAction action) { return remoteTileLook(model.deckView(), action).on; };
+    auto color = [&](DeckAction action) {
+        return remoteTileLook(model.deckView(), action).colorHex;
+    };
     const auto streamTile = DeckAction::withID(Case::toggleStream, stream);
 
     model.streaming().setState(stream, StreamState::live({}));
@@ -265,7 +268,7 @@ TEST_F(TileLooks, TheRemoteDeckState) {
     auto& model = build();
     auto& decks = model.deckStore();
     // The first show has no tiles.
-    auto state = model.remoteState();
+    auto state = remoteState(model.deckView());
     EXPECT_EQ(state.deck, decks.activeDeck()->name);
     EXPECT_TRUE(state.tiles.empty());
     EXPECT_EQ(state.cols, 8);
@@ -281,9 +284,9 @@ TEST_F(TileLooks, TheRemoteDeckState) {
         return tile;
     };
     const auto fader = place(DeckAction::withText(Case::channelFader, "mic"), 0, 3);
-    EXPECT_EQ(model.remoteState().cols, 6);  // ends at column 3
+    EXPECT_EQ(remoteState(model.deckView()).cols, 6);  // ends at column 3
     const auto custom = place(DeckAction::plain(Case::take), 14, 4);
-    state = model.remoteState();
+    state = remoteState(model.deckView());
     EXPECT_EQ(state.cols, 16);  // 18 is limited to 16
     ASSERT_EQ(state.tiles.size(), 2u);
     EXPECT_EQ(state.tiles[0], (Json{{"id", fader.id.toString()},
@@ -300,18 +303,18 @@ TEST_F(TileLooks, TheRemoteDeckState) {
 
     // Faders: level 2 or above is 1.0; a removed channel is "Missing level" at 0.5.
     model.audioMixer().setLevel("mic", 2.5f);
-    EXPECT_EQ(model.remoteState().tiles[0]["value"], 1.0);
+    EXPECT_EQ(remoteState(model.deckView()).tiles[0]["value"], 1.0);
     model.audioMixer().removeChannel("mic");
-    EXPECT_EQ(model.remoteState().tiles[0]["label"], "Missing level");
-    EXPECT_EQ(model.remoteState().tiles[0]["value"], 0.5);
+    EXPECT_EQ(remoteState(model.deckView()).tiles[0]["label"], "Missing level");
+    EXPECT_EQ(remoteState(model.deckView()).tiles[0]["value"], 0.5);
 
     // A tile's own label (even empty) and colour win.
     DeckTile relabelled = custom;
     relabelled.label = "";
     relabelled.colorHex = "#123456";
     decks.updateTile(relabelled);
-    EXPECT_EQ(model.remoteState().tiles[1]["label"], "");
-    EXPECT_EQ(model.remoteState().tiles[1]["color"], "#123456");
+    EXPECT_EQ(remoteState(model.deckView()).tiles[1]["label"], "");
+    EXPECT_EQ(remoteState(model.deckView()).tiles[1]["color"], "#123456");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QPropertyAnimation>
 #include <set>
 
-#include "app/AppModel.h"
 #include "control/deck/DeckStore.h"
 #include "ui/deck/DeckTileView.h"
 #include "ui/kit/SymbolIcon.h"
@@ -300,7 +299,7 @@ void DeckGridView::gestureEnded(const QPoint& global) {
         return;
     }
     const PlacedTile moved = *p;
-    DeckStore& store = services_.model.deckStore();
+    DeckStore& store = services_.decks;
     if (g.resize) {
         endGesture();
         if (const auto cells =

@@ -1,7 +1,7 @@
 #include "ui/deck/DeckLookPass.h"
 
-#include "app/AppModel.h"
 #include "app/CueController.h"
+#include "app/DeckReadView.h"
 #include "app/LayoutStore.h"
 #include "app/RecordingController.h"
 #include "audio/AudioMixerEngine.h"
@@ -17,37 +17,35 @@
 
 namespace qm {
 
-DeckLookPass::DeckLookPass(AppModel& model, QObject* owner, std::function<void(bool)> pass)
+DeckLookPass::DeckLookPass(const DeckReadView& deck, QObject* owner, std::function<void(bool)> pass)
     : QObject(owner),
       pass_(std::move(pass)),
       coalesced_(new CoalescedRefresh(this, [this] { runNow(); })) {
-    connect(&model.deckStore(), &DeckStore::changed, this, [this] {
+    connect(&deck.decks, &DeckStore::changed, this, [this] {
         deckChanged_ = true;
         request();
     });
     auto* c = coalesced_;
-    c->watch(&model, &AppModel::nowPlayingSFXIDChanged);
-    c->watch(&model.cues(), &CueController::fireStateChanged);
-    c->watch(&model, &AppModel::ndiSendingChanged);
-    c->watch(&model, &AppModel::settingsChanged);
-    c->watch(&model.recording(), &RecordingController::recordingStateChanged);
-    for (SwitcherEngine* switcher : {&model.switcher(), &model.verticalSwitcher()}) {
+    deck.watchSwitches(this, [c] { c->request(); });
+    c->watch(&deck.cues, &CueController::fireStateChanged);
+    c->watch(&deck.recording, &RecordingController::recordingStateChanged);
+    for (const SwitcherEngine* switcher : {&deck.switcher, &deck.verticalSwitcher}) {
         c->watch(switcher, &SwitcherEngine::stateChanged);
         c->watch(switcher, &SwitcherEngine::programSceneChanged);
         c->watch(switcher, &SwitcherEngine::previewSceneChanged);
     }
-    c->watch(&model.streaming(), &StreamingEngine::statesChanged);
-    c->watch(&model.streamStore(), &StreamDestinationStore::destinationsChanged);
-    AudioMixerEngine& mixer = model.audioMixer();
+    c->watch(&deck.streaming, &StreamingEngine::statesChanged);
+    c->watch(&deck.streamStore, &StreamDestinationStore::destinationsChanged);
+    const AudioMixerEngine& mixer = deck.audioMixer;
     c->watch(&mixer, &AudioMixerEngine::channelsChanged);
     c->watch(&mixer, &AudioMixerEngine::monitorsChanged);
     c->watch(&mixer, &AudioMixerEngine::programChanged);
     c->watch(&mixer, &AudioMixerEngine::sfxPlayingChanged);
-    c->watch(&model.layoutStore(), &LayoutStore::layoutsChanged);
-    c->watch(&model.transitionStore(), &TransitionStore::transitionsChanged);
-    c->watch(&model.fireStore(), &FireGraphicStore::graphicsChanged);
-    c->watch(&model.sfxStore(), &SFXStore::soundsChanged);
-    c->watch(&model.presenter(), &PresenterEngine::changed);
+    c->watch(&deck.layouts, &LayoutStore::layoutsChanged);
+    c->watch(&deck.transitionStore, &TransitionStore::transitionsChanged);
+    c->watch(&deck.fireStore, &FireGraphicStore::graphicsChanged);
+    c->watch(&deck.sfxStore, &SFXStore::soundsChanged);
+    c->watch(&deck.presenter, &PresenterEngine::changed);
 }
 
 void DeckLookPass::request() { coalesced_->request(); }

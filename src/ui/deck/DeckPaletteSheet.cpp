@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/DeckReadView.h"
 #include "app/LayoutStore.h"
 #include "audio/AudioMixerEngine.h"
 #include "base/MainQueue.h"
@@ -74,14 +74,14 @@ DeckPaletteSheet::DeckPaletteSheet(DeckServices services, QWidget* parent)
 
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     connect(filter_->field(), &QLineEdit::textChanged, refresh_, &CoalescedRefresh::request);
-    AppModel& model = services_.model;
-    refresh_->watch(&model.layoutStore(), &LayoutStore::layoutsChanged);
-    refresh_->watch(&model.streamStore(), &StreamDestinationStore::destinationsChanged);
-    refresh_->watch(&model.audioMixer(), &AudioMixerEngine::channelsChanged);
-    refresh_->watch(&model.audioMixer(), &AudioMixerEngine::monitorsChanged);
-    refresh_->watch(&model.fireStore(), &FireGraphicStore::graphicsChanged);
-    refresh_->watch(&model.transitionStore(), &TransitionStore::transitionsChanged);
-    refresh_->watch(&model.sfxStore(), &SFXStore::soundsChanged);
+    const DeckReadView& deck = services_.deck;
+    refresh_->watch(&deck.layouts, &LayoutStore::layoutsChanged);
+    refresh_->watch(&deck.streamStore, &StreamDestinationStore::destinationsChanged);
+    refresh_->watch(&deck.audioMixer, &AudioMixerEngine::channelsChanged);
+    refresh_->watch(&deck.audioMixer, &AudioMixerEngine::monitorsChanged);
+    refresh_->watch(&deck.fireStore, &FireGraphicStore::graphicsChanged);
+    refresh_->watch(&deck.transitionStore, &TransitionStore::transitionsChanged);
+    refresh_->watch(&deck.sfxStore, &SFXStore::soundsChanged);
     rebuild();
 }
 
@@ -127,7 +127,7 @@ void DeckPaletteSheet::rebuild() {
         listColumn_->addWidget(new HelpText(QString::fromStdString(text.text)));
         notes_.push_back(text.text);
     };
-    for (const auto& section : paletteSections(services_.model)) {
+    for (const auto& section : paletteSections(services_.deck)) {
         auto* header = makePlainLabel(QString::fromStdString(section.title));
         QFont font = Font::detailText();
         font.setWeight(QFont::DemiBold);
@@ -166,7 +166,7 @@ void DeckPaletteSheet::refreshIndicators() {
 }
 
 void DeckPaletteSheet::add(const DeckAction& action, const std::string& key) {
-    services_.model.deckStore().addTile(action);
+    services_.decks.addTile(action);
     added_.insert(key);
     refreshIndicators();
     QPointer<DeckPaletteSheet> self(this);

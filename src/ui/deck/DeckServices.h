@@ -2,26 +2,44 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+#include "app/DeckReadView.h"
 
 namespace qm {
 
-class AppModel;
+class AudioMixerEngine;
+class CompositorEngine;
+class CueController;
+class DeckStore;
 class FireGraphicStore;
 class HostClock;
+class HotkeyManager;
 class MainQueue;
 class OverlayStore;
+struct DeckTile;
 struct FireGraphic;
 
-// What the deck views are given. A tile's look and its firing read and drive most of the studio
-// (switchers, outputs, mixer, presenter, stores), so the views hold the model itself; the clock
-// drives the scene previews, the queue the delayed resets, and the cue editor comes from the
-// window's slot (`close` closes its sheet).
+// What the deck views are given: the deck's live state the looks read, the firing of a tile,
+// the stores and engines the views change, the clock that drives the scene previews, the queue
+// of the delayed resets, and the cue editor from the window's slot (`close` closes its sheet).
 struct DeckServices {
     using CueEditorFactory =
         std::function<QWidget*(FireGraphicStore& store, OverlayStore& overlayStore,
                                const FireGraphic& existing, std::function<void()> close)>;
 
-    AppModel& model;
+    DeckReadView deck;
+    // Does what a tap on the tile does while the deck is played.
+    std::function<void(const DeckTile&)> fire;
+    DeckStore& decks;
+    // The audio tiles' faders and strips.
+    AudioMixerEngine& audioMixer;
+    CueController& cues;
+    FireGraphicStore& fireStore;
+    OverlayStore& overlayStore;
+    HotkeyManager& hotkeys;
+    // The scene tiles' previews, held weakly: a preview may outlive the studio.
+    std::weak_ptr<CompositorEngine> engine;
     MainQueue& mainQueue;
     const HostClock& clock;
     CueEditorFactory makeCueEditor;

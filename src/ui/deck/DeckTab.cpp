@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/TileLooks.h"
 #include "control/deck/DeckStore.h"
 #include "ui/deck/DeckGridView.h"
 #include "ui/deck/DeckLookPass.h"
@@ -39,13 +39,13 @@ DeckTab::DeckTab(DeckServices services, QWidget* parent)
       edit_(new QToolButton),
       grid_(new DeckGridView(
           services_, DeckGridMetrics{kUnit, kGap},
-          [this](const DeckTile& tile) { return services_.model.tileLook(tile); })),
+          [this](const DeckTile& tile) { return tileLook(services_.deck, tile); })),
       empty_(new EmptyStateView(
           "square.grid.3x3.topleft.filled", QStringLiteral("This deck is empty."),
           QStringLiteral("Click Edit, then Add tile to build shortcuts for this show. Drag tiles "
                          "anywhere on the grid; use each tile's ⚙ for size, color, icon, and "
                          "hotkey."))),
-      pass_(new DeckLookPass(services_.model, this,
+      pass_(new DeckLookPass(services_.deck, this,
                              [this](bool deckChanged) { refresh(deckChanged); })) {
     setObjectName(QStringLiteral("DeckTab"));
     auto* column = new QVBoxLayout(this);
@@ -83,7 +83,7 @@ DeckTab::DeckTab(DeckServices services, QWidget* parent)
 void DeckTab::refreshNow() { pass_->runNow(); }
 
 void DeckTab::refresh(bool deckChanged) {
-    const Deck* deck = services_.model.deckStore().activeDeck();
+    const Deck* deck = services_.decks.activeDeck();
     picker_->setText(deck ? menuText(QString::fromStdString(deck->name)) : QStringLiteral("Deck"));
     if (deckChanged) {
         grid_->setDeck(deck ? *deck : Deck{});
@@ -97,17 +97,17 @@ void DeckTab::refresh(bool deckChanged) {
 
 void DeckTab::fillShowMenu() {
     menu_->clear();
-    DeckStore& store = services_.model.deckStore();
+    DeckStore& store = services_.decks;
     const Deck* active = store.activeDeck();
     for (const auto& deck : store.decks()) {
         QAction* item = menu_->addAction(menuText(QString::fromStdString(deck.name)));
         if (active && deck.id == active->id) item->setIcon(symbolIcon("checkmark"));
         connect(item, &QAction::triggered, this,
-                [this, id = deck.id] { services_.model.deckStore().setActiveDeckID(id); });
+                [this, id = deck.id] { services_.decks.setActiveDeckID(id); });
     }
     menu_->addSeparator();
     connect(menu_->addAction(QStringLiteral("New show…")), &QAction::triggered, this, [this] {
-        DeckStore& decks = services_.model.deckStore();
+        DeckStore& decks = services_.decks;
         decks.addDeck("Show " + std::to_string(decks.decks().size() + 1));
     });
     if (!active) return;
@@ -116,7 +116,7 @@ void DeckTab::fillShowMenu() {
             &DeckTab::beginRename);
     if (store.decks().size() >= 2) {
         connect(menu_->addAction(QStringLiteral("Delete “%1”").arg(name)), &QAction::triggered,
-                this, [this, id = active->id] { services_.model.deckStore().deleteDeck(id); });
+                this, [this, id = active->id] { services_.decks.deleteDeck(id); });
     }
 }
 
@@ -151,7 +151,7 @@ void DeckTab::openPalette() {
 }
 
 void DeckTab::beginRename() {
-    const Deck* active = services_.model.deckStore().activeDeck();
+    const Deck* active = services_.decks.activeDeck();
     if (!active || rename_) return;
     rename_ = new QDialog(window());
     rename_->setObjectName(QStringLiteral("DeckRenameDialog"));
@@ -177,7 +177,7 @@ void DeckTab::beginRename() {
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, rename_, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, rename_, [this] {
-        DeckStore& store = services_.model.deckStore();
+        DeckStore& store = services_.decks;
         if (const Deck* deck = store.activeDeck())
             store.renameDeck(deck->id, renameField_->text().toStdString());
         rename_->accept();

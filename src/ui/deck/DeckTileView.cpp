@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppModel.h"
+#include "app/DeckReadView.h"
 #include "app/LayoutStore.h"
 #include "base/MainQueue.h"
 #include "control/deck/DeckStore.h"
@@ -36,8 +36,8 @@ bool isAudioTile(const DeckAction& action) {
            action.kind == Case::masterStrip;
 }
 
-const MixerScene* sceneWithID(AppModel& model, const Uuid& id) {
-    for (const auto& scene : model.layoutStore().layouts())
+const MixerScene* sceneWithID(const LayoutStore& layouts, const Uuid& id) {
+    for (const auto& scene : layouts.layouts())
         if (scene.id == id) return &scene;
     return nullptr;
 }
@@ -138,7 +138,6 @@ DeckTileView::DeckTileView(DeckServices services, DeckTile tile, TileLook look, 
 }
 
 void DeckTileView::buildContent() {
-    AppModel& model = services_.model;
     const auto cells = tile_.cells();
     const auto shape = tileShape(cells);
     if (isAudioTile(tile_.action) && look_.exists) {
@@ -149,17 +148,17 @@ void DeckTileView::buildContent() {
                 const bool showLabel =
                     !tile_.hideLabel.value_or(false) && !single && cells.height > 1;
                 const bool compact = single || cells.height == 1 || compact_;
-                audio_ = new FaderTile(model.audioMixer(), id, look_, showLabel, compact, editing_,
-                                       this);
+                audio_ = new FaderTile(services_.audioMixer, id, look_, showLabel, compact,
+                                       editing_, this);
                 break;
             }
             case Case::channelStrip:
-                audio_ = new DeckChannelStrip(model.audioMixer(), id, look_, int(cells.width),
+                audio_ = new DeckChannelStrip(services_.audioMixer, id, look_, int(cells.width),
                                               int(cells.height), compact_, editing_, this);
                 break;
             default:
                 audio_ =
-                    new DeckMasterStrip(model.audioMixer(), id, look_, compact_, editing_, this);
+                    new DeckMasterStrip(services_.audioMixer, id, look_, compact_, editing_, this);
                 break;
         }
         return;
@@ -167,23 +166,24 @@ void DeckTileView::buildContent() {
     const MixerScene* scene = nullptr;
     if (tile_.action.kind == Case::loadLayout && look_.exists && cells.width >= 2 &&
         cells.height >= 2)
-        scene = sceneWithID(model, tile_.action.uuid);
+        scene = sceneWithID(services_.deck.layouts, tile_.action.uuid);
     TileFace::Style style{shape, compact_, tile_.hideLabel.value_or(false),
                           tile_.colorHex.has_value(), scene != nullptr};
     face_ = new TileFace(look_, style, this);
     connect(face_, &QAbstractButton::clicked, this, [this] {
-        if (!editing_) services_.model.performDeckTile(tile_);
+        if (!editing_) services_.fire(tile_);
     });
     if (scene) {
         verticalPreview_ = scene->layers.empty() && scene->verticalLayers.has_value();
-        CompositorEngine& engine = model.engine();
         preview_ = new GpuPreviewView(
-            [token = model.lifetimeToken(), &engine, id = tile_.action.uuid]() -> PixelBufferRef {
-                return token.expired() ? PixelBufferRef{} : engine.thumbnail(id);
+            [engine = services_.engine, id = tile_.action.uuid]() -> PixelBufferRef {
+                const auto alive = engine.lock();
+                return alive ? alive->thumbnail(id) : PixelBufferRef{};
             },
             kPreviewFps, services_.clock, nullptr, face_);
         preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        previewSize_ = engine.watchCanvas(EngineCanvas::thumbnail);
+        if (const auto engine = services_.engine.lock())
+            previewSize_ = engine->watchCanvas(EngineCanvas::thumbnail);
     }
 }
 
@@ -265,7 +265,7 @@ void DeckTileView::placeOverlays() {
                            std::max(height, 1));
         preview_->setGeometry(fitted);
         const int longSide = int(std::ceil(std::max(width, height) * devicePixelRatioF()));
-        previewSize_->setShownSize(longSide, longSide);
+        if (previewSize_) previewSize_->setShownSize(longSide, longSide);
         QPainterPath rounded;
         rounded.addRoundedRect(QRectF(0, 0, fitted.width(), fitted.height()), 5, 5);
         preview_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
@@ -286,7 +286,7 @@ void DeckTileView::resizeEvent(QResizeEvent*) { placeOverlays(); }
 
 void DeckTileView::removePressed() {
     if (confirmingDelete_) {
-        services_.model.deckStore().removeTile(tile_.id);
+        services_.decks.removeTile(tile_.id);
         return;
     }
     confirmingDelete_ = true;
@@ -315,13 +315,12 @@ void DeckTileView::fillContextMenu(QMenu& menu) {
         for (const auto& [mode, name] : kSoundTileModeNames) {
             QAction* item = second->addAction(QString::fromUtf8(name.data(), int(name.size())));
             if (mode == current) item->setIcon(symbolIcon("checkmark"));
-            connect(item, &QAction::triggered, this, [this, mode = mode] {
-                services_.model.deckStore().setSoundMode(tile_.id, mode);
-            });
+            connect(item, &QAction::triggered, this,
+                    [this, mode = mode] { services_.decks.setSoundMode(tile_.id, mode); });
         }
     }
     connect(menu.addAction(QStringLiteral("Remove tile")), &QAction::triggered, this,
-            [this] { services_.model.deckStore().removeTile(tile_.id); });
+            [this] { services_.decks.removeTile(tile_.id); });
 }
 
 void DeckTileView::contextMenuEvent(QContextMenuEvent* event) {

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/TileLooks.h"
 #include "control/deck/DeckStore.h"
 #include "ui/deck/DeckGridView.h"
 #include "ui/deck/DeckLookPass.h"
@@ -17,9 +17,9 @@ MiniDeckView::MiniDeckView(DeckServices services, QWidget* parent)
       services_(std::move(services)),
       grid_(new DeckGridView(
           services_, DeckGridMetrics{kUnit, kGap},
-          [this](const DeckTile& tile) { return services_.model.tileLook(tile); }, true)),
+          [this](const DeckTile& tile) { return tileLook(services_.deck, tile); }, true)),
       hint_(new QLabel(QStringLiteral("Add tiles to your deck — they show up here."))),
-      pass_(new DeckLookPass(services_.model, this,
+      pass_(new DeckLookPass(services_.deck, this,
                              [this](bool deckChanged) { refresh(deckChanged); })) {
     setObjectName(QStringLiteral("MiniDeckView"));
     auto* column = new QVBoxLayout(this);
@@ -36,7 +36,7 @@ MiniDeckView::MiniDeckView(DeckServices services, QWidget* parent)
 }
 
 void MiniDeckView::refresh(bool deckChanged) {
-    const Deck* deck = services_.model.deckStore().activeDeck();
+    const Deck* deck = services_.decks.activeDeck();
     if (deckChanged) {
         grid_->setDeck(deck ? *deck : Deck{});
     } else {

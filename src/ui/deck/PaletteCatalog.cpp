@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include "app/AppModel.h"
+#include "app/DeckReadView.h"
 #include "app/LayoutStore.h"
 #include "audio/AudioMixerEngine.h"
 #include "media/FireGraphicStore.h"
@@ -31,9 +31,9 @@ PaletteSection switching() {
         {}};
 }
 
-PaletteSection scenes(AppModel& model) {
+PaletteSection scenes(const DeckReadView& deck) {
     PaletteSection section{"Scenes", {}, {}, {}};
-    const auto& layouts = model.layoutStore().layouts();
+    const auto& layouts = deck.layouts.layouts();
     if (layouts.empty()) section.note = PaletteText{"No saved scenes yet.", false};
     for (const auto& scene : layouts) {
         const bool portrait = scene.layers.empty() && scene.verticalLayers.has_value();
@@ -52,7 +52,7 @@ PaletteSection presenter() {
             {}};
 }
 
-PaletteSection recordingAndStreaming(AppModel& model) {
+PaletteSection recordingAndStreaming(const DeckReadView& deck) {
     PaletteSection section{
         "Recording & streaming",
         {plain("Record start/stop", "record.circle", Case::toggleRecord),
@@ -60,19 +60,19 @@ PaletteSection recordingAndStreaming(AppModel& model) {
          plain("Screenshot program (PNG)", "camera.fill", Case::programScreenshot)},
         {},
         {}};
-    for (const auto& destination : model.streamStore().destinations())
+    for (const auto& destination : deck.streamStore.destinations())
         section.rows.push_back({"Go live: " + destination.name, "dot.radiowaves.left.and.right",
                                 DeckAction::withID(Case::toggleStream, destination.id)});
     return section;
 }
 
-PaletteSection audioOutputs(AppModel& model) {
+PaletteSection audioOutputs(const DeckReadView& deck) {
     PaletteSection section{"Audio outputs",
                            {{"Program out (master fader + mute)", "dot.radiowaves.left.and.right",
                              DeckAction::withText(Case::masterStrip, "program")}},
                            {},
                            {}};
-    for (const auto& monitor : model.audioMixer().monitors())
+    for (const auto& monitor : deck.audioMixer.monitors())
         section.rows.push_back({monitor.name + " out (fader + mute)", "headphones",
                                 DeckAction::withText(Case::masterStrip, monitor.id)});
     section.rows.push_back(
@@ -80,9 +80,9 @@ PaletteSection audioOutputs(AppModel& model) {
     return section;
 }
 
-PaletteSection audioMixer(AppModel& model) {
+PaletteSection audioMixer(const DeckReadView& deck) {
     PaletteSection section{"Audio mixer", {}, {}, {}};
-    for (const auto& channel : model.audioMixer().channels()) {
+    for (const auto& channel : deck.audioMixer.channels()) {
         const std::string& name = channel.name;
         const std::string& id = channel.id;
         section.groups.push_back(
@@ -104,9 +104,9 @@ PaletteSection audioMixer(AppModel& model) {
     return section;
 }
 
-PaletteSection graphics(AppModel& model) {
+PaletteSection graphics(const DeckReadView& deck) {
     PaletteSection section{"Graphics", {}, {}, {}};
-    const auto& cues = model.fireStore().graphics();
+    const auto& cues = deck.fireStore.graphics();
     if (cues.empty())
         section.note = PaletteText{
             "Make deck cues in the Media Studio — stage any media, then “Make deck cue”.", false};
@@ -116,9 +116,9 @@ PaletteSection graphics(AppModel& model) {
     return section;
 }
 
-PaletteSection transitions(AppModel& model) {
+PaletteSection transitions(const DeckReadView& deck) {
     PaletteSection section{"Transitions (fire over program)", {}, {}, {}};
-    const auto& saved = model.transitionStore().transitions();
+    const auto& saved = deck.transitionStore.transitions();
     if (saved.empty())
         section.note = PaletteText{
             "Build transitions in the Media Studio — multi-layer animations (lower thirds!) fire "
@@ -131,14 +131,14 @@ PaletteSection transitions(AppModel& model) {
     return section;
 }
 
-PaletteSection sounds(AppModel& model) {
+PaletteSection sounds(const DeckReadView& deck) {
     PaletteSection section{"Sounds",
                            {plain("Stop Sounds", "stop.circle.fill", Case::stopSounds)},
                            {},
                            PaletteText{"Right-click a sound tile on the deck to choose what a "
                                        "second press does: restart, stop, or loop.",
                                        true}};
-    for (const auto& sound : model.sfxStore().sounds())
+    for (const auto& sound : deck.sfxStore.sounds())
         section.rows.push_back(
             {sound.name, "music.note", DeckAction::withID(Case::playSound, sound.id)});
     return section;
@@ -154,10 +154,10 @@ PaletteSection outputs() {
 
 }  // namespace
 
-std::vector<PaletteSection> paletteSections(AppModel& model) {
-    return {switching(),         scenes(model),     presenter(),     recordingAndStreaming(model),
-            audioOutputs(model), audioMixer(model), graphics(model), transitions(model),
-            sounds(model),       outputs()};
+std::vector<PaletteSection> paletteSections(const DeckReadView& deck) {
+    return {switching(),        scenes(deck),     presenter(),    recordingAndStreaming(deck),
+            audioOutputs(deck), audioMixer(deck), graphics(deck), transitions(deck),
+            sounds(deck),       outputs()};
 }
 
 bool paletteMatches(const std::string& filter, const std::string& title) {

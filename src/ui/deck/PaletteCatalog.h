@@ -8,7 +8,7 @@
 
 namespace qm {
 
-class AppModel;
+struct DeckReadView;
 
 // One addable tile of the palette: its title (the only text the filter reads), icon and action.
 struct PaletteRow {
@@ -39,9 +39,9 @@ struct PaletteSection {
     std::optional<PaletteText> note;
 };
 
-// The ten sections, from the model's scenes, destinations, outputs, channels, cues, transitions
+// The ten sections, from the deck's scenes, destinations, outputs, channels, cues, transitions
 // and sounds as they are now.
-std::vector<PaletteSection> paletteSections(AppModel& model);
+std::vector<PaletteSection> paletteSections(const DeckReadView& deck);
 
 // Whether a row shows under the filter: the filter trimmed of blanks and tabs and lower-cased
 // is empty or found in the lower-cased title.

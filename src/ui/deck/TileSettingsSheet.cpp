@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/CueController.h"
 #include "control/deck/DeckStore.h"
 #include "control/hotkeys/HotkeyManager.h"
 #include "media/FireGraphicStore.h"
@@ -173,9 +173,7 @@ TileSettingsSheet::TileSettingsSheet(DeckServices services, DeckTile original,
     hotkeyRow->addWidget(clear_);
     capture_ = new KeyCaptureField(
         services_.mainQueue,
-        [this](KeyCombination combination) {
-            return services_.model.hotkeys().availability(combination);
-        },
+        [this](KeyCombination combination) { return services_.hotkeys.availability(combination); },
         [this](const CapturedKey& key) { captured(key); });
     capture_->hide();
     hotkeyRow->addWidget(capture_);
@@ -197,7 +195,7 @@ TileSettingsSheet::TileSettingsSheet(DeckServices services, DeckTile original,
         transition_->setMaximumWidth(220);
         transition_->addItem(QStringLiteral("Scene default"), QString());
         int current = draft_.takeTransitionID ? -1 : 0;
-        for (const auto& custom : services_.model.transitionStore().transitions()) {
+        for (const auto& custom : services_.deck.transitionStore.transitions()) {
             transition_->addItem(QString::fromStdString(custom.name),
                                  QString::fromStdString(custom.id.toString()));
             if (draft_.takeTransitionID && custom.id == *draft_.takeTransitionID)
@@ -355,13 +353,13 @@ void TileSettingsSheet::captured(const CapturedKey& key) {
 }
 
 void TileSettingsSheet::save() {
-    services_.model.deckStore().updateTile(savedTile(original_, draft_));
+    services_.decks.updateTile(savedTile(original_, draft_));
     accept();
 }
 
 void TileSettingsSheet::openCueEditor() {
     if (cueEditor_ || !services_.makeCueEditor) return;
-    const auto& graphics = services_.model.fireStore().graphics();
+    const auto& graphics = services_.deck.fireStore.graphics();
     const auto cue = std::find_if(graphics.begin(), graphics.end(), [&](const FireGraphic& g) {
         return g.id == original_.action.uuid;
     });
@@ -372,15 +370,15 @@ void TileSettingsSheet::openCueEditor() {
     auto* layout = new QVBoxLayout(cueEditor_);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<QDialog> sheet = cueEditor_;
-    layout->addWidget(services_.makeCueEditor(services_.model.fireStore(),
-                                              services_.model.overlayStore(), *cue, [sheet] {
-                                                  if (sheet) sheet->close();
-                                              }));
+    layout->addWidget(
+        services_.makeCueEditor(services_.fireStore, services_.overlayStore, *cue, [sheet] {
+            if (sheet) sheet->close();
+        }));
     cueEditor_->open();
 }
 
 void TileSettingsSheet::editOnCanvas() {
-    services_.model.cues().editFireGraphicOnCanvas(original_.action.uuid);
+    services_.cues.editFireGraphicOnCanvas(original_.action.uuid);
     reject();
 }
 

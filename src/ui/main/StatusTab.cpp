@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
 #include "ui/kit/CoalescedRefresh.h"
 #include "ui/kit/LayoutItems.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/AudioHealthSection.h"
 #include "ui/main/BuildStamp.h"
+#include "ui/main/StatusFactsSource.h"
 #include "ui/main/StatusPageText.h"
 #include "ui/main/StatusRowView.h"
 #include "ui/main/StreamStatusSection.h"
@@ -31,9 +31,9 @@ void addDivider(QVBoxLayout& column) {
 
 }  // namespace
 
-StatusTab::StatusTab(AppModel& model, const HostClock& clock, QWidget* aiUsagePanel,
+StatusTab::StatusTab(StatusFactsSource& facts, Engines engines, QWidget* aiUsagePanel,
                      QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : QWidget(parent), facts_(facts) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -55,42 +55,25 @@ StatusTab::StatusTab(AppModel& model, const HostClock& clock, QWidget* aiUsagePa
     rows_->setSpacing(8);
     column->addLayout(rows_);
     addDivider(*column);
-    audio_ = new AudioHealthSection(model_.audioMixer(), clock);
+    audio_ = new AudioHealthSection(engines.mixer, engines.clock);
     column->addWidget(audio_);
     addDivider(*column);
-    streams_ =
-        new StreamStatusSection(model_.streaming(), model_.streamStore(), model_.wallClock());
+    streams_ = new StreamStatusSection(engines.streaming, engines.destinations, engines.wallClock);
     column->addWidget(streams_);
     addDivider(*column);
     if (aiUsagePanel) column->addWidget(aiUsagePanel);
     column->addStretch(1);
 
     auto* refresh = new CoalescedRefresh(this, [this] { rebuildRows(); });
-    refresh->watch(&model_.devices(), &DeviceCatalog::extensionStatusChanged);
-    refresh->watch(&model_, &AppModel::sourcesChanged);
-    refresh->watch(&model_.watchers(), &Watchers::ndiSourceNamesChanged);
-    refresh->watch(&model_, &AppModel::ndiSendingChanged);
-    refresh->watch(&model_, &AppModel::audioDriverInstalledChanged);
-    refresh->watch(&model_, &AppModel::settingsChanged);
-    refresh->watch(&model_.recording(), &RecordingController::recordingStateChanged);
-    refresh->watch(&model_.stats(), &StatusStats::changed);
+    refresh->watch(&facts_, &StatusFactsSource::changed);
     rebuildRows();
 }
 
 std::vector<StatusRowView*> StatusTab::rows() const { return statusRowsIn(*rows_); }
 
 void StatusTab::rebuildRows() {
-    StatusFacts facts;
-    facts.extensionStatus = model_.devices().extensionStatus();
-    facts.audioDriverInstalled = model_.audioDriverInstalled();
-    facts.ndiSending = model_.ndiSending();
-    facts.ndiSourceCount = model_.watchers().ndiSourceNames().size();
-    facts.ndiAvailable = model_.ndiAvailable();
-    facts.sourceCount = model_.sources().size();
-    facts.isRecording = model_.recording().isRecording();
-    facts.isCapturingLoop = model_.recording().isCapturingLoop();
     deleteLayoutItems(*rows_);
-    for (const auto& row : statusRows(facts)) {
+    for (const auto& row : statusRows(facts_.facts())) {
         auto* view =
             new StatusRowView(row.ok ? themeColor(ThemeColor::green) : themeColor(ThemeColor::grey),
                               row.label, row.value);

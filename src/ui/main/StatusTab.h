@@ -7,18 +7,32 @@ class QVBoxLayout;
 
 namespace qm {
 
-class AppModel;
 class AudioHealthSection;
+class AudioMixerEngine;
 class HostClock;
+class StatusFactsSource;
 class StatusRowView;
+class StreamDestinationStore;
 class StreamStatusSection;
+class StreamingEngine;
+class WallClock;
 
 // The "Status" workspace page: the build stamp, six health rows, audio health, streams and the
-// AI usage panel (given by its slot). Holds no state; redraws when the model publishes.
+// AI usage panel (given by its slot). Holds no state; the rows redraw when the facts change, the
+// sections when their engines publish.
 class StatusTab : public QWidget {
     Q_OBJECT
   public:
-    StatusTab(AppModel& model, const HostClock& clock, QWidget* aiUsagePanel,
+    struct Engines {
+        AudioMixerEngine& mixer;
+        StreamingEngine& streaming;
+        StreamDestinationStore& destinations;
+        // The clock live streams are timed by.
+        const WallClock& wallClock;
+        const HostClock& clock;
+    };
+
+    StatusTab(StatusFactsSource& facts, Engines engines, QWidget* aiUsagePanel,
               QWidget* parent = nullptr);
 
     QLabel* buildLabel() const { return build_; }
@@ -29,7 +43,7 @@ class StatusTab : public QWidget {
   private:
     void rebuildRows();
 
-    AppModel& model_;
+    StatusFactsSource& facts_;
     QLabel* build_;
     QVBoxLayout* rows_;
     AudioHealthSection* audio_;

@@ -6,6 +6,7 @@
 #include "app/AppModel.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/main/ShowTab.h"
+#include "ui/main/StatusFactsSource.h"
 #include "ui/main/StatusTab.h"
 #include "ui/panels/AIUsagePanel.h"
 #include "ui/panels/MediaGridView.h"
@@ -38,9 +39,16 @@ QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
             column->addWidget(new SoundboardTab(model, model.sfxStore(), model.audioMixer()));
             return page;
         }
-        case WorkspaceTab::status:
-            return new StatusTab(context.model, context.clock,
-                                 new AIUsagePanel(context.model.aiUsage()));
+        case WorkspaceTab::status: {
+            AppModel& model = context.model;
+            auto* facts = new ModelStatusFacts(model);
+            auto* tab = new StatusTab(*facts,
+                                      {model.audioMixer(), model.streaming(), model.streamStore(),
+                                       model.wallClock(), context.clock},
+                                      new AIUsagePanel(model.aiUsage()));
+            facts->setParent(tab);
+            return tab;
+        }
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/AppModel.h"
+#include "app/TileLooks.h"
 #include "ui/panels/MiniModeActions.h"
 #include "ui/panels/PresenterBarActions.h"
 
@@ -31,7 +32,9 @@ class AppModelMiniModeActions final : public MiniModeActions {
     bool isRecording() const override { return model_.recording().isRecording(); }
     StreamingEngine& streaming() override { return model_.streaming(); }
     DeckStore& decks() override { return model_.deckStore(); }
-    TileLook tileLook(const DeckTile& tile) const override { return model_.tileLook(tile); }
+    TileLook tileLook(const DeckTile& tile) const override {
+        return qm::tileLook(model_.deckView(), tile);
+    }
     void performDeckTile(const DeckTile& tile) override { model_.performDeckTile(tile); }
     void toggleMiniMode() override { model_.toggleMiniMode(); }
     PixelBufferRef programPixelBuffer() const override;

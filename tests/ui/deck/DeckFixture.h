@@ -5,8 +5,9 @@
 
 #include "AppModelFixture.h"
 #include "KitApplication.h"
+#include "app/TileLooks.h"
 #include "control/deck/DeckStore.h"
-#include "ui/deck/DeckServices.h"
+#include "ui/deck/ModelDeckServices.h"
 
 namespace qm::test {
 
@@ -26,13 +27,13 @@ class DeckFixture {
     AppModel& model() { return *f.model; }
     DeckStore& decks() { return f.model->deckStore(); }
     DeckServices services() {
-        return DeckServices{*f.model, f.queue, f.clock,
-                            [this](FireGraphicStore&, OverlayStore&, const FireGraphic& cue,
-                                   std::function<void()> close) -> QWidget* {
-                                cueEditorsAskedFor.push_back(cue.id);
-                                closeCueEditor = std::move(close);
-                                return new QWidget;
-                            }};
+        return modelDeckServices(*f.model, f.queue, f.clock,
+                                 [this](FireGraphicStore&, OverlayStore&, const FireGraphic& cue,
+                                        std::function<void()> close) -> QWidget* {
+                                     cueEditorsAskedFor.push_back(cue.id);
+                                     closeCueEditor = std::move(close);
+                                     return new QWidget;
+                                 });
     }
     const Deck& active() { return *decks().activeDeck(); }
     // Adds a tile to the active show and returns its record.

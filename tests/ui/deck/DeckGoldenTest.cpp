@@ -71,7 +71,7 @@ TEST_F(DeckGoldenTest, AShowOfTwelveTilesInAndOutOfEditMode) {
         t.hotkey = HotkeyBinding{96, 0, "F5"};
     });
     DeckGridView grid(d.services(), DeckGridMetrics{64, 8},
-                      [this](const DeckTile& t) { return d.model().tileLook(t); });
+                      [this](const DeckTile& t) { return tileLook(d.model().deckView(), t); });
     grid.resize(800, 400);
     grid.setDeck(d.active());
     EXPECT_TRUE(test::matchesGolden(picture(grid), "deck_show_playing"));
@@ -82,7 +82,7 @@ TEST_F(DeckGoldenTest, AShowOfTwelveTilesInAndOutOfEditMode) {
 TEST_F(DeckGoldenTest, ASceneTilesSettings) {
     const DeckTile t = d.addTile(DeckAction::withID(Case::loadLayout, scene.id),
                                  [](DeckTile& tile) { tile.label = "Wide"; });
-    TileSettingsSheet sheet(d.services(), t, d.model().tileLook(t).realTitle);
+    TileSettingsSheet sheet(d.services(), t, tileLook(d.model().deckView(), t).realTitle);
     EXPECT_TRUE(test::matchesGolden(picture(sheet), "deck_scene_tile_settings"));
 }
 

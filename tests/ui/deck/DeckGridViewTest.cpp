@@ -16,7 +16,7 @@ class DeckGridViewTest : public ::testing::Test {
   protected:
     DeckGridViewTest()
         : grid(d.services(), DeckGridMetrics{64, 8},
-               [this](const DeckTile& tile) { return d.model().tileLook(tile); }) {
+               [this](const DeckTile& tile) { return tileLook(d.model().deckView(), tile); }) {
         grid.resize(800, 600);
         grid.show();
     }

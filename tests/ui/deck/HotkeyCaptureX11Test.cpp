@@ -17,6 +17,7 @@
 #include "platform/x11/X11Connection.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/deck/KeyCaptureField.h"
+#include "ui/deck/ModelDeckServices.h"
 #include "ui/deck/TileSettingsSheet.h"
 
 namespace qm {
@@ -67,7 +68,7 @@ class HotkeyCaptureX11Test : public ::testing::Test {
     }
     std::unique_ptr<TileSettingsSheet> recordingSheet(const DeckTile& tile) {
         auto sheet = std::make_unique<TileSettingsSheet>(
-            DeckServices{*f.model, f.queue, f.clock, {}}, tile, "CUT");
+            modelDeckServices(*f.model, f.queue, f.clock), tile, "CUT");
         sheet->show();
         EXPECT_TRUE(pumpUntil([&] { return sheet->isVisible(); }));
         xdotool("windowfocus --sync " + std::to_string(sheet->winId()));

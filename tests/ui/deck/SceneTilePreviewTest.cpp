@@ -33,8 +33,8 @@ class SceneTilePreviewTest : public ::testing::Test {
                 t.cellW = w;
                 t.cellH = h;
             });
-        auto made = std::make_unique<DeckTileView>(d.services(), tile, d.model().tileLook(tile),
-                                                   false, false);
+        auto made = std::make_unique<DeckTileView>(
+            d.services(), tile, tileLook(d.model().deckView(), tile), false, false);
         made->resize(int(w) * 72 - 8, int(h) * 72 - 8);
         made->show();
         return made;

@@ -24,8 +24,8 @@ using Case = DeckAction::Case;
 class TileSettingsSheetTest : public ::testing::Test {
   protected:
     std::unique_ptr<TileSettingsSheet> sheet(const DeckTile& tile) {
-        auto made = std::make_unique<TileSettingsSheet>(d.services(), tile,
-                                                        d.model().tileLook(tile).realTitle);
+        auto made = std::make_unique<TileSettingsSheet>(
+            d.services(), tile, tileLook(d.model().deckView(), tile).realTitle);
         made->show();
         return made;
     }

@@ -20,6 +20,7 @@
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/AudioHealthSection.h"
+#include "ui/main/StatusFactsSource.h"
 #include "ui/main/StatusRowView.h"
 #include "ui/main/StatusTab.h"
 #include "ui/panels/SoundPad.h"
@@ -111,7 +112,11 @@ TEST_F(AudioPagesOnSoundServer, RestartAudioMakesTheStreamsAnewAndZeroesTheCount
         loudest->store(peak);
     });
 
-    StatusTab tab(*model, app.clock, nullptr);
+    ModelStatusFacts facts(*model);
+    StatusTab tab(facts,
+                  {model->audioMixer(), model->streaming(), model->streamStore(),
+                   model->wallClock(), app.clock},
+                  nullptr);
     tab.resize(640, 720);
     tab.show();
     const auto feedRow = [&]() -> StatusRowView* {

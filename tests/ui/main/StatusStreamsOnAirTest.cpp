@@ -12,6 +12,7 @@
 #include "outputs/StreamingEngine.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/Theme.h"
+#include "ui/main/StatusFactsSource.h"
 #include "ui/main/StatusRowView.h"
 #include "ui/main/StatusTab.h"
 #include "ui/main/StreamStatusSection.h"
@@ -36,7 +37,11 @@ TEST(StatusStreamsOnAir, ALiveDestinationShowsItsFiguresAndALostServerItsRetry) 
     ASSERT_TRUE(saved);
     const StreamDestination& destination = *saved;
 
-    StatusTab tab(model, app.clock, nullptr);
+    ModelStatusFacts facts(model);
+    StatusTab tab(
+        facts,
+        {model.audioMixer(), model.streaming(), model.streamStore(), model.wallClock(), app.clock},
+        nullptr);
     tab.resize(640, 720);
     tab.show();
     const auto row = [&]() -> StatusRowView* {

@@ -14,6 +14,7 @@
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/AudioHealthSection.h"
+#include "ui/main/StatusFactsSource.h"
 #include "ui/main/StatusRowView.h"
 #include "ui/main/StatusTab.h"
 #include "ui/main/StreamStatusSection.h"
@@ -35,10 +36,17 @@ QStringList labelsIn(const QWidget& widget) {
 
 class StatusTabTest : public testing::Test {
   protected:
-    void SetUp() override { model = &fixture.f.build(); }
+    void SetUp() override {
+        model = &fixture.f.build();
+        facts = std::make_unique<ModelStatusFacts>(*model);
+    }
 
     std::unique_ptr<StatusTab> makeTab() {
-        auto tab = std::make_unique<StatusTab>(*model, fixture.f.clock, nullptr);
+        auto tab = std::make_unique<StatusTab>(
+            *facts,
+            StatusTab::Engines{model->audioMixer(), model->streaming(), model->streamStore(),
+                               model->wallClock(), fixture.f.clock},
+            nullptr);
         tab->resize(640, 720);
         tab->show();
         settle();
@@ -58,6 +66,7 @@ class StatusTabTest : public testing::Test {
 
     test::MainWindowFixture fixture;
     AppModel* model = nullptr;
+    std::unique_ptr<ModelStatusFacts> facts;
 };
 
 TEST_F(StatusTabTest, EmptyStatesAndTheModelsRows) {

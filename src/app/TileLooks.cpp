@@ -1,7 +1,11 @@
+#include "app/TileLooks.h"
+
 #include <algorithm>
 
-#include "app/AppModel.h"
+#include "app/CueController.h"
 #include "app/LayoutStore.h"
+#include "app/ModelSettings.h"
+#include "app/RecordingController.h"
 #include "app/ports/MixerPort.h"
 #include "audio/AudioMixerEngine.h"
 #include "base/HexColor.h"
@@ -13,11 +17,11 @@
 #include "media/FireGraphicStore.h"
 #include "media/SFXStore.h"
 #include "outputs/StreamDestinationStore.h"
+#include "outputs/StreamingEngine.h"
 #include "switcher/SwitcherEngine.h"
 #include "switcher/TransitionStore.h"
 
-// How deck tiles look, in the deck views and on the remote page, and the deck state the remote
-// page is sent. Both looks share the live state and the target lookups.
+// Both looks share the live state and the target lookups.
 
 namespace qm {
 
@@ -69,111 +73,113 @@ bool isFaderAction(const DeckAction& action) {
     return action.kind == Case::channelFader || action.kind == Case::channelStrip;
 }
 
-}  // namespace
-
-const MixerScene* AppModel::layoutFor(const DeckAction& action) const {
-    return findByID(layoutStore_->layouts(), action.uuid);
-}
-
-const ChannelInfo* AppModel::channelWithID(const std::string& channelID) const {
-    return findByID(audioMixer_->channels(), channelID);
-}
-
-StreamState::Kind AppModel::streamStateOf(const Uuid& id) const {
-    const auto& states = streaming_->states();
-    const auto found = states.find(id);
-    return found == states.end() ? StreamState::Kind::idle : found->second.kind;
+const MixerScene* layoutFor(const DeckReadView& deck, const DeckAction& action) {
+    return findByID(deck.layouts.layouts(), action.uuid);
 }
 
 // The name of the action's target; nullopt when it names one that is gone. Actions without a
 // target give an empty name.
-std::optional<std::string> AppModel::deckTargetName(const DeckAction& action) const {
+std::optional<std::string> deckTargetName(const DeckReadView& deck, const DeckAction& action) {
     auto nameOf = [](const auto* found) -> std::optional<std::string> {
         if (!found) return std::nullopt;
         return found->name;
     };
     switch (action.kind) {
         case Case::loadLayout:
-            return nameOf(layoutFor(action));
+            return nameOf(layoutFor(deck, action));
         case Case::toggleStream:
-            return nameOf(findByID(streamStore_->destinations(), action.uuid));
+            return nameOf(findByID(deck.streamStore.destinations(), action.uuid));
         case Case::toggleChannelAir:
         case Case::toggleChannelRoute:
         case Case::channelFader:
         case Case::channelStrip:
-            return nameOf(channelWithID(action.text));
+            return nameOf(deckChannel(deck, action.text));
         case Case::playSound:
-            return nameOf(sfxStore_->find(action.uuid));
+            return nameOf(deck.sfxStore.find(action.uuid));
         case Case::fireGraphic:
-            return nameOf(fireStore_->find(action.uuid));
+            return nameOf(deck.fireStore.find(action.uuid));
         case Case::fireTransition:
-            return nameOf(findByID(transitionStore_->transitions(), action.uuid));
+            return nameOf(findByID(deck.transitionStore.transitions(), action.uuid));
         case Case::masterStrip:
             if (action.text == kProgramBus) return std::string();
-            return nameOf(findByID(audioMixer_->monitors(), action.text));
+            return nameOf(findByID(deck.audioMixer.monitors(), action.text));
         default:
             return std::string();
     }
 }
 
-bool AppModel::deckActionIsOn(const DeckAction& action) const {
+bool deckActionIsOn(const DeckReadView& deck, const DeckAction& action) {
     switch (action.kind) {
         case Case::loadLayout:
-            return layoutFor(action) && (switcher_->loadedLayoutID() == action.uuid ||
-                                         verticalSwitcher_->loadedLayoutID() == action.uuid);
+            return layoutFor(deck, action) &&
+                   (deck.switcher.loadedLayoutID() == action.uuid ||
+                    deck.verticalSwitcher.loadedLayoutID() == action.uuid);
         case Case::take:
-            return switcher_->isTransitioning();
+            return deck.switcher.isTransitioning();
         case Case::punchBRB:
-            return switcher_->brbActive();
+            return deck.switcher.brbActive();
         case Case::toggleRecord:
-            return recording_->isRecording();
+            return deck.recording.isRecording();
         case Case::toggleStream: {
-            if (!findByID(streamStore_->destinations(), action.uuid)) return false;
-            const auto state = streamStateOf(action.uuid);
+            if (!findByID(deck.streamStore.destinations(), action.uuid)) return false;
+            const auto state = deckStreamState(deck, action.uuid);
             return state == StreamState::Kind::live || state == StreamState::Kind::connecting ||
                    state == StreamState::Kind::reconnecting;
         }
         case Case::toggleChannelAir:
-            if (const auto* channel = channelWithID(action.text)) return channel->air;
+            if (const auto* channel = deckChannel(deck, action.text)) return channel->air;
             return false;
         case Case::toggleChannelRoute:
-            if (const auto* channel = channelWithID(action.text))
+            if (const auto* channel = deckChannel(deck, action.text))
                 return routeFlag(*channel, action.route);
             return false;
         case Case::playSound:
-            return nowPlayingSFXID_ == action.uuid && mixerPort_->sfxPlaying() &&
-                   sfxStore_->find(action.uuid);
+            return deck.nowPlayingSFXID == action.uuid && deck.mixer.sfxPlaying() &&
+                   deck.sfxStore.find(action.uuid);
         case Case::stopSounds:
-            return mixerPort_->sfxPlaying();
+            return deck.mixer.sfxPlaying();
         case Case::fireGraphic:
-            return cues_->activeFireIDs().count(action.uuid) > 0 && fireStore_->find(action.uuid);
+            return deck.cues.activeFireIDs().count(action.uuid) > 0 &&
+                   deck.fireStore.find(action.uuid);
         case Case::fireTransition:
-            return switcher_->firedTransitionIDs().count(action.uuid) > 0 &&
-                   findByID(transitionStore_->transitions(), action.uuid);
+            return deck.switcher.firedTransitionIDs().count(action.uuid) > 0 &&
+                   findByID(deck.transitionStore.transitions(), action.uuid);
         case Case::masterStrip:
-            if (action.text == kProgramBus) return mixerPort_->programMuted();
-            if (const auto* monitor = findByID(audioMixer_->monitors(), action.text))
+            if (action.text == kProgramBus) return deck.mixer.programMuted();
+            if (const auto* monitor = findByID(deck.audioMixer.monitors(), action.text))
                 return monitor->muted;
             return false;
         case Case::toggleVirtualCamera:
-            return prefs_.virtualCameraEnabled;
+            return deck.settings.virtualCameraEnabled;
         case Case::toggleNDI:
-            return ndiSending_;
+            return deck.ndiSending;
         case Case::presenterBar:
-            return presenter_->barVisible();
+            return deck.presenter.barVisible();
         case Case::presenterZoomReset:
-            return presenter_->isZoomed();
+            return deck.presenter.isZoomed();
         case Case::presenterClearInk:
-            return presenterInk_->store()->hasInk();
+            return deck.presenterInk.store()->hasInk();
         default:
             return false;
     }
 }
 
-TileLook AppModel::defaultTileLook(const DeckTile& tile) const {
+}  // namespace
+
+const ChannelInfo* deckChannel(const DeckReadView& deck, const std::string& channelID) {
+    return findByID(deck.audioMixer.channels(), channelID);
+}
+
+StreamState::Kind deckStreamState(const DeckReadView& deck, const Uuid& id) {
+    const auto& states = deck.streaming.states();
+    const auto found = states.find(id);
+    return found == states.end() ? StreamState::Kind::idle : found->second.kind;
+}
+
+TileLook defaultTileLook(const DeckReadView& deck, const DeckTile& tile) {
     const DeckAction& action = tile.action;
-    const auto name = deckTargetName(action);
-    const bool on = deckActionIsOn(action);
+    const auto name = deckTargetName(deck, action);
+    const bool on = deckActionIsOn(deck, action);
     auto look = [on](std::string title, std::string symbol, NamedColor color) {
         return TileLook{std::move(title), {}, std::move(symbol), {color, {}}, on, true};
     };
@@ -207,7 +213,7 @@ TileLook AppModel::defaultTileLook(const DeckTile& tile) const {
     }
     switch (action.kind) {
         case Case::loadLayout:
-            if (isVerticalOnly(*layoutFor(action)))
+            if (isVerticalOnly(*layoutFor(deck, action)))
                 return look(*name, "rectangle.portrait", NamedColor::purple);
             return look(*name, "rectangle.3.group", NamedColor::green);
         case Case::take:
@@ -219,18 +225,19 @@ TileLook AppModel::defaultTileLook(const DeckTile& tile) const {
         case Case::punchBRB:
             return look("BRB", "cup.and.saucer.fill", NamedColor::orange);
         case Case::toggleRecord:
-            return look(recording_->isRecording() ? "Recording" : "Record", "record.circle",
+            return look(deck.recording.isRecording() ? "Recording" : "Record", "record.circle",
                         NamedColor::red);
         case Case::saveReplay: {
             auto replay =
                 look("Save Replay", "arrow.counterclockwise.circle.fill", NamedColor::purple);
-            replay.exists = prefs_.replayEnabled;
+            replay.exists = deck.settings.replayEnabled;
             return replay;
         }
         case Case::toggleStream:
             return look(*name, "dot.radiowaves.left.and.right",
-                        streamStateOf(action.uuid) == StreamState::Kind::live ? NamedColor::red
-                                                                              : NamedColor::yellow);
+                        deckStreamState(deck, action.uuid) == StreamState::Kind::live
+                            ? NamedColor::red
+                            : NamedColor::yellow);
         case Case::toggleChannelAir:
             return look(*name + " AIR", "speaker.wave.2.fill", NamedColor::green);
         case Case::toggleChannelRoute: {
@@ -252,7 +259,7 @@ TileLook AppModel::defaultTileLook(const DeckTile& tile) const {
         case Case::channelStrip:
             return look(*name, "slider.vertical.3", NamedColor::blue);
         case Case::playSound: {
-            const bool music = sfxStore_->find(action.uuid)->category == SFXCategory::music;
+            const bool music = deck.sfxStore.find(action.uuid)->category == SFXCategory::music;
             return look(music ? *name + " \u221E" : *name, "music.note", NamedColor::purple);
         }
         case Case::stopSounds:
@@ -283,8 +290,8 @@ TileLook AppModel::defaultTileLook(const DeckTile& tile) const {
     return look(*name, "questionmark.square.dashed", NamedColor::gray);
 }
 
-TileLook AppModel::tileLook(const DeckTile& tile) const {
-    TileLook look = defaultTileLook(tile);
+TileLook tileLook(const DeckReadView& deck, const DeckTile& tile) {
+    TileLook look = defaultTileLook(deck, tile);
     look.realTitle = look.title;
     if (tile.label) look.title = *tile.label;
     if (tile.symbol) look.symbol = *tile.symbol;
@@ -294,9 +301,9 @@ TileLook AppModel::tileLook(const DeckTile& tile) const {
     return look;
 }
 
-RemoteTileLook AppModel::remoteTileLook(const DeckAction& action) const {
-    const auto name = deckTargetName(action);
-    const bool on = deckActionIsOn(action);
+RemoteTileLook remoteTileLook(const DeckReadView& deck, const DeckAction& action) {
+    const auto name = deckTargetName(deck, action);
+    const bool on = deckActionIsOn(deck, action);
     auto named = [&](std::string_view suffix, std::string_view missing) {
         return name ? *name + std::string(suffix) : std::string(missing);
     };
@@ -305,7 +312,7 @@ RemoteTileLook AppModel::remoteTileLook(const DeckAction& action) const {
     };
     switch (action.kind) {
         case Case::loadLayout: {
-            const auto* layout = layoutFor(action);
+            const auto* layout = layoutFor(deck, action);
             return look(named("", "Missing scene"),
                         layout && isVerticalOnly(*layout) ? "#bf5af2" : "#34c759");
         }
@@ -318,13 +325,14 @@ RemoteTileLook AppModel::remoteTileLook(const DeckAction& action) const {
         case Case::punchBRB:
             return look("BRB", "#ff9f0a");
         case Case::toggleRecord:
-            return look(recording_->isRecording() ? "Recording" : "Record", "#ff453a");
+            return look(deck.recording.isRecording() ? "Recording" : "Record", "#ff453a");
         case Case::saveReplay:
             return look("Save Replay", "#bf5af2");
         case Case::toggleStream:
             return look(named("", "Missing stream"),
-                        name && streamStateOf(action.uuid) == StreamState::Kind::live ? "#ff453a"
-                                                                                      : "#ffd60a");
+                        name && deckStreamState(deck, action.uuid) == StreamState::Kind::live
+                            ? "#ff453a"
+                            : "#ffd60a");
         case Case::toggleChannelAir:
             return look(named(" AIR", "Missing AIR"), "#34c759");
         case Case::toggleChannelRoute: {
@@ -374,9 +382,9 @@ RemoteTileLook AppModel::remoteTileLook(const DeckAction& action) const {
     return look(named("", ""), "#0a84ff");
 }
 
-Json AppModel::remoteTileState(const PlacedTile& placed) const {
+Json remoteTileState(const DeckReadView& deck, const PlacedTile& placed) {
     const DeckTile& tile = placed.tile;
-    const auto look = remoteTileLook(tile.action);
+    const auto look = remoteTileLook(deck, tile.action);
     const auto cells = tile.cells();
     Json record = {{"id", tile.id.toString()},
                    {"label", tile.label.value_or(look.title)},
@@ -389,25 +397,25 @@ Json AppModel::remoteTileState(const PlacedTile& placed) const {
                    {"h", cells.height}};
     if (isFaderAction(tile.action)) {
         record["kind"] = "fader";
-        const auto* channel = channelWithID(tile.action.text);
+        const auto* channel = deckChannel(deck, tile.action.text);
         record["value"] = channel ? std::min(double(channel->level) * 0.5, 1.0) : 0.5;
     }
     return record;
 }
 
-RemoteDeckState AppModel::remoteState() const {
-    const Deck* deck = deckStore_->activeDeck();
-    if (!deck) return {};
+RemoteDeckState remoteState(const DeckReadView& deck) {
+    const Deck* active = deck.decks.activeDeck();
+    if (!active) return {};
     std::int64_t cols = 8;
-    if (!deck->tiles.empty()) {
+    if (!active->tiles.empty()) {
         std::int64_t rightEdge = 0;
-        for (const auto& tile : deck->tiles)
+        for (const auto& tile : active->tiles)
             rightEdge = std::max(rightEdge, tile.gridX.value_or(0) + tile.cells().width);
         cols = std::clamp<std::int64_t>(rightEdge, 6, 16);
     }
-    RemoteDeckState state{deck->name, Json::array(), int(cols)};
-    for (const auto& placed : placeTiles(deck->tiles, cols))
-        state.tiles.push_back(remoteTileState(placed));
+    RemoteDeckState state{active->name, Json::array(), int(cols)};
+    for (const auto& placed : placeTiles(active->tiles, cols))
+        state.tiles.push_back(remoteTileState(deck, placed));
     return state;
 }
 

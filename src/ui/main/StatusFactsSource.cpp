@@ -1,0 +1,32 @@
+#include "ui/main/StatusFactsSource.h"
+
+#include "app/AppModel.h"
+
+namespace qm {
+
+ModelStatusFacts::ModelStatusFacts(AppModel& model, QObject* parent)
+    : StatusFactsSource(parent), model_(model) {
+    auto forward = [this] { emit changed(); };
+    connect(&model.devices(), &DeviceCatalog::extensionStatusChanged, this, forward);
+    connect(&model.watchers(), &Watchers::ndiSourceNamesChanged, this, forward);
+    connect(&model.recording(), &RecordingController::recordingStateChanged, this, forward);
+    connect(&model.stats(), &StatusStats::changed, this, forward);
+    for (auto signal : {&AppModel::sourcesChanged, &AppModel::ndiSendingChanged,
+                        &AppModel::audioDriverInstalledChanged, &AppModel::settingsChanged})
+        connect(&model, signal, this, forward);
+}
+
+StatusFacts ModelStatusFacts::facts() const {
+    StatusFacts facts;
+    facts.extensionStatus = model_.devices().extensionStatus();
+    facts.audioDriverInstalled = model_.audioDriverInstalled();
+    facts.ndiSending = model_.ndiSending();
+    facts.ndiSourceCount = model_.watchers().ndiSourceNames().size();
+    facts.ndiAvailable = model_.ndiAvailable();
+    facts.sourceCount = model_.sources().size();
+    facts.isRecording = model_.recording().isRecording();
+    facts.isCapturingLoop = model_.recording().isCapturingLoop();
+    return facts;
+}
+
+}  // namespace qm
