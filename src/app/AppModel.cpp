@@ -31,6 +31,7 @@
 #include "scene/BaseSource.h"
 #include "scene/SessionStore.h"
 #include "scene/SourcesStore.h"
+#include "scene/TransitionSource.h"
 #include "sources/NDISender.h"
 #include "sources/OverlayStore.h"
 #include "switcher/CompositorEngineHost.h"
@@ -256,6 +257,10 @@ void AppModel::wireExtensionLog() {
 }
 
 void AppModel::attachMainSwitcher() {
+    // Custom transitions wake and turn the live sources their tracks name.
+    engineHost_->sourceLookup = [this](const std::string& id) {
+        return std::dynamic_pointer_cast<TransitionSource>(sourceWithID(id));
+    };
     switcher_->setEngine(engineHost_);
     switcher_->attach();
     switcher_->setAudioMixer(mixerPort_);
