@@ -33,6 +33,7 @@
 #include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/MainQueueTimer.h"
+#include "base/SequencePool.h"
 #include "base/SerialQueue.h"
 #include "base/Uuid.h"
 #include "control/deck/DeckTile.h"
@@ -640,13 +641,16 @@ class AppModel : public QObject {
     std::unique_ptr<DeviceCatalog> devices_;
     std::unique_ptr<Watchers> watchers_;
     Lifetime lifetime_;
+    // The queues below that are idle almost always share these threads; it outlives them.
+    SequencePool idleQueues_{2};
     // Last: drained before the rest goes; their work holds only what it captured and the token.
-    SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart"};
-    // Restarting a screen capture waits for a grab that may be stuck: never on the main thread.
+    SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart", idleQueues_};
+    // Restarting a screen capture waits for a grab that may be stuck: never on the main thread,
+    // nor on the shared threads.
     SerialQueue captureRestartQueue_{"Quillmarrow.CaptureRestart"};
-    SerialQueue stillWriteQueue_{"Quillmarrow.StillWrite"};
-    SerialQueue trimExportQueue_{"Quillmarrow.TrimExport"};
-    SerialQueue imageDecodeQueue_{"Quillmarrow.ImageDecode"};
+    SerialQueue stillWriteQueue_{"Quillmarrow.StillWrite", idleQueues_};
+    SerialQueue trimExportQueue_{"Quillmarrow.TrimExport", idleQueues_};
+    SerialQueue imageDecodeQueue_{"Quillmarrow.ImageDecode", idleQueues_};
 };
 
 }  // namespace qm

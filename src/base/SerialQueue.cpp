@@ -4,9 +4,15 @@
 
 #include <future>
 
+#include "base/SequencePool.h"
 #include "base/ThreadName.h"
 
 namespace qm {
+
+namespace {
+// The queue whose work this pool thread runs now.
+thread_local const void* runningOnPool = nullptr;
+}  // namespace
 
 SerialQueue::SerialQueue(std::string label)
     : label_(std::move(label)), state_(std::make_shared<State>()) {
@@ -14,16 +20,33 @@ SerialQueue::SerialQueue(std::string label)
     pthread_setname_np(thread_.native_handle(), threadNameFor(label_).c_str());
 }
 
+SerialQueue::SerialQueue(std::string label, SequencePool& pool)
+    : label_(std::move(label)), state_(std::make_shared<State>()), pool_(&pool) {
+    state_->threadName = threadNameFor(label_);
+}
+
 SerialQueue::~SerialQueue() {
+    const bool current = isCurrent();
     {
-        std::lock_guard guard(state_->lock);
+        std::unique_lock guard(state_->lock);
         state_->stopping = true;
+        // Destroyed from its own work item: the queued work finishes on its own.
+        if (pool_ && !current) state_->wake.wait(guard, [&] { return !state_->scheduled; });
     }
+    if (pool_) return;
     state_->wake.notify_one();
-    if (isCurrent()) {
+    if (current) {
         thread_.detach();  // destroyed from its own work item: the loop ends after the queued work
     } else {
         thread_.join();
+    }
+}
+
+void SerialQueue::push(std::function<void()> work) {
+    state_->work.push_back(std::move(work));
+    if (pool_ && !state_->scheduled) {
+        state_->scheduled = true;
+        pool_->post([state = state_, pool = pool_] { runNext(state, *pool); });
     }
 }
 
@@ -31,9 +54,34 @@ void SerialQueue::async(std::function<void()> work) {
     {
         std::lock_guard guard(state_->lock);
         if (state_->stopping) return;
-        state_->work.push_back(std::move(work));
+        push(std::move(work));
     }
     state_->wake.notify_one();
+}
+
+void SerialQueue::runNext(const std::shared_ptr<State>& state, SequencePool& pool) {
+    std::function<void()> next;
+    {
+        std::lock_guard guard(state->lock);
+        next = std::move(state->work.front());
+        state->work.pop_front();
+    }
+    pthread_setname_np(pthread_self(), state->threadName.c_str());
+    runningOnPool = state.get();
+    next();
+    runningOnPool = nullptr;
+    pthread_setname_np(pthread_self(), "Sequences");
+    {
+        std::lock_guard guard(state->lock);
+        if (state->work.empty()) {
+            state->scheduled = false;
+        } else {
+            // One item at a time, so that the pool's other queues get their turn.
+            pool.post([state, &pool] { runNext(state, pool); });
+            return;
+        }
+    }
+    state->wake.notify_all();
 }
 
 void SerialQueue::sync(const std::function<void()>& work) {
@@ -49,7 +97,7 @@ void SerialQueue::sync(const std::function<void()>& work) {
             work();
             return;
         }
-        state_->work.push_back([&] {
+        push([&] {
             try {
                 work();
                 done.set_value();
@@ -62,7 +110,10 @@ void SerialQueue::sync(const std::function<void()>& work) {
     finished.get();
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool SerialQueue::isCurrent() const {
+    if (pool_) return runningOnPool == state_.get();
+    return std::this_thread::get_id() == thread_.get_id();
+}
 
 void SerialQueue::run(const std::shared_ptr<State>& state) {
     for (;;) {

@@ -10,13 +10,17 @@
 
 namespace qm {
 
-// One worker thread that runs submitted work in FIFO order. The thread carries the queue's
-// label as its name ("Quillmarrow.RTSP"). On destruction, work already queued still runs, then
-// the thread is joined; work submitted after destruction began is dropped. A queue destroyed by
-// its own work item lets its thread finish that queued work on its own.
+class SequencePool;
+
+// Runs submitted work in FIFO order, one item at a time: on a worker thread of its own, or, made
+// on a `SequencePool`, on whichever of the pool's threads is free. The thread running its work
+// carries the queue's label as its name ("Quillmarrow.RTSP"). On destruction, work already
+// queued still runs before the destructor returns; work submitted after destruction began is
+// dropped. A queue destroyed by its own work item lets that queued work finish on its own.
 class SerialQueue {
   public:
     explicit SerialQueue(std::string label);
+    SerialQueue(std::string label, SequencePool& pool);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -35,12 +39,19 @@ class SerialQueue {
         std::condition_variable wake;
         std::deque<std::function<void()>> work;  // guarded by lock
         bool stopping = false;                   // guarded by lock
+        // On a pool: an item of the queue is posted to the pool or running there.
+        bool scheduled = false;  // guarded by lock
+        std::string threadName;
     };
     static void run(const std::shared_ptr<State>& state);
+    // Runs the next item on the pool's thread, then posts the one after it.
+    static void runNext(const std::shared_ptr<State>& state, SequencePool& pool);
+    void push(std::function<void()> work);  // lock held
 
     std::string label_;
     std::shared_ptr<State> state_;
-    std::thread thread_;
+    SequencePool* pool_ = nullptr;
+    std::thread thread_;  // without a pool
 };
 
 }  // namespace qm
