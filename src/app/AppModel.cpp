@@ -155,8 +155,8 @@ AppModel::AppModel(AppEnvironment environment)
                            },
                            [this](const std::string& id) { return displayNameForSource(id); },
                            [this](const std::string& line) { appendLog(line); }},
-          Watchers::Ports{env_.hostClock, env_.wallClock, env_.mainQueue, env_.ports.diskSpace,
-                          env_.ports.sleepWake, env_.ports.ndi})) {
+          Watchers::Ports{env_.hostClock, env_.wallClock, env_.mainQueue, idleQueues_,
+                          env_.ports.diskSpace, env_.ports.sleepWake, env_.ports.ndi})) {
     connect(recording_.get(), &RecordingController::settingsChanged, this,
             &AppModel::settingsChanged);
     connect(remote_.get(), &RemoteControl::remoteEnabledChanged, this, &AppModel::settingsChanged);

@@ -639,10 +639,11 @@ class AppModel : public QObject {
     std::vector<std::string> unrestoredInputIDs_;
     std::unique_ptr<CueController> cues_;
     std::unique_ptr<DeviceCatalog> devices_;
+    // The queues that are idle almost always (the watchers' and those below) share these threads;
+    // it outlives them.
+    SequencePool idleQueues_{2};
     std::unique_ptr<Watchers> watchers_;
     Lifetime lifetime_;
-    // The queues below that are idle almost always share these threads; it outlives them.
-    SequencePool idleQueues_{2};
     // Last: drained before the rest goes; their work holds only what it captured and the token.
     SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart", idleQueues_};
     // Restarting a screen capture waits for a grab that may be stuck: never on the main thread,

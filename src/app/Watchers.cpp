@@ -16,7 +16,10 @@
 namespace qm {
 
 Watchers::Watchers(Figures figures, Studio studio, Ports ports)
-    : figures_(std::move(figures)), studio_(std::move(studio)), ports_(std::move(ports)) {}
+    : figures_(std::move(figures)),
+      studio_(std::move(studio)),
+      ports_(std::move(ports)),
+      ndiFindQueue_("Quillmarrow.NDIFind", ports_.idleQueues) {}
 
 Watchers::~Watchers() { lifetime_.end(); }
 

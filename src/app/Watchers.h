@@ -23,6 +23,7 @@ class MainQueue;
 class NDIFinder;
 class NDIManager;
 class ScreenCaptureSource;
+class SequencePool;
 class SleepWakeMonitor;
 class StatusStats;
 class WallClock;
@@ -71,6 +72,7 @@ class Watchers : public QObject {
         const HostClock& hostClock;
         const WallClock& wallClock;
         MainQueue& mainQueue;
+        SequencePool& idleQueues;              // runs the NDI look-ups; outlives the watchers
         std::shared_ptr<DiskSpace> diskSpace;  // the home volume when absent
         std::shared_ptr<SleepWakeMonitor> sleepWake;
         NDIManager* ndi = nullptr;  // no discovery when absent
@@ -116,7 +118,7 @@ class Watchers : public QObject {
     std::vector<std::string> ndiSourceNames_;
     Lifetime lifetime_;
     // Last: drained before the rest goes; its work holds only what it captured and the token.
-    SerialQueue ndiFindQueue_{"Quillmarrow.NDIFind"};
+    SerialQueue ndiFindQueue_;
 };
 
 }  // namespace qm

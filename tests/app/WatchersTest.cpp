@@ -7,6 +7,7 @@
 #include "app/StatusStats.h"
 #include "app/Watchers.h"
 #include "base/ReferenceDate.h"
+#include "base/SequencePool.h"
 #include "base/WallClock.h"
 
 namespace qm {
@@ -25,7 +26,7 @@ class WatchersTest : public ::testing::Test {
                              [this](BaseSource& source) { parked.push_back(source.id()); },
                              [](const std::shared_ptr<ScreenCaptureSource>&) {},
                              [](const std::string& id) { return id; }, [](const std::string&) {}},
-            Watchers::Ports{clock, wall, queue, disk, nullptr, nullptr});
+            Watchers::Ports{clock, wall, queue, pool, disk, nullptr, nullptr});
     }
     void runFor(double seconds) {
         for (double left = seconds; left > 0; left -= 0.5) {
@@ -41,6 +42,7 @@ class WatchersTest : public ::testing::Test {
     ManualHostClock clock{1000};
     test::LockedManualMainQueue queue{clock};
     ManualWallClock wall{referenceDateNow()};
+    SequencePool pool{1};
     std::shared_ptr<test::FakeDiskSpace> disk = std::make_shared<test::FakeDiskSpace>();
     StatusStats stats;
     double fps = 0;
