@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "base/Log.h"
 #include "platform/gpu/GpuContext.h"
@@ -229,12 +230,18 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
     glClear(GL_COLOR_BUFFER_BIT);
     const bool depthTested = drawCovers(plan, pictures, target);
 
+    // Plain layers over one quad share a draw; with depth testing each layer keeps its own depth.
+    Stack stack;
+    bool drawnBefore = false;
     for (std::size_t i = 0; i < plan.layers.size(); ++i) {
         const RenderLayer& layer = plan.layers[i];
         if (layer.opacity <= kOpacityCutoff) continue;
         const GpuTexture& picture = pictures[i];
         if (!picture) continue;
         used.push_back(picture);
+        const bool wasDrawnBefore = std::exchange(drawnBefore, true);
+        if (!depthTested && stacked(stack, layer, picture, target, wasDrawnBefore)) continue;
+        drawStack(stack);
         if (depthTested)
             glDepthRange(depthOf(i, plan.layers.size()), depthOf(i, plan.layers.size()));
         GpuTexture polygonMask;
@@ -250,6 +257,7 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
         drawLayer(target, layer, picture, polygonMask,
                   blurred == blurredBySource.end() ? nullptr : &blurred->second, masks, used);
     }
+    drawStack(stack);
 
     if (depthTested) {
         glDisable(GL_DEPTH_TEST);
@@ -261,6 +269,40 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     target.markRendered(used);
     return used;
+}
+
+bool GpuCompositor::stacked(Stack& stack, const RenderLayer& layer, const GpuTexture& picture,
+                            const GpuPixelBuffer& target, bool drawnBefore) {
+    if (layer.cornerPin || layer.maskMode != MaskMode::none || layer.keyMode != KeyMode::none ||
+        LayerDrawValues::of(layer).shadowOpacity > kOpacityCutoff) {
+        return false;
+    }
+    const Geometry g = layerGeometry(layer, picture);
+    if (g.quadWidth <= 0 || g.quadHeight <= 0) return false;
+    const QuadUniforms u = placedQuad(layer, g);
+    if (!QuadRenderer::drawnPlain(u)) return false;
+    if (stack.count == StackUniforms::kMaxLayers ||
+        (stack.count > 0 && stack.uniforms.transform.m != u.transform.m)) {
+        drawStack(stack);
+    }
+    if (stack.count == 0) {
+        stack.uniforms.transform = u.transform;
+        stack.overOpaqueBlack = !drawnBefore;
+    }
+    stack.uniforms.crop[stack.count] = u.crop;
+    stack.uniforms.params[stack.count] = {std::clamp(u.params[0], 0.0f, 1.0f), 0, 0, u.params[3]};
+    stack.layers[stack.count] = {picture.id, drawnPixelForPixel(layer, g, picture, target)
+                                                 ? QuadRenderer::Sampling::nearest
+                                                 : QuadRenderer::Sampling::linear};
+    ++stack.count;
+    return true;
+}
+
+void GpuCompositor::drawStack(Stack& stack) {
+    if (stack.count == 0) return;
+    renderer_.drawStack(stack.uniforms, std::span(stack.layers.data(), stack.count),
+                        stack.overOpaqueBlack);
+    stack.count = 0;
 }
 
 void GpuCompositor::drawPinned(const RenderLayer& layer, const GpuTexture& picture,
@@ -346,8 +388,9 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
     }
 
     const GLuint maskTexture = polygonMask ? polygonMask.id : 0;
-    auto draw = [&](const GpuTexture& colour, GLuint matte) {
-        renderer_.drawQuad(u, colour.id, matte, maskTexture ? maskTexture : colour.id, sampling);
+    auto draw = [&](const GpuTexture& colour, GLuint matte, bool opaque = false) {
+        renderer_.drawQuad(u, colour.id, matte, maskTexture ? maskTexture : colour.id, sampling,
+                           opaque);
     };
 
     GpuTexture personMask;
@@ -372,7 +415,8 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
     u.key = {keyed ? static_cast<float>(layer.keyMode) : 0.0f, values.keyThreshold,
              values.keySmoothness, 0};
     u.keyColor = colourOf(layer.keyColor);
-    draw(picture, personMask ? personMask.id : picture.id);
+    draw(picture, personMask ? personMask.id : picture.id,
+         drawnOpaque(layer, picture, maskValue != 0));
 }
 
 }  // namespace qm

@@ -68,6 +68,18 @@ class GpuCompositor {
     // centre falls on a texel's centre.
     static bool drawnPixelForPixel(const RenderLayer& layer, const Geometry& g,
                                    const GpuTexture& picture, const GpuPixelBuffer& target);
+    // Layers drawn plain over one quad, gathered to be blended in one draw.
+    struct Stack {
+        StackUniforms uniforms;
+        std::array<QuadRenderer::StackLayer, StackUniforms::kMaxLayers> layers{};
+        std::size_t count = 0;
+        bool overOpaqueBlack = false;  // nothing drawn on the canvas before it
+    };
+    // Adds the layer to `stack` (drawing what it held first when the layer cannot join it); false
+    // when the layer is not drawn plain, without a shadow, over a quad of its own.
+    bool stacked(Stack& stack, const RenderLayer& layer, const GpuTexture& picture,
+                 const GpuPixelBuffer& target, bool drawnBefore);
+    void drawStack(Stack& stack);
     void drawLayer(const GpuPixelBuffer& target, const RenderLayer& layer,
                    const GpuTexture& picture, const GpuTexture& mask, const GpuTexture* blurred,
                    const MaskProvider& masks, std::vector<GpuTexture>& used);

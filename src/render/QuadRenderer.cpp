@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/gpu/GpuContext.h"
 #include "render/QuadShaderSources.h"
@@ -83,6 +84,15 @@ QuadRenderer::QuadRenderer(GpuContext& context)
             }
         }
     }
+    for (int layers = 1; layers <= StackUniforms::kMaxLayers; ++layers) {
+        auto& program = stack_[static_cast<std::size_t>(layers - 1)];
+        program =
+            ShaderProgram::buildOrDie("stack_vertex", QuadShaderSources::stackVertex(layers),
+                                      "stack_fragment", QuadShaderSources::stackFragment(layers));
+        program->bindUniformBlock("StackUniforms", kUniformBinding);
+        for (int unit = 0; unit < layers; ++unit)
+            program->bindSampler(("layer" + std::to_string(unit)).c_str(), unit);
+    }
     shadow_.bindUniformBlock("ShadowUniforms", kUniformBinding);
     flatShadow_.bindUniformBlock("ShadowUniforms", kUniformBinding);
     glGenBuffers(1, &uniformBuffer_);
@@ -127,6 +137,11 @@ QuadVariant QuadRenderer::variantFor(const QuadUniforms& u) {
     const bool turned = u.transform.at(1, 0) != 0 || u.transform.at(0, 1) != 0;
     variant.shaped = rounded || u.params[1] > 0 || turned || variant.pinned;
     return variant;
+}
+
+bool QuadRenderer::drawnPlain(const QuadUniforms& uniforms) {
+    const QuadVariant variant = variantFor(uniforms);
+    return variant.keyMode == 0 && !variant.shaped && !variant.masked && !variant.pinned;
 }
 
 std::optional<QuadRenderer::Grid> QuadRenderer::gridAround(float centreX, float centreY,
@@ -215,17 +230,20 @@ void QuadRenderer::drawCells(const ShaderProgram& program, std::span<const Vec4>
 }
 
 void QuadRenderer::drawSplit(const ShaderProgram& costly, const ShaderProgram& cheap,
-                             const CellRule& rule, const void* block, std::size_t size) {
+                             const CellRule& rule, const void* block, std::size_t size,
+                             bool cheapOpaque) {
     cells_.split(rule);
     prepareDraw(costly, block, size);
     drawCells(costly, cells_.costly());
     if (cells_.cheap().empty()) return;
     cheap.use();
+    if (cheapOpaque) glDisable(GL_BLEND);
     drawCells(cheap, cells_.cheap());
+    if (cheapOpaque) glEnable(GL_BLEND);
 }
 
 void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte,
-                            GLuint polygonMask, Sampling sampling) {
+                            GLuint polygonMask, Sampling sampling, bool opaque) {
     const GLuint textures[3] = {colour, matte, polygonMask};
     for (GLuint unit = 0; unit < 3; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -245,7 +263,7 @@ void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint 
     const ShaderProgram& shaped = *quad_[static_cast<std::size_t>(variant.index())];
     variant.shaped = false;
     drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], rule, &uniforms,
-              sizeof uniforms);
+              sizeof uniforms, opaque);
     if (sampling == Sampling::nearest) glBindSampler(0, 0);
 }
 
@@ -277,6 +295,28 @@ void QuadRenderer::drawCover(const QuadUniforms& layer) {
     block.shape = {layer.params[2], 0, 0, 0};
     prepareDraw(flatShadow_, &block, sizeof block);
     drawCells(flatShadow_, cells_.cheap());
+}
+
+void QuadRenderer::drawStack(StackUniforms uniforms, std::span<const StackLayer> layers,
+                             bool overOpaqueBlack) {
+    if (layers.empty() || layers.size() > StackUniforms::kMaxLayers) return;
+    for (std::size_t unit = 0; unit < layers.size(); ++unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, layers[unit].texture);
+        glBindSampler(static_cast<GLuint>(unit),
+                      layers[unit].sampling == Sampling::nearest ? nearestSampler_ : 0);
+    }
+    uniforms.below = overOpaqueBlack ? Vec4{0, 0, 0, 1} : Vec4{0, 0, 0, 0};
+    const ShaderProgram& program = *stack_[layers.size() - 1];
+    prepareDraw(program, &uniforms, sizeof uniforms);
+    if (overOpaqueBlack) glDisable(GL_BLEND);
+    const Vec4 wholeSquare{-1, -1, 1, 1};
+    drawCells(program, std::span(&wholeSquare, 1));
+    if (overOpaqueBlack) glEnable(GL_BLEND);
+    for (std::size_t unit = 0; unit < layers.size(); ++unit) {
+        if (layers[unit].sampling == Sampling::nearest) glBindSampler(static_cast<GLuint>(unit), 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
 }
 
 }  // namespace qm

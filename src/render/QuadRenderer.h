@@ -35,8 +35,10 @@ class QuadRenderer {
 
     // Textures: colour (sampled in true channel order), the person matte (.r, 1 = person) and the
     // polygon mask (.r, 1 inside); pass the colour texture for the ones not in use.
+    // `opaque`: every pixel the quad's plain inside draws has alpha 1 (an opaque picture at full
+    // opacity, unkeyed and unmasked), so that inside is written without reading the target.
     void drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint matte, GLuint polygonMask,
-                  Sampling sampling = Sampling::linear);
+                  Sampling sampling = Sampling::linear, bool opaque = false);
     // `layer`: the layer drawn next, over this shadow. When every pixel it draws is opaque
     // (`layerOpaque`: an opaque picture at full opacity, unkeyed and unmasked), the part of the
     // shadow that it certainly hides is left out.
@@ -44,6 +46,22 @@ class QuadRenderer {
     // Draws no colour, only the depth of the plain inside that an opaque layer covers (one pixel
     // short of it), so that depth testing can leave out what lies under it.
     void drawCover(const QuadUniforms& layer);
+
+    // Whether `drawQuad` would draw these uniforms in the plain form (unkeyed, unmasked,
+    // unpinned, without edge work), which a stack draw can take instead.
+    static bool drawnPlain(const QuadUniforms& uniforms);
+    // One layer of a stack: its texture and how it is read.
+    struct StackLayer {
+        GLuint texture = 0;
+        Sampling sampling = Sampling::linear;
+    };
+    // Draws up to StackUniforms::kMaxLayers plain layers (unturned, unshaped, unkeyed, unmasked,
+    // undecorated) over one quad in one pass, bottom first: the target is read and written once
+    // for all of them. With `overOpaqueBlack` the quad lies on the canvas's cleared opaque black
+    // and nothing else: the layers are blended over it in the shader and written without
+    // reading the target.
+    void drawStack(StackUniforms uniforms, std::span<const StackLayer> layers,
+                   bool overOpaqueBlack);
 
   private:
     // Edge work reaches this far inside a shape's outline, in pixels: the antialiasing ramp is at
@@ -80,14 +98,16 @@ class QuadRenderer {
                                                            const QuadUniforms& layer);
     // Draws the rule's costly cells with `costly` and its cheap ones with `cheap`; the uniform
     // block is shared by both.
+    // With `cheapOpaque` the cheap cells are written without blending.
     void drawSplit(const ShaderProgram& costly, const ShaderProgram& cheap, const CellRule& rule,
-                   const void* block, std::size_t size);
+                   const void* block, std::size_t size, bool cheapOpaque = false);
     static void drawCells(const ShaderProgram& program, std::span<const Vec4> cells);
 
     GpuContext& context_;
     std::array<std::optional<ShaderProgram>, QuadVariant::kCount> quad_;
     ShaderProgram shadow_;
     ShaderProgram flatShadow_;  // the shadow's full-strength inside
+    std::array<std::optional<ShaderProgram>, StackUniforms::kMaxLayers> stack_;  // by layers − 1
     GLuint uniformBuffer_ = 0;
     GLuint nearestSampler_ = 0;
     QuadCells cells_;

@@ -187,7 +187,52 @@ void main() {
 }
 )";
 
+constexpr const char* kStackBlock = R"(
+layout(std140) uniform StackUniforms {
+    mat4 transform;
+    vec4 crop[4];
+    vec4 params[4];
+    vec4 below;
+} u;
+)";
+
+constexpr const char* kStackVertexMain = R"(
+noperspective out vec2 vSourceUv[LAYERS];
+void main() {
+    vec2 model = modelCorner(gl_VertexID);
+    vec4 clip = u.transform * vec4(model, 0.0, 1.0);
+    for (int i = 0; i < LAYERS; ++i) {
+        vec2 uv = texCoord(model);
+        float flip = u.params[i].w;
+        if (mod(flip, 2.0) >= 0.5) uv.x = 1.0 - uv.x;
+        if (flip >= 1.5) uv.y = 1.0 - uv.y;
+        vSourceUv[i] = u.crop[i].zw + uv * u.crop[i].xy;
+    }
+    gl_Position = targetPosition(clip);
+}
+)";
+
 }  // namespace
+
+std::string QuadShaderSources::stackVertex(int layers) {
+    return std::string(kVersion) + cellsDefine() + "#define LAYERS " + std::to_string(layers) +
+           "\n" + kStackBlock + kModelSquare + kStackVertexMain;
+}
+
+// Samplers can be indexed by constants only: one line per layer, bottom first.
+std::string QuadShaderSources::stackFragment(int layers) {
+    std::string source = std::string(kVersion) + kStackBlock + "noperspective in vec2 vSourceUv[" +
+                         std::to_string(layers) + "];\nout vec4 fragColour;\n";
+    for (int i = 0; i < layers; ++i)
+        source += "uniform sampler2D layer" + std::to_string(i) + ";\n";
+    source += "void main() {\n    vec4 colour = u.below;\n    vec4 over;\n";
+    for (int i = 0; i < layers; ++i) {
+        const std::string n = std::to_string(i);
+        source += "    over = texture(layer" + n + ", vSourceUv[" + n + "]) * u.params[" + n +
+                  "].x;\n    colour = over + colour * (1.0 - over.a);\n";
+    }
+    return source + "    fragColour = colour;\n}\n";
+}
 
 std::string QuadShaderSources::defines(const QuadVariant& variant) {
     return cellsDefine() + "#define KEY_MODE " + std::to_string(variant.keyMode) +

@@ -28,6 +28,10 @@ struct QuadShaderSources {
     static std::string decorationVertex();
     // `flat`: the shadow's full-strength inside only, one colour without the distance function.
     static std::string shadowFragment(bool flat);
+    // Up to StackUniforms::kMaxLayers plain layers over one quad ("layer0" bottom), blended over
+    // `below` in the shader and written premultiplied.
+    static std::string stackVertex(int layers);
+    static std::string stackFragment(int layers);
 
   private:
     static std::string cellsDefine();

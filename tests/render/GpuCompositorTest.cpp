@@ -296,9 +296,8 @@ PixelBufferRef solid(int width, int height, std::uint8_t grey) {
     return picture;
 }
 
-PixelBufferRef noise(int width, int height) {
+PixelBufferRef noise(int width, int height, unsigned seed = 7) {
     auto picture = PixelBuffer::create(width, height);
-    unsigned seed = 7;
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(picture->row(y));
         for (int x = 0; x < width; ++x)
@@ -688,6 +687,62 @@ TEST_F(GpuCompositorTest, PictureDrawnOneToOneKeepsItsExactPixels) {
                           image.pixel(c.canvasLeft + x, c.canvasTop + y))
                     << "at " << x << ", " << y;
             }
+        }
+    }
+}
+
+// Plain layers over one quad are blended in one pass, several at a time: the canvas is what
+// drawing them one by one over each other gives, in order, each with its opacity, crop and flip.
+TEST_F(GpuCompositorTest, PlainLayersOverOneQuadAreBlendedInTheirOrder) {
+    constexpr int kWidth = 64, kHeight = 36;
+    GpuCompositor compositor(GpuContext::shared(), kWidth, kHeight);
+    const PixelBufferRef pictures[] = {noise(kWidth, kHeight, 1), noise(kWidth, kHeight, 2),
+                                       noise(kWidth, kHeight, 3),
+                                       noise(kWidth / 2, kHeight / 2, 4)};
+    for (int i = 0; i < 4; ++i) sources.setPicture("noise" + std::to_string(i), pictures[i]);
+    struct Layer {
+        int picture;
+        float opacity;
+        bool flipHorizontal = false, flipVertical = false;
+    };
+    // More than one draw takes; the small picture in the middle, on a quad of its own, parts
+    // the rest.
+    const Layer layers[] = {
+        {0, 0.8f},       {1, 0.5f, true},      {2, 0.3f}, {0, 0.6f, false, true}, {1, 0.4f},
+        {3, 0.7f, true}, {2, 0.5f, true, true}};
+    RenderPlan plan;
+    for (const Layer& l : layers) {
+        const bool small = l.picture == 3;
+        RenderLayer layer = layerOf("noise" + std::to_string(l.picture), {0.5, 0.5},
+                                    small ? Size{0.5, 0.5} : Size{1, 1});
+        layer.opacity = l.opacity;
+        layer.flipHorizontal = l.flipHorizontal;
+        layer.flipVertical = l.flipVertical;
+        plan.layers.push_back(layer);
+    }
+    const QImage image = render(compositor, plan);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            double canvas[4] = {0, 0, 0, 255};  // B, G, R, A
+            for (const Layer& l : layers) {
+                const PixelBuffer& picture = *pictures[l.picture];
+                const int left = (kWidth - picture.width()) / 2,
+                          top = (kHeight - picture.height()) / 2;
+                int u = x - left, v = y - top;
+                if (u < 0 || v < 0 || u >= picture.width() || v >= picture.height()) continue;
+                if (l.flipHorizontal) u = picture.width() - 1 - u;
+                if (l.flipVertical) v = picture.height() - 1 - v;
+                const std::uint8_t* texel = picture.row(v) + 4 * u;
+                const double alpha = texel[3] * l.opacity / 255;
+                for (int c = 0; c < 4; ++c)
+                    canvas[c] = std::round(texel[c] * l.opacity + canvas[c] * (1 - alpha));
+            }
+            const unsigned drawn = image.pixel(x, y);
+            const int channels[4] = {int(drawn & 0xFF), int(drawn >> 8 & 0xFF),
+                                     int(drawn >> 16 & 0xFF), int(drawn >> 24)};
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(channels[c], canvas[c], 3)
+                    << "channel " << c << " at " << x << ", " << y;
         }
     }
 }
