@@ -99,6 +99,13 @@ AppModel::AppModel(AppEnvironment environment)
       sessions_(std::make_unique<SessionPersistence>(*switcher_, *verticalSwitcher_, *sessionStore_,
                                                      env_.settings, env_.mainQueue)),
       sfxStore_(std::make_unique<SFXStore>(env_.mainQueue)),
+      sounds_(std::make_unique<SoundEffects>(SoundEffects::Ports{
+          *sfxStore_, *mixerPort_, env_.mainQueue,
+          [open = env_.ports.openPanel]() -> std::vector<std::filesystem::path> {
+              if (!open) return {};
+              return open({"audio", true, std::nullopt});
+          },
+          [this](const std::string& line) { appendLog(line); }})),
       videoEffectPresets_(std::make_unique<VideoEffectPresetStore>()),
       transitionStore_(std::make_shared<TransitionStore>()),
       streamStore_(std::make_unique<StreamDestinationStore>()),
@@ -133,7 +140,7 @@ AppModel::AppModel(AppEnvironment environment)
                               },
                               [this](const std::string& id) { return displayNameForSource(id); },
                               [this](const std::string& line) { appendLog(line); },
-                              [this](const SFXItem& item) { playSFXItem(item); },
+                              [this](const SFXItem& item) { sounds_->playSFXItem(item); },
                               [this](const OverlayItem& item) { addOverlaySource(item); },
                               [this]() -> SwitcherEngine& { return editingSwitcher(); }},
           env_.hostClock, env_.mainQueue)),
@@ -389,9 +396,8 @@ void AppModel::subscribeDeckChanges() {
 void AppModel::wireOutputSinks() {
     // Delivered on the main queue, so a loop restarts after the mixer's report has returned.
     mixerPort_->onSfxPlayingChanged = [this](bool playing) {
-        postGuarded(0, [playing](AppModel& model) { model.sfxPlayingChanged(playing); });
+        postGuarded(0, [playing](AppModel& model) { model.sounds_->sfxPlayingChanged(playing); });
     };
-    sfxPlaying_.changed(mixerPort_->sfxPlaying());
 
     streaming_->setCanvasSizeProvider([alive = lifetime_.token(), this] {
         const auto size =
@@ -432,8 +438,8 @@ void AppModel::wireTransitionHooks() {
     auto lookup = [store = transitionStore_](const Uuid& id) { return store->find(id); };
     switcher_->customTransitionLookup = lookup;
     verticalSwitcher_->customTransitionLookup = lookup;
-    auto sound =
-        lifetime_.guard([this](const TransitionSound& played) { playTransitionSound(played); });
+    auto sound = lifetime_.guard(
+        [this](const TransitionSound& played) { sounds_->playTransitionSound(played); });
     switcher_->playTransitionSound = sound;
     studioSwitcher_->playTransitionSound = sound;
 }

@@ -25,6 +25,7 @@
 #include "app/RecordingController.h"
 #include "app/RemoteControl.h"
 #include "app/SessionPersistence.h"
+#include "app/SoundEffects.h"
 #include "app/StatusStats.h"
 #include "app/StreamingController.h"
 #include "app/TileLook.h"
@@ -115,8 +116,6 @@ class AppModel : public QObject {
   public:
     static constexpr std::size_t kLogLimit = 200;
     static constexpr double kRestartGrace = 30.0;
-    static constexpr std::string_view kSoundOutputHint =
-        "Pick a Program output or a monitor output in the audio mixer to hear sound effects.";
 
     explicit AppModel(AppEnvironment environment);
     ~AppModel() override;
@@ -242,19 +241,13 @@ class AppModel : public QObject {
     void setReplayDuration(double seconds);
     void applyReplayConfiguration();
 
-    // Sound effects.
-    const std::optional<Uuid>& nowPlayingSFXID() const { return nowPlayingSFXID_; }
-    const std::optional<Uuid>& loopingSFXID() const { return loopingSFXID_; }
-    void setLoopingSFXID(std::optional<Uuid> id) { loopingSFXID_ = std::move(id); }
-    void playSFXItem(const SFXItem& item);
-    // Asks for audio files and copies each into the library; a file that fails is logged.
-    void importSounds();
+    // Sound effects played from pads, tiles, cues and transitions.
+    SoundEffects& sounds() { return *sounds_; }
     // Asks for an OBS scene collection and imports it; the summary is logged and shown.
     void importOBSScenes();
     // Asks for an HTML file and stores it unchanged as a new overlay named after the file.
     static constexpr std::size_t kMaxOverlayFileBytes = 16 * 1024 * 1024;
     void importOverlayFile();
-    void playTransitionSound(const TransitionSound& sound);
 
     // Replays.
     void saveReplay();
@@ -344,8 +337,6 @@ class AppModel : public QObject {
     static constexpr std::string_view kBlackStillID = "still:black";
     void performDeckTile(const DeckTile& tile);
     void performDeckAction(const DeckAction& action);
-    void playSoundTile(const Uuid& itemID, SoundTileMode mode);
-    void stopSounds();
     // What the tile looks read (TileLooks.h).
     DeckReadView deckView() const;
     RemoteControl& remoteControl() { return *remote_; }
@@ -411,7 +402,6 @@ class AppModel : public QObject {
     void sourcesChanged();
     void mediaNamesChanged();
     void settingsChanged();
-    void nowPlayingSFXIDChanged();
     void ndiSendingChanged();
     void audioDriverInstalledChanged();
     void systemAudioExcludedAppsChanged();
@@ -547,8 +537,6 @@ class AppModel : public QObject {
         std::function<void(AppModel&, tl::expected<void, std::string>)> done);
     void replaySaveFinished(const std::optional<std::filesystem::path>& file);
 
-    void sfxPlayingChanged(bool playing);
-    void startSoundEffect(const SFXItem& item, float gain, double fadeIn, double fadeOut);
     void applyCanvasSize();
     void saveCaptureQualities();
     // Posts `work` to the main queue, dropped if the model is gone by then.
@@ -588,6 +576,7 @@ class AppModel : public QObject {
     std::unique_ptr<SessionStore> sessionStore_;
     std::unique_ptr<SessionPersistence> sessions_;
     std::unique_ptr<SFXStore> sfxStore_;
+    std::unique_ptr<SoundEffects> sounds_;
     std::unique_ptr<VideoEffectPresetStore> videoEffectPresets_;
     std::shared_ptr<TransitionStore> transitionStore_;
     std::unique_ptr<StreamDestinationStore> streamStore_;
@@ -618,8 +607,6 @@ class AppModel : public QObject {
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
     std::unique_ptr<FireGraphicStore> fireStore_;
-    std::optional<Uuid> nowPlayingSFXID_;
-    std::optional<Uuid> loopingSFXID_;
 
     std::unique_ptr<Debouncer> mainLayoutAutosave_;
     std::unique_ptr<Debouncer> verticalLayoutAutosave_;
@@ -630,7 +617,6 @@ class AppModel : public QObject {
     ChangeFilter<std::optional<Uuid>> verticalSelection_;
     ChangeFilter<std::vector<std::string>> audioInputIDs_;
     ChangeFilter<std::optional<std::string>> programOutputUID_;
-    ChangeFilter<bool> sfxPlaying_;
     bool ndiSending_ = false;
     bool audioDriverInstalled_ = false;
     // This run made the companion device the default output and has not put it back.

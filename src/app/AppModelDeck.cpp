@@ -50,17 +50,17 @@ DeckReadView AppModel::deckView() const {
         *presenterInk_,
         prefs_,
         ndiSending_,
-        nowPlayingSFXID_,
+        sounds_->nowPlayingSFXID(),
         [this](QObject* receiver, std::function<void()> changed) {
-            for (auto signal : {&AppModel::nowPlayingSFXIDChanged, &AppModel::ndiSendingChanged,
-                                &AppModel::settingsChanged})
+            connect(sounds_.get(), &SoundEffects::nowPlayingSFXIDChanged, receiver, changed);
+            for (auto signal : {&AppModel::ndiSendingChanged, &AppModel::settingsChanged})
                 connect(this, signal, receiver, changed);
         }};
 }
 
 void AppModel::performDeckTile(const DeckTile& tile) {
     if (tile.action.kind == Case::playSound) {
-        playSoundTile(tile.action.uuid, tile.soundMode.value_or(SoundTileMode::restart));
+        sounds_->playSoundTile(tile.action.uuid, tile.soundMode.value_or(SoundTileMode::restart));
         return;
     }
     if (tile.action.kind == Case::loadLayout && tile.takeTransitionID) {
@@ -98,10 +98,10 @@ void AppModel::performDeckAction(const DeckAction& action) {
             toggleChannelRoute(action.text, action.route);
             break;
         case Case::playSound:
-            playSoundTile(action.uuid, SoundTileMode::restart);
+            sounds_->playSoundTile(action.uuid, SoundTileMode::restart);
             break;
         case Case::stopSounds:
-            stopSounds();
+            sounds_->stopSounds();
             break;
         case Case::fireTransition:
             if (const auto custom = transitionStore_->find(action.uuid))
@@ -207,39 +207,6 @@ void AppModel::toggleStream(const Uuid& destinationID) {
             streaming_->setState(destinationID, StreamState{});
             break;
     }
-}
-
-void AppModel::playSoundTile(const Uuid& itemID, SoundTileMode mode) {
-    const auto* item = sfxStore_->find(itemID);
-    if (!item) return;
-    switch (mode) {
-        case SoundTileMode::restart:
-            loopingSFXID_.reset();
-            break;
-        case SoundTileMode::stop:
-            if (nowPlayingSFXID_ == itemID && mixerPort_->sfxPlaying()) {
-                stopSounds();
-                return;
-            }
-            loopingSFXID_.reset();
-            break;
-        case SoundTileMode::loop:
-            if (loopingSFXID_ == itemID) {
-                stopSounds();
-                return;
-            }
-            loopingSFXID_ = itemID;
-            break;
-    }
-    playSFXItem(*item);
-}
-
-void AppModel::stopSounds() {
-    // The loop goes first so that the end of playback does not start it again.
-    loopingSFXID_.reset();
-    nowPlayingSFXID_.reset();
-    emit nowPlayingSFXIDChanged();
-    mixerPort_->stopSoundEffect();
 }
 
 void AppModel::registerHotkeys() {

@@ -118,9 +118,11 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
         {"route afv flips only afv", DeckAction::channelRoute("mic", ChannelRoute::afv),
          [&] { return mic().afv && mic().cue && mic().monitor && !mic().air; }},
         {"playSound", DeckAction::withID(Case::playSound, ding.id),
-         [&] { return f.mixerPort->played.size() == 1 && model.nowPlayingSFXID() == ding.id; }},
+         [&] {
+             return f.mixerPort->played.size() == 1 && model.sounds().nowPlayingSFXID() == ding.id;
+         }},
         {"stopSounds", DeckAction::plain(Case::stopSounds),
-         [&] { return !f.mixerPort->playing && !model.nowPlayingSFXID(); }},
+         [&] { return !f.mixerPort->playing && !model.sounds().nowPlayingSFXID(); }},
         {"fireTransition", DeckAction::withID(Case::fireTransition, wipe.id),
          [&] { return model.switcher().firedTransitionIDs().count(wipe.id) == 1; }},
         {"toggleVirtualCamera", DeckAction::plain(Case::toggleVirtualCamera),
@@ -382,23 +384,23 @@ TEST_F(DeckDispatch, SoundTilesFollowTheirMode) {
     press(ding, SoundTileMode::stop);
     EXPECT_EQ(played(), 2u);
     EXPECT_FALSE(f.mixerPort->playing);
-    EXPECT_FALSE(model.nowPlayingSFXID());
+    EXPECT_FALSE(model.sounds().nowPlayingSFXID());
     press(drone, SoundTileMode::restart);
     press(ding, SoundTileMode::stop);
     EXPECT_EQ(played(), 4u);
-    EXPECT_EQ(model.nowPlayingSFXID(), ding.id);
+    EXPECT_EQ(model.sounds().nowPlayingSFXID(), ding.id);
 
     // Loop: the end of the sound starts it again; a loop press of another item moves the loop;
     // pressing the looping one again ends it for good.
     press(drone, SoundTileMode::loop);
-    EXPECT_EQ(model.loopingSFXID(), drone.id);
+    EXPECT_EQ(model.sounds().loopingSFXID(), drone.id);
     soundEnds();
     EXPECT_EQ(played(), 6u);
     press(ding, SoundTileMode::loop);
-    EXPECT_EQ(model.loopingSFXID(), ding.id);
+    EXPECT_EQ(model.sounds().loopingSFXID(), ding.id);
     EXPECT_EQ(played(), 7u);
     press(ding, SoundTileMode::loop);
-    EXPECT_FALSE(model.loopingSFXID());
+    EXPECT_FALSE(model.sounds().loopingSFXID());
     EXPECT_FALSE(f.mixerPort->playing);
     soundEnds();
     EXPECT_EQ(played(), 7u);
@@ -406,13 +408,13 @@ TEST_F(DeckDispatch, SoundTilesFollowTheirMode) {
     // A restart press ends a loop; after stopSounds the end does not restart it either.
     press(drone, SoundTileMode::loop);
     press(ding, SoundTileMode::restart);
-    EXPECT_FALSE(model.loopingSFXID());
+    EXPECT_FALSE(model.sounds().loopingSFXID());
     press(drone, SoundTileMode::loop);
-    model.stopSounds();
+    model.sounds().stopSounds();
     f.queue.runDue();
     soundEnds();
     EXPECT_EQ(played(), 10u);
-    EXPECT_FALSE(model.nowPlayingSFXID());
+    EXPECT_FALSE(model.sounds().nowPlayingSFXID());
 }
 
 TEST_F(DeckDispatch, ALayoutTileLoadsWithItsTransitionTheActionWithout) {

@@ -47,9 +47,9 @@ TEST_F(RemoteCalls, FireUsesTheActiveDecksTileWithItsOwnOptions) {
     auto& model = build();
     const Uuid loop = addTile(DeckAction::withID(Case::playSound, bed.id), SoundTileMode::loop);
     model.fireTileByID(loop.toString());
-    EXPECT_EQ(model.loopingSFXID(), bed.id);
+    EXPECT_EQ(model.sounds().loopingSFXID(), bed.id);
     model.fireTileByID(loop.toString());
-    EXPECT_FALSE(model.loopingSFXID());
+    EXPECT_FALSE(model.sounds().loopingSFXID());
 
     const Uuid vcam = addTile(DeckAction::plain(Case::toggleVirtualCamera));
     for (const std::string& bad : {std::string("not-a-uuid"), Uuid::generate().toString()})

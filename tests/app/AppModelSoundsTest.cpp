@@ -42,7 +42,7 @@ class SoundImport : public ::testing::Test {
 TEST_F(SoundImport, OneBadFileIsLoggedAndTheOthersAreImported) {
     chosen = {writeFile("Zap.wav"), f.data.path() / "bad.wav", writeFile("Applause.mp3")};
     const auto lines = model().log().size();
-    model().importSounds();
+    model().sounds().importSounds();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].contentKind, "audio");
     EXPECT_TRUE(requests[0].multipleSelection);
@@ -58,7 +58,7 @@ TEST_F(SoundImport, OneBadFileIsLoggedAndTheOthersAreImported) {
 
 TEST_F(SoundImport, ACancelledPanelImportsAndLogsNothing) {
     const auto lines = model().log().size();
-    model().importSounds();
+    model().sounds().importSounds();
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_TRUE(importedNames(model().sfxStore()).empty());
     EXPECT_EQ(model().log().size(), lines);

@@ -430,14 +430,14 @@ class TransitionSounds : public testing::Test {
 
 TEST_F(TransitionSounds, AShortDelayPlaysAtOnceALongerOneLater) {
     auto& model = build();
-    model.playTransitionSound(sound(0.01));
+    model.sounds().playTransitionSound(sound(0.01));
     ASSERT_EQ(f.mixerPort->played.size(), 1u);
     EXPECT_EQ(f.mixerPort->played[0].file, model.sfxStore().dir() / "whoosh.wav");
     EXPECT_FLOAT_EQ(f.mixerPort->played[0].gain, 0.5f);
     EXPECT_EQ(f.mixerPort->played[0].fadeIn, 0.1);
-    EXPECT_EQ(model.nowPlayingSFXID(), whoosh.id);
+    EXPECT_EQ(model.sounds().nowPlayingSFXID(), whoosh.id);
 
-    model.playTransitionSound(sound(0.02));
+    model.sounds().playTransitionSound(sound(0.02));
     f.queue.advance(0.019);
     EXPECT_EQ(f.mixerPort->played.size(), 1u);
     f.queue.advance(0.002);
@@ -446,7 +446,7 @@ TEST_F(TransitionSounds, AShortDelayPlaysAtOnceALongerOneLater) {
     // An unknown library item plays nothing.
     auto unknown = sound(0);
     unknown.soundID = Uuid::generate();
-    model.playTransitionSound(unknown);
+    model.sounds().playTransitionSound(unknown);
     EXPECT_EQ(f.mixerPort->played.size(), 2u);
 }
 
@@ -463,30 +463,30 @@ TEST_F(TransitionSounds, OnlyTheSwitchersThatAskForThemGetTheHooks) {
 
 TEST_F(TransitionSounds, ALoopingSoundRestartsUntilClearedOrDeleted) {
     auto& model = build();
-    model.setLoopingSFXID(whoosh.id);
-    model.playSFXItem(whoosh);
+    model.sounds().setLoopingSFXID(whoosh.id);
+    model.sounds().playSFXItem(whoosh);
     // No program or monitor output: the hint is logged once per start.
-    EXPECT_EQ(model.log(), std::vector<std::string>{std::string(AppModel::kSoundOutputHint)});
+    EXPECT_EQ(model.log(), std::vector<std::string>{std::string(SoundEffects::kSoundOutputHint)});
     f.mixerPort->finishSound();
     f.queue.runDue();
     EXPECT_EQ(f.mixerPort->played.size(), 2u);
     EXPECT_EQ(model.log().size(), 2u);
 
     f.mixerPort->outputUID = "speakers";
-    model.setLoopingSFXID(std::nullopt);
+    model.sounds().setLoopingSFXID(std::nullopt);
     f.mixerPort->finishSound();
     f.queue.runDue();
     EXPECT_EQ(f.mixerPort->played.size(), 2u);
-    EXPECT_FALSE(model.nowPlayingSFXID());
+    EXPECT_FALSE(model.sounds().nowPlayingSFXID());
 
-    model.setLoopingSFXID(whoosh.id);
-    model.playSFXItem(whoosh);
+    model.sounds().setLoopingSFXID(whoosh.id);
+    model.sounds().playSFXItem(whoosh);
     EXPECT_EQ(model.log().size(), 2u);
     model.sfxStore().remove(whoosh.id);
     f.mixerPort->finishSound();
     f.queue.runDue();
     EXPECT_EQ(f.mixerPort->played.size(), 3u);
-    EXPECT_FALSE(model.nowPlayingSFXID());
+    EXPECT_FALSE(model.sounds().nowPlayingSFXID());
 }
 
 TEST(AppModelWiring, ExtensionManagerReportsReachTheModelOnTheMainQueue) {
@@ -616,7 +616,7 @@ TEST(AppModelLifetime, QueuedWorkAndLateCallbacksTouchNothingOnceTheModelIsGone)
     TransitionSound late;
     late.soundID = item.id;
     late.delay = 5;
-    model.playTransitionSound(late);
+    model.sounds().playTransitionSound(late);
     f.queue.advance(2);  // an NDI read is now queued
     mixer.finishSound();
     f.model.reset();

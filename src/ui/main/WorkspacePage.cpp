@@ -36,7 +36,8 @@ QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
             column->addWidget(context.makeWorkspaceColumn(tab, context));
             column->addWidget(makePanelDivider());
             AppModel& model = context.model;
-            column->addWidget(new SoundboardTab(model, model.sfxStore(), model.audioMixer()));
+            column->addWidget(
+                new SoundboardTab(model.sounds(), model.sfxStore(), model.audioMixer()));
             return page;
         }
         case WorkspaceTab::status: {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/SoundEffects.h"
 #include "audio/AudioMixerEngine.h"
 #include "media/SFXStore.h"
 #include "ui/kit/AdaptiveGrid.h"
@@ -38,9 +38,9 @@ QPushButton* smallButton(std::string_view symbol, const QString& title,
 
 }  // namespace
 
-SoundboardTab::SoundboardTab(AppModel& model, SFXStore& sfxStore, AudioMixerEngine& mixer,
+SoundboardTab::SoundboardTab(SoundEffects& sounds, SFXStore& sfxStore, AudioMixerEngine& mixer,
                              QWidget* parent)
-    : QWidget(parent), model_(model), sfxStore_(sfxStore), mixer_(mixer) {
+    : QWidget(parent), sounds_(sounds), sfxStore_(sfxStore), mixer_(mixer) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -58,7 +58,7 @@ SoundboardTab::SoundboardTab(AppModel& model, SFXStore& sfxStore, AudioMixerEngi
     connect(stop_, &QPushButton::clicked, this, [this] { mixer_.stopSoundEffect(); });
     header->addWidget(stop_);
     add_ = smallButton("plus", QStringLiteral("Add sound…"));
-    connect(add_, &QPushButton::clicked, this, [this] { model_.importSounds(); });
+    connect(add_, &QPushButton::clicked, this, [this] { sounds_.importSounds(); });
     header->addWidget(add_);
     column->addLayout(header);
 
@@ -119,10 +119,9 @@ void SoundboardTab::rebuildSections() {
             auto* pad = new SoundPad(sound);
             const Uuid id = sound.id;
             connect(pad, &SoundPad::clicked, this, [this, id] {
-                if (const auto* item = sfxStore_.find(id)) model_.playSFXItem(*item);
+                if (const auto* item = sfxStore_.find(id)) sounds_.playSFXItem(*item);
             });
-            connect(pad, &SoundPad::deleteRequested, this,
-                    [this, id] { model_.sfxStore().remove(id); });
+            connect(pad, &SoundPad::deleteRequested, this, [this, id] { sfxStore_.remove(id); });
             connect(pad, &SoundPad::menuRequested, this,
                     [this, sound](const QPoint& at) { makeMenu(sound)->exec(at); });
             pads_.push_back(pad);
@@ -146,7 +145,7 @@ std::unique_ptr<QMenu> SoundboardTab::makeMenu(const SFXItem& sound) {
     if (!sound.builtin) {
         const Uuid id = sound.id;
         connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
-                [this, id] { model_.sfxStore().remove(id); });
+                [this, id] { sfxStore_.remove(id); });
     }
     return menu;
 }
@@ -173,7 +172,7 @@ void SoundboardTab::beginRename(const SFXItem& sound) {
     connect(buttons, &QDialogButtonBox::accepted, alert, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, alert, &QDialog::reject);
     connect(alert, &QDialog::accepted, this, [this, name] {
-        if (renamingID_) model_.sfxStore().rename(*renamingID_, name->text().toStdString());
+        if (renamingID_) sfxStore_.rename(*renamingID_, name->text().toStdString());
     });
     connect(alert, &QDialog::finished, this, [this] { renamingID_.reset(); });
     renameAlert_ = alert;

@@ -17,21 +17,21 @@ class QVBoxLayout;
 
 namespace qm {
 
-class AppModel;
 class AudioMixerEngine;
 class SFXStore;
+class SoundEffects;
 class SoundPad;
 struct SFXItem;
 
 // The page of sound pads: the library in its three sections, filtered by name. A pad plays its
-// sound through the model; Stop acts on the audio engine; "Add sound…" imports through the
-// model; renames and deletes go to the model's library. Keeps only its search and rename state.
+// sound through the sound effects, which "Add sound…" imports into; Stop acts on the audio
+// engine; renames and deletes go to the library. Keeps only its search and rename state.
 class SoundboardTab : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kPadSpacing = 8;
 
-    SoundboardTab(AppModel& model, SFXStore& sfxStore, AudioMixerEngine& mixer,
+    SoundboardTab(SoundEffects& sounds, SFXStore& sfxStore, AudioMixerEngine& mixer,
                   QWidget* parent = nullptr);
 
     QPushButton* stopButton() const { return stop_; }
@@ -51,7 +51,7 @@ class SoundboardTab : public QWidget {
     void rebuildSections();
     void beginRename(const SFXItem& sound);
 
-    AppModel& model_;
+    SoundEffects& sounds_;
     SFXStore& sfxStore_;
     AudioMixerEngine& mixer_;
     QPushButton* stop_;

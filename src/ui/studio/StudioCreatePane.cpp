@@ -124,7 +124,8 @@ void StudioCreatePane::showMode() {
             body_->addWidget(panel_);
             body_->addWidget(makePanelDivider());
             AppModel& model = studio_.model();
-            body_->addWidget(new SoundboardTab(model, model.sfxStore(), model.audioMixer()));
+            body_->addWidget(
+                new SoundboardTab(model.sounds(), model.sfxStore(), model.audioMixer()));
             break;
         }
     }

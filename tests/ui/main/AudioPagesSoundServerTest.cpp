@@ -82,7 +82,7 @@ TEST_F(AudioPagesOnSoundServer, APadPlaysToItsEndAndStopEndsItEarly) {
     EXPECT_EQ(model->log().size(), lines);  // an output is chosen: no hint
     EXPECT_TRUE(test::processEventsUntil([&] { return !mixer.sfxPlaying(); }, 20));
     EXPECT_FALSE(tab.stopButton()->isEnabled());
-    EXPECT_TRUE(test::processEventsUntil([&] { return !model->nowPlayingSFXID(); }, 5));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !model->sounds().nowPlayingSFXID(); }, 5));
 
     QTest::mouseClick(padNamed(tab, "Applause"), Qt::LeftButton);
     ASSERT_TRUE(mixer.sfxPlaying());

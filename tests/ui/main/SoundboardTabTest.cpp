@@ -157,9 +157,9 @@ TEST_F(SoundboardTabTest, APadPlaysStopEndsItAndAFinishedSoundDisablesStop) {
     QTest::mouseClick(pad(*tab, "Zap"), Qt::LeftButton);
     EXPECT_TRUE(mixer.sfxPlaying());
     EXPECT_TRUE(tab->stopButton()->isEnabled());
-    EXPECT_EQ(model->nowPlayingSFXID(), pad(*tab, "Zap")->sound().id);
+    EXPECT_EQ(model->sounds().nowPlayingSFXID(), pad(*tab, "Zap")->sound().id);
     // No output is chosen: it plays all the same, and the operator is told where to listen.
-    EXPECT_EQ(model->log().back(), AppModel::kSoundOutputHint);
+    EXPECT_EQ(model->log().back(), SoundEffects::kSoundOutputHint);
 
     QTest::mouseClick(tab->stopButton(), Qt::LeftButton);
     EXPECT_FALSE(mixer.sfxPlaying());
@@ -195,24 +195,24 @@ TEST_F(SoundboardTabTest, ASecondClickRestartsAndStopStartsADeckLoopOver) {
     playFor(length);
     EXPECT_FALSE(mixer.sfxPlaying());
     queue.runDue();
-    EXPECT_FALSE(model->nowPlayingSFXID());
+    EXPECT_FALSE(model->sounds().nowPlayingSFXID());
 
     QTest::mouseClick(pad(*tab, "Applause"), Qt::LeftButton);
     QTest::mouseClick(tab->stopButton(), Qt::LeftButton);
     queue.runDue();
     EXPECT_FALSE(mixer.sfxPlaying());
-    EXPECT_FALSE(model->nowPlayingSFXID());
+    EXPECT_FALSE(model->sounds().nowPlayingSFXID());
 
     const Uuid looped = pad(*tab, "Zap")->sound().id;
-    model->playSoundTile(looped, SoundTileMode::loop);
+    model->sounds().playSoundTile(looped, SoundTileMode::loop);
     ASSERT_TRUE(mixer.sfxPlaying());
     QTest::mouseClick(tab->stopButton(), Qt::LeftButton);
     queue.runDue();
     settle();
     EXPECT_TRUE(mixer.sfxPlaying());
     EXPECT_TRUE(tab->stopButton()->isEnabled());
-    EXPECT_EQ(model->nowPlayingSFXID(), looped);
-    model->stopSounds();
+    EXPECT_EQ(model->sounds().nowPlayingSFXID(), looped);
+    model->sounds().stopSounds();
 }
 
 TEST_F(SoundboardTabTest, AddSoundImportsThroughTheModel) {
