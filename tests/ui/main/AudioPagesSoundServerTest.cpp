@@ -71,7 +71,7 @@ TEST_F(AudioPagesOnSoundServer, APadPlaysToItsEndAndStopEndsItEarly) {
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return model->sfxStore().sounds().size() == SFXSynth::presets().size(); }, 60));
 
-    SoundboardTab tab(*model, model->sfxStore(), mixer);
+    SoundboardTab tab(model->sounds(), model->sfxStore(), mixer);
     tab.resize(640, 900);
     tab.show();
     QCoreApplication::processEvents();

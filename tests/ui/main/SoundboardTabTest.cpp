@@ -64,7 +64,7 @@ class SoundboardTabTest : public testing::Test {
         return {Uuid::generate(), name, file, false, category};
     }
     std::unique_ptr<SoundboardTab> makeTab() {
-        auto tab = std::make_unique<SoundboardTab>(*model, store(), model->audioMixer());
+        auto tab = std::make_unique<SoundboardTab>(model->sounds(), store(), model->audioMixer());
         tab->resize(640, 900);
         tab->show();
         settle();
