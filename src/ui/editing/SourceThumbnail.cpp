@@ -17,6 +17,16 @@
 
 namespace qm {
 
+GpuPreviewView* makeLiveSourcePicture(const std::shared_ptr<BaseSource>& source,
+                                      const CompositorEngine& engine, const HostClock& clock) {
+    return new GpuPreviewView(
+        [weak = std::weak_ptr<BaseSource>(source), &engine]() -> PixelBufferRef {
+            if (auto alive = weak.lock()) return engine.latestFrame(alive->id());
+            return {};
+        },
+        SourceThumbnail::kFps, clock);
+}
+
 SourceThumbnail::SourceThumbnail(const std::shared_ptr<BaseSource>& source,
                                  const CompositorEngine& engine, const HostClock& clock,
                                  const QString& name, bool selected, bool parked,
@@ -26,13 +36,7 @@ SourceThumbnail::SourceThumbnail(const std::shared_ptr<BaseSource>& source,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(4);
-    std::weak_ptr<BaseSource> weak = source;
-    picture_ = new GpuPreviewView(
-        [weak, &engine]() -> PixelBufferRef {
-            if (auto alive = weak.lock()) return engine.latestFrame(alive->id());
-            return {};
-        },
-        kFps, clock);
+    picture_ = makeLiveSourcePicture(source, engine, clock);
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(picture_, 1);
 

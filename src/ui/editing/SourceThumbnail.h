@@ -13,6 +13,11 @@ class CompositorEngine;
 class GpuPreviewView;
 class HostClock;
 
+// The source's live picture, 4 frames a second, holding the source weakly: once it is removed the
+// picture shows the clear colour.
+GpuPreviewView* makeLiveSourcePicture(const std::shared_ptr<BaseSource>& source,
+                                      const CompositorEngine& engine, const HostClock& clock);
+
 // One large library tile: the source's live picture (4 frames a second), its name, the
 // selection outline, the parked dot and the cue badge. Holds the source weakly: a removed
 // source shows the clear colour until the tile goes.

@@ -54,13 +54,7 @@ CompactMediaRow::CompactMediaRow(const std::shared_ptr<BaseSource>& source,
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(6, 3, 6, 3);
     line->setSpacing(8);
-    std::weak_ptr<BaseSource> weak = source;
-    picture_ = new GpuPreviewView(
-        [weak, &engine]() -> PixelBufferRef {
-            if (auto alive = weak.lock()) return engine.latestFrame(alive->id());
-            return {};
-        },
-        kFps, clock);
+    picture_ = makeLiveSourcePicture(source, engine, clock);
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(new RoundedPicture(picture_));
 

@@ -22,7 +22,6 @@ class CompactMediaRow : public QWidget {
     static constexpr int kHeight = 36;
     static constexpr int kPictureWidth = 52;
     static constexpr int kPictureHeight = 30;
-    static constexpr int kFps = 4;
 
     CompactMediaRow(const std::shared_ptr<BaseSource>& source, const CompositorEngine& engine,
                     const HostClock& clock, const QString& name, bool selected, bool parked,
