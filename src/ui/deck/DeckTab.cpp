@@ -15,6 +15,7 @@
 #include "ui/deck/DeckGridView.h"
 #include "ui/deck/DeckLookPass.h"
 #include "ui/deck/DeckPaletteSheet.h"
+#include "ui/kit/DialogButtons.h"
 #include "ui/kit/EmptyStateView.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/SymbolIcon.h"
@@ -166,16 +167,7 @@ void DeckTab::beginRename() {
     renameField_->setPlaceholderText(QStringLiteral("Name"));
     renameField_->setAccessibleName(QStringLiteral("Name"));
     column->addWidget(renameField_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setAutoDefault(false);
-    auto* confirm = new QPushButton(QStringLiteral("Rename"));
-    confirm->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, rename_, &QDialog::reject);
+    QPushButton* confirm = addCancelAndConfirm(*column, *rename_, QStringLiteral("Rename"));
     connect(confirm, &QPushButton::clicked, rename_, [this] {
         DeckStore& store = services_.decks;
         if (const Deck* deck = store.activeDeck())

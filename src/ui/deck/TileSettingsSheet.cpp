@@ -21,6 +21,7 @@
 #include "ui/deck/KeyCaptureField.h"
 #include "ui/kit/AdaptiveGrid.h"
 #include "ui/kit/ColourWell.h"
+#include "ui/kit/DialogButtons.h"
 #include "ui/kit/HelpText.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/SymbolIcon.h"
@@ -234,15 +235,7 @@ TileSettingsSheet::TileSettingsSheet(DeckServices services, DeckTile original,
         connect(editOnCanvas_, &QPushButton::clicked, this, &TileSettingsSheet::editOnCanvas);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setAutoDefault(false);
-    save_ = new QPushButton(QStringLiteral("Save"));
-    save_->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(save_);
-    column->addLayout(buttons);
+    save_ = addCancelAndConfirm(*column, *this, QStringLiteral("Save"));
 
     connect(alias_, &QLineEdit::textEdited, this,
             [this](const QString& text) { draft_.alias = text.toStdString(); });
@@ -265,7 +258,6 @@ TileSettingsSheet::TileSettingsSheet(DeckServices services, DeckTile original,
         draft_.hotkey.reset();
         refreshHotkey();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, this, &TileSettingsSheet::save);
     refreshSizeRules();
     refreshIcons();

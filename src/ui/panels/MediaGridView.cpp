@@ -17,6 +17,7 @@
 
 #include "scene/BaseSource.h"
 #include "ui/kit/AdaptiveGrid.h"
+#include "ui/kit/DialogButtons.h"
 #include "ui/kit/GpuPreviewView.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/RoundedPanel.h"
@@ -141,17 +142,8 @@ void MediaGridView::beginRename(const std::shared_ptr<BaseSource>& source) {
     field->setPlaceholderText(QStringLiteral("Name"));
     field->setMinimumWidth(240);
     column->addWidget(field);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setAutoDefault(false);
-    auto* rename = new QPushButton(QStringLiteral("Rename"));
-    rename->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(rename);
-    column->addLayout(buttons);
+    QPushButton* rename = addCancelAndConfirm(*column, *dialog, QStringLiteral("Rename"));
     const std::string id = source->id();
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(rename, &QPushButton::clicked, dialog, [this, dialog, field, id] {
         actions_.onRename(id, field->text());
         dialog->accept();

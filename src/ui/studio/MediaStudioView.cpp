@@ -25,6 +25,7 @@
 #include "ui/editing/LayerHandles.h"
 #include "ui/editing/RTSPAddSheet.h"
 #include "ui/editing/SidebarActions.h"
+#include "ui/kit/DialogButtons.h"
 #include "ui/kit/LayoutItems.h"
 #include "ui/kit/RoundedPanel.h"
 #include "ui/kit/SymbolIcon.h"
@@ -403,17 +404,8 @@ void MediaStudioView::followAlerts() {
         field->setPlaceholderText(QStringLiteral("Name"));
         field->setMinimumWidth(240);
         column->addWidget(field);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-        cancel->setAutoDefault(false);
-        auto* rename = new QPushButton(QStringLiteral("Rename"));
-        rename->setDefault(true);
-        buttons->addWidget(cancel);
-        buttons->addWidget(rename);
-        column->addLayout(buttons);
+        QPushButton* rename = addCancelAndConfirm(*column, *alert, QStringLiteral("Rename"));
         connect(field, &QLineEdit::textChanged, studio_.get(), &MediaStudioModel::setRenameText);
-        connect(cancel, &QPushButton::clicked, alert, &QDialog::reject);
         connect(rename, &QPushButton::clicked, alert, [this, alert] {
             studio_->commitRename();
             alert->accept();
