@@ -15,11 +15,7 @@ namespace qm {
 
 namespace {
 
-QColor orangeAt(double opacity) {
-    QColor color = themeColor(ThemeColor::orange);
-    color.setAlphaF(opacity);
-    return color;
-}
+QColor orangeAt(double alpha) { return withAlpha(themeColor(ThemeColor::orange), alpha); }
 
 QWidget* warningLine(const QString& text) {
     auto* line = new QWidget;

@@ -28,10 +28,8 @@ class StatusLight::Dot : public QWidget {
 
 namespace {
 
-QColor secondaryAt(float opacity) {
-    QColor color = foregroundColor(Foreground::secondary);
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
+QColor secondaryAt(double opacity) {
+    return withOpacity(foregroundColor(Foreground::secondary), opacity);
 }
 
 }  // namespace
