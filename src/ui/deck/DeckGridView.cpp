@@ -7,6 +7,7 @@
 #include <set>
 
 #include "control/deck/DeckStore.h"
+#include "ui/deck/CachedPainting.h"
 #include "ui/deck/DeckTileView.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
@@ -33,32 +34,24 @@ class ResizeHandle : public QWidget {
   protected:
     // Drawn once: every tile in edit mode carries one, and the turned arrows are a slow blit.
     void paintEvent(QPaintEvent*) override {
-        const qreal ratio = devicePixelRatioF();
-        if (picture_.isNull() || picture_.devicePixelRatio() != ratio) picture_ = render(ratio);
-        QPainter(this).drawPixmap(0, 0, picture_);
+        picture_.paint(*this, {}, [this](QPainter& p) { draw(p); });
     }
 
   private:
-    QPixmap render(qreal ratio) const {
-        QPixmap picture(size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
+    void draw(QPainter& p) const {
         QColor blue = themeColor(ThemeColor::blue);
         blue.setAlphaF(0.8f);
         p.setPen(Qt::NoPen);
         p.setBrush(blue);
         p.drawEllipse(rect());
         const QPixmap arrows = symbolPixmap("arrow.up.backward.and.arrow.down.forward", 9,
-                                            QColor(255, 255, 255, 230), ratio);
+                                            QColor(255, 255, 255, 230), devicePixelRatioF());
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(90);
         p.drawPixmap(QPointF(-4.5, -4.5), arrows);
-        return picture;
     }
 
-    QPixmap picture_;
+    CachedPainting picture_;
 };
 
 // Equal but for the saved cell, which the placement reads again anyway.

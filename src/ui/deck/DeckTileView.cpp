@@ -16,6 +16,7 @@
 #include "control/deck/DeckStore.h"
 #include "render/CompositorEngine.h"
 #include "ui/deck/AudioTiles.h"
+#include "ui/deck/CachedPainting.h"
 #include "ui/deck/TileFace.h"
 #include "ui/deck/TileSettingsSheet.h"
 #include "ui/kit/GpuPreviewView.h"
@@ -58,22 +59,11 @@ class CornerButton : public QToolButton {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const qreal ratio = devicePixelRatioF();
-        if (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) ||
-            picture_.devicePixelRatio() != ratio || pictureText_ != text()) {
-            picture_ = render(ratio);
-            pictureText_ = text();
-        }
-        QPainter(this).drawPixmap(0, 0, picture_);
+        picture_.paint(*this, text(), [this](QPainter& p) { draw(p); });
     }
 
   private:
-    QPixmap render(qreal ratio) const {
-        QPixmap picture(size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
+    void draw(QPainter& p) const {
         p.setPen(Qt::NoPen);
         p.setBrush(back_);
         const qreal radius = height() / 2.0;
@@ -85,12 +75,10 @@ class CornerButton : public QToolButton {
             p.setFont(font());
             p.drawText(rect(), Qt::AlignCenter, text());
         }
-        return picture;
     }
 
     QColor back_;
-    QPixmap picture_;
-    QString pictureText_;
+    CachedPainting picture_;  // keyed by the text
 };
 
 // The clear layer that takes the clicks of a tile in edit mode.

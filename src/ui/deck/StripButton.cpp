@@ -18,7 +18,7 @@ StripButton::StripButton(const QString& text, QColor color, bool compact, QWidge
 void StripButton::setOn(bool on) {
     if (on == on_) return;
     on_ = on;
-    picture_ = {};
+    picture_.clear();
     update();
 }
 
@@ -30,21 +30,10 @@ QSize StripButton::minimumSizeHint() const { return {10, compact_ ? 14 : 18}; }
 
 // Drawn once per size and state: shaping the label at every paint costs more than the strip.
 void StripButton::paintEvent(QPaintEvent*) {
-    const qreal ratio = devicePixelRatioF();
-    if (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) ||
-        picture_.devicePixelRatio() != ratio || pictureText_ != text()) {
-        picture_ = render(ratio);
-        pictureText_ = text();
-    }
-    QPainter(this).drawPixmap(0, 0, picture_);
+    picture_.paint(*this, text(), [this](QPainter& p) { draw(p); });
 }
 
-QPixmap StripButton::render(qreal ratio) const {
-    QPixmap picture(size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
+void StripButton::draw(QPainter& p) const {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = on_ ? color_ : QColor(255, 255, 255);
     fill.setAlphaF(on_ ? 0.85f : 0.06f);
@@ -56,7 +45,6 @@ QPixmap StripButton::render(qreal ratio) const {
     p.setPen(on_ ? QColor(Qt::white) : foregroundColor(Foreground::secondary));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
-    return picture;
 }
 
 }  // namespace qm

@@ -2,7 +2,8 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QPixmap>
+
+#include "ui/deck/CachedPainting.h"
 
 namespace qm {
 
@@ -21,13 +22,12 @@ class StripButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QPixmap render(qreal ratio) const;
+    void draw(QPainter& painter) const;
 
     QColor color_;
     bool compact_;
     bool on_ = false;
-    QPixmap picture_;
-    QString pictureText_;
+    CachedPainting picture_;  // keyed by the label
 };
 
 }  // namespace qm
