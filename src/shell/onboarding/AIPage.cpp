@@ -37,14 +37,6 @@ ProviderCard providerCard(AIProvider provider) {
     return {};
 }
 
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 }  // namespace
 
 AIPage::AIPage(AIConfig& config, MainQueue& mainQueue, QWidget* parent)
@@ -102,8 +94,9 @@ QWidget* AIPage::cardContent(AIProvider provider) {
         QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 5px; padding: 3px 6px; selection-background-color: %4; }"
                        "QLineEdit:focus { border: 1px solid %4; }")
-            .arg(rgba(obBackdrop()), rgba(obText()), rgba(withAlpha(Qt::white, 0.14)),
-                 rgba(withAlpha(obAccent(), 0.8))));
+            .arg(obStyleColor(obBackdrop()), obStyleColor(obText()),
+                 obStyleColor(withAlpha(Qt::white, 0.14)),
+                 obStyleColor(withAlpha(obAccent(), 0.8))));
     QPalette palette = field->palette();
     palette.setColor(QPalette::PlaceholderText, withAlpha(obMuted(), 0.9));
     field->setPalette(palette);

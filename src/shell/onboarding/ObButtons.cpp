@@ -10,18 +10,6 @@
 
 namespace qm {
 
-namespace {
-
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
-}  // namespace
-
 QPushButton* makeObButton(const QString& title, ObButtonStyle style, const QColor& tint,
                           int fontPixels) {
     auto* button = new QPushButton(title);
@@ -35,21 +23,22 @@ QPushButton* makeObButton(const QString& title, ObButtonStyle style, const QColo
             sheet = QStringLiteral(
                         "QPushButton { border: none; background: transparent; color: %1; "
                         "padding: 2px 0px; } QPushButton:pressed { color: %2; }")
-                        .arg(rgba(tint), rgba(withAlpha(tint, 0.6)));
+                        .arg(obStyleColor(tint), obStyleColor(withAlpha(tint, 0.6)));
             break;
         case ObButtonStyle::bordered:
             sheet = QStringLiteral(
                         "QPushButton { border: none; border-radius: 6px; "
                         "background: %1; color: %2; padding: 4px 11px; } "
                         "QPushButton:pressed { background: %3; }")
-                        .arg(rgba(withAlpha(tint, 0.16)), rgba(tint), rgba(withAlpha(tint, 0.28)));
+                        .arg(obStyleColor(withAlpha(tint, 0.16)), obStyleColor(tint),
+                             obStyleColor(withAlpha(tint, 0.28)));
             break;
         case ObButtonStyle::borderedProminent:
             sheet = QStringLiteral(
                         "QPushButton { border: none; border-radius: 6px; "
                         "background: %1; color: white; padding: 4px 11px; } "
                         "QPushButton:pressed { background: %2; }")
-                        .arg(rgba(tint), rgba(tint.darker(125)));
+                        .arg(obStyleColor(tint), obStyleColor(tint.darker(125)));
             break;
     }
     button->setStyleSheet(sheet);

@@ -15,6 +15,14 @@ QColor obPrimaryLabel() { return QColor::fromRgbF(0.02f, 0.14f, 0.12f); }
 QColor obPrimaryTop() { return QColor::fromRgbF(0.2f, 0.88f, 0.8f); }
 QColor obPrimaryBottom() { return QColor::fromRgbF(0.12f, 0.66f, 0.79f); }
 
+QString obStyleColor(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
 QFont obFont(int pixelSize, QFont::Weight weight) { return systemFont(pixelSize, weight); }
 
 QFont obMonoFont(int pixelSize, QFont::Weight weight) {

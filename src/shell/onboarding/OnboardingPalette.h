@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 namespace qm {
 
@@ -17,6 +18,9 @@ QColor obMuted();
 QColor obPrimaryLabel();
 QColor obPrimaryTop();
 QColor obPrimaryBottom();
+
+// `color` as a style-sheet colour, "rgba(r, g, b, a)".
+QString obStyleColor(const QColor& color);
 
 // The guide's fonts by pixel size; `mono` is the monospaced design.
 QFont obFont(int pixelSize, QFont::Weight weight = QFont::Normal);
