@@ -178,7 +178,9 @@ bool GpuCompositor::drawCovers(const RenderPlan& plan, const std::vector<GpuText
     for (std::size_t i = highestCover + 1; i-- > lowest + 1;) {
         if (!covers(i)) continue;
         glDepthRange(depthOf(i, count), depthOf(i, count));
-        renderer_.drawCover(placedQuad(plan.layers[i], layerGeometry(plan.layers[i], pictures[i])));
+        renderer_.drawCover(placedQuad(plan.layers[i], layerGeometry(plan.layers[i], pictures[i])),
+                            coverBars_);
+        coverBarLayers_.resize(coverBars_.size(), i);
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_FALSE);
@@ -228,6 +230,8 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
     glViewport(0, 0, target.width(), target.height());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    coverBars_.clear();
+    coverBarLayers_.clear();
     const bool depthTested = drawCovers(plan, pictures, target);
 
     // Plain layers over one quad share a draw; with depth testing each layer keeps its own depth.
@@ -242,8 +246,10 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
         const bool wasDrawnBefore = std::exchange(drawnBefore, true);
         if (!depthTested && stacked(stack, layer, picture, target, wasDrawnBefore)) continue;
         drawStack(stack);
-        if (depthTested)
+        if (depthTested) {
             glDepthRange(depthOf(i, plan.layers.size()), depthOf(i, plan.layers.size()));
+            renderer_.setOccluders(std::span(coverBars_.data(), coversAbove(i)));
+        }
         GpuTexture polygonMask;
         if (layer.maskMode != MaskMode::none) {
             polygonMask = maskCache_.maskTexture(layer.maskPolygons);
@@ -260,6 +266,7 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
     drawStack(stack);
 
     if (depthTested) {
+        renderer_.setOccluders({});
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glDepthRange(0, 1);
@@ -269,6 +276,14 @@ std::vector<GpuTexture> GpuCompositor::render(const RenderPlan& plan, GpuPixelBu
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     target.markRendered(used);
     return used;
+}
+
+std::size_t GpuCompositor::coversAbove(std::size_t index) const {
+    // Drawn from the top down.
+    return static_cast<std::size_t>(
+        std::find_if(coverBarLayers_.begin(), coverBarLayers_.end(),
+                     [&](std::size_t layer) { return layer <= index; }) -
+        coverBarLayers_.begin());
 }
 
 bool GpuCompositor::stacked(Stack& stack, const RenderLayer& layer, const GpuTexture& picture,

@@ -62,6 +62,8 @@ class GpuCompositor {
     // draws then take its depth. False when nothing is covered.
     bool drawCovers(const RenderPlan& plan, const std::vector<GpuTexture>& pictures,
                     const GpuPixelBuffer& target);
+    // How many of `coverBars_` lie over layer `index`: they come first.
+    std::size_t coversAbove(std::size_t index) const;
     void drawPinned(const RenderLayer& layer, const GpuTexture& picture, const GpuTexture& mask,
                     const MaskProvider& masks, std::vector<GpuTexture>& used);
     // Unturned, its crop exactly the quad's size and both on whole pixels: each fragment's
@@ -99,6 +101,9 @@ class GpuCompositor {
     static constexpr std::size_t kMaxDepthBuffers = 8;
     GLuint depthBufferFor(int width, int height);
     std::vector<DepthBuffer> depthBuffers_;
+    // What the opaque layers of the frame cover, and which layer covers each.
+    std::vector<QuadRenderer::Occluder> coverBars_;
+    std::vector<std::size_t> coverBarLayers_;
 };
 
 }  // namespace qm

@@ -21,6 +21,9 @@ void QuadCells::linesOf(const CellRule& rule, std::vector<float>& lines, bool ve
             if (line > -1 && line < 1) lines.push_back(line);
         }
     };
+    const int divisions = std::max(vertical ? rule.divisionsX : rule.divisionsY, 1);
+    for (int i = 1; i < divisions; ++i)
+        lines.push_back(-1 + 2 * static_cast<float>(i) / static_cast<float>(divisions));
     add(rule.reach);
     for (const ModelBox& box : rule.hidden) add(box);
     for (const ModelBox& box : rule.cheap) add(box);

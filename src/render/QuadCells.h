@@ -24,6 +24,10 @@ struct CellRule {
     std::span<const ModelBox> cheap;
     std::span<const ModelBox> hidden;
     bool leaveOutHidden = false;
+    // Further cuts into this many equal parts along x and y, so that parts of the quad can be
+    // left out one cell at a time.
+    int divisionsX = 1;
+    int divisionsY = 1;
 };
 
 // Cuts a quad's model square along every side of a rule's boxes and sorts the cells between them
@@ -37,9 +41,15 @@ class QuadCells {
     void split(const CellRule& rule);
     std::span<const Vec4> costly() const { return costly_; }
     std::span<const Vec4> cheap() const { return cheap_; }
+    // Drops the cells of both draws for which `leftOut` holds.
+    template <typename Predicate>
+    void leaveOut(Predicate leftOut) {
+        std::erase_if(costly_, leftOut);
+        std::erase_if(cheap_, leftOut);
+    }
 
   private:
-    void linesOf(const CellRule& rule, std::vector<float>& lines, bool vertical);
+    static void linesOf(const CellRule& rule, std::vector<float>& lines, bool vertical);
 
     std::vector<float> xs_, ys_;
     std::vector<Vec4> costly_, cheap_;

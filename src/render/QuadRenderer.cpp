@@ -13,12 +13,52 @@ namespace {
 
 constexpr GLuint kUniformBinding = 0;
 
-// Length in pixels of the model square's height (model y from −1 to 1) drawn by `transform`.
-float modelHeightPixels(const Mat4& transform) {
+// Parts of a quad that may lie under an opaque layer are cut about this many pixels apart, so
+// that the hidden ones can be left out.
+constexpr float kOccludedCellPixels = 128;
+constexpr int kMaxDivisions = 32;
+// How far inside an occluder a cell must lie: rasterising either may round by a fraction.
+constexpr float kOccluderMarginPixels = 0.5f;
+
+Float2 viewportSize() {
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    return 2 * std::hypot(transform.at(1, 0) * 0.5f * static_cast<float>(viewport[2]),
-                          transform.at(1, 1) * 0.5f * static_cast<float>(viewport[3]));
+    return {static_cast<float>(viewport[2]), static_cast<float>(viewport[3])};
+}
+
+// Length in pixels of the model square's height (model y from −1 to 1) drawn by `transform`.
+float modelHeightPixels(const Mat4& transform) {
+    const Float2 size = viewportSize();
+    return 2 * std::hypot(transform.at(1, 0) * 0.5f * size[0], transform.at(1, 1) * 0.5f * size[1]);
+}
+
+// A model point drawn by `transform`, in pixels of a target of `size`.
+Float2 pixelOf(const Mat4& transform, const Float2& size, float x, float y) {
+    const auto clip = transform.apply(x, y);
+    return {(clip[0] * 0.5f + 0.5f) * size[0], (clip[1] * 0.5f + 0.5f) * size[1]};
+}
+
+int divisionsAlong(const Mat4& transform, const Float2& size, int column) {
+    const float pixels = 2 * std::hypot(transform.at(column, 0) * 0.5f * size[0],
+                                        transform.at(column, 1) * 0.5f * size[1]);
+    if (!(pixels > kOccludedCellPixels)) return 1;
+    return std::min(static_cast<int>(std::ceil(pixels / kOccludedCellPixels)), kMaxDivisions);
+}
+
+float cross(const Float2& a, const Float2& b) { return a[0] * b[1] - a[1] * b[0]; }
+Float2 minus(const Float2& a, const Float2& b) { return {a[0] - b[0], a[1] - b[1]}; }
+
+// Whether `point` lies at least the margin inside the convex quadrilateral, of either winding.
+bool deepInside(const QuadRenderer::Occluder& quad, const Float2& point) {
+    const float winding =
+        cross(minus(quad[1], quad[0]), minus(quad[2], quad[0])) < 0 ? -1.0f : 1.0f;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Float2 edge = minus(quad[(k + 1) % 4], quad[k]);
+        const float length = std::hypot(edge[0], edge[1]);
+        if (!(winding * cross(edge, minus(point, quad[k])) >= kOccluderMarginPixels * length))
+            return false;
+    }
+    return true;
 }
 
 float largestRadius(const Vec4& radii, float halfWidth, float halfHeight) {
@@ -229,10 +269,35 @@ void QuadRenderer::drawCells(const ShaderProgram& program, std::span<const Vec4>
     }
 }
 
-void QuadRenderer::drawSplit(const ShaderProgram& costly, const ShaderProgram& cheap,
-                             const CellRule& rule, const void* block, std::size_t size,
-                             bool cheapOpaque) {
+void QuadRenderer::setOccluders(std::span<const Occluder> occluders) {
+    occluders_.assign(occluders.begin(), occluders.end());
+}
+
+bool QuadRenderer::occluded(const Vec4& cell, const Mat4& transform) const {
+    const Float2 size = viewportSize();
+    const Float2 corners[4] = {
+        pixelOf(transform, size, cell[0], cell[1]), pixelOf(transform, size, cell[2], cell[1]),
+        pixelOf(transform, size, cell[2], cell[3]), pixelOf(transform, size, cell[0], cell[3])};
+    return std::any_of(occluders_.begin(), occluders_.end(), [&](const Occluder& occluder) {
+        return std::all_of(std::begin(corners), std::end(corners),
+                           [&](const Float2& corner) { return deepInside(occluder, corner); });
+    });
+}
+
+void QuadRenderer::drawSplit(const ShaderProgram& costly, const ShaderProgram& cheap, CellRule rule,
+                             const Mat4& transform, bool divisible, const void* block,
+                             std::size_t size, bool cheapOpaque) {
+    // Cut whether or not anything is occluded, so that the cells, and the values their
+    // fragments get, do not depend on it. A pinned quad is one cell.
+    const Float2 target = viewportSize();
+    if (divisible) {
+        rule.divisionsX = divisionsAlong(transform, target, 0);
+        rule.divisionsY = divisionsAlong(transform, target, 1);
+    }
     cells_.split(rule);
+    if (divisible && !occluders_.empty())
+        cells_.leaveOut([&](const Vec4& cell) { return occluded(cell, transform); });
+    if (cells_.costly().empty() && cells_.cheap().empty()) return;
     prepareDraw(costly, block, size);
     drawCells(costly, cells_.costly());
     if (cells_.cheap().empty()) return;
@@ -262,8 +327,9 @@ void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint 
     }
     const ShaderProgram& shaped = *quad_[static_cast<std::size_t>(variant.index())];
     variant.shaped = false;
-    drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], rule, &uniforms,
-              sizeof uniforms, opaque);
+    const bool pinned = variant.pinned;
+    drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], rule, uniforms.transform,
+              !pinned, &uniforms, sizeof uniforms, opaque);
     if (sampling == Sampling::nearest) glBindSampler(0, 0);
 }
 
@@ -280,14 +346,21 @@ void QuadRenderer::drawShadow(const ShadowUniforms& uniforms, const QuadUniforms
         rule.cheap = fullStrength;
     }
     if (hidden) rule.hidden = *hidden;
-    drawSplit(shadow_, flatShadow_, rule, &uniforms, sizeof uniforms);
+    drawSplit(shadow_, flatShadow_, rule, uniforms.transform, true, &uniforms, sizeof uniforms);
 }
 
-void QuadRenderer::drawCover(const QuadUniforms& layer) {
-    const std::optional<std::array<ModelBox, 2>> covered = coveredBy(layer);
-    if (!covered) return;
+void QuadRenderer::drawCover(const QuadUniforms& layer, std::vector<Occluder>& covered) {
+    const std::optional<std::array<ModelBox, 2>> bars = coveredBy(layer);
+    if (!bars) return;
+    const Float2 size = viewportSize();
+    for (const ModelBox& bar : *bars) {
+        covered.push_back({pixelOf(layer.transform, size, bar.left, bar.bottom),
+                           pixelOf(layer.transform, size, bar.right, bar.bottom),
+                           pixelOf(layer.transform, size, bar.right, bar.top),
+                           pixelOf(layer.transform, size, bar.left, bar.top)});
+    }
     CellRule rule;
-    rule.cheap = *covered;
+    rule.cheap = *bars;
     cells_.split(rule);
     // Any one-colour program will do: only the depth is written.
     ShadowUniforms block;

@@ -3,9 +3,11 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/gpu/ShaderProgram.h"
 #include "render/QuadCells.h"
+#include "render/QuadGeometry.h"
 #include "render/QuadShaderSources.h"
 #include "render/QuadUniforms.h"
 
@@ -43,9 +45,16 @@ class QuadRenderer {
     // (`layerOpaque`: an opaque picture at full opacity, unkeyed and unmasked), the part of the
     // shadow that it certainly hides is left out.
     void drawShadow(const ShadowUniforms& uniforms, const QuadUniforms& layer, bool layerOpaque);
+    // A convex quadrilateral of the target, corners in pixels, that depth testing hides draws
+    // under.
+    using Occluder = std::array<Float2, 4>;
     // Draws no colour, only the depth of the plain inside that an opaque layer covers (one pixel
-    // short of it), so that depth testing can leave out what lies under it.
-    void drawCover(const QuadUniforms& layer);
+    // short of it), so that depth testing can leave out what lies under it. Adds the two bars it
+    // covers to `covered`.
+    void drawCover(const QuadUniforms& layer, std::vector<Occluder>& covered);
+    // Until the next call, quads and shadows leave out the parts of them that lie wholly inside
+    // one of these, where depth testing would let nothing of them through.
+    void setOccluders(std::span<const Occluder> occluders);
 
     // Whether `drawQuad` would draw these uniforms in the plain form (unkeyed, unmasked,
     // unpinned, without edge work), which a stack draw can take instead.
@@ -99,8 +108,12 @@ class QuadRenderer {
     // Draws the rule's costly cells with `costly` and its cheap ones with `cheap`; the uniform
     // block is shared by both.
     // With `cheapOpaque` the cheap cells are written without blending.
-    void drawSplit(const ShaderProgram& costly, const ShaderProgram& cheap, const CellRule& rule,
-                   const void* block, std::size_t size, bool cheapOpaque = false);
+    // `divisible`: the cells may be cut further (not for a pinned quad, which is one cell).
+    void drawSplit(const ShaderProgram& costly, const ShaderProgram& cheap, CellRule rule,
+                   const Mat4& transform, bool divisible, const void* block, std::size_t size,
+                   bool cheapOpaque = false);
+    // Whether the cell of the model square drawn by `transform` lies wholly inside an occluder.
+    bool occluded(const Vec4& cell, const Mat4& transform) const;
     static void drawCells(const ShaderProgram& program, std::span<const Vec4> cells);
 
     GpuContext& context_;
@@ -111,6 +124,7 @@ class QuadRenderer {
     GLuint uniformBuffer_ = 0;
     GLuint nearestSampler_ = 0;
     QuadCells cells_;
+    std::vector<Occluder> occluders_;
 };
 
 }  // namespace qm

@@ -541,6 +541,16 @@ TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
     RenderLayer topLeft = shadowed(layerOf("card", {0.35, 0.4}, {0.5, 0.5}));
     topLeft.rotation = -0.3f;
     topLeft.corners = CornerRadii::uniform(0.08f);
+    // Whole-canvas layers, each turned a little further: most of each lies under those above.
+    std::vector<RenderLayer> fanned;
+    for (int i = 0; i < 6; ++i) {
+        RenderLayer layer = shadowed(layerOf(i % 2 ? "card" : "card43", {0.5, 0.5}, {1, 1}));
+        layer.fill = true;
+        layer.rotation = 0.05f * static_cast<float>(i + 1);
+        layer.corners = CornerRadii::uniform(0.08f);
+        layer.borderWidth = 0.01f;
+        fanned.push_back(layer);
+    }
 
     const RenderLayer white = layerOf("white", {0.5, 0.5}, {1, 1});
     sources.setPicture("white", solid(320, 180, 255));
@@ -561,6 +571,7 @@ TEST_F(GpuCompositorTest, OpaquePicturesGiveTheSameCanvasesAsUnflaggedOnes) {
         {"stacked", {white, softAndFar, turned, translucent}},
         {"opaque layers over each other", {white, turned, softAndFar, topLeft, tiny, filled}},
         {"a layer of negative height over others", {white, turned, upsideDown}},
+        {"whole-canvas layers fanned out over each other", fanned},
         {"pinned, keyed and masked layers under opaque ones",
          {white, pinned, chroma, masked, person, topLeft, turned}},
     };
