@@ -101,8 +101,16 @@ QM_HOT_KERNEL void fillInput(const PixelBuffer& frame, const std::vector<Column>
     }
 }
 
-std::uint8_t toByte(float probability) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(probability, 0.0f, 1.0f) * 255.0f));
+// The probability clamped to 0..1 as a byte, rounded half away from zero; NaN gives 0.
+inline std::uint8_t toByte(float probability) {
+    const float scaled = std::clamp(probability, 0.0f, 1.0f) * 255.0f;
+    if (!(scaled >= 0.0f)) return 0;
+    const int whole = static_cast<int>(scaled);
+    return static_cast<std::uint8_t>(whole + (scaled - static_cast<float>(whole) >= 0.5f));
+}
+
+QM_HOT_KERNEL void toBytes(const float* probability, std::uint8_t* bytes, int begin, int end) {
+    for (int i = begin; i < end; ++i) bytes[i] = toByte(probability[i]);
 }
 
 float steepen(float p) {
@@ -147,9 +155,8 @@ class ModelPersonSegmenter final : public PersonSegmenter {
         MaskBuffer mask(out.width, out.height);
         std::uint8_t* bytes = mask.data();
         if (quality_ != SegmentationQuality::accurate) {
-            threads.forRanges(count, [&](int begin, int end) {
-                for (int i = begin; i < end; ++i) bytes[i] = toByte(probability[i]);
-            });
+            threads.forRanges(count,
+                              [&](int begin, int end) { toBytes(probability, bytes, begin, end); });
             return mask;
         }
         const bool blend = previous_.size() == out.size();

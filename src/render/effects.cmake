@@ -13,12 +13,15 @@ list(APPEND QM_RENDER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tflite/KernelThreads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteInterpreter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernelsPortable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernelsWide.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteModel.cpp)
 list(APPEND QM_RENDER_DEPS qm_base qm_platform_gpu Qt6::Gui)
 
 # The interpreter's kernels are the hot loop of person segmentation; keep them optimised even in
 # debug builds so that tests on the real models stay quick.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernels.cpp
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernelsPortable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernelsWide.cpp
   PROPERTIES COMPILE_OPTIONS "-O2;-ffp-contract=off")
 # Its input fill has a build for wider vectors too, which must round as the other does.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ModelPersonSegmenter.cpp

@@ -291,6 +291,139 @@ TEST(TfliteKernels, ConvolutionsMatchAPlainSumOfTheirTaps) {
     }
 }
 
+// Every build of the kernels (the portable one, and the AVX2 one where the machine has it).
+std::vector<std::pair<const char*, const KernelSet*>> kernelSets() {
+    std::vector<std::pair<const char*, const KernelSet*>> sets{{"portable", &portableKernels()}};
+    if (wideKernels()) sets.emplace_back("wide", wideKernels());
+    return sets;
+}
+
+std::vector<float> patternedWeights(std::size_t count) {
+    std::vector<float> weights(count);
+    for (std::size_t k = 0; k < weights.size(); ++k) {
+        weights[k] = 0.05f * static_cast<float>(static_cast<int>(k * 37 % 23) - 11);
+    }
+    return weights;
+}
+
+// Each build against the plain sums, over the shapes its blocked paths take apart: pictures
+// narrower than a block of pixels, windows leaving the picture on either side, strides of one and
+// two, channel counts that fill the vector lanes and ones that leave a remainder, filters the
+// depthwise kernel knows and one it does not, and a depthwise channel multiplier.
+TEST(TfliteKernels, EveryKernelBuildMatchesAPlainSumOfTheTaps) {
+    struct Case {
+        bool depthwise;
+        Shape4 in;
+        int outChannels;
+        Window window;
+        Activation activation;
+    };
+    const Case cases[] = {
+        {false, {7, 9, 16}, 16, {1, 1, 1, 1, 1, 1, 0, 0}, Activation::relu},
+        {false, {3, 5, 24}, 40, {1, 1, 1, 1, 1, 1, 0, 0}, Activation::hardSwish},
+        {false, {4, 6, 9}, 12, {1, 1, 1, 1, 1, 1, 0, 0}, Activation::none},
+        {false, {10, 14, 3}, 16, {3, 3, 2, 2, 1, 1, 0, 0}, Activation::hardSwish},
+        {false, {9, 11, 3}, 24, {3, 3, 2, 2, 1, 1, 1, 1}, Activation::relu},
+        {false, {6, 3, 2}, 8, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::none},
+        {false, {6, 8, 12}, 20, {3, 3, 2, 2, 1, 1, 1, 1}, Activation::relu6},
+        {true, {9, 13, 16}, 16, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::relu},
+        {true, {10, 12, 24}, 24, {3, 3, 2, 2, 1, 1, 0, 0}, Activation::relu},
+        {true, {11, 17, 8}, 8, {5, 5, 1, 1, 1, 1, 2, 2}, Activation::hardSwish},
+        {true, {12, 15, 32}, 32, {5, 5, 2, 2, 1, 1, 1, 1}, Activation::none},
+        {true, {4, 3, 16}, 16, {5, 5, 1, 1, 1, 1, 2, 2}, Activation::relu},
+        {true, {2, 2, 8}, 8, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::hardSwish},
+        {true, {7, 9, 12}, 12, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::relu},
+        {true, {7, 10, 8}, 8, {7, 7, 1, 1, 1, 1, 3, 3}, Activation::relu},
+        {true, {6, 9, 4}, 8, {3, 3, 2, 2, 1, 1, 1, 1}, Activation::relu6},
+    };
+    for (const auto& [name, kernels] : kernelSets()) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(name) + " case " + std::to_string(i));
+            const Case& c = cases[i];
+            const Window& w = c.window;
+            const auto size = [](int input, int filter, int stride, int pad) {
+                return (input + 2 * pad - filter) / stride + 1;
+            };
+            const Shape4 out{size(c.in.height, w.filterHeight, w.strideHeight, w.padTop),
+                             size(c.in.width, w.filterWidth, w.strideWidth, w.padLeft),
+                             c.outChannels};
+            const auto input = fixedInput(c.in);
+            const auto weights =
+                patternedWeights(static_cast<std::size_t>(w.filterHeight) * w.filterWidth *
+                                 (c.depthwise ? 1 : c.in.channels) * c.outChannels);
+            std::vector<float> bias(c.outChannels);
+            for (int o = 0; o < c.outChannels; ++o) bias[o] = 0.1f * static_cast<float>(o % 5 - 2);
+
+            std::vector<float> result(out.size(), -99);
+            (c.depthwise ? kernels->depthwiseConv2d : kernels->conv2d)(
+                input.data(), c.in, weights.data(), bias.data(), w, result.data(), out,
+                c.activation, Rows{});
+            auto expected = plainConvolution(c.depthwise, input, c.in, weights, bias, w, out);
+            activate(expected.data(), expected.size(), c.activation);
+            for (std::size_t k = 0; k < result.size(); ++k) {
+                ASSERT_FLOAT_EQ(result[k], expected[k]) << "output " << k;
+            }
+        }
+    }
+}
+
+// Transposed convolutions whose taps tile the output, with one, two and four values per input
+// pixel in a row, input channels that fill the lanes and ones that do not, and row bands, in
+// every build, against each input pixel spread over its window.
+TEST(TfliteKernels, EveryKernelBuildTilesATransposedConvolution) {
+    struct Case {
+        Shape4 in;
+        int outChannels, filter;
+    };
+    const Case cases[] = {{{5, 7, 16}, 1, 2}, {{3, 9, 19}, 1, 2}, {{4, 5, 3}, 2, 2},
+                          {{2, 6, 8}, 1, 4},  {{3, 4, 24}, 4, 1}, {{2, 3, 5}, 3, 2}};
+    for (const auto& [name, kernels] : kernelSets()) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(name) + " case " + std::to_string(i));
+            const Case& c = cases[i];
+            const int f = c.filter;
+            const Shape4 in = c.in, out{in.height * f, in.width * f, c.outChannels};
+            const auto input = fixedInput(in);
+            const auto weights =
+                patternedWeights(static_cast<std::size_t>(out.channels) * f * f * in.channels);
+            std::vector<float> bias(out.channels);
+            for (int o = 0; o < out.channels; ++o) bias[o] = 0.25f - 0.5f * static_cast<float>(o);
+            std::vector<float> expected(out.size());
+            for (int oy = 0; oy < out.height; ++oy)
+                for (int ox = 0; ox < out.width; ++ox)
+                    for (int o = 0; o < out.channels; ++o) {
+                        float sum = bias[o];
+                        const float* pixel = &input[((oy / f) * in.width + ox / f) * in.channels];
+                        const float* row = &weights[((o * f + oy % f) * f + ox % f) * in.channels];
+                        for (int k = 0; k < in.channels; ++k) sum += pixel[k] * row[k];
+                        expected[(oy * out.width + ox) * out.channels + o] = sum;
+                    }
+            std::vector<float> result(out.size(), -99);
+            const Window window{f, f, f, f, 1, 1, 0, 0};
+            for (int band = 0; band < out.height; band += 3) {
+                kernels->transposeConv2d(input.data(), in, weights.data(), bias.data(), window,
+                                         result.data(), out, {band, band + 3});
+            }
+            for (std::size_t k = 0; k < result.size(); ++k) {
+                ASSERT_NEAR(result[k], expected[k], 1e-5) << "output " << k;
+            }
+        }
+    }
+}
+
+// The exponential's lanes give every build the same logistic, bit for bit.
+TEST(TfliteKernels, EveryKernelBuildGivesTheSameLogistic) {
+    std::vector<float> x;
+    for (float v = -30; v <= 30; v += 0.0137f) x.push_back(v);
+    std::vector<float> first(x.size()), other(x.size());
+    portableKernels().logistic(x.data(), first.data(), x.size());
+    for (const auto& [name, kernels] : kernelSets()) {
+        SCOPED_TRACE(name);
+        kernels->logistic(x.data(), other.data(), x.size());
+        EXPECT_EQ(other, first);
+    }
+}
+
 TEST(TfliteKernels, TransposedConvolutionSpreadsEachPixelOverTwoByTwo) {
     const float input[2] = {1, 10};         // 1×2 picture, one channel
     const float weights[4] = {1, 2, 3, 4};  // [out 1][2][2][in 1]

@@ -74,4 +74,29 @@ void binary(Binary op, const float* a, Shape4 aShape, const float* b, Shape4 bSh
 
 void logistic(const float* input, float* output, std::size_t count);
 
+// Whether this build also has the kernels for x86-64 machines with AVX2.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QM_WIDE_KERNELS 1
+#else
+#define QM_WIDE_KERNELS 0
+#endif
+
+// One build of the kernels above. The functions above run the AVX2 build where the machine has
+// it and the portable one elsewhere, chosen once.
+struct KernelSet {
+    decltype(&tflite::activate) activate;
+    decltype(&tflite::conv2d) conv2d;
+    decltype(&tflite::depthwiseConv2d) depthwiseConv2d;
+    decltype(&tflite::transposeConv2d) transposeConv2d;
+    decltype(&tflite::averagePool2d) averagePool2d;
+    decltype(&tflite::spatialMean) spatialMean;
+    decltype(&tflite::resizeBilinear) resizeBilinear;
+    decltype(&tflite::binary) binary;
+    decltype(&tflite::logistic) logistic;
+};
+// Runs on any machine of the build's target.
+const KernelSet& portableKernels();
+// The AVX2 build; null where this build or this machine has none.
+const KernelSet* wideKernels();
+
 }  // namespace qm::tflite
