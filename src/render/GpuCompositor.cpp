@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "base/Log.h"
@@ -385,6 +386,7 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
     u.mask = {maskValue, 0, 0, 0};
     const Vec4 withBorder = u.params;
 
+    std::optional<ShadowUniforms> shadow;
     if (values.shadowOpacity > kOpacityCutoff) {
         const float radius = std::max(values.shadowRadius, kEpsilon);
         const float pad =
@@ -392,20 +394,20 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
             0.02f;
         const float widthFactor = (0.5f * g.pixelAspect + pad) / (0.5f * g.pixelAspect);
         const float heightFactor = 1 + 2 * pad;
-        ShadowUniforms s;
+        ShadowUniforms& s = shadow.emplace();
         s.transform =
             placement * Mat4::scale(g.quadWidth * widthFactor, g.quadHeight * heightFactor);
         s.color = {0, 0, 0, values.opacity * values.shadowOpacity};
         s.shape = {g.pixelAspect, radius, pad, 0};
         s.offset = {values.shadowOffsetX, -values.shadowOffsetY, 0, 0};
         s.cornerRadii = values.cornerRadii;
-        renderer_.drawShadow(s, u, drawnOpaque(layer, picture, maskValue != 0));
     }
+    const bool opaque = drawnOpaque(layer, picture, maskValue != 0);
 
     const GLuint maskTexture = polygonMask ? polygonMask.id : 0;
-    auto draw = [&](const GpuTexture& colour, GLuint matte, bool opaque = false) {
+    auto draw = [&](const GpuTexture& colour, GLuint matte, bool opaqueInside = false) {
         renderer_.drawQuad(u, colour.id, matte, maskTexture ? maskTexture : colour.id, sampling,
-                           opaque);
+                           opaqueInside);
     };
 
     GpuTexture personMask;
@@ -416,6 +418,7 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
     const bool keyed = layer.keyMode != KeyMode::personSegmentation || personMask;
     if (layer.keyMode == KeyMode::personSegmentation && personMask && blurred &&
         values.backgroundBlur > kOpacityCutoff) {
+        if (shadow) renderer_.drawShadow(*shadow, u, opaque);
         u.params = withBorder;
         u.borderColor = colourOf(layer.borderColor);
         draw(*blurred, blurred->id);
@@ -430,8 +433,12 @@ void GpuCompositor::drawLayer(const GpuPixelBuffer& target, const RenderLayer& l
     u.key = {keyed ? static_cast<float>(layer.keyMode) : 0.0f, values.keyThreshold,
              values.keySmoothness, 0};
     u.keyColor = colourOf(layer.keyColor);
-    draw(picture, personMask ? personMask.id : picture.id,
-         drawnOpaque(layer, picture, maskValue != 0));
+    if (shadow && u.key[0] == 0 && maskValue == 0) {
+        renderer_.drawShadowed(*shadow, u, picture.id, sampling, opaque);
+        return;
+    }
+    if (shadow) renderer_.drawShadow(*shadow, u, opaque);
+    draw(picture, personMask ? personMask.id : picture.id, opaque);
 }
 
 }  // namespace qm

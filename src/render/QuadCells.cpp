@@ -14,19 +14,22 @@ bool inAny(std::span<const ModelBox> boxes, float x, float y) {
 }  // namespace
 
 void QuadCells::linesOf(const CellRule& rule, std::vector<float>& lines, bool vertical) {
-    lines.assign({-1, 1});
+    const float low = vertical ? rule.square.left : rule.square.bottom;
+    const float high = vertical ? rule.square.right : rule.square.top;
+    lines.assign({low, high});
     auto add = [&](const ModelBox& box) {
         const float sides[2] = {vertical ? box.left : box.bottom, vertical ? box.right : box.top};
         for (float line : sides) {
-            if (line > -1 && line < 1) lines.push_back(line);
+            if (line > low && line < high) lines.push_back(line);
         }
     };
     const int divisions = std::max(vertical ? rule.divisionsX : rule.divisionsY, 1);
     for (int i = 1; i < divisions; ++i)
-        lines.push_back(-1 + 2 * static_cast<float>(i) / static_cast<float>(divisions));
+        lines.push_back(low + (high - low) * static_cast<float>(i) / static_cast<float>(divisions));
     add(rule.reach);
     for (const ModelBox& box : rule.hidden) add(box);
     for (const ModelBox& box : rule.cheap) add(box);
+    for (const ModelBox& box : rule.cuts) add(box);
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 }

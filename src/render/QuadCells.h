@@ -24,16 +24,21 @@ struct CellRule {
     std::span<const ModelBox> cheap;
     std::span<const ModelBox> hidden;
     bool leaveOutHidden = false;
+    // Boxes whose sides only cut.
+    std::span<const ModelBox> cuts{};
+    // What is cut: the model square, or more of its plane around it.
+    ModelBox square{};
     // Further cuts into this many equal parts along x and y, so that parts of the quad can be
     // left out one cell at a time.
     int divisionsX = 1;
     int divisionsY = 1;
 };
 
-// Cuts a quad's model square along every side of a rule's boxes and sorts the cells between them
-// into the costly and the cheap draw, as (left, bottom, right, top) rectangles. Neighbouring
-// cells share whole sides with the very same coordinates, so the draws tile what they cover
-// without gaps or overlaps; a merged run of cells would put a corner on its neighbour's side.
+// Cuts a quad's model square (or the rule's square) along every side of a rule's boxes and sorts
+// the cells between them into the costly and the cheap draw, as (left, bottom, right, top)
+// rectangles. Neighbouring cells share whole sides with the very same coordinates, so the draws
+// tile what they cover without gaps or overlaps; a merged run of cells would put a corner on its
+// neighbour's side.
 //
 // Threads: one drawing thread; the lists are reused from draw to draw.
 class QuadCells {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/gpu/GpuContext.h"
 #include "render/QuadShaderSources.h"
@@ -15,7 +16,7 @@ constexpr GLuint kUniformBinding = 0;
 
 // Parts of a quad that may lie under an opaque layer are cut about this many pixels apart, so
 // that the hidden ones can be left out.
-constexpr float kOccludedCellPixels = 128;
+constexpr float kOccludedCellPixels = 256;
 constexpr int kMaxDivisions = 32;
 // How far inside an occluder a cell must lie: rasterising either may round by a fraction.
 constexpr float kOccluderMarginPixels = 0.5f;
@@ -38,9 +39,10 @@ Float2 pixelOf(const Mat4& transform, const Float2& size, float x, float y) {
     return {(clip[0] * 0.5f + 0.5f) * size[0], (clip[1] * 0.5f + 0.5f) * size[1]};
 }
 
-int divisionsAlong(const Mat4& transform, const Float2& size, int column) {
-    const float pixels = 2 * std::hypot(transform.at(column, 0) * 0.5f * size[0],
-                                        transform.at(column, 1) * 0.5f * size[1]);
+// Into how many parts to cut a length of `units` model units along the column's axis.
+int divisionsAlong(const Mat4& transform, const Float2& size, int column, float units = 2) {
+    const float pixels = units * std::hypot(transform.at(column, 0) * 0.5f * size[0],
+                                            transform.at(column, 1) * 0.5f * size[1]);
     if (!(pixels > kOccludedCellPixels)) return 1;
     return std::min(static_cast<int>(std::ceil(pixels / kOccludedCellPixels)), kMaxDivisions);
 }
@@ -132,6 +134,25 @@ QuadRenderer::QuadRenderer(GpuContext& context)
         program->bindUniformBlock("StackUniforms", kUniformBinding);
         for (int unit = 0; unit < layers; ++unit)
             program->bindSampler(("layer" + std::to_string(unit)).c_str(), unit);
+    }
+    for (bool layer : {false, true}) {
+        for (bool shaped : {false, true}) {
+            for (int shadow = 1; shadow <= 2; ++shadow) {
+                if (!layer && shaped) continue;
+                QuadVariant variant;
+                variant.shaped = shaped;
+                variant.shadow = shadow;
+                variant.layer = layer;
+                auto& program = shadowed_[shadowedIndex(layer, shaped, shadow)];
+                program = ShaderProgram::buildOrDie(
+                    "quad_vertex", QuadShaderSources::quadVertex(variant), "quad_fragment",
+                    QuadShaderSources::quadFragment(variant));
+                program->bindUniformBlock("QuadUniforms", kUniformBinding);
+                program->bindSampler("colourTexture", 0);
+                program->bindSampler("matteTexture", 1);
+                program->bindSampler("polygonMask", 2);
+            }
+        }
     }
     shadow_.bindUniformBlock("ShadowUniforms", kUniformBinding);
     flatShadow_.bindUniformBlock("ShadowUniforms", kUniformBinding);
@@ -330,6 +351,104 @@ void QuadRenderer::drawQuad(const QuadUniforms& uniforms, GLuint colour, GLuint 
     const bool pinned = variant.pinned;
     drawSplit(shaped, *quad_[static_cast<std::size_t>(variant.index())], rule, uniforms.transform,
               !pinned, &uniforms, sizeof uniforms, opaque);
+    if (sampling == Sampling::nearest) glBindSampler(0, 0);
+}
+
+std::size_t QuadRenderer::shadowedIndex(bool layer, bool shaped, int shadow) {
+    if (shadow == 0) return 6 + (shaped ? 1 : 0);
+    return (layer ? (shaped ? 2 : 0) : 4) + static_cast<std::size_t>(shadow - 1);
+}
+
+const ShaderProgram& QuadRenderer::shadowedForm(bool layer, bool shaped, int shadow) const {
+    if (shadow == 0) {
+        QuadVariant variant;
+        variant.shaped = shaped;
+        return *quad_[static_cast<std::size_t>(variant.index())];
+    }
+    return *shadowed_[shadowedIndex(layer, shaped, shadow)];
+}
+
+void QuadRenderer::drawShadowed(const ShadowUniforms& shadow, const QuadUniforms& layer,
+                                GLuint colour, Sampling sampling, bool layerOpaque) {
+    // Everything in the layer's model units, the shadow's square reaching past the layer's.
+    const ShadowScale scale = shadowScale(shadow);
+    const float toLayerX = scale.squareHalfWidth / scale.halfWidth;
+    const float toLayerY = scale.squareHalfHeight / scale.halfHeight;
+    auto toLayer = [&](const ModelBox& b) {
+        return ModelBox{b.left * toLayerX, b.bottom * toLayerY, b.right * toLayerX,
+                        b.top * toLayerY};
+    };
+    const ModelBox quad{};
+    const ModelBox reach = toLayer(shadowReach(shadow));
+    std::array<ModelBox, 6> cuts{quad, reach};
+    std::size_t cutCount = 2;
+    const std::optional<Grid> strongGrid = fullStrengthGrid(shadow);
+    const std::span<const ModelBox> fullStrength(cuts.data() + cutCount, strongGrid ? 2 : 0);
+    if (strongGrid) {
+        for (const ModelBox& bar : plusOf(*strongGrid)) cuts[cutCount++] = toLayer(bar);
+    }
+    const std::optional<Grid> insideGrid = edgeFreeGrid(layer);
+    const std::span<const ModelBox> inside(cuts.data() + cutCount, insideGrid ? 2 : 0);
+    if (insideGrid) {
+        for (const ModelBox& bar : plusOf(*insideGrid)) cuts[cutCount++] = bar;
+    }
+
+    CellRule rule;
+    rule.square = toLayer(quad);
+    rule.reach = {std::min(quad.left, reach.left), std::min(quad.bottom, reach.bottom),
+                  std::max(quad.right, reach.right), std::max(quad.top, reach.top)};
+    rule.cuts = std::span(cuts.data(), cutCount);
+    const Float2 target = viewportSize();
+    rule.divisionsX = divisionsAlong(layer.transform, target, 0, 2 * toLayerX);
+    rule.divisionsY = divisionsAlong(layer.transform, target, 1, 2 * toLayerY);
+    cells_.split(rule);
+    if (!occluders_.empty())
+        cells_.leaveOut([&](const Vec4& cell) { return occluded(cell, layer.transform); });
+
+    for (auto& cells : shadowedCells_) cells.clear();
+    auto inAny = [](std::span<const ModelBox> boxes, float x, float y) {
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [&](const ModelBox& box) { return box.contains(x, y); });
+    };
+    for (const Vec4& cell : cells_.costly()) {
+        const float x = 0.5f * (cell[0] + cell[2]), y = 0.5f * (cell[1] + cell[3]);
+        const bool inLayer = quad.contains(x, y);
+        const bool plain = inAny(inside, x, y);
+        int shadowForm = !reach.contains(x, y) ? 0 : inAny(fullStrength, x, y) ? 1 : 2;
+        // An opaque layer's plain inside hides its shadow.
+        if (plain && layerOpaque) shadowForm = 0;
+        if (!inLayer && shadowForm == 0) continue;
+        shadowedCells_[shadowedIndex(inLayer, inLayer && !plain, shadowForm)].push_back(cell);
+    }
+
+    for (GLuint unit = 0; unit < 3; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, colour);
+    }
+    if (sampling == Sampling::nearest) glBindSampler(0, nearestSampler_);
+    ShadowedQuadUniforms block;
+    block.quad = layer;
+    block.shadow = {shadow.color[3], shadow.shape[1], shadow.offset[0], -shadow.offset[1]};
+    bool prepared = false;
+    for (bool inLayer : {false, true}) {
+        for (bool shaped : {false, true}) {
+            for (int shadowForm = 0; shadowForm <= 2; ++shadowForm) {
+                if (!inLayer && (shaped || shadowForm == 0)) continue;
+                const auto& cells = shadowedCells_[shadowedIndex(inLayer, shaped, shadowForm)];
+                if (cells.empty()) continue;
+                const ShaderProgram& program = shadowedForm(inLayer, shaped, shadowForm);
+                if (!std::exchange(prepared, true)) {
+                    prepareDraw(program, &block, sizeof block);
+                } else {
+                    program.use();
+                }
+                const bool unblended = layerOpaque && inLayer && !shaped && shadowForm == 0;
+                if (unblended) glDisable(GL_BLEND);
+                drawCells(program, cells);
+                if (unblended) glEnable(GL_BLEND);
+            }
+        }
+    }
     if (sampling == Sampling::nearest) glBindSampler(0, 0);
 }
 

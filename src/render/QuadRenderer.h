@@ -45,6 +45,11 @@ class QuadRenderer {
     // (`layerOpaque`: an opaque picture at full opacity, unkeyed and unmasked), the part of the
     // shadow that it certainly hides is left out.
     void drawShadow(const ShadowUniforms& uniforms, const QuadUniforms& layer, bool layerOpaque);
+    // The layer drawn in the same draw as its shadow, which is blended under it in the shader:
+    // the target is read and written once for both. Only for a layer drawn unkeyed, unmasked
+    // and unpinned; `layerOpaque` as for `drawShadow`.
+    void drawShadowed(const ShadowUniforms& shadow, const QuadUniforms& layer, GLuint colour,
+                      Sampling sampling, bool layerOpaque);
     // A convex quadrilateral of the target, corners in pixels, that depth testing hides draws
     // under.
     using Occluder = std::array<Float2, 4>;
@@ -121,6 +126,12 @@ class QuadRenderer {
     ShaderProgram shadow_;
     ShaderProgram flatShadow_;  // the shadow's full-strength inside
     std::array<std::optional<ShaderProgram>, StackUniforms::kMaxLayers> stack_;  // by layers − 1
+    // The forms of a layer over its shadow, by `shadowedIndex`, and their cells.
+    static constexpr std::size_t kShadowedForms = 8;
+    static std::size_t shadowedIndex(bool layer, bool shaped, int shadow);
+    const ShaderProgram& shadowedForm(bool layer, bool shaped, int shadow) const;
+    std::array<std::optional<ShaderProgram>, kShadowedForms> shadowed_;
+    std::array<std::vector<Vec4>, kShadowedForms> shadowedCells_;
     GLuint uniformBuffer_ = 0;
     GLuint nearestSampler_ = 0;
     QuadCells cells_;

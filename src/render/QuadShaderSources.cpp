@@ -19,6 +19,9 @@ layout(std140) uniform QuadUniforms {
     vec4 pinBottom;
     vec4 pinWeights;
     vec4 mask;
+#if SHADOW
+    vec4 shadow;
+#endif
 } u;
 )";
 
@@ -79,6 +82,9 @@ noperspective out vec3 vQuadUvq;
 #if !PINNED
 noperspective out vec2 vSourceUv;
 #endif
+#if SHADOW
+noperspective out vec2 vShadowLocal;
+#endif
 out vec2 vCanvas;
 void main() {
 #if PINNED
@@ -96,6 +102,10 @@ void main() {
 #if !PINNED
     vSourceUv = sourceCoord(texCoord(model));
 #endif
+#if SHADOW
+    // In units of the quad's height from its centre, y downward.
+    vShadowLocal = vec2(model.x * 0.5 * u.params.z, -model.y * 0.5);
+#endif
     vCanvas = vec2(clip.x * 0.5 + 0.5, 0.5 - clip.y * 0.5);
     gl_Position = targetPosition(clip);
 }
@@ -109,6 +119,9 @@ noperspective in vec3 vQuadUvq;
 #if !PINNED
 noperspective in vec2 vSourceUv;
 #endif
+#if SHADOW
+noperspective in vec2 vShadowLocal;
+#endif
 in vec2 vCanvas;
 out vec4 fragColour;
 
@@ -116,7 +129,8 @@ vec2 chroma(vec3 c) {
     return vec2(dot(c, vec3(-0.168736, -0.331264, 0.5)), dot(c, vec3(0.5, -0.418688, -0.081312)));
 }
 
-void main() {
+// The layer's colour, premultiplied, with its coverage and opacity.
+vec4 layerColour() {
 #if PINNED
     vec2 uv = vQuadUvq.xy / vQuadUvq.z;
     vec2 sourceUv = sourceCoord(uv);
@@ -154,7 +168,26 @@ void main() {
     float inside = texture(polygonMask, vCanvas).r;
     colour *= int(u.mask.x + 0.5) == 1 ? 1.0 - inside : inside;
 #endif
-    fragColour = colour * (coverage * clamp(u.params.x, 0.0, 1.0));
+    return colour * (coverage * clamp(u.params.x, 0.0, 1.0));
+}
+
+void main() {
+#if LAYER
+    vec4 colour = layerColour();
+#else
+    vec4 colour = vec4(0.0);
+#endif
+#if SHADOW == 1
+    float shadow = u.shadow.x;
+#elif SHADOW == 2
+    float d = roundedBoxDistance(vShadowLocal - u.shadow.zw, vec2(0.5 * u.params.z, 0.5),
+                                 u.cornerRadii);
+    float shadow = u.shadow.x * (1.0 - smoothstep(-u.shadow.y, u.shadow.y, d));
+#endif
+#if SHADOW
+    colour += vec4(0.0, 0.0, 0.0, shadow) * (1.0 - colour.a);
+#endif
+    fragColour = colour;
 }
 )";
 
@@ -238,7 +271,8 @@ std::string QuadShaderSources::defines(const QuadVariant& variant) {
     return cellsDefine() + "#define KEY_MODE " + std::to_string(variant.keyMode) +
            "\n#define SHAPED " + std::to_string(variant.shaped ? 1 : 0) + "\n#define MASKED " +
            std::to_string(variant.masked ? 1 : 0) + "\n#define PINNED " +
-           std::to_string(variant.pinned ? 1 : 0) + "\n";
+           std::to_string(variant.pinned ? 1 : 0) + "\n#define SHADOW " +
+           std::to_string(variant.shadow) + "\n#define LAYER " + (variant.layer ? "1" : "0") + "\n";
 }
 
 std::string QuadShaderSources::quadVertex(const QuadVariant& variant) {

@@ -11,6 +11,10 @@ struct QuadVariant {
     bool shaped = false;  // antialiased edges, rounded corners, border
     bool masked = false;  // polygon mask
     bool pinned = false;  // corners from pinTop/pinBottom with projective weights
+    // The layer's drop shadow under it in the same draw (0 none, 1 at full strength, 2 soft),
+    // the uniforms then ShadowedQuadUniforms; `layer` false draws the shadow alone.
+    int shadow = 0;
+    bool layer = true;
 
     static constexpr int kCount = 3 * 2 * 2 * 2;
     int index() const { return ((keyMode * 2 + shaped) * 2 + masked) * 2 + pinned; }

@@ -26,6 +26,13 @@ struct QuadUniforms {
 };
 static_assert(sizeof(QuadUniforms) == 224);
 
+// The uniform block of a quad drawn over its own drop shadow in one draw (std140, 240 bytes).
+struct ShadowedQuadUniforms {
+    QuadUniforms quad;
+    Vec4 shadow{0, 0, 0, 0};  // (alpha, radius, offset x, offset y), y downward
+};
+static_assert(sizeof(ShadowedQuadUniforms) == 240);
+
 // The uniform block of a drop-shadow draw (128 bytes, std140).
 struct ShadowUniforms {
     Mat4 transform;                // model square → the layer quad grown by `pad` on every side
