@@ -60,7 +60,14 @@ std::shared_ptr<MixerPort> makeMixerPort(const AppPorts& ports, AudioMixerEngine
 // Step A: the fields, in declaration order.
 AppModel::AppModel(AppEnvironment environment)
     : env_(std::move(environment)),
-      prefs_(ModelSettings::load(env_.settings)),
+      settings_(std::make_unique<StudioSettings>(StudioSettings::Ports{
+          env_.settings, sources_,
+          [this](int width, int height) { engine_->setCanvasSize(width, height); },
+          [this](bool enabled, double seconds, int width, int height) {
+              replay_->configure(enabled, seconds, width, height);
+          },
+          [this] { return devices_->hasScreenRecordingPermission(); },
+          env_.ports.deviceNodeOpens})),
       extensionManager_(makeExtensionManager(env_.ports, env_.mainQueue)),
       audioMixer_(std::make_unique<AudioMixerEngine>(env_.audioSystem, env_.settings,
                                                      env_.mainQueue, env_.hostClock,
@@ -91,7 +98,7 @@ AppModel::AppModel(AppEnvironment environment)
                      const std::filesystem::path& file) { registerClip(id, name, file); },
               env_.ports.revealInFileManager},
           RecordingController::Clocks{env_.hostClock, env_.wallClock, env_.mainQueue},
-          env_.settings, stats_, prefs_.recordingsFolderPath)),
+          env_.settings, stats_, settings_->prefs().recordingsFolderPath)),
       layoutStore_(std::make_unique<LayoutStore>("layouts.json", env_.mainQueue, env_.hostClock)),
       sourcesStore_(std::make_unique<SourcesStore>(env_.mainQueue, env_.hostClock)),
       overlayStore_(std::make_unique<OverlayStore>()),
@@ -118,12 +125,11 @@ AppModel::AppModel(AppEnvironment environment)
           *streamStore_, *streaming_, *twitch_, env_.keychain, env_.wallClock, env_.mainQueue)),
       aiClient_(std::make_unique<AIServiceClient>(env_.mainQueue, env_.ports.aiEndpoints)),
       aiUsage_(std::make_unique<AIUsageStore>(env_.settings, env_.wallClock)),
-      vcamEnabledFlag_(std::make_shared<std::atomic<bool>>(true)),
       remote_(std::make_unique<RemoteControl>(
           RemoteControl::Ports{env_.settings, env_.keychain, env_.mainQueue, env_.hostClock,
                                env_.ports.remoteServer, env_.ports.networkInterfaces,
                                [this](const std::string& line) { appendLog(line); }},
-          prefs_.remoteEnabled)),
+          settings_->prefs().remoteEnabled)),
       presenter_(std::make_shared<PresenterEngine>()),
       presenterInk_(std::make_shared<AnnotationSource>(env_.hostClock, env_.mainQueue)),
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
@@ -164,9 +170,10 @@ AppModel::AppModel(AppEnvironment environment)
                            [this](const std::string& line) { appendLog(line); }},
           Watchers::Ports{env_.hostClock, env_.wallClock, env_.mainQueue, idleQueues_,
                           env_.ports.diskSpace, env_.ports.sleepWake, env_.ports.ndi})) {
-    connect(recording_.get(), &RecordingController::settingsChanged, this,
-            &AppModel::settingsChanged);
-    connect(remote_.get(), &RemoteControl::remoteEnabledChanged, this, &AppModel::settingsChanged);
+    connect(recording_.get(), &RecordingController::settingsChanged, settings_.get(),
+            &StudioSettings::settingsChanged);
+    connect(remote_.get(), &RemoteControl::remoteEnabledChanged, settings_.get(),
+            &StudioSettings::settingsChanged);
     runStep("B1", &AppModel::runKeychainMigration);
     // Keys the migration moved are read at this same start.
     ai_ = std::make_unique<AIConfig>(*aiClient_, env_.keychain, env_.settings, env_.mainQueue);
@@ -242,13 +249,7 @@ void AppModel::runKeychainMigration() {
     if (env_.ports.legacySecrets) migrateKeychainItems(*env_.ports.legacySecrets, env_.keychain);
 }
 
-void AppModel::decideOnboarding() { showOnboarding_ = !prefs_.onboardingDone; }
-
-void AppModel::setShowOnboarding(bool show) {
-    if (showOnboarding_ == show) return;
-    showOnboarding_ = show;
-    emit showOnboardingChanged();
-}
+void AppModel::decideOnboarding() { settings_->decideOnboarding(); }
 
 // C. Wiring.
 
@@ -284,7 +285,7 @@ void AppModel::wirePresenterTick() {
 void AppModel::shareInkStore() { presenter_->setInkStore(presenterInk_->store()); }
 
 void AppModel::applyInkFade() {
-    presenterInk_->store()->setFadeAfter(prefs_.presenterInkFadeMinutes * 60.0);
+    presenterInk_->store()->setFadeAfter(settings_->presenterInkFadeMinutes() * 60.0);
 }
 
 void AppModel::enterInkSource() { engine_->addSource(presenterInk_); }
@@ -330,7 +331,7 @@ void AppModel::restoreProgramMasterGain() {
 // Saved inputs whose device is absent stay saved until they come back: otherwise one launch
 // without the microphone plugged in would forget it for good.
 void AppModel::subscribeAudioInputs() {
-    unrestoredInputIDs_ = prefs_.savedAudioInputIDs;
+    unrestoredInputIDs_ = settings_->savedAudioInputIDs();
     auto publish = [this] {
         auto ids = mixerPort_->removableChannelIDs();
         std::erase_if(unrestoredInputIDs_, [&](const std::string& id) {
@@ -373,7 +374,7 @@ void AppModel::wireProgramFrameAndReplay() {
         [replay = replay_](const PcmBuffer& block, double hostTime) {
             replay->appendAudio(block, hostTime);
         });
-    applyReplayConfiguration();
+    settings_->applyReplayConfiguration();
 }
 
 // The store announces a change once it is in place; the hot keys follow on the main queue.
@@ -401,7 +402,7 @@ void AppModel::wireOutputSinks() {
 
     streaming_->setCanvasSizeProvider([alive = lifetime_.token(), this] {
         const auto size =
-            alive.expired() ? dimensions(CanvasSize::hd1080) : dimensions(prefs_.canvasSize);
+            alive.expired() ? dimensions(CanvasSize::hd1080) : dimensions(settings_->canvasSize());
         return std::pair{size.width, size.height};
     });
     engine_->setOnVerticalFrame([streaming = streaming_](const PixelBufferRef& frame, double time) {
@@ -414,11 +415,9 @@ void AppModel::wireOutputSinks() {
             streaming->feedAudio(block, hostTime);
         });
 
-    vcamEnabledFlag_->store(prefs_.virtualCameraEnabled);
     blackFrame_ = makeVirtualCameraBlackFrame();
     if (!sinkClient_) return;
-    engine_->setVcamSink([flag = std::weak_ptr<std::atomic<bool>>(vcamEnabledFlag_),
-                          client = sinkClient_,
+    engine_->setVcamSink([flag = settings_->virtualCameraSwitch(), client = sinkClient_,
                           black = blackFrame_](const PixelBufferRef& frame, double time) {
         const auto enabled = flag.lock();
         if (enabled && !enabled->load(std::memory_order_relaxed)) {
@@ -429,10 +428,7 @@ void AppModel::wireOutputSinks() {
     });
 }
 
-void AppModel::applyCanvasToEngine() {
-    const auto size = dimensions(prefs_.canvasSize);
-    engine_->setCanvasSize(size.width, size.height);
-}
+void AppModel::applyCanvasToEngine() { settings_->applyCanvasToEngine(); }
 
 void AppModel::wireTransitionHooks() {
     auto lookup = [store = transitionStore_](const Uuid& id) { return store->find(id); };

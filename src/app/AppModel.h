@@ -20,7 +20,6 @@
 #include "app/DeleteKeyPress.h"
 #include "app/DeviceCatalog.h"
 #include "app/MainQueueTimers.h"
-#include "app/ModelSettings.h"
 #include "app/OverlayStarters.h"
 #include "app/RecordingController.h"
 #include "app/RemoteControl.h"
@@ -28,6 +27,7 @@
 #include "app/SoundEffects.h"
 #include "app/StatusStats.h"
 #include "app/StreamingController.h"
+#include "app/StudioSettings.h"
 #include "app/TileLook.h"
 #include "app/Watchers.h"
 #include "audio/SystemAudioFilter.h"
@@ -210,36 +210,13 @@ class AppModel : public QObject {
     void setStudioWakeIDs(std::set<std::string> ids);
     const std::map<std::string, double>& lastLiveAt() const { return lastLiveAt_; }
 
-    // Settings read at start and written at once on every change.
-    bool showOnboarding() const { return showOnboarding_; }
-    // The first-run guide writes false back when it closes.
-    void setShowOnboarding(bool show);
-    EditCanvas editCanvas() const { return prefs_.editCanvas; }
-    void setEditCanvas(EditCanvas canvas);
-    bool layoutSyncHorizontal() const { return prefs_.layoutSyncHorizontal; }
-    bool layoutSyncVertical() const { return prefs_.layoutSyncVertical; }
-    const std::vector<std::string>& savedAudioInputIDs() const { return prefs_.savedAudioInputIDs; }
-    const std::optional<std::string>& savedProgramOutputUID() const {
-        return prefs_.savedProgramOutputUID;
-    }
-    int presenterInkFadeMinutes() const { return prefs_.presenterInkFadeMinutes; }
-
-    // Capture, canvas and virtual camera.
-    const std::map<std::string, CaptureQuality>& captureQualities() const {
-        return prefs_.captureQualities;
-    }
-    void setCaptureQuality(CaptureQuality quality, const std::string& sourceID);
-    CanvasSize canvasSize() const { return prefs_.canvasSize; }
-    void setCanvasSize(CanvasSize size);
-    bool virtualCameraEnabled() const { return prefs_.virtualCameraEnabled; }
-    void setVirtualCameraEnabled(bool enabled);
-
-    // Replay.
-    bool replayEnabled() const { return prefs_.replayEnabled; }
-    void setReplayEnabled(bool enabled);
-    double replayDuration() const { return prefs_.replayDuration; }
-    void setReplayDuration(double seconds);
-    void applyReplayConfiguration();
+    // Settings read at start and written at once on every change, onboarding and permissions.
+    StudioSettings& settings() { return *settings_; }
+    const StudioSettings& settings() const { return *settings_; }
+    EditCanvas editCanvas() const { return settings_->editCanvas(); }
+    void setEditCanvas(EditCanvas canvas) { settings_->setEditCanvas(canvas); }
+    bool layoutSyncHorizontal() const { return settings_->layoutSyncHorizontal(); }
+    bool layoutSyncVertical() const { return settings_->layoutSyncVertical(); }
 
     // Sound effects played from pads, tiles, cues and transitions.
     SoundEffects& sounds() { return *sounds_; }
@@ -352,7 +329,6 @@ class AppModel : public QObject {
     void updateCaptureExclusions();
     void presenterFollowPointer();
     void setPresenterInkFadeMinutes(int minutes);
-    void applyPresenterInkFade();
     void toggleMiniMode();
     bool miniMode() const;
 
@@ -392,16 +368,10 @@ class AppModel : public QObject {
     void addAppAudioChannel(const CaptureApplication& application);
     bool hasProgramAudio() const;
 
-    // Permissions the show needs and does not have.
-    std::vector<std::string> permissionWarnings() const;
-    void openPrivacySettings(const std::string& section);
-
   signals:
     void logChanged();
-    void showOnboardingChanged();
     void sourcesChanged();
     void mediaNamesChanged();
-    void settingsChanged();
     void ndiSendingChanged();
     void audioDriverInstalledChanged();
     void systemAudioExcludedAppsChanged();
@@ -537,15 +507,13 @@ class AppModel : public QObject {
         std::function<void(AppModel&, tl::expected<void, std::string>)> done);
     void replaySaveFinished(const std::optional<std::filesystem::path>& file);
 
-    void applyCanvasSize();
-    void saveCaptureQualities();
     // Posts `work` to the main queue, dropped if the model is gone by then.
     MainQueue::Token postGuarded(double delay, std::function<void(AppModel&)> work);
     // A callback that runs `work` while the model exists and does nothing after.
     std::function<void()> weakly(std::function<void(AppModel&)> work);
 
     AppEnvironment env_;
-    ModelSettings prefs_;
+    std::unique_ptr<StudioSettings> settings_;
 
     std::vector<std::string> log_;
     std::unique_ptr<SystemExtensionManager> extensionManager_;
@@ -591,11 +559,7 @@ class AppModel : public QObject {
     std::vector<Uuid> lastLayerStructure_;
     std::vector<Uuid> lastVerticalLayerStructure_;
     std::map<std::string, std::string> mediaNames_;
-    // The virtual camera's switch as the frame-clock thread reads it; its closure holds it
-    // weakly, which is how it knows whether the model still exists.
-    std::shared_ptr<std::atomic<bool>> vcamEnabledFlag_;
     PixelBufferRef blackFrame_;
-    bool showOnboarding_ = false;
     std::set<std::string> startingIDs_;
     std::set<std::string> studioWakeIDs_;
     std::optional<std::string> muteSourceID_;

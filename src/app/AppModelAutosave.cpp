@@ -109,7 +109,7 @@ void AppModel::saveOnLayerStructureChange(SwitcherEngine& switcher, std::vector<
 }
 
 void AppModel::adoptMainLoadedLayout() {
-    if (prefs_.editCanvas != EditCanvas::vertical || verticalScratchPinned_) return;
+    if (settings_->editCanvas() != EditCanvas::vertical || verticalScratchPinned_) return;
     if (verticalSwitcher_->loadedLayoutID()) return;
     const auto mainLayout = switcher_->loadedLayoutID();
     if (!mainLayout || !layoutStore_->layout(*mainLayout)) return;

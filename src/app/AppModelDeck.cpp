@@ -48,13 +48,13 @@ DeckReadView AppModel::deckView() const {
         *cues_,
         *presenter_,
         *presenterInk_,
-        prefs_,
+        settings_->prefs(),
         ndiSending_,
         sounds_->nowPlayingSFXID(),
         [this](QObject* receiver, std::function<void()> changed) {
             connect(sounds_.get(), &SoundEffects::nowPlayingSFXIDChanged, receiver, changed);
-            for (auto signal : {&AppModel::ndiSendingChanged, &AppModel::settingsChanged})
-                connect(this, signal, receiver, changed);
+            connect(this, &AppModel::ndiSendingChanged, receiver, changed);
+            connect(settings_.get(), &StudioSettings::settingsChanged, receiver, changed);
         }};
 }
 
@@ -113,7 +113,7 @@ void AppModel::performDeckAction(const DeckAction& action) {
             audioMixer_->setSuppressConfigChangesUntil(env_.hostClock.now() + kRestartQuietSeconds);
             break;
         case Case::toggleVirtualCamera:
-            setVirtualCameraEnabled(!prefs_.virtualCameraEnabled);
+            settings_->setVirtualCameraEnabled(!settings_->virtualCameraEnabled());
             break;
         case Case::toggleNDI:
             toggleNDIOutput();

@@ -53,7 +53,7 @@ void AppModel::refreshDevices() {
     devices_->refreshExtensionStatus();
     checkAudioDriversInstalled();
     devices_->refreshCaptureDevices();
-    audioMixer_->addMissingInputs(prefs_.savedAudioInputIDs, devices_->captureDevices());
+    audioMixer_->addMissingInputs(settings_->savedAudioInputIDs(), devices_->captureDevices());
     restoreProgramOutput();
     audioMixer_->reconnectMonitorOutputs();
     switcher_->updateAudioProgramSources();
@@ -64,8 +64,8 @@ void AppModel::refreshDevices() {
 }
 
 void AppModel::restoreProgramOutput() {
-    if (audioMixer_->programOutput() || !prefs_.savedProgramOutputUID) return;
-    if (auto device = audioMixer_->deviceWithUID(*prefs_.savedProgramOutputUID))
+    if (audioMixer_->programOutput() || !settings_->savedProgramOutputUID()) return;
+    if (auto device = audioMixer_->deviceWithUID(*settings_->savedProgramOutputUID()))
         audioMixer_->setProgramOutput(std::move(device));
 }
 
@@ -140,7 +140,7 @@ bool AppModel::hasSystemAudioChannel(const std::string& id) const {
 }
 
 void AppModel::restoreSystemAudioChannels() {
-    const auto& saved = prefs_.savedAudioInputIDs;
+    const auto& saved = settings_->savedAudioInputIDs();
     constexpr std::string_view kSystem = "sysaudio";
     constexpr std::string_view kApplication = "appaudio:";
     if (std::find(saved.begin(), saved.end(), kSystem) != saved.end() &&

@@ -42,8 +42,8 @@ void AppModel::takeWith(SwitcherEngine& switcher, const std::optional<CustomTran
 }
 
 void AppModel::applyLayout(const MixerScene& scene) {
-    if (prefs_.layoutSyncHorizontal && !isVerticalOnly(scene)) switcher_->loadLayout(scene);
-    if (prefs_.layoutSyncVertical) {
+    if (settings_->layoutSyncHorizontal() && !isVerticalOnly(scene)) switcher_->loadLayout(scene);
+    if (settings_->layoutSyncVertical()) {
         if (const auto vertical = scene.verticalScene()) {
             if (switcher_->studioMode()) {
                 verticalSwitcher_->loadLayoutToPreview(*vertical);
@@ -69,10 +69,10 @@ void AppModel::applyLayoutWithTransition(const Uuid& layoutID, std::optional<Uui
         applyLayout(layout);
         return;
     }
-    if (prefs_.layoutSyncHorizontal && !isVerticalOnly(layout))
+    if (settings_->layoutSyncHorizontal() && !isVerticalOnly(layout))
         switcher_->loadLayoutToPreview(layout);
     bool verticalLoaded = false;
-    if (prefs_.layoutSyncVertical) {
+    if (settings_->layoutSyncVertical()) {
         if (const auto vertical = layout.verticalScene()) {
             verticalSwitcher_->loadLayoutToPreview(*vertical);
             verticalLoaded = true;
@@ -151,17 +151,9 @@ void AppModel::setVerticalScratchPinned(bool pinned) {
     emit layoutStateChanged();
 }
 
-void AppModel::setLayoutSyncHorizontal(bool sync) {
-    prefs_.layoutSyncHorizontal = sync;
-    env_.settings.setBool(settings_key::layoutSyncH, sync);
-    emit settingsChanged();
-}
+void AppModel::setLayoutSyncHorizontal(bool sync) { settings_->setLayoutSyncHorizontal(sync); }
 
-void AppModel::setLayoutSyncVertical(bool sync) {
-    prefs_.layoutSyncVertical = sync;
-    env_.settings.setBool(settings_key::layoutSyncV, sync);
-    emit settingsChanged();
-}
+void AppModel::setLayoutSyncVertical(bool sync) { settings_->setLayoutSyncVertical(sync); }
 
 namespace {
 void copyPreviewLayer(const SwitcherEngine& from, SwitcherEngine& to, const Uuid& layerID) {

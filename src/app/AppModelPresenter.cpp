@@ -198,14 +198,8 @@ void AppModel::presenterFollowPointer() {
 }
 
 void AppModel::setPresenterInkFadeMinutes(int minutes) {
-    prefs_.presenterInkFadeMinutes = minutes;
-    applyPresenterInkFade();
-    emit settingsChanged();
-}
-
-void AppModel::applyPresenterInkFade() {
-    env_.settings.setInt(settings_key::presenterInkFade, prefs_.presenterInkFadeMinutes);
-    presenterInk_->store()->setFadeAfter(prefs_.presenterInkFadeMinutes * 60.0);
+    presenterInk_->store()->setFadeAfter(minutes * 60.0);
+    settings_->setPresenterInkFadeMinutes(minutes);
 }
 
 bool AppModel::miniMode() const { return env_.ports.miniMode && env_.ports.miniMode->isActive(); }

@@ -10,7 +10,7 @@ namespace qm {
 namespace fs = std::filesystem;
 
 void AppModel::saveReplay() {
-    if (!prefs_.replayEnabled) {
+    if (!settings_->replayEnabled()) {
         appendLog("Replay buffer is off — enable it in Settings → General.");
         return;
     }

@@ -46,7 +46,7 @@ std::string AppModel::addCameraSource(const VideoDeviceInfo& device) {
     const std::string id = "camera:" + device.uniqueID;
     if (sourceWithID(id)) return id;
     auto camera = std::make_shared<CameraSource>(device, env_.cameras, env_.mainQueue);
-    camera->setQuality(captureQualityFor(prefs_.captureQualities, id));
+    camera->setQuality(captureQualityFor(settings_->captureQualities(), id));
     registerSource(camera);
     SavedSource saved;
     saved.id = id;
@@ -61,7 +61,7 @@ std::string AppModel::addScreenCaptureSource(const ScreenCaptureTarget& target) 
     const std::string id = sourceIdentifier(target);
     if (sourceWithID(id)) return id;
     auto screen = std::make_shared<ScreenCaptureSource>(target, env_.screens, env_.mainQueue);
-    screen->setQuality(captureQualityFor(prefs_.captureQualities, id));
+    screen->setQuality(captureQualityFor(settings_->captureQualities(), id));
     registerSource(screen);
     SavedSource saved;
     saved.id = id;
@@ -185,7 +185,7 @@ void AppModel::removeSource(const std::shared_ptr<BaseSource>& source) {
 }
 
 SwitcherEngine& AppModel::editingSwitcher() {
-    return prefs_.editCanvas == EditCanvas::vertical ? *verticalSwitcher_ : *switcher_;
+    return settings_->editCanvas() == EditCanvas::vertical ? *verticalSwitcher_ : *switcher_;
 }
 
 bool AppModel::handleDeleteKey(const DeleteKeyPress& press) {

@@ -10,8 +10,8 @@ namespace qm {
 MenuBarControls::MenuBarControls(AppModel& model, std::function<void()> openQuillmarrow)
     : model_(model), openQuillmarrow_(std::move(openQuillmarrow)) {
     connect(&menu_, &QMenu::aboutToShow, this, &MenuBarControls::rebuild);
-    for (auto signal : {&AppModel::settingsChanged, &AppModel::ndiSendingChanged})
-        connect(&model_, signal, this, &MenuBarControls::rebuild);
+    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &MenuBarControls::rebuild);
+    connect(&model_, &AppModel::ndiSendingChanged, this, &MenuBarControls::rebuild);
     connect(&model_.recording(), &RecordingController::recordingStateChanged, this,
             &MenuBarControls::rebuild);
     connect(&model_.streaming(), &StreamingEngine::statesChanged, this, &MenuBarControls::rebuild);
@@ -25,8 +25,8 @@ MenuBarState MenuBarControls::readState() const {
     state.isRecording = model_.recording().isRecording();
     state.recordingPaused = model_.recording().recordingPaused();
     state.isolatedTracksArmed = model_.recording().hasIsolatedTracksArmed();
-    state.replayEnabled = model_.replayEnabled();
-    state.virtualCameraEnabled = model_.virtualCameraEnabled();
+    state.replayEnabled = model_.settings().replayEnabled();
+    state.virtualCameraEnabled = model_.settings().virtualCameraEnabled();
     state.ndiSending = model_.ndiSending();
     const auto& states = model_.streaming().states();
     for (const auto& destination : model_.streamStore().destinations()) {
@@ -77,7 +77,7 @@ void MenuBarControls::run(const MenuBarItem& item, bool checked) {
             return model_.performDeckAction(
                 DeckAction::withID(DeckAction::Case::toggleStream, *item.destinationID));
         case Command::virtualCamera:
-            return model_.setVirtualCameraEnabled(checked);
+            return model_.settings().setVirtualCameraEnabled(checked);
         case Command::ndiOutput:
             // One toggle whatever the switch showed; the rebuilt menu shows the outcome.
             return model_.toggleNDIOutput();

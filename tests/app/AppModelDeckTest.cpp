@@ -82,7 +82,7 @@ class DeckDispatch : public testing::Test {
                 m.switcher().brbActive(),
                 mic(),
                 f.mixerPort->played.size(),
-                m.virtualCameraEnabled(),
+                m.settings().virtualCameraEnabled(),
                 m.presenter().barVisible(),
                 m.switcher().firedTransitionIDs(),
                 m.sources().size()};
@@ -126,7 +126,7 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
         {"fireTransition", DeckAction::withID(Case::fireTransition, wipe.id),
          [&] { return model.switcher().firedTransitionIDs().count(wipe.id) == 1; }},
         {"toggleVirtualCamera", DeckAction::plain(Case::toggleVirtualCamera),
-         [&] { return !model.virtualCameraEnabled(); }},
+         [&] { return !model.settings().virtualCameraEnabled(); }},
         {"toggleNDI without an NDI runtime", DeckAction::plain(Case::toggleNDI),
          [&] {
              return logged("NDI is unavailable on this machine: the NDI runtime is not installed.");
@@ -203,13 +203,13 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
     const std::vector<Row> rows = {
         {"screenshot before any frame", [] {}, DeckAction::plain(Case::programScreenshot),
          [&] { return loggedSince("Nothing to screenshot — the Program is empty.").has_value(); }},
-        {"replay save with the buffer off", [&] { model.setReplayEnabled(false); },
+        {"replay save with the buffer off", [&] { model.settings().setReplayEnabled(false); },
          DeckAction::plain(Case::saveReplay),
          [&] {
              return loggedSince("Replay buffer is off — enable it in Settings → General.") &&
                     filesIn(replays).empty();
          }},
-        {"record starts", [&] { model.setReplayEnabled(true); }, record,
+        {"record starts", [&] { model.settings().setReplayEnabled(true); }, record,
          [&] {
              return model.recording().isRecording() && lit(record) &&
                     loggedSince("Recording to ").has_value();
@@ -463,7 +463,7 @@ TEST_F(DeckDispatch, HotKeysAreTheFixedPairThenTheActiveDecksTilesReRegisteredOn
     // A tile's key fires that tile.
     f.keys.press({0, 6400});
     f.queue.runDue();
-    EXPECT_FALSE(model.virtualCameraEnabled());
+    EXPECT_FALSE(model.settings().virtualCameraEnabled());
 
     // Another show becomes active: only the fixed pair; switching back brings the tiles back.
     const Uuid first = *decks.activeDeckID();

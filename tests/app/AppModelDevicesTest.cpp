@@ -497,8 +497,8 @@ TEST_F(ModelDevices, PermissionWarningsFollowTheShowsSources) {
             if (kind == "black") model.addBlackStill();
         }
         const auto logged = model.log();
-        EXPECT_EQ(model.permissionWarnings(), c.expected);
-        model.openPrivacySettings("Privacy_ScreenCapture");
+        EXPECT_EQ(model.settings().permissionWarnings(), c.expected);
+        model.settings().openPrivacySettings("Privacy_ScreenCapture");
         EXPECT_EQ(model.log(), logged);
     }
 }

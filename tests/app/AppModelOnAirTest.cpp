@@ -316,12 +316,12 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
 
 TEST_F(OnAir, ReplayOffWritesNothingAndASaveBeforeTheFirstFrameFails) {
     const auto replays = AppModel::appSupportSubfolderURL("Replays");
-    model().setReplayEnabled(false);
+    model().settings().setReplayEnabled(false);
     model().saveReplay();
     EXPECT_EQ(lastLog(), "Replay buffer is off — enable it in Settings → General.");
     EXPECT_TRUE(filesIn(replays).empty());
 
-    model().setReplayEnabled(true);
+    model().settings().setReplayEnabled(true);
     model().saveReplay();
     EXPECT_EQ(lastLog(), "Saving replay…");
     EXPECT_TRUE(filesIn(replays).empty());  // no unfinished file under the replay's name
@@ -368,11 +368,11 @@ TEST_F(OnAir, ReplayDurationKeepsTheBufferAndSwitchingOffAndOnEmptiesIt) {
     model().replay().waitUntilEncoded();
     const auto held = model().replay().contents().video.size();
     ASSERT_GT(held, 0u);
-    model().setReplayDuration(30);
+    model().settings().setReplayDuration(30);
     model().replay().waitUntilEncoded();
     EXPECT_EQ(model().replay().contents().video.size(), held);
-    model().setReplayEnabled(false);
-    model().setReplayEnabled(true);
+    model().settings().setReplayEnabled(false);
+    model().settings().setReplayEnabled(true);
     model().replay().waitUntilEncoded();
     EXPECT_TRUE(model().replay().contents().video.empty());
 }

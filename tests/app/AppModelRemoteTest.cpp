@@ -54,10 +54,10 @@ TEST_F(RemoteCalls, FireUsesTheActiveDecksTileWithItsOwnOptions) {
     const Uuid vcam = addTile(DeckAction::plain(Case::toggleVirtualCamera));
     for (const std::string& bad : {std::string("not-a-uuid"), Uuid::generate().toString()})
         model.fireTileByID(bad);
-    EXPECT_TRUE(model.virtualCameraEnabled());
+    EXPECT_TRUE(model.settings().virtualCameraEnabled());
     model.deckStore().addDeck("Other");  // the tile now belongs to a show that is not active
     model.fireTileByID(vcam.toString());
-    EXPECT_TRUE(model.virtualCameraEnabled());
+    EXPECT_TRUE(model.settings().virtualCameraEnabled());
 }
 
 TEST_F(RemoteCalls, SetMovesOnlyFaderTilesClampedAndDoubled) {
@@ -137,7 +137,7 @@ TEST_F(RemoteCalls, ABrowserSeesTheDeckAndFiresATile) {
 
     socket.sendTextMessage(
         QString::fromStdString(Json{{"type", "fire"}, {"id", vcam.toString()}}.dump()));
-    ASSERT_TRUE(pump([&] { return !model.virtualCameraEnabled(); }));
+    ASSERT_TRUE(pump([&] { return !model.settings().virtualCameraEnabled(); }));
     socket.close();
 }
 

@@ -244,7 +244,7 @@ TEST_F(ModelScreenCapture, AManualRestartProtectsAnOffAirCaptureForThirtySeconds
 
 TEST_F(ModelScreenCapture, QualitiesReconfigureWithoutARestart) {
     auto& screen = addDisplay();
-    f.model->setCaptureQuality(CaptureQuality::hd720, screen.id());
+    f.model->settings().setCaptureQuality(CaptureQuality::hd720, screen.id());
     EXPECT_EQ(screen.quality(), CaptureQuality::hd720);
     EXPECT_EQ(streams(), 1u);
     EXPECT_TRUE(
@@ -265,7 +265,7 @@ TEST_F(ModelSources, CamerasAreAddedOnceWithTheirStoredQuality) {
     auto* camera = dynamic_cast<CameraSource*>(model.sources()[0].get());
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->quality(), CaptureQuality::uhd4k);
-    model.setCaptureQuality(CaptureQuality::hd720, "camera:usb-1");
+    model.settings().setCaptureQuality(CaptureQuality::hd720, "camera:usb-1");
     EXPECT_EQ(camera->quality(), CaptureQuality::hd720);
 }
 

@@ -25,18 +25,18 @@ TEST(ModelSettings, EmptyPreferencesGiveTheFirstStartValues) {
     EXPECT_EQ(model.editCanvas(), EditCanvas::horizontal);
     EXPECT_TRUE(model.layoutSyncHorizontal());
     EXPECT_TRUE(model.layoutSyncVertical());
-    EXPECT_TRUE(model.savedAudioInputIDs().empty());
-    EXPECT_FALSE(model.savedProgramOutputUID());
-    EXPECT_TRUE(model.virtualCameraEnabled());
-    EXPECT_EQ(model.canvasSize(), CanvasSize::hd1080);
+    EXPECT_TRUE(model.settings().savedAudioInputIDs().empty());
+    EXPECT_FALSE(model.settings().savedProgramOutputUID());
+    EXPECT_TRUE(model.settings().virtualCameraEnabled());
+    EXPECT_EQ(model.settings().canvasSize(), CanvasSize::hd1080);
     EXPECT_EQ(model.engine().canvasSize(), (std::pair{1920, 1080}));
     EXPECT_FALSE(model.remoteControl().remoteEnabled());
-    EXPECT_EQ(model.presenterInkFadeMinutes(), 0);
-    EXPECT_TRUE(model.replayEnabled());
-    EXPECT_EQ(model.replayDuration(), 60);
+    EXPECT_EQ(model.settings().presenterInkFadeMinutes(), 0);
+    EXPECT_TRUE(model.settings().replayEnabled());
+    EXPECT_EQ(model.settings().replayDuration(), 60);
     EXPECT_EQ(model.recording().recordQuality(), RecordingQuality::hevcHigh);
     EXPECT_TRUE(model.recording().recordVideoIDs().empty());
-    EXPECT_TRUE(model.showOnboarding());
+    EXPECT_TRUE(model.settings().showOnboarding());
     // A first start writes none of the restored keys.
     for (auto key : {settings_key::recordQuality, settings_key::recordVideoIDs,
                      settings_key::editCanvas, settings_key::programOutputUID})
@@ -165,7 +165,8 @@ TEST(AppModelConstruction, EachStepLeavesItsPartBuiltAndWiredAndTheFirstTickReac
              EXPECT_EQ(f.keychain.read("com.fenwright.Quillmarrow", "operator").value(),
                        "legacy-secret");
          }},
-        {"a first start offers onboarding", [&] { EXPECT_TRUE(model.showOnboarding()); }},
+        {"a first start offers onboarding",
+         [&] { EXPECT_TRUE(model.settings().showOnboarding()); }},
         {"the presenter draws with the ink store, which fades as stored",
          [&] {
              EXPECT_EQ(model.presenter().inkStore(), model.presenterInk().store());
@@ -328,7 +329,7 @@ TEST(AppModelWiring, ProgramAudioBlocksReachTheReplayBuffer) {
     EXPECT_EQ(model.audioMixer().deliverProgramBlocks(), 4);
     EXPECT_EQ(model.replay().contents().audio.size(), 4u);
     // Off, the replay keeps no audio.
-    model.setReplayEnabled(false);
+    model.settings().setReplayEnabled(false);
     model.replay().waitUntilEncoded();
     f.mix->tick(1024);
     model.audioMixer().deliverProgramBlocks();
@@ -338,7 +339,7 @@ TEST(AppModelWiring, ProgramAudioBlocksReachTheReplayBuffer) {
 TEST(AppModelWiring, VirtualCameraGetsTheBlackFrameWhileSwitchedOff) {
     AppModelFixture f;
     auto& model = f.build();
-    model.setVirtualCameraEnabled(false);
+    model.settings().setVirtualCameraEnabled(false);
     EXPECT_EQ(f.settings.boolValue(settings_key::vcamEnabled), false);
     f.tick();
     f.tick();
@@ -351,7 +352,7 @@ TEST(AppModelWiring, VirtualCameraGetsTheBlackFrameWhileSwitchedOff) {
     EXPECT_EQ((std::array{pixel[0], pixel[1], pixel[2], pixel[3]}),
               (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
 
-    model.setVirtualCameraEnabled(true);
+    model.settings().setVirtualCameraEnabled(true);
     f.tick();
     frames = f.vcam->frames();
     ASSERT_EQ(frames.size(), 3u);
@@ -366,7 +367,7 @@ TEST(AppModelWiring, CanvasSizeReachesTheCompositorAndTheReplayBuffer) {
     model.replay().waitUntilEncoded();
     ASSERT_EQ(model.replay().contents().video.size(), 1u);
 
-    model.setCanvasSize(CanvasSize::uhd4k);
+    model.settings().setCanvasSize(CanvasSize::uhd4k);
     EXPECT_EQ(f.settings.stringValue(settings_key::canvasSize), "uhd4k");
     EXPECT_EQ(model.engine().canvasSize(), (std::pair{3840, 2160}));
     model.replay().waitUntilEncoded();
@@ -380,12 +381,12 @@ TEST(AppModelWiring, CanvasSizeReachesTheCompositorAndTheReplayBuffer) {
 TEST(AppModelWiring, ReplaySettersStoreAndReconfigure) {
     AppModelFixture f;
     auto& model = f.build();
-    model.setReplayEnabled(false);
+    model.settings().setReplayEnabled(false);
     EXPECT_EQ(f.settings.boolValue(settings_key::replayEnabled), false);
     f.tick();
     model.replay().waitUntilEncoded();
     EXPECT_TRUE(model.replay().contents().video.empty());
-    model.setReplayDuration(15);
+    model.settings().setReplayDuration(15);
     EXPECT_EQ(f.settings.doubleValue(settings_key::replayDuration), 15);
 }
 
@@ -403,7 +404,7 @@ TEST(AppModelSettings, RecordAndCanvasChoicesAreWrittenAtOnce) {
     model.recording().setRecordQuality(RecordingQuality::proRes422);
     EXPECT_EQ(f.settings.stringValue(settings_key::recordQuality), "ProRes 422 (editing)");
     // A quality for a source that is not live is only stored.
-    model.setCaptureQuality(CaptureQuality::hd720, "camera:later");
+    model.settings().setCaptureQuality(CaptureQuality::hd720, "camera:later");
     EXPECT_EQ(f.settings.jsonValue(settings_key::captureQualities),
               (Json{{"camera:later", "hd720"}}));
 }

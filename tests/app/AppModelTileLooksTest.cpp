@@ -197,7 +197,7 @@ TEST_F(TileLooks, TheDeckLookOfEveryActionAsData) {
             look,
             (TileLook{row.title, row.title, row.symbol, {row.color, {}}, row.on, row.exists}));
     }
-    model.setReplayEnabled(false);
+    model.settings().setReplayEnabled(false);
     EXPECT_FALSE(tileLook(model.deckView(), tileFor(DeckAction::plain(Case::saveReplay))).exists);
 }
 

@@ -33,12 +33,12 @@ TEST_F(MenuBarControlsTest, OpenBringsTheHiddenMainWindowBackAndNdiTogglesOnce) 
 }
 
 TEST_F(MenuBarControlsTest, TheVirtualCameraSwitchSetsTheModelAndReplayFollowsItsSetting) {
-    const bool was = app->model().virtualCameraEnabled();
+    const bool was = app->model().settings().virtualCameraEnabled();
     action("Virtual Camera")->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->model().virtualCameraEnabled(), !was);
+    EXPECT_EQ(app->model().settings().virtualCameraEnabled(), !was);
     EXPECT_EQ(action("Virtual Camera")->isChecked(), !was);
-    app->model().setReplayEnabled(false);
+    app->model().settings().setReplayEnabled(false);
     controls->rebuild();
     EXPECT_FALSE(action("Save Replay")->isEnabled());
 }

@@ -160,7 +160,7 @@ TEST_F(ShellWindows, TheShellsPlaceholderSlotsNeverHoldTheMainWindow) {
     QCoreApplication::processEvents();
     auto* view = qobject_cast<MainView*>(app.mainWindow()->centralWidget());
     ASSERT_TRUE(view);
-    EXPECT_FALSE(app.model().showOnboarding());
+    EXPECT_FALSE(app.model().settings().showOnboarding());
     EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
     EXPECT_EQ(f.settings.boolValue("Quillmarrow.onboardingDone"), false);
     EXPECT_TRUE(view->installAlert());

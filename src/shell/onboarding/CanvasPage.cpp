@@ -123,7 +123,7 @@ CanvasPage::CanvasPage(AppModel& model, RecordingController& recording, QWidget*
     column->addWidget(footnote);
 
     auto* redraw = new CoalescedRefresh(this, [this] { refresh(); });
-    redraw->watch(&model_, &AppModel::settingsChanged);
+    redraw->watch(&model_.settings(), &StudioSettings::settingsChanged);
     redraw->watch(&recording_, &RecordingController::recordingStateChanged);
     refresh();
 }
@@ -155,12 +155,12 @@ QWidget* CanvasPage::cardContent(CanvasSize size) {
 
 void CanvasPage::choose(CanvasSize size) {
     if (recording_.isRecording()) return;
-    model_.setCanvasSize(size);
+    model_.settings().setCanvasSize(size);
 }
 
 void CanvasPage::refresh() {
     for (CanvasSize size : kAllCanvasSizes) {
-        const bool selected = model_.canvasSize() == size;
+        const bool selected = model_.settings().canvasSize() == size;
         cards_[std::size_t(size)]->setSelected(selected);
         setObLabelColor(*names_[std::size_t(size)], selected ? obAccent() : obText());
     }

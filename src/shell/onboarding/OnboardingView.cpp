@@ -228,7 +228,7 @@ void OnboardingView::primaryPressed() {
 
 void OnboardingView::finish() {
     writeFlag();
-    model_.setShowOnboarding(false);
+    model_.settings().setShowOnboarding(false);
 }
 
 void OnboardingView::writeFlag() {

@@ -63,7 +63,8 @@ GeneralSettingsPane::GeneralSettingsPane(AppModel& model, RecordingController& r
     addPresenterSection(*column);
     addWizardSection(*column);
 
-    connect(&model_, &AppModel::settingsChanged, this, &GeneralSettingsPane::refresh);
+    connect(&model_.settings(), &StudioSettings::settingsChanged, this,
+            &GeneralSettingsPane::refresh);
     connect(&recording_, &RecordingController::recordingStateChanged, this,
             &GeneralSettingsPane::refresh);
     connect(&recording_, &RecordingController::settingsChanged, this,
@@ -85,8 +86,9 @@ void GeneralSettingsPane::addImportSection(QVBoxLayout& column) {
 void GeneralSettingsPane::addCanvasSection(QVBoxLayout& column) {
     const auto section = addSettingsSection(column, "Canvas / output resolution");
     resolution_ = makePicker(canvasSizeChoices());
-    onChoice(resolution_, this,
-             [this](double value) { model_.setCanvasSize(static_cast<CanvasSize>(int(value))); });
+    onChoice(resolution_, this, [this](double value) {
+        model_.settings().setCanvasSize(static_cast<CanvasSize>(int(value)));
+    });
     section.form->addRow("Resolution", resolution_);
     recordingLock_ = new HelpText(kRecordingLockText);
     section.form->addRow(recordingLock_);
@@ -99,10 +101,12 @@ void GeneralSettingsPane::addCanvasSection(QVBoxLayout& column) {
 void GeneralSettingsPane::addReplaySection(QVBoxLayout& column) {
     const auto section = addSettingsSection(column, "Replay buffer");
     replay_ = new QCheckBox("Keep a rolling replay buffer");
-    connect(replay_, &QCheckBox::toggled, this, [this](bool on) { model_.setReplayEnabled(on); });
+    connect(replay_, &QCheckBox::toggled, this,
+            [this](bool on) { model_.settings().setReplayEnabled(on); });
     section.form->addRow(replay_);
     length_ = makePicker(replayLengthChoices());
-    onChoice(length_, this, [this](double seconds) { model_.setReplayDuration(seconds); });
+    onChoice(length_, this,
+             [this](double seconds) { model_.settings().setReplayDuration(seconds); });
     section.form->addRow("Length", length_);
     section.form->addRow(new HelpText(
         "The last moments of Program are always held in memory (compressed — about 90 MB per "
@@ -154,7 +158,7 @@ void GeneralSettingsPane::addWizardSection(QVBoxLayout& column) {
     connect(wizard_, &QPushButton::clicked, this, [this] {
         // The window comes forward first, so that the guide's sheet opens over it.
         if (context_.bringMainWindowForward) context_.bringMainWindowForward();
-        model_.setShowOnboarding(true);
+        model_.settings().setShowOnboarding(true);
     });
     section.form->addRow(wizard_);
     section.form->addRow(new HelpText(kWizardHelp));
@@ -174,15 +178,15 @@ void GeneralSettingsPane::setFollow(bool follow) {
 
 void GeneralSettingsPane::refresh() {
     const bool recording = recording_.isRecording();
-    showValue(*resolution_, canvasSizeChoices(), double(model_.canvasSize()));
+    showValue(*resolution_, canvasSizeChoices(), double(model_.settings().canvasSize()));
     resolution_->setEnabled(!recording);
     recordingLock_->setVisible(recording);
-    showChecked(*replay_, model_.replayEnabled());
-    showValue(*length_, replayLengthChoices(), model_.replayDuration());
-    length_->setEnabled(model_.replayEnabled());
+    showChecked(*replay_, model_.settings().replayEnabled());
+    showValue(*length_, replayLengthChoices(), model_.settings().replayDuration());
+    length_->setEnabled(model_.settings().replayEnabled());
     folderPath_->setFullText(QString::fromStdString(recording_.recordingsFolderURL().string()));
     useDefault_->setVisible(!recording_.recordingsFolderPath().empty());
-    showValue(*ink_, inkFadeChoices(), model_.presenterInkFadeMinutes());
+    showValue(*ink_, inkFadeChoices(), model_.settings().presenterInkFadeMinutes());
     showChecked(*follow_, PresenterEngine::followEnabled(context_.settings));
 }
 

@@ -19,7 +19,7 @@ OutputsSettingsPane::OutputsSettingsPane(AppModel& model, QWidget* parent)
     const auto camera = addSettingsSection(*column, "Virtual camera");
     camera_ = new QCheckBox("Virtual camera output");
     connect(camera_, &QCheckBox::toggled, this,
-            [this](bool on) { model_.setVirtualCameraEnabled(on); });
+            [this](bool on) { model_.settings().setVirtualCameraEnabled(on); });
     camera.form->addRow(camera_);
     camera.form->addRow(new HelpText(
         "Turn off to stop sending video to Zoom/Teams/Meet (they'll see black) without "
@@ -39,13 +39,14 @@ OutputsSettingsPane::OutputsSettingsPane(AppModel& model, QWidget* parent)
         "Publishes your Program (video + audio) as “Quillmarrow Program” on the local network — "
         "receive it in another Quillmarrow, OBS, or NDI Studio Monitor."));
 
-    connect(&model_, &AppModel::settingsChanged, this, &OutputsSettingsPane::refresh);
+    connect(&model_.settings(), &StudioSettings::settingsChanged, this,
+            &OutputsSettingsPane::refresh);
     connect(&model_, &AppModel::ndiSendingChanged, this, &OutputsSettingsPane::refresh);
     refresh();
 }
 
 void OutputsSettingsPane::refresh() {
-    for (auto [box, on] : {std::pair{camera_, model_.virtualCameraEnabled()},
+    for (auto [box, on] : {std::pair{camera_, model_.settings().virtualCameraEnabled()},
                            std::pair{ndi_, model_.ndiSending()}}) {
         const QSignalBlocker blocker(box);
         box->setChecked(on);

@@ -53,7 +53,8 @@ AutoSaveStatusLine::AutoSaveStatusLine(AppModel& model, SwitcherEngine& switcher
             [this] { model_.saveCanvasAsLayout("", switcher_); });
     connect(&switcher_, &SwitcherEngine::stateChanged, this, &AutoSaveStatusLine::refresh);
     connect(&layoutStore, &LayoutStore::layoutsChanged, this, &AutoSaveStatusLine::refresh);
-    connect(&model_, &AppModel::settingsChanged, this, &AutoSaveStatusLine::refresh);
+    connect(&model_.settings(), &StudioSettings::settingsChanged, this,
+            &AutoSaveStatusLine::refresh);
     connect(&model_, &AppModel::layoutStateChanged, this, &AutoSaveStatusLine::refresh);
     refresh();
 }

@@ -83,7 +83,7 @@ ScenesHeader::ScenesHeader(AppModel& model, SwitcherEngine& switcher, LayoutStor
             [this] { model_.setLayoutSyncHorizontal(!model_.layoutSyncHorizontal()); });
     connect(verticalPin_, &QToolButton::clicked, this,
             [this] { model_.setLayoutSyncVertical(!model_.layoutSyncVertical()); });
-    connect(&model_, &AppModel::settingsChanged, this, &ScenesHeader::refreshPins);
+    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &ScenesHeader::refreshPins);
     refreshPins();
 }
 

@@ -26,7 +26,7 @@ CanvasTabBar::CanvasTabBar(AppModel& model, QWidget* parent)
             [this] { model_.setEditCanvas(EditCanvas::horizontal); });
     connect(vertical_, &TabButton::clicked, this,
             [this] { model_.setEditCanvas(EditCanvas::vertical); });
-    connect(&model_, &AppModel::settingsChanged, this, &CanvasTabBar::refresh);
+    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &CanvasTabBar::refresh);
     refresh();
 }
 

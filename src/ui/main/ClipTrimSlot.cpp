@@ -18,7 +18,7 @@ ClipTrimSlot::ClipTrimSlot(AppModel& model, MainQueue& mainQueue, const HostCloc
         connect(switcher, &SwitcherEngine::stateChanged, this, &ClipTrimSlot::refresh);
         connect(switcher, &SwitcherEngine::previewSceneChanged, this, &ClipTrimSlot::refresh);
     }
-    connect(&model_, &AppModel::settingsChanged, this, &ClipTrimSlot::refresh);
+    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &ClipTrimSlot::refresh);
     connect(&model_, &AppModel::sourcesChanged, this, &ClipTrimSlot::refresh);
     hide();
     refresh();

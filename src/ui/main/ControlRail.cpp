@@ -108,7 +108,7 @@ ControlRail::ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings
     });
 
     refresh_->watch(&model_.recording(), &RecordingController::recordingStateChanged);
-    refresh_->watch(&model_, &AppModel::settingsChanged);
+    refresh_->watch(&model_.settings(), &StudioSettings::settingsChanged);
     refresh_->watch(&model_.audioMixer(), &AudioMixerEngine::recordSelectionChanged);
     refresh_->watch(&model_.streaming(), &StreamingEngine::statesChanged);
     refresh();
@@ -120,8 +120,8 @@ RailState ControlRail::state() const {
     state.recordingPaused = model_.recording().recordingPaused();
     state.isCapturingLoop = model_.recording().isCapturingLoop();
     state.tracksArmed = model_.recording().hasIsolatedTracksArmed();
-    state.replayEnabled = model_.replayEnabled();
-    state.replayDuration = model_.replayDuration();
+    state.replayEnabled = model_.settings().replayEnabled();
+    state.replayDuration = model_.settings().replayDuration();
     state.liveCount = model_.streaming().liveCount();
     state.connecting = model_.streaming().hasConnectingDestination();
     return state;

@@ -80,7 +80,8 @@ MainView::MainView(const MainWindowContext& context, QWidget* parent)
     column->setSpacing(0);
     column->addWidget(toolBar_);
     column->addWidget(splitter_, 1);
-    connect(&context_.model, &AppModel::settingsChanged, this, &MainView::rebuildSidebarIfNeeded);
+    connect(&context_.model.settings(), &StudioSettings::settingsChanged, this,
+            &MainView::rebuildSidebarIfNeeded);
     rebuildSidebarIfNeeded();
 }
 
@@ -100,7 +101,7 @@ void MainView::runStartupTask() {
     AppModel& model = context_.model;
     model.refreshDevices();
     model.checkAudioDriversInstalled();
-    if (!model.audioDriverInstalled() && !model.showOnboarding()) {
+    if (!model.audioDriverInstalled() && !model.settings().showOnboarding()) {
         offerDriverInstall();
     }
 }

@@ -49,7 +49,8 @@ MainWindowSheets::MainWindowSheets(AppModel& model, QWidget& window,
       window_(window),
       makeOnboardingView_(std::move(makeOnboardingView)),
       makeCueEditor_(std::move(makeCueEditor)) {
-    connect(&model_, &AppModel::showOnboardingChanged, this, &MainWindowSheets::onboardingChanged);
+    connect(&model_.settings(), &StudioSettings::showOnboardingChanged, this,
+            &MainWindowSheets::onboardingChanged);
     connect(&model_.cues(), &CueController::fireStateChanged, this,
             &MainWindowSheets::cueRequestChanged);
     connect(&model_.streamingController(), &StreamingController::streamEditorRequestChanged, this,
@@ -60,7 +61,7 @@ MainWindowSheets::MainWindowSheets(AppModel& model, QWidget& window,
 }
 
 void MainWindowSheets::onboardingChanged() {
-    if (!model_.showOnboarding()) {
+    if (!model_.settings().showOnboarding()) {
         dismiss(onboardingSheet_);
         return;
     }
@@ -69,7 +70,7 @@ void MainWindowSheets::onboardingChanged() {
     }
     // Without a guide there is nothing to show; the flag stays as it is for when there is one.
     if (!makeOnboardingView_) {
-        model_.setShowOnboarding(false);
+        model_.settings().setShowOnboarding(false);
         return;
     }
     QDialog* sheet = makeSheet(window_, makeOnboardingView_(model_));
@@ -77,7 +78,7 @@ void MainWindowSheets::onboardingChanged() {
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (onboardingSheet_ == sheet) {
             dismiss(onboardingSheet_);
-            model_.setShowOnboarding(false);
+            model_.settings().setShowOnboarding(false);
         }
     });
     openSheet(*sheet);

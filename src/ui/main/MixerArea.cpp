@@ -79,7 +79,8 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     auto* whole = new QHBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->addWidget(split);
-    connect(&context_.model, &AppModel::settingsChanged, this, &MixerArea::rebuildRailIfNeeded);
+    connect(&context_.model.settings(), &StudioSettings::settingsChanged, this,
+            &MixerArea::rebuildRailIfNeeded);
     rebuildRailIfNeeded();
     mainColumn_->installEventFilter(this);
 }

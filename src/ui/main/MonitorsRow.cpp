@@ -67,7 +67,8 @@ MonitorsRow::MonitorsRow(AppModel& model, ViewSettings& viewSettings, const Host
     // The monitors refit to the measured width; their sizes must not hold the row open.
     row_->setSizeConstraint(QLayout::SetNoConstraint);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&model_, &AppModel::settingsChanged, this, &MonitorsRow::rebuildIfChanged);
+    connect(&model_.settings(), &StudioSettings::settingsChanged, this,
+            &MonitorsRow::rebuildIfChanged);
     for (SwitcherEngine* switcher : {&model_.switcher(), &model_.verticalSwitcher()}) {
         connect(switcher, &SwitcherEngine::stateChanged, this, &MonitorsRow::rebuildIfChanged);
     }

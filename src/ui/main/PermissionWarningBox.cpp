@@ -56,7 +56,7 @@ PermissionWarningBox::PermissionWarningBox(AppModel& model, QWidget* parent)
     actions->addStretch();
     column->addLayout(actions);
     connect(settings_, &QPushButton::clicked, this,
-            [this] { model_.openPrivacySettings("Privacy_ScreenCapture"); });
+            [this] { model_.settings().openPrivacySettings("Privacy_ScreenCapture"); });
     connect(&model_, &AppModel::sourcesChanged, this, &PermissionWarningBox::refresh);
     connect(&model_.devices(), &DeviceCatalog::devicesChanged, this,
             &PermissionWarningBox::refresh);
@@ -70,7 +70,7 @@ QStringList PermissionWarningBox::lines() const {
 }
 
 void PermissionWarningBox::refresh() {
-    const std::vector<std::string> warnings = model_.permissionWarnings();
+    const std::vector<std::string> warnings = model_.settings().permissionWarnings();
     while (QLayoutItem* item = lines_->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -171,7 +171,7 @@ RecordSettingsPopover::RecordSettingsPopover(AppModel& model, QWidget* parent)
              Font::detailText(), Foreground::tertiary));
     column->addStretch(1);
 
-    refresh_->watch(&model_, &AppModel::settingsChanged);
+    refresh_->watch(&model_.settings(), &StudioSettings::settingsChanged);
     refresh_->watch(&model_, &AppModel::sourcesChanged);
     refresh_->watch(&model_, &AppModel::mediaNamesChanged);
     refresh_->watch(&model_.recording(), &RecordingController::recordingStateChanged);

@@ -82,7 +82,7 @@ ShowTab::ShowTab(AppModel& model, const HostClock& clock,
     });
     refresh->watch(&model_, &AppModel::sourcesChanged);
     refresh->watch(&model_, &AppModel::mediaNamesChanged);
-    refresh->watch(&model_, &AppModel::settingsChanged);
+    refresh->watch(&model_.settings(), &StudioSettings::settingsChanged);
     refresh->watch(&model_.switcher(), &SwitcherEngine::previewSceneChanged);
     rebuildSources();
     rebuildMedia();
@@ -97,10 +97,10 @@ void ShowTab::rebuildSources() {
     };
     actions.selectedID = previewHighlight(model_.switcher().previewScene());
     actions.captureQuality = [&model](const std::string& id) {
-        return captureQualityFor(model.captureQualities(), id);
+        return captureQualityFor(model.settings().captureQualities(), id);
     };
     actions.onSetQuality = [&model](const std::string& id, CaptureQuality quality) {
-        model.setCaptureQuality(quality, id);
+        model.settings().setCaptureQuality(quality, id);
     };
     actions.onRestart = [&model](const std::string& id) { model.restartSource(id); };
     actions.isParked = [&model](const std::string& id) { return model.isSourceParked(id); };

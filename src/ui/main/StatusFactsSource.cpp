@@ -12,8 +12,9 @@ ModelStatusFacts::ModelStatusFacts(AppModel& model, QObject* parent)
     connect(&model.recording(), &RecordingController::recordingStateChanged, this, forward);
     connect(&model.stats(), &StatusStats::changed, this, forward);
     for (auto signal : {&AppModel::sourcesChanged, &AppModel::ndiSendingChanged,
-                        &AppModel::audioDriverInstalledChanged, &AppModel::settingsChanged})
+                        &AppModel::audioDriverInstalledChanged})
         connect(&model, signal, this, forward);
+    connect(&model.settings(), &StudioSettings::settingsChanged, this, forward);
 }
 
 StatusFacts ModelStatusFacts::facts() const {

@@ -97,7 +97,7 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(cameraButton_, &QToolButton::clicked, this, [this] {
         if (model_.devices().extensionStatus().kind ==
             SystemExtensionManager::Status::Kind::activated) {
-            model_.setVirtualCameraEnabled(!model_.virtualCameraEnabled());
+            model_.settings().setVirtualCameraEnabled(!model_.settings().virtualCameraEnabled());
         }
     });
     soundServer_ = label(*row);
@@ -108,7 +108,7 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
         item->setToolTip("Compositor frame rate (caps at ~60; output is 30fps regardless)");
     }
     connect(&model_.stats(), &StatusStats::changed, this, &StatusStrip::refresh);
-    connect(&model_, &AppModel::settingsChanged, this, &StatusStrip::refresh);
+    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &StatusStrip::refresh);
     connect(&model_.devices(), &DeviceCatalog::extensionStatusChanged, this, &StatusStrip::refresh);
     connect(&model_, &AppModel::ndiSendingChanged, this, &StatusStrip::refresh);
     connect(&model_.watchers(), &Watchers::ndiSourceNamesChanged, this, &StatusStrip::refresh);
@@ -133,8 +133,9 @@ void StatusStrip::refresh() {
     showPill(*ndiButton_, *ndi_,
              ndiPill(int(model_.watchers().ndiSourceNames().size()), model_.ndiSending(),
                      model_.ndiAvailable()));
-    showPill(*cameraButton_, *camera_,
-             cameraPill(model_.devices().extensionStatus(), model_.virtualCameraEnabled()));
+    showPill(
+        *cameraButton_, *camera_,
+        cameraPill(model_.devices().extensionStatus(), model_.settings().virtualCameraEnabled()));
     const StatusPill server = soundServerPill();
     soundServer_->setText(pillText(server));
     soundServer_->setToolTip(server.help);

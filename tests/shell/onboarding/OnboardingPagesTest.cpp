@@ -63,7 +63,7 @@ TEST(OnboardingCanvasPage, ACardSetsTheCanvasUnlessARecordingRuns) {
         EXPECT_EQ(page.notice()->isVisible(), c.recording);
         QTest::mouseClick(page.card(c.card), Qt::LeftButton);
         o.settle();
-        EXPECT_EQ(model.canvasSize(), c.after);
+        EXPECT_EQ(model.settings().canvasSize(), c.after);
         const CanvasDimensions pixels = dimensions(c.after);
         EXPECT_EQ(model.engine().canvasSize(), std::make_pair(pixels.width, pixels.height));
         if (!c.recording) {
@@ -158,20 +158,20 @@ TEST_F(OnboardingRecordingPage, AnUnwritableChoiceShowsTheDefaultFolderWithUseDe
 }
 
 TEST_F(OnboardingRecordingPage, SegmentsStoreSecondsAndAnOddLengthSelectsNone) {
-    EXPECT_FALSE(model->replayEnabled());
+    EXPECT_FALSE(model->settings().replayEnabled());
     EXPECT_FALSE(page->lengthPicker()->isVisible());
     EXPECT_FALSE(page->memoryNote()->isVisible());
     QTest::mouseClick(page->replaySwitch(), Qt::LeftButton);
     refresh();
-    EXPECT_TRUE(model->replayEnabled());
+    EXPECT_TRUE(model->settings().replayEnabled());
     ASSERT_TRUE(page->lengthPicker()->isVisible());
     EXPECT_TRUE(page->memoryNote()->isVisible());
     EXPECT_EQ(page->lengthPicker()->accessibleName(), "Keep the last");
     QTest::mouseClick(page->lengthPicker()->button(2), Qt::LeftButton);
     refresh();
-    EXPECT_EQ(model->replayDuration(), 120);
+    EXPECT_EQ(model->settings().replayDuration(), 120);
     EXPECT_EQ(page->lengthPicker()->current(), 2);
-    model->setReplayDuration(90);
+    model->settings().setReplayDuration(90);
     refresh();
     EXPECT_EQ(page->lengthPicker()->current(), -1);
 }

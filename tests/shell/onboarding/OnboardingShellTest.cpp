@@ -93,7 +93,7 @@ TEST_F(OnboardingThroughTheShell, AFirstRunSetsUpTheStudioAndTheNextStartOpensNo
         settle();
 
         AppModel& model = app->model();
-        EXPECT_FALSE(model.showOnboarding());
+        EXPECT_FALSE(model.settings().showOnboarding());
         EXPECT_FALSE(app->mainWindow()->findChild<OnboardingView*>());
         EXPECT_EQ(model.engine().canvasSize(), std::make_pair(2560, 1440));
         EXPECT_EQ(companionSinks(), 3u);
@@ -104,7 +104,7 @@ TEST_F(OnboardingThroughTheShell, AFirstRunSetsUpTheStudioAndTheNextStartOpensNo
         EXPECT_EQ(f.settings.boolValue(settings_key::onboardingDone), true);
     }
     auto again = launch();
-    EXPECT_FALSE(again->model().showOnboarding());
+    EXPECT_FALSE(again->model().settings().showOnboarding());
     EXPECT_FALSE(again->mainWindow()->findChild<OnboardingView*>());
 }
 

@@ -80,11 +80,11 @@ TEST(OnboardingNavigation, EachActionLeadsWhereItShould) {
         SCOPED_TRACE(c.name);
         o.f.settings.setBool(settings_key::onboardingDone, false);
         o.f.settings.sync();
-        o.model().setShowOnboarding(true);
+        o.model().settings().setShowOnboarding(true);
         ASSERT_TRUE(o.view());
         o.view()->goTo(c.start);
         perform(o, c.action);
-        EXPECT_EQ(o.model().showOnboarding(), c.showing);
+        EXPECT_EQ(o.model().settings().showOnboarding(), c.showing);
         EXPECT_EQ(o.sheet() != nullptr, c.showing);
         EXPECT_EQ(o.storedFlag().value_or(false), !c.showing);
         if (!c.showing) continue;
@@ -157,7 +157,7 @@ TEST(OnboardingNavigation, TheOldPageFadesOutOverTheNewOneAndGoes) {
 
 TEST(OnboardingStartUp, FreshSettingsOpenTheGuideAtWelcome) {
     test::OnboardingFixture o;
-    EXPECT_TRUE(o.model().showOnboarding());
+    EXPECT_TRUE(o.model().settings().showOnboarding());
     o.present();
     ASSERT_TRUE(o.view());
     EXPECT_EQ(o.view()->step(), Step::welcome);
@@ -172,9 +172,9 @@ TEST(OnboardingStartUp, WithTheFlagSetOnlyAnAskOpensItAndTheFlagStays) {
     test::OnboardingFixture o;
     o.f.settings.setBool(settings_key::onboardingDone, true);
     o.present();
-    EXPECT_FALSE(o.model().showOnboarding());
+    EXPECT_FALSE(o.model().settings().showOnboarding());
     EXPECT_FALSE(o.sheet());
-    o.model().setShowOnboarding(true);
+    o.model().settings().setShowOnboarding(true);
     ASSERT_TRUE(o.view());
     EXPECT_EQ(o.view()->step(), Step::welcome);
     EXPECT_EQ(o.f.settings.boolValue(settings_key::onboardingDone), true);
@@ -187,7 +187,7 @@ TEST(OnboardingStartUp, AfterSkipTheNextStartShowsNoGuide) {
     perform(o, Action::skipButton);
     o.sheets.reset();
     o.f.model.reset();
-    EXPECT_FALSE(o.f.build().showOnboarding());
+    EXPECT_FALSE(o.f.build().settings().showOnboarding());
 }
 
 }  // namespace

@@ -90,11 +90,11 @@ const Case kCases[] = {
      [](test::SettingsFixture& s, GeneralSettingsPane& pane) {
          pane.lengthPicker()->setCurrentIndex(3);
          pane.replayToggle()->click();
-         EXPECT_FALSE(s.f.model->replayEnabled());
+         EXPECT_FALSE(s.f.model->settings().replayEnabled());
          EXPECT_FALSE(pane.lengthPicker()->isEnabled());
          EXPECT_TRUE(shows(pane.lengthPicker(), *s.view));
          EXPECT_EQ(pane.lengthPicker()->currentText(), "5 minutes");
-         EXPECT_EQ(s.f.model->replayDuration(), 300);
+         EXPECT_EQ(s.f.model->settings().replayDuration(), 300);
          pane.replayToggle()->click();
          EXPECT_TRUE(pane.lengthPicker()->isEnabled());
      }},
@@ -119,9 +119,9 @@ const Case kCases[] = {
      [](test::SettingsFixture& s, GeneralSettingsPane& pane) {
          EXPECT_EQ(pane.lengthPicker()->currentIndex(), -1);
          EXPECT_EQ(pane.inkPicker()->currentIndex(), -1);
-         s.f.model->setCanvasSize(CanvasSize::uhd4k);  // any refresh
-         EXPECT_EQ(s.f.model->replayDuration(), 45);
-         EXPECT_EQ(s.f.model->presenterInkFadeMinutes(), 7);
+         s.f.model->settings().setCanvasSize(CanvasSize::uhd4k);  // any refresh
+         EXPECT_EQ(s.f.model->settings().replayDuration(), 45);
+         EXPECT_EQ(s.f.model->settings().presenterInkFadeMinutes(), 7);
          EXPECT_EQ(storedSettings(s).doubleValue("Quillmarrow.replayDuration"), 45);
      }},
     {"a confirmed folder is stored and shown; a cancelled panel changes nothing",
@@ -181,10 +181,10 @@ const Case kCases[] = {
     {"the setup wizard comes back without touching the finished flag",
      [](test::SettingsFixture& s) { s.f.settings.setBool("Quillmarrow.onboardingDone", true); },
      [](test::SettingsFixture& s, GeneralSettingsPane& pane) {
-         ASSERT_FALSE(s.f.model->showOnboarding());
+         ASSERT_FALSE(s.f.model->settings().showOnboarding());
          EXPECT_EQ(pane.wizardButton()->text(), "Launch Setup Wizard…");
          pane.wizardButton()->click();
-         EXPECT_TRUE(s.f.model->showOnboarding());
+         EXPECT_TRUE(s.f.model->settings().showOnboarding());
          EXPECT_EQ(s.mainWindowForwarded, 1);
          // The window comes forward before the guide's sheet opens over it.
          EXPECT_FALSE(s.guideAskedForWhenForwarded);

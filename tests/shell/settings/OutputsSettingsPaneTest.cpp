@@ -16,14 +16,14 @@ TEST(OutputsSettingsPane, CameraOffReachesTheModelAndTheFileAndStaysOff) {
     EXPECT_TRUE(pane.cameraPanel());
     ASSERT_TRUE(pane.cameraToggle()->isChecked());
     pane.cameraToggle()->click();
-    EXPECT_FALSE(s.f.model->virtualCameraEnabled());
+    EXPECT_FALSE(s.f.model->settings().virtualCameraEnabled());
     s.f.model->flushSaves();
     EXPECT_EQ(Settings(s.f.data.path() / "preferences.json").boolValue("Quillmarrow.vcamEnabled"),
               false);
     s.view.reset();
     s.f.model.reset();
     s.f.build();
-    EXPECT_FALSE(s.f.model->virtualCameraEnabled());
+    EXPECT_FALSE(s.f.model->settings().virtualCameraEnabled());
     EXPECT_FALSE(s.open().outputs()->cameraToggle()->isChecked());
 }
 

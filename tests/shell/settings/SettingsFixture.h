@@ -31,7 +31,7 @@ struct SettingsFixture {
             },
             [this] {
                 ++mainWindowForwarded;
-                guideAskedForWhenForwarded = f.model && f.model->showOnboarding();
+                guideAskedForWhenForwarded = f.model && f.model->settings().showOnboarding();
             },
             importScenes,
             {},

@@ -137,21 +137,21 @@ TEST_F(MainWindowSheetsTest, APlaceholderInASheetNeverHoldsTheWindow) {
 
 TEST_F(MainWindowSheetsTest, TheFirstRunGuideIsOpenExactlyWhileTheModelShowsIt) {
     EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
-    model->setShowOnboarding(true);
+    model->settings().setShowOnboarding(true);
     QDialog* guide = view->sheets()->onboardingSheet();
     ASSERT_TRUE(guide);
     EXPECT_TRUE(guide->isVisible());
     EXPECT_EQ(guide->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(guide->findChild<QWidget*>("OnboardingView"));
     guide->reject();
-    EXPECT_FALSE(model->showOnboarding());
+    EXPECT_FALSE(model->settings().showOnboarding());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
 
     // The model closing the guide closes the sheet.
-    model->setShowOnboarding(true);
+    model->settings().setShowOnboarding(true);
     ASSERT_TRUE(view->sheets()->onboardingSheet());
-    model->setShowOnboarding(false);
+    model->settings().setShowOnboarding(false);
     EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
 }
 
@@ -160,7 +160,7 @@ TEST_F(MainWindowSheetsTest, AFirstStartOpensTheGuideWithTheWindow) {
     fixture.f.model.reset();
     fixture.f.settings.setBool("Quillmarrow.onboardingDone", false);
     showView();
-    EXPECT_TRUE(model->showOnboarding());
+    EXPECT_TRUE(model->settings().showOnboarding());
     ASSERT_TRUE(view->sheets()->onboardingSheet());
     EXPECT_TRUE(view->sheets()->onboardingSheet()->isVisible());
 }

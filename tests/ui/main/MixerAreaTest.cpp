@@ -143,9 +143,9 @@ TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {
         strip->diskText().text().contains(themeColor(ThemeColor::red).name(QColor::HexArgb)));
     ASSERT_NE(model->devices().extensionStatus().kind,
               SystemExtensionManager::Status::Kind::activated);
-    const bool before = model->virtualCameraEnabled();
+    const bool before = model->settings().virtualCameraEnabled();
     strip->cameraButton().click();
-    EXPECT_EQ(model->virtualCameraEnabled(), before);
+    EXPECT_EQ(model->settings().virtualCameraEnabled(), before);
     EXPECT_EQ(strip->cameraButton().toolTip(), "Virtual camera not installed");
 
     // A click on NDI toggles the output once; without a runtime the log and the pill say so.

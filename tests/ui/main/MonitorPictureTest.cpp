@@ -130,8 +130,8 @@ TEST_F(MonitorPicture, ProgramKeepsDrawingWhileASheetIsOpen) {
                  StreamEditorRequest{Uuid::generate(), {}});
          },
          [&] { model->streamingController().setStreamEditorRequest(std::nullopt); }},
-        {"first-run guide", [&] { model->setShowOnboarding(true); },
-         [&] { model->setShowOnboarding(false); }},
+        {"first-run guide", [&] { model->settings().setShowOnboarding(true); },
+         [&] { model->settings().setShowOnboarding(false); }},
     };
     for (const Sheet& sheet : sheets) {
         SCOPED_TRACE(sheet.name);

@@ -108,7 +108,7 @@ TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEd
         if (action->isChecked()) checked << action->text();
     EXPECT_EQ(checked, QStringList{"1080p"});
     quality->actions()[3]->trigger();
-    EXPECT_EQ(model->captureQualities().at(id), CaptureQuality::hd720);
+    EXPECT_EQ(model->settings().captureQualities().at(id), CaptureQuality::hd720);
 
     // "Fire from deck…" makes a cue of the source, puts it on the deck and opens its editor.
     ASSERT_NE(model->deckStore().activeDeck(), nullptr);

@@ -103,23 +103,23 @@ TEST_F(StartupTask, WhileTheGuideShowsNoAlertIsOfferedNorAfterItCloses) {
     EXPECT_EQ(view->installAlert(), nullptr);
     view->sheets()->onboardingSheet()->reject();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(model->showOnboarding());
+    EXPECT_FALSE(model->settings().showOnboarding());
     EXPECT_EQ(view->installAlert(), nullptr);
 }
 
 TEST_F(StartupTask, WithoutAGuideAFirstStartOpensNothingAndOffersTheDevices) {
     build(false);
-    ASSERT_TRUE(model->showOnboarding());
+    ASSERT_TRUE(model->settings().showOnboarding());
     MainWindowContext context = fixture.context();
     context.makeOnboardingView = {};
     showView(context);
     EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
-    EXPECT_FALSE(model->showOnboarding());
+    EXPECT_FALSE(model->settings().showOnboarding());
     EXPECT_TRUE(view->installAlert());
     // The guide has not been seen: a later one still opens by itself.
     EXPECT_EQ(fixture.f.settings.boolValue("Quillmarrow.onboardingDone"), false);
-    model->setShowOnboarding(true);
-    EXPECT_FALSE(model->showOnboarding());
+    model->settings().setShowOnboarding(true);
+    EXPECT_FALSE(model->settings().showOnboarding());
     EXPECT_EQ(view->sheets()->onboardingSheet(), nullptr);
 }
 
@@ -143,7 +143,8 @@ TEST_F(StartupTask, TheWarningBoxShowsOnlyWhileTheShowLacksAPermission) {
     model->registerSource(
         std::make_shared<StandInSource>("display:1", "Display 1", SourceKind::display));
     EXPECT_TRUE(box.isVisible());
-    EXPECT_EQ(box.lines(), QStringList{QString::fromStdString(model->permissionWarnings()[0])});
+    EXPECT_EQ(box.lines(),
+              QStringList{QString::fromStdString(model->settings().permissionWarnings()[0])});
     EXPECT_EQ(box.settingsButton().text(), "Open Privacy Settings");
     box.settingsButton().click();
     fixture.f.screens.accessible = true;
