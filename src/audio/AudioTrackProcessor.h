@@ -25,10 +25,10 @@ namespace qm {
 // plays whole buffers on its players instead, one in the program mix and one per monitor bus,
 // past its filters, tap and meter.
 //
-// Threads: ingest and process on the one producer thread; routing, gains, players, feeds and the
-// tap on the main thread. The producer works from an immutable snapshot of its routes (the block
-// it converts into, the feeds it writes and the tap it calls) that the main thread replaces whole
-// and retires, so the producer neither locks, allocates nor frees in its steady state.
+// Threads: ingest and process on one producer thread at a time (for system audio, whichever
+// monitor stream's thread holds the mix's turn); routing, gains, players, feeds and the tap on the
+// main thread. The producer works from an immutable snapshot of its routes that the main thread
+// replaces whole and retires, so the producer neither locks, allocates nor frees in steady state.
 class AudioTrackProcessor {
   public:
     using RecordTap = std::function<void(const PcmBuffer& block, double hostTime)>;

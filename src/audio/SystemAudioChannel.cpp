@@ -1,7 +1,5 @@
 #include "audio/SystemAudioChannel.h"
 
-#include <algorithm>
-
 #include "base/Log.h"
 
 namespace qm {
@@ -10,7 +8,8 @@ SystemAudioChannel::SystemAudioChannel(std::string id, std::string name, SystemA
                                        StreamFactory makeStream, const HostClock& clock)
     : AudioTrackProcessor(std::move(id), std::move(name), clock),
       filter_(std::move(filter)),
-      makeStream_(std::move(makeStream)) {}
+      makeStream_(std::move(makeStream)),
+      mix_([this](PcmBuffer& block) { process(block); }) {}
 
 SystemAudioChannel::~SystemAudioChannel() { stop(); }
 
@@ -21,59 +20,50 @@ void SystemAudioChannel::start() {
 
 void SystemAudioChannel::stop() {
     running_ = false;
-    for (auto& [index, stream] : streams_) stream->stop();
-    streams_.clear();
-    std::lock_guard guard(mixLock_);
-    mix_.clear();
+    replaceStreams({});
 }
 
 void SystemAudioChannel::refreshStreams(const std::vector<PlayingStream>& playing) {
     lastPlaying_ = playing;
     if (!running_) return;
-    std::map<std::uint32_t, std::unique_ptr<AudioCaptureStream>> kept;
+    std::map<std::uint32_t, Monitored> kept;
     for (const auto& stream : playing) {
         if (!filter_.includes(stream)) continue;
         if (auto found = streams_.find(stream.index);
-            found != streams_.end() && found->second->isRunning()) {
+            found != streams_.end() && found->second.capture->isRunning()) {
             kept.emplace(stream.index, std::move(found->second));
             streams_.erase(found);
             continue;
         }
-        auto capture = makeStream_();
-        const std::uint32_t index = stream.index;
-        {
-            std::lock_guard guard(mixLock_);
-            mix_.removeStream(index);  // a failed stream's queue starts afresh
-            mix_.addStream(index);
-        }
+        // A failed stream's ring starts afresh.
+        Monitored monitored{makeStream_(), PlayingStreamMix::makeStream()};
         // Monitor streams are asked for in the common format, so they sum without conversion.
-        auto started = capture->start(CaptureTarget::playingStream(index),
-                                      [this, index](double rate, int channels, const void* bytes,
-                                                    std::size_t byteCount, double) {
-                                          if (rate != 48000 || channels != 2) return;
-                                          std::lock_guard guard(mixLock_);
-                                          mix_.write(index, static_cast<const float*>(bytes),
-                                                     byteCount / (2 * sizeof(float)),
-                                                     [this](PcmBuffer& block) { process(block); });
-                                      });
+        auto started = monitored.capture->start(
+            CaptureTarget::playingStream(stream.index),
+            [this, ring = monitored.ring](double rate, int channels, const void* bytes,
+                                          std::size_t byteCount, double) {
+                if (rate != 48000 || channels != 2) return;
+                mix_.write(*ring, static_cast<const float*>(bytes),
+                           byteCount / (2 * sizeof(float)));
+            });
         if (!started) {
-            {
-                std::lock_guard guard(mixLock_);
-                mix_.removeStream(index);
-            }
             qCWarning(lcAudio).noquote()
                 << "AudioMixer [" << id().c_str() << "] can't hear"
                 << stream.applicationName.c_str() << ":" << started.error().message().c_str();
             continue;
         }
-        kept.emplace(index, std::move(capture));
+        kept.emplace(stream.index, std::move(monitored));
     }
-    for (auto& [index, stream] : streams_) stream->stop();  // ended, failed or left out
-    std::lock_guard guard(mixLock_);
-    for (auto& [index, stream] : streams_) {
-        if (!kept.contains(index)) mix_.removeStream(index);
-    }
+    replaceStreams(std::move(kept));
+}
+
+void SystemAudioChannel::replaceStreams(std::map<std::uint32_t, Monitored> kept) {
+    for (auto& [index, monitored] : streams_)
+        monitored.capture->stop();  // ended, failed or left out
     streams_ = std::move(kept);
+    PlayingStreamMix::Streams rings;
+    for (const auto& [index, monitored] : streams_) rings.push_back(monitored.ring);
+    mix_.setStreams(std::move(rings));
 }
 
 }  // namespace qm

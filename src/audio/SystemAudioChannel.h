@@ -3,7 +3,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "audio/AudioTrackProcessor.h"
@@ -18,7 +17,8 @@ namespace qm {
 // monitor, which would feed the program back into the mix.
 //
 // Threads: `refreshStreams`, `start`, `stop` on the main thread; each monitor stream delivers on
-// its own thread, and `mixLock_` serialises them as the channel's one producer.
+// its own thread into a ring of its own, and whichever delivery thread holds the mix's turn sums
+// the rings and processes the blocks as the channel's one producer (PlayingStreamMix).
 class SystemAudioChannel final : public AudioTrackProcessor {
   public:
     using StreamFactory = std::function<std::unique_ptr<AudioCaptureStream>()>;
@@ -37,13 +37,19 @@ class SystemAudioChannel final : public AudioTrackProcessor {
     std::size_t monitoredStreamCount() const { return streams_.size(); }
 
   private:
+    struct Monitored {
+        std::unique_ptr<AudioCaptureStream> capture;
+        std::shared_ptr<PlayingStreamMix::Stream> ring;
+    };
+    // Stops the monitor streams not in `kept`, then hears `kept`.
+    void replaceStreams(std::map<std::uint32_t, Monitored> kept);
+
     SystemAudioFilter filter_;
     StreamFactory makeStream_;
     bool running_ = false;
     std::vector<PlayingStream> lastPlaying_;
-    std::map<std::uint32_t, std::unique_ptr<AudioCaptureStream>> streams_;  // main thread
-    std::mutex mixLock_;
-    PlayingStreamMix mix_;  // guarded by mixLock_
+    std::map<std::uint32_t, Monitored> streams_;  // main thread
+    PlayingStreamMix mix_;
 };
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <iostream>
@@ -7,10 +8,12 @@
 #include <thread>
 
 #include "AudioTestSignals.h"
+#include "FakeAudioSystem.h"
 #include "MixerEngineFixture.h"
 #include "RealtimeProbe.h"
 #include "WavFile.h"
 #include "audio/AudioTrackProcessor.h"
+#include "audio/SystemAudioChannel.h"
 
 // The audio threads' steady state neither allocates, frees nor takes a mutex, however the main
 // thread changes settings meanwhile.
@@ -23,31 +26,46 @@ constexpr int countedBlocks = 1000;
 // The audio thread lets no more blocks than this pass between two changes of the main thread.
 constexpr int blocksPerChange = 10;
 
-// Runs `block(i)` on a thread of its own, first for the warm-up and then for the counted blocks,
-// while the main thread calls `change(n)` over and over; returns what the audio thread did during
-// the counted blocks.
+// Runs `block(t, i)` on `threads` threads of their own (t = 0..threads-1), first for the warm-up
+// and then for the counted blocks, while the main thread calls `change(n)` over and over; returns
+// what the audio threads did together during the counted blocks.
 template <class Block, class Change>
-test::RealtimeCounts countWhileChanging(Block&& block, Change&& change) {
+test::RealtimeCounts countWhileChanging(int threads, Block&& block, Change&& change) {
     std::atomic<int> changes{0};
-    std::atomic<bool> done{false};
-    test::RealtimeCounts counted;
-    std::thread audio([&] {
-        for (int i = 0; i < warmUpBlocks; ++i) block(i);
-        const test::RealtimeCounts before = test::realtimeCounts();
-        for (int i = 0; i < countedBlocks; ++i) {
-            while (changes.load(std::memory_order_acquire) < i / blocksPerChange)
-                std::this_thread::yield();
-            block(warmUpBlocks + i);
-        }
-        counted = test::realtimeCounts() - before;
-        done.store(true, std::memory_order_release);
-    });
-    for (int n = 0; !done.load(std::memory_order_acquire); ++n) {
+    std::atomic<int> running{threads};
+    std::vector<test::RealtimeCounts> counted(static_cast<std::size_t>(threads));
+    std::vector<std::thread> audio;
+    for (int t = 0; t < threads; ++t) {
+        audio.emplace_back([&, t] {
+            for (int i = 0; i < warmUpBlocks; ++i) block(t, i);
+            const test::RealtimeCounts before = test::realtimeCounts();
+            for (int i = 0; i < countedBlocks; ++i) {
+                while (changes.load(std::memory_order_acquire) < i / blocksPerChange)
+                    std::this_thread::yield();
+                block(t, warmUpBlocks + i);
+            }
+            counted[static_cast<std::size_t>(t)] = test::realtimeCounts() - before;
+            running.fetch_sub(1, std::memory_order_release);
+        });
+    }
+    for (int n = 0; running.load(std::memory_order_acquire) > 0; ++n) {
         change(n);
         changes.store(n + 1, std::memory_order_release);
     }
-    audio.join();
-    return counted;
+    for (auto& thread : audio) thread.join();
+    test::RealtimeCounts total;
+    for (const auto& counts : counted) {
+        total = {total.news + counts.news, total.mallocs + counts.mallocs,
+                 total.frees + counts.frees, total.locks + counts.locks,
+                 total.lockWaits + counts.lockWaits};
+    }
+    return total;
+}
+
+template <class Block, class Change>
+test::RealtimeCounts countWhileChanging(Block&& block, Change&& change) {
+    return countWhileChanging(
+        1, [&](int, int i) { block(i); }, std::forward<Change>(change));
 }
 
 void expectNothingCounted(const test::RealtimeCounts& counts) {
@@ -204,6 +222,69 @@ TEST_F(AudioThreadsAllocationFreeMixTest,
     expectNothingCounted(counts);
     EXPECT_EQ(heard.load(), std::uint64_t(warmUpBlocks + countedBlocks) * 1024);
     EXPECT_GT(loudest.load(), 0.05f);
+}
+
+TEST(AudioThreadsAllocationFreeTest,
+     ASystemAudioChannelOfThreeStreamsDeliveringAtOnceWhileTheMainThreadRefreshes) {
+    constexpr int streams = 3;
+    constexpr std::uint32_t framesPerDelivery = 1024;
+    ManualHostClock clock;
+    std::vector<test::FakeCaptureStream*> made;
+    SystemAudioChannel channel(
+        "sysaudio", "System Audio", {},
+        [&made] {
+            auto stream = std::make_unique<test::FakeCaptureStream>();
+            made.push_back(stream.get());
+            return stream;
+        },
+        clock);
+    std::atomic<std::uint64_t> tapped{0};
+    std::atomic<std::uint64_t> summed{0};
+    channel.setRecordTap([&](const PcmBuffer& block, double) {
+        tapped.fetch_add(block.frameLength());
+        const float* left = block.floatChannel(0);
+        summed.fetch_add(std::uint64_t(std::count(left, left + block.frameLength(), 0.375f)));
+    });
+    const auto program = channel.programFeedHandle();
+    auto playing = [](std::uint32_t count) {
+        std::vector<PlayingStream> list;
+        for (std::uint32_t i = 1; i <= count; ++i)
+            list.push_back({i, 0, "app" + std::to_string(i), "App", false});
+        return list;
+    };
+    channel.start();
+    channel.refreshStreams(playing(streams));
+    ASSERT_EQ(made.size(), std::size_t(streams));
+    const std::vector<test::FakeCaptureStream*> delivering(made.begin(), made.end());
+    const std::vector<float> samples(2 * framesPerDelivery, 0.125f);
+    // The streams deliver side by side, none more than one delivery ahead of another, so that
+    // every block sums all three.
+    std::array<std::atomic<int>, streams> delivered{};
+
+    const auto counts = countWhileChanging(
+        streams,
+        [&](int t, int i) {
+            for (const auto& other : delivered) {
+                while (other.load(std::memory_order_acquire) < i) std::this_thread::yield();
+            }
+            delivering[static_cast<std::size_t>(t)]->deliver(samples);
+            delivered[static_cast<std::size_t>(t)].store(i + 1, std::memory_order_release);
+            if (t == 0) drain(*program);
+        },
+        [&](int n) {
+            // A fourth stream starts and ends; the three go on.
+            channel.refreshStreams(playing(n % 7 == 3 ? streams + 1 : streams));
+        });
+    expectNothingCounted(counts);
+    channel.refreshStreams(playing(streams));
+    EXPECT_EQ(channel.monitoredStreamCount(), std::size_t(streams));
+    // What a joining fourth stream holds back, at most the jitter target and a block, is still
+    // in the rings.
+    const std::uint64_t total = std::uint64_t(warmUpBlocks + countedBlocks) * framesPerDelivery;
+    EXPECT_LE(tapped.load(), total);
+    EXPECT_GE(tapped.load(),
+              total - PlayingStreamMix::lagFrames - 2 * PlayingStreamMix::blockFrames);
+    EXPECT_EQ(summed.load(), tapped.load());
 }
 
 }  // namespace
