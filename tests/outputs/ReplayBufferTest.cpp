@@ -108,8 +108,9 @@ TEST_F(ReplayBufferTest, SavesAPlayableMovieFromTheFirstKeyFrame) {
     EXPECT_NEAR(times.front(), 0.0, 1e-3);
 }
 
-// An empty program hands the replay the same black buffer on every frame; each one is still
-// encoded, and a picture that changes after it comes out as itself.
+// An empty program hands the replay the same black buffer on every frame (converted once); each
+// one is still encoded, so an idle replay plays for as long as it was idle, and a picture that
+// changes after it comes out as itself.
 TEST_F(ReplayBufferTest, TheSamePictureAgainAndAgainStillMakesAPlayableReplay) {
     const auto same = test::syntheticFrame(width, height, 7);
     for (int i = 0; i < 90; ++i) buffer.appendVideo(same, i / 30.0);
@@ -123,6 +124,11 @@ TEST_F(ReplayBufferTest, TheSamePictureAgainAndAgainStillMakesAPlayableReplay) {
     const auto* video = movie.stream("video");
     ASSERT_TRUE(video);
     EXPECT_EQ(video->frameCount, static_cast<int>(buffer.contents().video.size()));
+    EXPECT_NEAR(video->duration, 91 / 30.0, 1.5 / 30);
+    const auto times = test::packetTimes(url, "v:0");
+    ASSERT_EQ(times.size(), 91u);
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times[i - 1], 1 / 30.0, 1e-3);
 }
 
 TEST_F(ReplayBufferTest, RefusesASecondSaveWhileOneRunsAndKeepsBuffering) {
