@@ -101,7 +101,8 @@ QM_HOT_KERNEL void fillInput(const PixelBuffer& frame, const std::vector<Column>
     }
 }
 
-// The probability clamped to 0..1 as a byte, rounded half away from zero; NaN gives 0.
+// The probability clamped to 0..1 as a byte, rounded half away from zero as std::lround does;
+// NaN gives 0.
 inline std::uint8_t toByte(float probability) {
     const float scaled = std::clamp(probability, 0.0f, 1.0f) * 255.0f;
     if (!(scaled >= 0.0f)) return 0;
@@ -109,13 +110,63 @@ inline std::uint8_t toByte(float probability) {
     return static_cast<std::uint8_t>(whole + (scaled - static_cast<float>(whole) >= 0.5f));
 }
 
-QM_HOT_KERNEL void toBytes(const float* probability, std::uint8_t* bytes, int begin, int end) {
-    for (int i = begin; i < end; ++i) bytes[i] = toByte(probability[i]);
+// `toByte` of four probabilities, stored at `bytes`.
+inline void storeBytes(Vec4 p, std::uint8_t* bytes) {
+    const Vec4 zero = {}, one = zero + 1.0f;
+    p = p > zero ? p : zero;  // NaN too
+    p = p < one ? p : one;
+    const Vec4 scaled = p * 255.0f;
+    const Ints4 whole = __builtin_convertvector(scaled, Ints4);
+    const Ints4 rounded = whole - (scaled - __builtin_convertvector(whole, Vec4) >= 0.5f);
+    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<std::uint8_t>(rounded[k]);
 }
 
+// `toByte` of [begin, end), four values at a time.
+QM_HOT_KERNEL void toBytes(const float* probability, std::uint8_t* bytes, int begin, int end) {
+    int i = begin;
+    for (; i + 4 <= end; i += 4) {
+        Vec4 p;
+        std::memcpy(&p, probability + i, sizeof p);
+        storeBytes(p, bytes + i);
+    }
+    for (; i < end; ++i) bytes[i] = toByte(probability[i]);
+}
+
+template <class V>
+V steepen(V p) {
+    V t = (p - kEdgeLow) / (kEdgeHigh - kEdgeLow);
+    t = t < 0.0f ? V{} : t;
+    t = 1.0f < t ? V{} + 1.0f : t;
+    return t * t * (3 - 2 * t);
+}
+
+template <>
 float steepen(float p) {
     const float t = std::clamp((p - kEdgeLow) / (kEdgeHigh - kEdgeLow), 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
+}
+
+// Accurate quality's bytes of [begin, end): the probability (0 where it is not finite), blended
+// with the previous one when `blend`, kept as the next previous, steepened.
+QM_HOT_KERNEL void accurateBytes(const float* probability, float* previous, std::uint8_t* bytes,
+                                 bool blend, int begin, int end) {
+    int i = begin;
+    for (; i + 4 <= end; i += 4) {
+        Vec4 p, last;
+        std::memcpy(&p, probability + i, sizeof p);
+        std::memcpy(&last, previous + i, sizeof last);
+        p = p - p == 0.0f ? p : Vec4{};  // finite
+        if (blend) p = (1 - kTemporalWeight) * p + kTemporalWeight * last;
+        std::memcpy(previous + i, &p, sizeof p);
+        storeBytes(steepen(p), bytes + i);
+    }
+    for (; i < end; ++i) {
+        float p = probability[i];
+        if (!std::isfinite(p)) p = 0;
+        if (blend) p = (1 - kTemporalWeight) * p + kTemporalWeight * previous[i];
+        previous[i] = p;
+        bytes[i] = toByte(steepen(p));
+    }
 }
 
 class ModelPersonSegmenter final : public PersonSegmenter {
@@ -163,13 +214,7 @@ class ModelPersonSegmenter final : public PersonSegmenter {
         previous_.resize(out.size());
         float* previous = previous_.data();
         threads.forRanges(count, [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) {
-                float p = probability[i];
-                if (!std::isfinite(p)) p = 0;
-                if (blend) p = (1 - kTemporalWeight) * p + kTemporalWeight * previous[i];
-                previous[i] = p;
-                bytes[i] = toByte(steepen(p));
-            }
+            accurateBytes(probability, previous, bytes, blend, begin, end);
         });
         return mask;
     }
