@@ -1,5 +1,7 @@
 #include "render/QuadShaderSources.h"
 
+#include "render/QuadUniforms.h"
+
 namespace qm {
 
 namespace {
@@ -220,14 +222,19 @@ void main() {
 }
 )";
 
-constexpr const char* kStackBlock = R"(
+std::string stackBlock() {
+    const std::string layers = std::to_string(StackUniforms::kMaxLayers);
+    return R"(
 layout(std140) uniform StackUniforms {
     mat4 transform;
-    vec4 crop[4];
-    vec4 params[4];
+    vec4 crop[)" +
+           layers + R"(];
+    vec4 params[)" +
+           layers + R"(];
     vec4 below;
 } u;
 )";
+}
 
 constexpr const char* kStackVertexMain = R"(
 noperspective out vec2 vSourceUv[LAYERS];
@@ -249,12 +256,12 @@ void main() {
 
 std::string QuadShaderSources::stackVertex(int layers) {
     return std::string(kVersion) + cellsDefine() + "#define LAYERS " + std::to_string(layers) +
-           "\n" + kStackBlock + kModelSquare + kStackVertexMain;
+           "\n" + stackBlock() + kModelSquare + kStackVertexMain;
 }
 
 // Samplers can be indexed by constants only: one line per layer, bottom first.
 std::string QuadShaderSources::stackFragment(int layers) {
-    std::string source = std::string(kVersion) + kStackBlock + "noperspective in vec2 vSourceUv[" +
+    std::string source = std::string(kVersion) + stackBlock() + "noperspective in vec2 vSourceUv[" +
                          std::to_string(layers) + "];\nout vec4 fragColour;\n";
     for (int i = 0; i < layers; ++i)
         source += "uniform sampler2D layer" + std::to_string(i) + ";\n";

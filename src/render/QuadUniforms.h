@@ -43,15 +43,15 @@ struct ShadowUniforms {
 };
 static_assert(sizeof(ShadowUniforms) == 128);
 
-// The uniform block of a stack draw: up to four plain layers over one quad, blended in one pass
-// (std140, 208 bytes).
+// The uniform block of a stack draw: up to eight plain layers over one quad, blended in one pass
+// (std140, 336 bytes).
 struct StackUniforms {
-    static constexpr int kMaxLayers = 4;
+    static constexpr int kMaxLayers = 8;
     Mat4 transform;                         // model square → clip space, shared by the layers
     std::array<Vec4, kMaxLayers> crop{};    // each layer's as in QuadUniforms
     std::array<Vec4, kMaxLayers> params{};  // (opacity, 0, 0, flip flags) of each layer
     Vec4 below{0, 0, 0, 0};                 // what the layers are blended over in the shader
 };
-static_assert(sizeof(StackUniforms) == 208);
+static_assert(sizeof(StackUniforms) == 336);
 
 }  // namespace qm

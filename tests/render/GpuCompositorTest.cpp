@@ -716,11 +716,19 @@ TEST_F(GpuCompositorTest, PlainLayersOverOneQuadAreBlendedInTheirOrder) {
         float opacity;
         bool flipHorizontal = false, flipVertical = false;
     };
-    // More than one draw takes; the small picture in the middle, on a quad of its own, parts
-    // the rest.
-    const Layer layers[] = {
-        {0, 0.8f},       {1, 0.5f, true},      {2, 0.3f}, {0, 0.6f, false, true}, {1, 0.4f},
-        {3, 0.7f, true}, {2, 0.5f, true, true}};
+    // More than one draw takes, and more than the most one draw blends; the small picture in
+    // the middle, on a quad of its own, parts the rest.
+    const Layer layers[] = {{2, 0.9f},
+                            {1, 0.2f, false, true},
+                            {0, 0.7f, true},
+                            {2, 0.4f},
+                            {0, 0.8f},
+                            {1, 0.5f, true},
+                            {2, 0.3f},
+                            {0, 0.6f, false, true},
+                            {1, 0.4f},
+                            {3, 0.7f, true},
+                            {2, 0.5f, true, true}};
     RenderPlan plan;
     for (const Layer& l : layers) {
         const bool small = l.picture == 3;
