@@ -328,6 +328,7 @@ TEST(TfliteKernels, EveryKernelBuildMatchesAPlainSumOfTheTaps) {
         {false, {6, 8, 12}, 20, {3, 3, 2, 2, 1, 1, 1, 1}, Activation::relu6},
         {true, {9, 13, 16}, 16, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::relu},
         {true, {10, 12, 24}, 24, {3, 3, 2, 2, 1, 1, 0, 0}, Activation::relu},
+        {true, {5, 21, 16}, 16, {3, 3, 2, 2, 1, 1, 1, 1}, Activation::hardSwish},
         {true, {11, 17, 8}, 8, {5, 5, 1, 1, 1, 1, 2, 2}, Activation::hardSwish},
         {true, {12, 15, 32}, 32, {5, 5, 2, 2, 1, 1, 1, 1}, Activation::none},
         {true, {4, 3, 16}, 16, {5, 5, 1, 1, 1, 1, 2, 2}, Activation::relu},
