@@ -123,7 +123,9 @@ SettingsContext QuillmarrowApp::settingsContext() {
             mainWindow_->activateWindow();
         },
         [this] { model_->importOBSScenes(); },
-        slots_.aiSetupPanel,
+        slots_.aiSetupPanel
+            ? std::function<QWidget*()>([this] { return slots_.aiSetupPanel(*model_); })
+            : nullptr,
         [](const QUrl& url) { return QDesktopServices::openUrl(url); },
     };
 }

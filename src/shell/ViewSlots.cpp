@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "shell/chat/ChatDockView.h"
 #include "shell/settings/SettingsView.h"
+#include "shell/settings/StudioSettingsPanes.h"
 #include "ui/builder/BuilderServices.h"
 #include "ui/builder/TransitionBuilderTab.h"
 #include "ui/deck/DeckTab.h"
@@ -101,7 +102,7 @@ ViewSlots placeholderSlots() {
             return new ChatDockView(store, profile);
         },
         [](AppModel& model, SettingsContext context) -> QWidget* {
-            return new SettingsView(model, std::move(context));
+            return new SettingsView(studioSettingsPanes(model, context));
         },
         [](const SceneListConfig&) -> SceneListView* { return new PlaceholderSceneList; },
         [](WorkspaceTab tab, const MainWindowContext& context) -> QWidget* {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/AppEnvironment.h"
+#include "app/AppModel.h"
 #include "base/HostClock.h"
 #include "base/MainQueue.h"
 #include "base/ProcessSignals.h"
@@ -27,6 +28,7 @@
 #include "shell/QuillmarrowApp.h"
 #include "shell/ViewSlots.h"
 #include "shell/onboarding/OnboardingView.h"
+#include "shell/onboarding/StudioOnboardingPages.h"
 #include "sources/NDIManager.h"
 #include "ui/inspector/LayoutsGridView.h"
 #include "ui/kit/ApplicationIcon.h"
@@ -64,7 +66,9 @@ int main(int argc, char** argv) {
         return new qm::LayoutsGridView(config, mainQueue, hostClock);
     };
     viewSlots.onboardingView = [&](qm::AppModel& model) -> QWidget* {
-        return new qm::OnboardingView(model, settings, qm::runFolderPanel, mainQueue);
+        return new qm::OnboardingView(
+            model.settings(), settings,
+            qm::studioOnboardingPages(model, qm::runFolderPanel, mainQueue));
     };
     qm::AppPorts ports;
     ports.virtualCameraBackend = std::make_shared<qm::V4l2VirtualCameraBackend>();

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
 #include "app/RecordingController.h"
+#include "app/StudioSettings.h"
 #include "shell/onboarding/ObCard.h"
 #include "shell/onboarding/ObLabel.h"
 #include "shell/onboarding/OnboardingPalette.h"
@@ -87,9 +87,9 @@ class RecommendedChip : public QLabel {
 
 }  // namespace
 
-CanvasPage::CanvasPage(AppModel& model, RecordingController& recording, QWidget* parent)
+CanvasPage::CanvasPage(StudioSettings& settings, RecordingController& recording, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      settings_(settings),
       recording_(recording),
       notice_(makeObLabel(QString::fromUtf8(kRecordingNotice), obFont(12),
                           themeColor(ThemeColor::orange), true)) {
@@ -123,7 +123,7 @@ CanvasPage::CanvasPage(AppModel& model, RecordingController& recording, QWidget*
     column->addWidget(footnote);
 
     auto* redraw = new CoalescedRefresh(this, [this] { refresh(); });
-    redraw->watch(&model_.settings(), &StudioSettings::settingsChanged);
+    redraw->watch(&settings_, &StudioSettings::settingsChanged);
     redraw->watch(&recording_, &RecordingController::recordingStateChanged);
     refresh();
 }
@@ -155,12 +155,12 @@ QWidget* CanvasPage::cardContent(CanvasSize size) {
 
 void CanvasPage::choose(CanvasSize size) {
     if (recording_.isRecording()) return;
-    model_.settings().setCanvasSize(size);
+    settings_.setCanvasSize(size);
 }
 
 void CanvasPage::refresh() {
     for (CanvasSize size : kAllCanvasSizes) {
-        const bool selected = model_.settings().canvasSize() == size;
+        const bool selected = settings_.canvasSize() == size;
         cards_[std::size_t(size)]->setSelected(selected);
         setObLabelColor(*names_[std::size_t(size)], selected ? obAccent() : obText());
     }

@@ -9,9 +9,9 @@ class QLabel;
 
 namespace qm {
 
-class AppModel;
 class ObCard;
 class RecordingController;
+class StudioSettings;
 
 // The canvas step: 1080p, 1440p and 4K side by side; a tap sets the program canvas, except
 // while a recording runs, when an orange notice says why nothing changes.
@@ -22,7 +22,7 @@ class CanvasPage : public QWidget {
         "Recording in progress — stop it to change the canvas.";
     static constexpr std::array<int, 3> kPreviewHeights{62, 74, 86};
 
-    CanvasPage(AppModel& model, RecordingController& recording, QWidget* parent = nullptr);
+    CanvasPage(StudioSettings& settings, RecordingController& recording, QWidget* parent = nullptr);
 
     ObCard* card(CanvasSize size) const { return cards_[std::size_t(size)]; }
     QLabel* name(CanvasSize size) const { return names_[std::size_t(size)]; }
@@ -37,7 +37,7 @@ class CanvasPage : public QWidget {
     void choose(CanvasSize size);
     QWidget* cardContent(CanvasSize size);
 
-    AppModel& model_;
+    StudioSettings& settings_;
     RecordingController& recording_;
     std::array<ObCard*, 3> cards_{};
     std::array<QLabel*, 3> names_{};

@@ -11,21 +11,13 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-#include "app/AppModel.h"
 #include "app/ModelSettings.h"
+#include "app/StudioSettings.h"
 #include "base/Settings.h"
-#include "shell/onboarding/AIPage.h"
-#include "shell/onboarding/AudioPage.h"
-#include "shell/onboarding/CameraPage.h"
-#include "shell/onboarding/CanvasPage.h"
 #include "shell/onboarding/ObButtons.h"
 #include "shell/onboarding/ObLabel.h"
 #include "shell/onboarding/OnboardingPalette.h"
-#include "shell/onboarding/RecordingPage.h"
-#include "shell/onboarding/SourcePage.h"
 #include "shell/onboarding/StepRow.h"
-#include "shell/onboarding/TourPage.h"
-#include "shell/onboarding/WelcomePage.h"
 #include "ui/kit/ApplicationIcon.h"
 #include "ui/kit/Theme.h"
 
@@ -69,13 +61,9 @@ class StepListPlate : public QWidget {
 
 }  // namespace
 
-OnboardingView::OnboardingView(AppModel& model, Settings& settings, FolderPanel chooseFolder,
-                               MainQueue& mainQueue, Options options)
-    : model_(model),
-      settings_(settings),
-      chooseFolder_(std::move(chooseFolder)),
-      mainQueue_(mainQueue),
-      options_(options) {
+OnboardingView::OnboardingView(StudioSettings& studio, Settings& settings, PageFactory makePage,
+                               Options options)
+    : studio_(studio), settings_(settings), makePage_(std::move(makePage)), options_(options) {
     setFixedSize(kSize);
     constexpr int kSmallestHeight = 520;
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && options_.fitToScreen) {
@@ -149,30 +137,6 @@ QWidget* OnboardingView::makeNavigationBar() {
     return bar;
 }
 
-QWidget* OnboardingView::makePage(OnboardingStep step) {
-    switch (step) {
-        case OnboardingStep::welcome:
-            return new WelcomePage;
-        case OnboardingStep::tour:
-            return new TourPage;
-        case OnboardingStep::canvas:
-            return new CanvasPage(model_, model_.recording());
-        case OnboardingStep::recording:
-            return new RecordingPage(model_, model_.recording(), chooseFolder_);
-        case OnboardingStep::camera:
-            return new CameraPage(
-                model_.devices(), model_.extensionManager(),
-                [&model = model_](const std::string& line) { model.appendLog(line); });
-        case OnboardingStep::audio:
-            return new AudioPage(model_);
-        case OnboardingStep::ai:
-            return new AIPage(model_.ai(), mainQueue_);
-        case OnboardingStep::source:
-            return new SourcePage(model_, model_.devices(), mainQueue_);
-    }
-    return new QWidget;
-}
-
 void OnboardingView::goTo(OnboardingStep step) {
     if (step == step_ && page_) return;
     QPixmap old;
@@ -196,7 +160,7 @@ void OnboardingView::showPage() {
     primary_->updateGeometry();
     // The page going may commit what it holds (a key being typed), so it goes first.
     delete page_;
-    page_ = makePage(step_);
+    page_ = makePage_(step_);
     pageColumn_->addWidget(page_);
 }
 
@@ -228,7 +192,7 @@ void OnboardingView::primaryPressed() {
 
 void OnboardingView::finish() {
     writeFlag();
-    model_.settings().setShowOnboarding(false);
+    studio_.setShowOnboarding(false);
 }
 
 void OnboardingView::writeFlag() {

@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "shell/onboarding/OnboardingStep.h"
-#include "shell/settings/SettingsContext.h"
 
 class QLabel;
 class QPushButton;
@@ -13,15 +13,14 @@ class QVBoxLayout;
 
 namespace qm {
 
-class AppModel;
-class MainQueue;
 class ObPrimaryButton;
 class Settings;
 class StepRow;
+class StudioSettings;
 
 // The first-run guide, a fixed 900×620 sheet in its own colours: the step list, the current
 // step's page and Back, Skip setup and the primary button. Finishing or skipping it writes
-// "Quillmarrow.onboardingDone" and clears the model's request for it; so does its going, however
+// "Quillmarrow.onboardingDone" and clears the studio's request for it; so does its going, however
 // it goes. A step change takes effect at once; only the page cross-fades.
 class OnboardingView : public QWidget {
     Q_OBJECT
@@ -35,11 +34,13 @@ class OnboardingView : public QWidget {
         bool fitToScreen = true;
     };
 
-    OnboardingView(AppModel& model, Settings& settings, FolderPanel chooseFolder,
-                   MainQueue& mainQueue, Options options);
-    OnboardingView(AppModel& model, Settings& settings, FolderPanel chooseFolder,
-                   MainQueue& mainQueue)
-        : OnboardingView(model, settings, std::move(chooseFolder), mainQueue, Options{}) {}
+    // Makes the page of a step; the guide deletes it when it moves to another step.
+    using PageFactory = std::function<QWidget*(OnboardingStep step)>;
+
+    OnboardingView(StudioSettings& studio, Settings& settings, PageFactory makePage,
+                   Options options);
+    OnboardingView(StudioSettings& studio, Settings& settings, PageFactory makePage)
+        : OnboardingView(studio, settings, std::move(makePage), Options{}) {}
     ~OnboardingView() override;
 
     OnboardingStep step() const { return step_; }
@@ -57,17 +58,15 @@ class OnboardingView : public QWidget {
   private:
     QWidget* makeStepList();
     QWidget* makeNavigationBar();
-    QWidget* makePage(OnboardingStep step);
     void showPage();
     void fadeOut(const QPixmap& old);
     void primaryPressed();
     void finish();
     void writeFlag();
 
-    AppModel& model_;
+    StudioSettings& studio_;
     Settings& settings_;
-    FolderPanel chooseFolder_;
-    MainQueue& mainQueue_;
+    PageFactory makePage_;
     Options options_;
     OnboardingStep step_ = OnboardingStep::welcome;
     std::array<StepRow*, 8> rows_{};

@@ -6,8 +6,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
 #include "app/RecordingController.h"
+#include "app/StudioSettings.h"
 #include "shell/onboarding/ObButtons.h"
 #include "shell/onboarding/ObCard.h"
 #include "shell/onboarding/ObLabel.h"
@@ -58,10 +58,10 @@ void styleLengthPicker(SegmentedPicker& picker) {
 
 }  // namespace
 
-RecordingPage::RecordingPage(AppModel& model, RecordingController& recording,
+RecordingPage::RecordingPage(StudioSettings& settings, RecordingController& recording,
                              FolderPanel chooseFolder, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      settings_(settings),
       recording_(recording),
       chooseFolder_(std::move(chooseFolder)) {
     auto* column = new QVBoxLayout(this);
@@ -76,7 +76,7 @@ RecordingPage::RecordingPage(AppModel& model, RecordingController& recording,
     column->addStretch(1);
 
     auto* redraw = new CoalescedRefresh(this, [this] { refresh(); });
-    redraw->watch(&model_.settings(), &StudioSettings::settingsChanged);
+    redraw->watch(&settings_, &StudioSettings::settingsChanged);
     redraw->watch(&recording_, &RecordingController::settingsChanged);
     refresh();
 }
@@ -120,7 +120,7 @@ QWidget* RecordingPage::replayColumn() {
     replay_ = new ObSwitch;
     replay_->setAccessibleName(QStringLiteral("Rolling replay buffer"));
     connect(replay_, &ObSwitch::toggled, this, [this](bool on) {
-        if (on != model_.settings().replayEnabled()) model_.settings().setReplayEnabled(on);
+        if (on != settings_.replayEnabled()) settings_.setReplayEnabled(on);
     });
     toggleRow->addWidget(replay_, 0, Qt::AlignVCenter);
     column->addLayout(toggleRow);
@@ -128,9 +128,8 @@ QWidget* RecordingPage::replayColumn() {
                                    QStringLiteral("2 minutes"), QStringLiteral("5 minutes")});
     length_->setAccessibleName(QStringLiteral("Keep the last"));
     styleLengthPicker(*length_);
-    connect(length_, &SegmentedPicker::chosen, this, [this](int index) {
-        model_.settings().setReplayDuration(kReplayLengths[std::size_t(index)]);
-    });
+    connect(length_, &SegmentedPicker::chosen, this,
+            [this](int index) { settings_.setReplayDuration(kReplayLengths[std::size_t(index)]); });
     column->addWidget(length_);
     memoryNote_ =
         makeObLabel(QStringLiteral("Held compressed in memory — about 90 MB per minute at 1080p."),
@@ -148,12 +147,12 @@ void RecordingPage::changeFolder() {
 void RecordingPage::refresh() {
     path_->setFullText(QString::fromStdString(recording_.recordingsFolderURL().string()));
     useDefault_->setVisible(!recording_.recordingsFolderPath().empty());
-    replay_->setChecked(model_.settings().replayEnabled());
-    length_->setVisible(model_.settings().replayEnabled());
-    memoryNote_->setVisible(model_.settings().replayEnabled());
+    replay_->setChecked(settings_.replayEnabled());
+    length_->setVisible(settings_.replayEnabled());
+    memoryNote_->setVisible(settings_.replayEnabled());
     int segment = -1;
     for (std::size_t i = 0; i < kReplayLengths.size(); ++i)
-        if (kReplayLengths[i] == model_.settings().replayDuration()) segment = int(i);
+        if (kReplayLengths[i] == settings_.replayDuration()) segment = int(i);
     length_->setCurrent(segment);
 }
 

@@ -10,10 +10,10 @@ class QPushButton;
 
 namespace qm {
 
-class AppModel;
 class ElidedLabel;
 class ObSwitch;
 class RecordingController;
+class StudioSettings;
 class SegmentedPicker;
 
 // The recording step: where recordings land, with another folder or the default one, and the
@@ -23,8 +23,8 @@ class RecordingPage : public QWidget {
   public:
     static constexpr std::array<double, 4> kReplayLengths{30, 60, 120, 300};
 
-    RecordingPage(AppModel& model, RecordingController& recording, FolderPanel chooseFolder,
-                  QWidget* parent = nullptr);
+    RecordingPage(StudioSettings& settings, RecordingController& recording,
+                  FolderPanel chooseFolder, QWidget* parent = nullptr);
 
     ElidedLabel* folderPath() const { return path_; }
     QPushButton* useDefaultButton() const { return useDefault_; }
@@ -40,7 +40,7 @@ class RecordingPage : public QWidget {
     QWidget* replayColumn();
     void changeFolder();
 
-    AppModel& model_;
+    StudioSettings& settings_;
     RecordingController& recording_;
     FolderPanel chooseFolder_;
     ElidedLabel* path_ = nullptr;

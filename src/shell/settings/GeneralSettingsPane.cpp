@@ -9,9 +9,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
 #include "app/MediaFolders.h"
 #include "app/RecordingController.h"
+#include "app/StudioSettings.h"
 #include "base/Settings.h"
 #include "control/presenter/PresenterEngine.h"
 #include "shell/settings/SettingsChoices.h"
@@ -52,9 +52,14 @@ void onChoice(QComboBox* picker, QObject* context, Apply apply) {
 
 }  // namespace
 
-GeneralSettingsPane::GeneralSettingsPane(AppModel& model, RecordingController& recording,
+GeneralSettingsPane::GeneralSettingsPane(StudioSettings& studio, Shown shown,
                                          const SettingsContext& context, QWidget* parent)
-    : QWidget(parent), model_(model), recording_(recording), context_(context) {
+    : QWidget(parent),
+      studio_(studio),
+      recording_(shown.recording),
+      presenter_(shown.presenter),
+      setInkFadeMinutes_(std::move(shown.setInkFadeMinutes)),
+      context_(context) {
     QVBoxLayout* column = makeSettingsPaneLayout(*this);
     if (context_.importScenes) addImportSection(*column);
     addCanvasSection(*column);
@@ -63,13 +68,12 @@ GeneralSettingsPane::GeneralSettingsPane(AppModel& model, RecordingController& r
     addPresenterSection(*column);
     addWizardSection(*column);
 
-    connect(&model_.settings(), &StudioSettings::settingsChanged, this,
-            &GeneralSettingsPane::refresh);
+    connect(&studio_, &StudioSettings::settingsChanged, this, &GeneralSettingsPane::refresh);
     connect(&recording_, &RecordingController::recordingStateChanged, this,
             &GeneralSettingsPane::refresh);
     connect(&recording_, &RecordingController::settingsChanged, this,
             &GeneralSettingsPane::refresh);
-    connect(&model_.presenter(), &PresenterEngine::changed, this, &GeneralSettingsPane::refresh);
+    connect(&presenter_, &PresenterEngine::changed, this, &GeneralSettingsPane::refresh);
     refresh();
 }
 
@@ -86,9 +90,8 @@ void GeneralSettingsPane::addImportSection(QVBoxLayout& column) {
 void GeneralSettingsPane::addCanvasSection(QVBoxLayout& column) {
     const auto section = addSettingsSection(column, "Canvas / output resolution");
     resolution_ = makePicker(canvasSizeChoices());
-    onChoice(resolution_, this, [this](double value) {
-        model_.settings().setCanvasSize(static_cast<CanvasSize>(int(value)));
-    });
+    onChoice(resolution_, this,
+             [this](double value) { studio_.setCanvasSize(static_cast<CanvasSize>(int(value))); });
     section.form->addRow("Resolution", resolution_);
     recordingLock_ = new HelpText(kRecordingLockText);
     section.form->addRow(recordingLock_);
@@ -101,12 +104,10 @@ void GeneralSettingsPane::addCanvasSection(QVBoxLayout& column) {
 void GeneralSettingsPane::addReplaySection(QVBoxLayout& column) {
     const auto section = addSettingsSection(column, "Replay buffer");
     replay_ = new QCheckBox("Keep a rolling replay buffer");
-    connect(replay_, &QCheckBox::toggled, this,
-            [this](bool on) { model_.settings().setReplayEnabled(on); });
+    connect(replay_, &QCheckBox::toggled, this, [this](bool on) { studio_.setReplayEnabled(on); });
     section.form->addRow(replay_);
     length_ = makePicker(replayLengthChoices());
-    onChoice(length_, this,
-             [this](double seconds) { model_.settings().setReplayDuration(seconds); });
+    onChoice(length_, this, [this](double seconds) { studio_.setReplayDuration(seconds); });
     section.form->addRow("Length", length_);
     section.form->addRow(new HelpText(
         "The last moments of Program are always held in memory (compressed — about 90 MB per "
@@ -140,8 +141,7 @@ void GeneralSettingsPane::addFolderSection(QVBoxLayout& column) {
 void GeneralSettingsPane::addPresenterSection(QVBoxLayout& column) {
     const auto section = addSettingsSection(column, "Presenter tools");
     ink_ = makePicker(inkFadeChoices());
-    onChoice(ink_, this,
-             [this](double minutes) { model_.setPresenterInkFadeMinutes(int(minutes)); });
+    onChoice(ink_, this, [this](double minutes) { setInkFadeMinutes_(int(minutes)); });
     section.form->addRow("Ink fades after", ink_);
     follow_ = new QCheckBox("Zoom follows your cursor");
     connect(follow_, &QCheckBox::toggled, this, &GeneralSettingsPane::setFollow);
@@ -158,7 +158,7 @@ void GeneralSettingsPane::addWizardSection(QVBoxLayout& column) {
     connect(wizard_, &QPushButton::clicked, this, [this] {
         // The window comes forward first, so that the guide's sheet opens over it.
         if (context_.bringMainWindowForward) context_.bringMainWindowForward();
-        model_.settings().setShowOnboarding(true);
+        studio_.setShowOnboarding(true);
     });
     section.form->addRow(wizard_);
     section.form->addRow(new HelpText(kWizardHelp));
@@ -173,20 +173,20 @@ void GeneralSettingsPane::chooseFolder() {
 // The presenter reads the setting itself; its change announcement makes its views draw again.
 void GeneralSettingsPane::setFollow(bool follow) {
     context_.settings.setBool(PresenterEngine::kFollowKey, follow);
-    emit model_.presenter().changed();
+    emit presenter_.changed();
 }
 
 void GeneralSettingsPane::refresh() {
     const bool recording = recording_.isRecording();
-    showValue(*resolution_, canvasSizeChoices(), double(model_.settings().canvasSize()));
+    showValue(*resolution_, canvasSizeChoices(), double(studio_.canvasSize()));
     resolution_->setEnabled(!recording);
     recordingLock_->setVisible(recording);
-    showChecked(*replay_, model_.settings().replayEnabled());
-    showValue(*length_, replayLengthChoices(), model_.settings().replayDuration());
-    length_->setEnabled(model_.settings().replayEnabled());
+    showChecked(*replay_, studio_.replayEnabled());
+    showValue(*length_, replayLengthChoices(), studio_.replayDuration());
+    length_->setEnabled(studio_.replayEnabled());
     folderPath_->setFullText(QString::fromStdString(recording_.recordingsFolderURL().string()));
     useDefault_->setVisible(!recording_.recordingsFolderPath().empty());
-    showValue(*ink_, inkFadeChoices(), model_.settings().presenterInkFadeMinutes());
+    showValue(*ink_, inkFadeChoices(), studio_.presenterInkFadeMinutes());
     showChecked(*follow_, PresenterEngine::followEnabled(context_.settings));
 }
 

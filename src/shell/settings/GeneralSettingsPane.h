@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "shell/settings/SettingsContext.h"
 
@@ -12,9 +13,10 @@ class QVBoxLayout;
 
 namespace qm {
 
-class AppModel;
 class ElidedLabel;
+class PresenterEngine;
 class RecordingController;
+class StudioSettings;
 
 // Import, canvas size, replay buffer, recordings folder, presenter tools and the setup guide.
 // Every control writes its setting at once; a refresh only reads.
@@ -26,8 +28,16 @@ class GeneralSettingsPane : public QWidget {
         "Runs the first-launch setup again: canvas, recording, virtual camera, audio devices and "
         "AI.";
 
-    GeneralSettingsPane(AppModel& model, RecordingController& recording,
-                        const SettingsContext& context, QWidget* parent = nullptr);
+    // What the pane shows and sets beyond the studio's settings.
+    struct Shown {
+        RecordingController& recording;
+        PresenterEngine& presenter;
+        // Applies and stores how long presenter ink stays.
+        std::function<void(int minutes)> setInkFadeMinutes;
+    };
+
+    GeneralSettingsPane(StudioSettings& studio, Shown shown, const SettingsContext& context,
+                        QWidget* parent = nullptr);
 
     QPushButton* importButton() const { return import_; }  // null without an import
     QComboBox* resolutionPicker() const { return resolution_; }
@@ -54,8 +64,10 @@ class GeneralSettingsPane : public QWidget {
     void chooseFolder();
     void setFollow(bool follow);
 
-    AppModel& model_;
+    StudioSettings& studio_;
     RecordingController& recording_;
+    PresenterEngine& presenter_;
+    std::function<void(int minutes)> setInkFadeMinutes_;
     SettingsContext context_;
     QPushButton* import_ = nullptr;
     QComboBox* resolution_ = nullptr;

@@ -24,7 +24,13 @@ OutputsSettingsPane::OutputsSettingsPane(AppModel& model, QWidget* parent)
     camera.form->addRow(new HelpText(
         "Turn off to stop sending video to Zoom/Teams/Meet (they'll see black) without "
         "uninstalling the camera. Sticky across launches."));
-    cameraPanel_ = new VirtualCameraPanel(model_);
+    cameraPanel_ = new VirtualCameraPanel(
+        model_.devices(), model_.extensionManager(),
+        {[this]() -> const std::vector<std::string>& { return model_.log(); },
+         [this](const std::string& line) { model_.appendLog(line); },
+         [this](QObject* receiver, std::function<void()> changed) {
+             connect(&model_, &AppModel::logChanged, receiver, std::move(changed));
+         }});
     camera.form->addRow(cameraPanel_);
 
     const auto ndi = addSettingsSection(*column, "Network (NDI)");

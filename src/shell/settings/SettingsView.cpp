@@ -6,13 +6,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
 #include "shell/settings/AccountsSettingsPane.h"
 #include "shell/settings/AudioSettingsPane.h"
 #include "shell/settings/GeneralSettingsPane.h"
 #include "shell/settings/OutputsSettingsPane.h"
 #include "shell/settings/RemoteSettingsPane.h"
-#include "ui/kit/SlotPlaceholder.h"
 #include "ui/kit/SymbolIcon.h"
 
 namespace qm {
@@ -66,12 +64,11 @@ class PaneScrollArea : public QScrollArea {
     }
 };
 
-QScrollArea* makeAITab(AppModel& model, const SettingsContext& context) {
+QScrollArea* makeAITab(QWidget* content) {
     auto* padded = new QWidget;
     auto* layout = new QVBoxLayout(padded);
     layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(context.aiSetupPanel ? context.aiSetupPanel(model)
-                                           : makeSlotPlaceholder("AISetupPanel"));
+    layout->addWidget(content);
     auto* scroll = new PaneScrollArea(padded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setMinimumHeight(SettingsView::kAIMinimumHeight);
@@ -80,14 +77,14 @@ QScrollArea* makeAITab(AppModel& model, const SettingsContext& context) {
 
 }  // namespace
 
-SettingsView::SettingsView(AppModel& model, SettingsContext context, QWidget* parent)
+SettingsView::SettingsView(SettingsPanes panes, QWidget* parent)
     : QTabWidget(parent),
-      general_(new GeneralSettingsPane(model, model.recording(), context)),
-      outputs_(new OutputsSettingsPane(model)),
-      audio_(new AudioSettingsPane(model)),
-      accounts_(new AccountsSettingsPane(model.twitch(), context.openBrowser)),
-      remote_(new RemoteSettingsPane(model.remoteControl())),
-      ai_(makeAITab(model, context)) {
+      general_(panes.general),
+      outputs_(panes.outputs),
+      audio_(panes.audio),
+      accounts_(panes.accounts),
+      remote_(panes.remote),
+      ai_(makeAITab(panes.ai)) {
     setObjectName("SettingsView");
     setFixedWidth(kWidth);
     addTab(new PaneScrollArea(general_), symbolIcon("gearshape"), "General");

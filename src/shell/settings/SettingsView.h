@@ -2,8 +2,6 @@
 
 #include <QTabWidget>
 
-#include "shell/settings/SettingsContext.h"
-
 class QScrollArea;
 
 namespace qm {
@@ -14,6 +12,17 @@ class GeneralSettingsPane;
 class OutputsSettingsPane;
 class RemoteSettingsPane;
 
+// The panes of the settings window, made by whoever composes it.
+struct SettingsPanes {
+    GeneralSettingsPane* general;
+    OutputsSettingsPane* outputs;
+    AudioSettingsPane* audio;
+    AccountsSettingsPane* accounts;
+    RemoteSettingsPane* remote;
+    // The AI tab's content.
+    QWidget* ai;
+};
+
 // The settings window's content: six tabs, opening on General, 640 px wide and as tall as its
 // panes need. The tab widget keeps the chosen tab while the window lives.
 class SettingsView : public QTabWidget {
@@ -22,7 +31,7 @@ class SettingsView : public QTabWidget {
     static constexpr int kWidth = 640;
     static constexpr int kAIMinimumHeight = 460;
 
-    SettingsView(AppModel& model, SettingsContext context, QWidget* parent = nullptr);
+    explicit SettingsView(SettingsPanes panes, QWidget* parent = nullptr);
 
     GeneralSettingsPane* general() const { return general_; }
     OutputsSettingsPane* outputs() const { return outputs_; }

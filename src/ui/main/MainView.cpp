@@ -92,8 +92,13 @@ void MainView::showEvent(QShowEvent* event) {
     }
     // Once per view, when it first comes on screen inside its window, so that its sheets are
     // modal to that window; mini mode hides and shows the window without running it again.
-    sheets_ = new MainWindowSheets(context_.model, *this, context_.makeOnboardingView,
-                                   context_.makeCueEditor);
+    AppModel& model = context_.model;
+    MainWindowSheets::ViewFactory makeGuide;
+    if (context_.makeOnboardingView)
+        makeGuide = [&model, make = context_.makeOnboardingView] { return make(model); };
+    sheets_ = new MainWindowSheets({model.settings(), model.cues(), model.streamingController(),
+                                    model.fireStore(), model.overlayStore()},
+                                   *this, std::move(makeGuide), context_.makeCueEditor);
     QTimer::singleShot(0, this, &MainView::runStartupTask);
 }
 

@@ -2,7 +2,9 @@
 
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/CueController.h"
+#include "app/StreamingController.h"
+#include "app/StudioSettings.h"
 #include "ui/kit/SlotPlaceholder.h"
 #include "ui/panels/StreamDestinationEditor.h"
 
@@ -41,19 +43,19 @@ void dismiss(QPointer<QDialog>& sheet) {
 
 }  // namespace
 
-MainWindowSheets::MainWindowSheets(AppModel& model, QWidget& window,
-                                   MainWindowContext::ViewFactory makeOnboardingView,
+MainWindowSheets::MainWindowSheets(Requests requests, QWidget& window,
+                                   ViewFactory makeOnboardingView,
                                    MainWindowContext::CueEditorFactory makeCueEditor)
     : QObject(&window),
-      model_(model),
+      requests_(requests),
       window_(window),
       makeOnboardingView_(std::move(makeOnboardingView)),
       makeCueEditor_(std::move(makeCueEditor)) {
-    connect(&model_.settings(), &StudioSettings::showOnboardingChanged, this,
+    connect(&requests_.settings, &StudioSettings::showOnboardingChanged, this,
             &MainWindowSheets::onboardingChanged);
-    connect(&model_.cues(), &CueController::fireStateChanged, this,
+    connect(&requests_.cues, &CueController::fireStateChanged, this,
             &MainWindowSheets::cueRequestChanged);
-    connect(&model_.streamingController(), &StreamingController::streamEditorRequestChanged, this,
+    connect(&requests_.streaming, &StreamingController::streamEditorRequestChanged, this,
             &MainWindowSheets::streamRequestChanged);
     onboardingChanged();
     cueRequestChanged();
@@ -61,7 +63,7 @@ MainWindowSheets::MainWindowSheets(AppModel& model, QWidget& window,
 }
 
 void MainWindowSheets::onboardingChanged() {
-    if (!model_.settings().showOnboarding()) {
+    if (!requests_.settings.showOnboarding()) {
         dismiss(onboardingSheet_);
         return;
     }
@@ -70,22 +72,22 @@ void MainWindowSheets::onboardingChanged() {
     }
     // Without a guide there is nothing to show; the flag stays as it is for when there is one.
     if (!makeOnboardingView_) {
-        model_.settings().setShowOnboarding(false);
+        requests_.settings.setShowOnboarding(false);
         return;
     }
-    QDialog* sheet = makeSheet(window_, makeOnboardingView_(model_));
+    QDialog* sheet = makeSheet(window_, makeOnboardingView_());
     onboardingSheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (onboardingSheet_ == sheet) {
             dismiss(onboardingSheet_);
-            model_.settings().setShowOnboarding(false);
+            requests_.settings.setShowOnboarding(false);
         }
     });
     openSheet(*sheet);
 }
 
 void MainWindowSheets::cueRequestChanged() {
-    const std::optional<FireGraphic>& cue = model_.cues().pendingFireGraphicEdit();
+    const std::optional<FireGraphic>& cue = requests_.cues.pendingFireGraphicEdit();
     present(
         cueSheet_, cue ? std::optional(cue->id) : std::nullopt,
         [this, &cue](CloseSheet close) {
@@ -93,22 +95,21 @@ void MainWindowSheets::cueRequestChanged() {
             QWidget* main = window_.window();
             main->raise();
             main->activateWindow();
-            return makeCueEditor_(model_.fireStore(), model_.overlayStore(), *cue,
+            return makeCueEditor_(requests_.fireStore, requests_.overlayStore, *cue,
                                   std::move(close));
         },
-        [this] { model_.cues().setPendingFireGraphicEdit(std::nullopt); });
+        [this] { requests_.cues.setPendingFireGraphicEdit(std::nullopt); });
 }
 
 void MainWindowSheets::streamRequestChanged() {
-    const auto& request = model_.streamingController().streamEditorRequest();
+    const auto& request = requests_.streaming.streamEditorRequest();
     present(
         streamSheet_, request ? std::optional(request->id) : std::nullopt,
         [this, &request](CloseSheet close) {
-            return new StreamDestinationEditor(
-                model_.streamingController().makeStreamDestinationEditorModel(request->destination,
-                                                                              std::move(close)));
+            return new StreamDestinationEditor(requests_.streaming.makeStreamDestinationEditorModel(
+                request->destination, std::move(close)));
         },
-        [this] { model_.streamingController().setStreamEditorRequest(std::nullopt); });
+        [this] { requests_.streaming.setStreamEditorRequest(std::nullopt); });
 }
 
 void MainWindowSheets::present(RequestSheet& open, std::optional<Uuid> id,

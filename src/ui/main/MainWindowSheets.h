@@ -13,9 +13,13 @@ class QWidget;
 
 namespace qm {
 
-class AppModel;
+class CueController;
+class FireGraphicStore;
+class OverlayStore;
+class StreamingController;
+class StudioSettings;
 
-// The window-modal sheets of the main window, each open exactly while the model asks for it:
+// The window-modal sheets of the main window, each open exactly while the studio asks for it:
 // the first-run guide while `showOnboarding` holds, the cue editor while a cue waits for it and
 // the destination editor for each stream editor request. A request with a new id gets a fresh
 // editor; closing a sheet clears what asked for it. Without an onboarding view the guide never
@@ -23,8 +27,17 @@ class AppModel;
 class MainWindowSheets : public QObject {
     Q_OBJECT
   public:
-    MainWindowSheets(AppModel& model, QWidget& window,
-                     MainWindowContext::ViewFactory makeOnboardingView,
+    // What asks for the sheets, and the stores the cue editor edits.
+    struct Requests {
+        StudioSettings& settings;
+        CueController& cues;
+        StreamingController& streaming;
+        FireGraphicStore& fireStore;
+        OverlayStore& overlayStore;
+    };
+    using ViewFactory = std::function<QWidget*()>;
+
+    MainWindowSheets(Requests requests, QWidget& window, ViewFactory makeOnboardingView,
                      MainWindowContext::CueEditorFactory makeCueEditor);
 
     QDialog* onboardingSheet() const { return onboardingSheet_; }
@@ -48,9 +61,9 @@ class MainWindowSheets : public QObject {
                  const std::function<QWidget*(CloseSheet)>& makeContent,
                  std::function<void()> clearRequest);
 
-    AppModel& model_;
+    Requests requests_;
     QWidget& window_;
-    MainWindowContext::ViewFactory makeOnboardingView_;
+    ViewFactory makeOnboardingView_;
     MainWindowContext::CueEditorFactory makeCueEditor_;
     QPointer<QDialog> onboardingSheet_;
     RequestSheet cueSheet_;

@@ -32,7 +32,12 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     auto* column = new QVBoxLayout(mainColumn_);
     column->setContentsMargins(12, 12, 18, 12);
     column->setSpacing(12);
-    warnings_ = new PermissionWarningBox(context_.model);
+    AppModel& model = context_.model;
+    warnings_ = new PermissionWarningBox(
+        model.settings(), model.devices(),
+        [&model](QObject* receiver, std::function<void()> changed) {
+            connect(&model, &AppModel::sourcesChanged, receiver, std::move(changed));
+        });
     column->addWidget(warnings_);
     column->addWidget(new CanvasTabBar(context_.model));
     column->addWidget(monitors_);

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/AppModel.h"
+#include "app/DeviceCatalog.h"
+#include "app/StudioSettings.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
@@ -36,9 +37,10 @@ QWidget* warningLine(const QString& text) {
 
 }  // namespace
 
-PermissionWarningBox::PermissionWarningBox(AppModel& model, QWidget* parent)
+PermissionWarningBox::PermissionWarningBox(StudioSettings& settings, DeviceCatalog& devices,
+                                           const WatchSources& watchSources, QWidget* parent)
     : RoundedPanel(orangeAt(0.15), 8, parent),
-      model_(model),
+      studio_(settings),
       lines_(new QVBoxLayout),
       settings_(new QPushButton("Open Privacy Settings")) {
     lines_->setSpacing(6);
@@ -56,10 +58,9 @@ PermissionWarningBox::PermissionWarningBox(AppModel& model, QWidget* parent)
     actions->addStretch();
     column->addLayout(actions);
     connect(settings_, &QPushButton::clicked, this,
-            [this] { model_.settings().openPrivacySettings("Privacy_ScreenCapture"); });
-    connect(&model_, &AppModel::sourcesChanged, this, &PermissionWarningBox::refresh);
-    connect(&model_.devices(), &DeviceCatalog::devicesChanged, this,
-            &PermissionWarningBox::refresh);
+            [this] { studio_.openPrivacySettings("Privacy_ScreenCapture"); });
+    watchSources(this, [this] { refresh(); });
+    connect(&devices, &DeviceCatalog::devicesChanged, this, &PermissionWarningBox::refresh);
     refresh();
 }
 
@@ -70,7 +71,7 @@ QStringList PermissionWarningBox::lines() const {
 }
 
 void PermissionWarningBox::refresh() {
-    const std::vector<std::string> warnings = model_.settings().permissionWarnings();
+    const std::vector<std::string> warnings = studio_.permissionWarnings();
     while (QLayoutItem* item = lines_->takeAt(0)) {
         delete item->widget();
         delete item;

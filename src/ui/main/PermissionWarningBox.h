@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ui/kit/RoundedPanel.h"
 
 class QPushButton;
@@ -7,14 +9,19 @@ class QVBoxLayout;
 
 namespace qm {
 
-class AppModel;
+class DeviceCatalog;
+class StudioSettings;
 
 // Above the monitors while the show needs a permission it does not have: one line per warning
 // and the button to the system's privacy settings. Hidden when there is nothing to warn about.
 class PermissionWarningBox : public RoundedPanel {
     Q_OBJECT
   public:
-    explicit PermissionWarningBox(AppModel& model, QWidget* parent = nullptr);
+    // Calls `changed` at every change of the show's sources for as long as `receiver` lives.
+    using WatchSources = std::function<void(QObject* receiver, std::function<void()> changed)>;
+
+    PermissionWarningBox(StudioSettings& settings, DeviceCatalog& devices,
+                         const WatchSources& watchSources, QWidget* parent = nullptr);
 
     QPushButton& settingsButton() const { return *settings_; }
     QStringList lines() const;
@@ -25,7 +32,7 @@ class PermissionWarningBox : public RoundedPanel {
   private:
     void refresh();
 
-    AppModel& model_;
+    StudioSettings& studio_;
     QVBoxLayout* lines_;
     QPushButton* settings_;
 };

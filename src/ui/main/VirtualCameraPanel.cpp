@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/DeviceCatalog.h"
 #include "ui/kit/CoalescedRefresh.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/RoundedPanel.h"
@@ -60,8 +60,13 @@ QWidget* makeReminder() {
 
 }  // namespace
 
-VirtualCameraPanel::VirtualCameraPanel(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+VirtualCameraPanel::VirtualCameraPanel(DeviceCatalog& devices,
+                                       SystemExtensionManager* extensionManager,
+                                       MessageLog messageLog, QWidget* parent)
+    : QWidget(parent),
+      devices_(devices),
+      extensionManager_(extensionManager),
+      log_(std::move(messageLog)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -117,26 +122,26 @@ VirtualCameraPanel::VirtualCameraPanel(AppModel& model, QWidget* parent)
     });
 
     auto* status = new CoalescedRefresh(this, [this] { refreshStatus(); });
-    status->watch(&model_.devices(), &DeviceCatalog::extensionStatusChanged);
+    status->watch(&devices_, &DeviceCatalog::extensionStatusChanged);
     auto* log = new CoalescedRefresh(this, [this] { refreshLog(); });
-    log->watch(&model_, &AppModel::logChanged);
+    log_.watch(log, [log] { log->request(); });
     refreshStatus();
     refreshLog();
 }
 
 void VirtualCameraPanel::install() {
-    model_.appendLog("Requesting system extension activation…");
-    if (auto* manager = model_.extensionManager()) manager->activate();
+    log_.append("Requesting system extension activation…");
+    if (extensionManager_) extensionManager_->activate();
     reminder_->show();
 }
 
 void VirtualCameraPanel::uninstall() {
-    model_.appendLog("Requesting system extension deactivation…");
-    if (auto* manager = model_.extensionManager()) manager->deactivate();
+    log_.append("Requesting system extension deactivation…");
+    if (extensionManager_) extensionManager_->deactivate();
 }
 
 void VirtualCameraPanel::refreshStatus() {
-    const auto face = extensionStatusFace(model_.devices().extensionStatus());
+    const auto face = extensionStatusFace(devices_.extensionStatus());
     dot_->setColor(themeColor(face.dot), false);
     status_->setText(face.text);
 }
@@ -158,7 +163,7 @@ void VirtualCameraPanel::refreshLog() {
     QFont mono = textFont(TextStyle::caption2);
     mono.setFamilies({QStringLiteral("Noto Sans Mono"), QStringLiteral("monospace")});
     int row = 0;
-    for (const auto& line : model_.log()) {
+    for (const auto& line : log_.lines()) {
         auto* label = makePlainLabel(QString::fromStdString(line));
         label->setFont(mono);
         label->setWordWrap(true);

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "outputs/SystemExtensionManager.h"
 #include "ui/kit/Theme.h"
@@ -14,7 +17,7 @@ class QVBoxLayout;
 
 namespace qm {
 
-class AppModel;
+class DeviceCatalog;
 class StatusDot;
 
 // The dot and text of the camera module's status.
@@ -37,7 +40,17 @@ class VirtualCameraPanel : public QWidget {
         "camera won't appear in those apps until they restart. (OBS and Elgato work the same "
         "way.)";
 
-    explicit VirtualCameraPanel(AppModel& model, QWidget* parent = nullptr);
+    // The studio's message log as the panel shows and extends it.
+    struct MessageLog {
+        std::function<const std::vector<std::string>&()> lines;
+        std::function<void(const std::string&)> append;
+        // Calls `changed` at every change of the log for as long as `receiver` lives.
+        std::function<void(QObject* receiver, std::function<void()> changed)> watch;
+    };
+
+    // Without an extension manager the buttons only log.
+    VirtualCameraPanel(DeviceCatalog& devices, SystemExtensionManager* extensionManager,
+                       MessageLog messageLog, QWidget* parent = nullptr);
 
     StatusDot* statusDot() const { return dot_; }
     QLabel* statusText() const { return status_; }
@@ -54,7 +67,9 @@ class VirtualCameraPanel : public QWidget {
     void refreshStatus();
     void refreshLog();
 
-    AppModel& model_;
+    DeviceCatalog& devices_;
+    SystemExtensionManager* extensionManager_;
+    MessageLog log_;
     StatusDot* dot_;
     QLabel* status_;
     QPushButton* install_;

@@ -15,6 +15,7 @@
 #include "app/ModelSettings.h"
 #include "base/Settings.h"
 #include "shell/onboarding/OnboardingView.h"
+#include "shell/onboarding/StudioOnboardingPages.h"
 #include "ui/main/MainWindowSheets.h"
 
 namespace qm::test {
@@ -43,7 +44,8 @@ struct OnboardingFixture {
     }
 
     OnboardingView* makeView(AppModel& m) {
-        return new OnboardingView(m, f.settings, folderPanel(), f.queue,
+        return new OnboardingView(m.settings(), f.settings,
+                                  studioOnboardingPages(m, folderPanel(), f.queue),
                                   OnboardingView::Options{0, false});
     }
 
@@ -54,7 +56,9 @@ struct OnboardingFixture {
         window->resize(1000, 700);
         window->show();
         sheets = std::make_unique<MainWindowSheets>(
-            m, *window, [this](AppModel& shown) -> QWidget* { return makeView(shown); },
+            MainWindowSheets::Requests{m.settings(), m.cues(), m.streamingController(),
+                                       m.fireStore(), m.overlayStore()},
+            *window, [this, &m]() -> QWidget* { return makeView(m); },
             MainWindowContext::CueEditorFactory{});
         QCoreApplication::processEvents();
     }

@@ -53,7 +53,7 @@ TEST(OnboardingCanvasPage, ACardSetsTheCanvasUnlessARecordingRuns) {
         SCOPED_TRACE(std::string(rawValue(c.card)) + (c.recording ? " recording" : ""));
         test::OnboardingFixture o;
         AppModel& model = o.model();
-        CanvasPage page(model, model.recording());
+        CanvasPage page(model.settings(), model.recording());
         showPage(page);
         if (c.recording) {
             model.recording().toggleRecording();
@@ -84,7 +84,7 @@ TEST(OnboardingCanvasPage, ACardSetsTheCanvasUnlessARecordingRuns) {
 TEST(OnboardingCanvasPage, PreviewsGrowFrom1080pTo4K) {
     test::OnboardingFixture o;
     AppModel& model = o.model();
-    CanvasPage page(model, model.recording());
+    CanvasPage page(model.settings(), model.recording());
     showPage(page);
     for (CanvasSize size : kAllCanvasSizes) {
         QWidget* preview = page.preview(size);
@@ -103,7 +103,8 @@ class OnboardingRecordingPage : public testing::Test {
   protected:
     void SetUp() override {
         model = &o.model();
-        page = std::make_unique<RecordingPage>(*model, model->recording(), o.folderPanel());
+        page =
+            std::make_unique<RecordingPage>(model->settings(), model->recording(), o.folderPanel());
         showPage(*page);
     }
     void refresh() {

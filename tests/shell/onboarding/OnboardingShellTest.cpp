@@ -19,6 +19,7 @@
 #include "shell/onboarding/ObCard.h"
 #include "shell/onboarding/OnboardingView.h"
 #include "shell/onboarding/SourcePage.h"
+#include "shell/onboarding/StudioOnboardingPages.h"
 #include "switcher/SwitcherEngine.h"
 
 namespace qm {
@@ -39,7 +40,8 @@ class OnboardingThroughTheShell : public testing::Test {
     std::unique_ptr<QuillmarrowApp> launch() {
         ViewSlots views = placeholderSlots();
         views.onboardingView = [this](AppModel& model) -> QWidget* {
-            return new OnboardingView(model, f.settings, {}, f.queue,
+            return new OnboardingView(model.settings(), f.settings,
+                                      studioOnboardingPages(model, {}, f.queue),
                                       OnboardingView::Options{0, false});
         };
         auto app = std::make_unique<QuillmarrowApp>(f.environment(), std::move(views));

@@ -5,6 +5,7 @@
 
 #include "OnboardingFixture.h"
 #include "QtEvents.h"
+#include "StudioSettingsFixture.h"
 #include "shell/onboarding/ObButtons.h"
 #include "shell/onboarding/OnboardingPalette.h"
 #include "shell/onboarding/StepRow.h"
@@ -108,12 +109,15 @@ TEST(OnboardingNavigation, JumpingToTheLastStepMarksEveryEarlierRowPassed) {
 }
 
 TEST(OnboardingNavigation, BackStopsAtTheFirstStep) {
-    test::OnboardingFixture o;
-    o.present();
-    o.view()->goTo(Step::tour);
-    QTest::mouseClick(o.view()->backButton(), Qt::LeftButton);
-    EXPECT_EQ(o.view()->step(), Step::welcome);
-    EXPECT_FALSE(o.view()->backButton()->isVisible());
+    test::kitApplication();
+    test::StudioSettingsFixture f;
+    OnboardingView view(
+        f.build(), f.settings, [](Step) { return new QWidget; }, OnboardingView::Options{0, false});
+    view.show();
+    view.goTo(Step::tour);
+    QTest::mouseClick(view.backButton(), Qt::LeftButton);
+    EXPECT_EQ(view.step(), Step::welcome);
+    EXPECT_FALSE(view.backButton()->isVisible());
     EXPECT_EQ(nextStep(Step::source), Step::source);
     EXPECT_EQ(previousStep(Step::welcome), Step::welcome);
     EXPECT_FALSE(stepFromRaw(8));
@@ -137,8 +141,10 @@ TEST(OnboardingNavigation, OnlyThePrimaryButtonIsTheDefault) {
 }
 
 TEST(OnboardingNavigation, TheOldPageFadesOutOverTheNewOneAndGoes) {
-    test::OnboardingFixture o;
-    OnboardingView view(o.model(), o.f.settings, {}, o.f.queue, OnboardingView::Options{});
+    test::kitApplication();
+    test::StudioSettingsFixture f;
+    OnboardingView view(
+        f.build(), f.settings, [](Step) { return new QWidget; }, OnboardingView::Options{});
     view.show();
     QCoreApplication::processEvents();
     const int children = int(view.children().size());

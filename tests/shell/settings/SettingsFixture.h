@@ -13,6 +13,7 @@
 #include "KitApplication.h"
 #include "WidgetTexts.h"
 #include "shell/settings/SettingsView.h"
+#include "shell/settings/StudioSettingsPanes.h"
 
 namespace qm::test {
 
@@ -44,7 +45,7 @@ struct SettingsFixture {
 
     SettingsView& open() {
         AppModel& model = f.model ? *f.model : f.build();
-        view = std::make_unique<SettingsView>(model, context());
+        view = std::make_unique<SettingsView>(studioSettingsPanes(model, context()));
         return *view;
     }
 

@@ -49,7 +49,14 @@ class VirtualCameraPanelTest : public testing::Test {
         fixture.f.ports.extensionPrograms = {QString::fromStdString(script.string()),
                                              "/usr/sbin/modprobe"};
         model = &fixture.f.build();
-        panel = std::make_unique<VirtualCameraPanel>(*model);
+        panel = std::make_unique<VirtualCameraPanel>(
+            model->devices(), model->extensionManager(),
+            VirtualCameraPanel::MessageLog{
+                [this]() -> const std::vector<std::string>& { return model->log(); },
+                [this](const std::string& line) { model->appendLog(line); },
+                [this](QObject* receiver, std::function<void()> changed) {
+                    QObject::connect(model, &AppModel::logChanged, receiver, std::move(changed));
+                }});
         panel->resize(420, 360);
         panel->show();
         QCoreApplication::processEvents();

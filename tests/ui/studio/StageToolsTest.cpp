@@ -192,7 +192,10 @@ TEST(CueEditorSheet, OpensOnTheRaisedMainWindow) {
     studioWindow.show();
     studioWindow.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&studioWindow));
-    MainWindowSheets sheets(s.model(), main, {},
+    AppModel& model = s.model();
+    MainWindowSheets sheets({model.settings(), model.cues(), model.streamingController(),
+                             model.fireStore(), model.overlayStore()},
+                            main, {},
                             [](FireGraphicStore&, OverlayStore&, const FireGraphic&,
                                std::function<void()>) { return new QLabel("Editor"); });
     FireGraphic cue;
