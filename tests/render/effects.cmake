@@ -19,3 +19,9 @@ qm_add_test(effect_looks_tests
 qm_add_test(video_filter_tests
   SOURCES VideoFilterRendererTest.cpp
   DEPS qm_render)
+
+# Its own binary: the allocation counter replaces the allocator of the whole binary.
+qm_add_test(tflite_allocation_tests
+  SOURCES TfliteRunAllocationFreeTest.cpp ${PROJECT_SOURCE_DIR}/tests/audio/RealtimeProbe.cpp
+  DEPS qm_render)
+target_include_directories(tflite_allocation_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)

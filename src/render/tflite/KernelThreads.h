@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,7 +18,21 @@ namespace qm::tflite {
 // range itself rather than wait.
 class KernelThreads {
   public:
-    using Body = std::function<void(int begin, int end)>;
+    // What `forRanges` runs: a callable `void(int begin, int end)` taken by reference for the
+    // length of the call, so that handing it over copies and allocates nothing.
+    class Body {
+      public:
+        template <class F>
+        Body(const F& f)  // implicit, so that a lambda passes as it is
+            : object_(&f), call_([](const void* o, int begin, int end) {
+                  (*static_cast<const F*>(o))(begin, end);
+              }) {}
+        void operator()(int begin, int end) const { call_(object_, begin, end); }
+
+      private:
+        const void* object_;
+        void (*call_)(const void*, int, int);
+    };
 
     explicit KernelThreads(int workers);
     ~KernelThreads();
