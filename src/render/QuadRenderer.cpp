@@ -16,7 +16,7 @@ constexpr GLuint kUniformBinding = 0;
 
 // Parts of a quad that may lie under an opaque layer are cut about this many pixels apart, so
 // that the hidden ones can be left out.
-constexpr float kOccludedCellPixels = 256;
+constexpr float kOccludedCellPixels = 512;
 constexpr int kMaxDivisions = 32;
 // How far inside an occluder a cell must lie: rasterising either may round by a fraction.
 constexpr float kOccluderMarginPixels = 0.5f;
