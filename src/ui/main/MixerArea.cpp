@@ -34,9 +34,9 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     column->setSpacing(12);
     AppModel& model = context_.model;
     warnings_ = new PermissionWarningBox(
-        model.settings(), model.devices(),
-        [&model](QObject* receiver, std::function<void()> changed) {
-            connect(&model, &AppModel::sourcesChanged, receiver, std::move(changed));
+        model.settings(), [&model](QObject* receiver, const std::function<void()>& changed) {
+            connect(&model, &AppModel::sourcesChanged, receiver, changed);
+            connect(&model.devices(), &DeviceCatalog::devicesChanged, receiver, changed);
         });
     column->addWidget(warnings_);
     column->addWidget(new CanvasTabBar(context_.model));

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/DeviceCatalog.h"
 #include "app/StudioSettings.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/SymbolIcon.h"
@@ -37,8 +36,8 @@ QWidget* warningLine(const QString& text) {
 
 }  // namespace
 
-PermissionWarningBox::PermissionWarningBox(StudioSettings& settings, DeviceCatalog& devices,
-                                           const WatchSources& watchSources, QWidget* parent)
+PermissionWarningBox::PermissionWarningBox(StudioSettings& settings, const WatchShow& watchShow,
+                                           QWidget* parent)
     : RoundedPanel(orangeAt(0.15), 8, parent),
       studio_(settings),
       lines_(new QVBoxLayout),
@@ -59,8 +58,7 @@ PermissionWarningBox::PermissionWarningBox(StudioSettings& settings, DeviceCatal
     column->addLayout(actions);
     connect(settings_, &QPushButton::clicked, this,
             [this] { studio_.openPrivacySettings("Privacy_ScreenCapture"); });
-    watchSources(this, [this] { refresh(); });
-    connect(&devices, &DeviceCatalog::devicesChanged, this, &PermissionWarningBox::refresh);
+    watchShow(this, [this] { refresh(); });
     refresh();
 }
 

@@ -9,7 +9,6 @@ class QVBoxLayout;
 
 namespace qm {
 
-class DeviceCatalog;
 class StudioSettings;
 
 // Above the monitors while the show needs a permission it does not have: one line per warning
@@ -17,11 +16,12 @@ class StudioSettings;
 class PermissionWarningBox : public RoundedPanel {
     Q_OBJECT
   public:
-    // Calls `changed` at every change of the show's sources for as long as `receiver` lives.
-    using WatchSources = std::function<void(QObject* receiver, std::function<void()> changed)>;
+    // Calls `changed` at every change of the show's sources or of the devices, for as long as
+    // `receiver` lives.
+    using WatchShow = std::function<void(QObject* receiver, std::function<void()> changed)>;
 
-    PermissionWarningBox(StudioSettings& settings, DeviceCatalog& devices,
-                         const WatchSources& watchSources, QWidget* parent = nullptr);
+    PermissionWarningBox(StudioSettings& settings, const WatchShow& watchShow,
+                         QWidget* parent = nullptr);
 
     QPushButton& settingsButton() const { return *settings_; }
     QStringList lines() const;

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
+#include "StudioSettingsFixture.h"
 #include "app/CompanionAudioDevices.h"
 #include "scene/BaseSource.h"
 #include "ui/main/MainView.h"
@@ -150,6 +151,27 @@ TEST_F(StartupTask, TheWarningBoxShowsOnlyWhileTheShowLacksAPermission) {
     fixture.f.screens.accessible = true;
     model->refreshDevices();
     EXPECT_FALSE(box.isVisible());
+}
+
+// On the settings alone: the box reads the warnings again each time the show changes.
+TEST(PermissionWarningBoxOnSettings, ItsLinesFollowTheWarningsAtEachChangeOfTheShow) {
+    test::StudioSettingsFixture f;
+    std::function<void()> showChanged;
+    PermissionWarningBox box(f.build(), [&](QObject*, std::function<void()> changed) {
+        showChanged = std::move(changed);
+    });
+    ASSERT_TRUE(showChanged);
+    EXPECT_TRUE(box.isHidden());
+    f.screenPermission = false;
+    f.sources.push_back(std::make_shared<StandInSource>("window:7", "Notes", SourceKind::window));
+    EXPECT_TRUE(box.isHidden());  // not told yet
+    showChanged();
+    EXPECT_FALSE(box.isHidden());
+    EXPECT_EQ(box.lines(), QStringList{QString::fromStdString(f.studio->permissionWarnings()[0])});
+    f.screenPermission = true;
+    showChanged();
+    EXPECT_TRUE(box.isHidden());
+    EXPECT_TRUE(box.lines().isEmpty());
 }
 
 }  // namespace
