@@ -155,6 +155,7 @@ TEST_F(StartupTask, TheWarningBoxShowsOnlyWhileTheShowLacksAPermission) {
 
 // On the settings alone: the box reads the warnings again each time the show changes.
 TEST(PermissionWarningBoxOnSettings, ItsLinesFollowTheWarningsAtEachChangeOfTheShow) {
+    test::kitApplication();
     test::StudioSettingsFixture f;
     std::function<void()> showChanged;
     PermissionWarningBox box(f.build(), [&](QObject*, std::function<void()> changed) {
