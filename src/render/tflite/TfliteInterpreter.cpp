@@ -16,6 +16,9 @@ constexpr std::size_t kMaxWorkingElements = std::size_t{1} << 26;
 // the workers would cost more than it saves.
 constexpr double kParallelWork = 250000;
 
+// A step runs its rows in bands of about this many floats of what it writes last.
+constexpr std::size_t kBandFloats = 65536;
+
 // The rows of an image tensor; any other tensor is one row.
 int rowsOf(const Tensor& t) {
     return t.shape.size() == 4 && t.shape[0] == 1 && t.shape[1] > 0 ? t.shape[1] : 1;
@@ -401,6 +404,13 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
             }
         }
         check(ready[result.outputTensor_], "The model output is never computed.");
+        for (Step& step : result.steps_) {
+            if (step.output < 0) continue;
+            const std::size_t rowFloats =
+                result.storage_[step.output].size() / static_cast<std::size_t>(step.rows);
+            step.band = static_cast<int>(std::clamp<std::size_t>(
+                kBandFloats / std::max<std::size_t>(rowFloats, 1), 1, step.rows));
+        }
         return result;
     } catch (const ModelFormatError&) {
         return tl::unexpected(ModelError::unsupported);
@@ -434,14 +444,19 @@ void TfliteInterpreter::addElementwise(int rows, double work, std::initializer_l
     addStep(rows, work, output, std::move(kernel));
 }
 
+void TfliteInterpreter::runBands(const Step& step, Rows rows) {
+    for (int begin = rows.begin; begin < rows.end; begin += step.band)
+        step.kernel(Rows{begin, std::min(begin + step.band, rows.end)});
+}
+
 void TfliteInterpreter::run() {
     for (const Step& step : steps_) {
         if (step.work < kParallelWork || step.rows < 2) {
-            step.kernel(Rows{0, step.rows});
+            runBands(step, Rows{0, step.rows});
             continue;
         }
         KernelThreads::shared().forRanges(step.rows, [&](int begin, int end) {
-            step.kernel(Rows{begin, end});
+            runBands(step, Rows{begin, end});
         });
     }
 }

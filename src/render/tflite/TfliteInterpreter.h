@@ -46,10 +46,14 @@ class TfliteInterpreter {
         double work = 0;  // multiply-adds or the like: whether sharing it pays
         int output = -1;  // the tensor it writes last
         std::function<void(Rows)> kernel;
+        // Rows per call: a band small enough that the operators fused in read it from the cache.
+        int band = 1;
     };
 
     TfliteInterpreter() = default;
     void addStep(int rows, double work, int output, std::function<void(Rows)> kernel);
+    // Runs `rows` of the step band by band.
+    static void runBands(const Step& step, Rows rows);
     // Adds an elementwise operator that reads the tensors `rowInputs` row for row: into the band
     // of the previous step when that step writes one of them.
     void addElementwise(int rows, double work, std::initializer_list<int> rowInputs, int output,
