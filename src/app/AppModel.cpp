@@ -7,15 +7,12 @@
 #include "app/BlackFrame.h"
 #include "app/LayoutStore.h"
 #include "app/ProgramFanOut.h"
-#include "app/TileLooks.h"
 #include "app/ports/MixerPort.h"
 #include "base/Settings.h"
 #include "base/WallClock.h"
 #include "control/deck/DeckStore.h"
 #include "control/hotkeys/HotkeyManager.h"
 #include "control/presenter/AnnotationSource.h"
-#include "control/presenter/InkStore.h"
-#include "control/presenter/PresenterEngine.h"
 #include "media/FireGraphicStore.h"
 #include "media/SFXStore.h"
 #include "outputs/MultiTrackAudioRecorder.h"
@@ -92,7 +89,8 @@ AppModel::AppModel(AppEnvironment environment)
                                          *audioMixer_, engine_},
           RecordingController::Studio{
               sources_, [this](const std::string& id) { return displayNameForSource(id); },
-              [this] { return presenterInk_->id(); }, [this] { return hasProgramAudio(); },
+              [this] { return presenting_->presenterInk().id(); },
+              [this] { return hasProgramAudio(); },
               [this](const std::string& line) { appendLog(line); },
               [this](const std::string& id, const std::string& name,
                      const std::filesystem::path& file) { registerClip(id, name, file); },
@@ -130,8 +128,16 @@ AppModel::AppModel(AppEnvironment environment)
                                env_.ports.remoteServer, env_.ports.networkInterfaces,
                                [this](const std::string& line) { appendLog(line); }},
           settings_->prefs().remoteEnabled)),
-      presenter_(std::make_shared<PresenterEngine>()),
-      presenterInk_(std::make_shared<AnnotationSource>(env_.hostClock, env_.mainQueue)),
+      presenting_(std::make_unique<PresenterController>(
+          PresenterController::Windows{env_.ports.presenterBar, env_.ports.presenterOverlay,
+                                       env_.ports.miniMode, env_.ports.pointer},
+          PresenterController::Show{*engine_, *switcher_, sources_,
+                                    [this](const std::string& id) { return sourceWithID(id); },
+                                    [this](const std::string& line) { appendLog(line); }},
+          PresenterController::InkFade{
+              [this] { return settings_->presenterInkFadeMinutes(); },
+              [this](int minutes) { settings_->setPresenterInkFadeMinutes(minutes); }},
+          env_.settings, env_.hostClock, env_.mainQueue)),
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
       replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)),
       fireStore_(std::make_unique<FireGraphicStore>()),
@@ -186,17 +192,11 @@ AppModel::AppModel(AppEnvironment environment)
     runStep("C1", &AppModel::wireExtensionStatus);
     runStep("C2", &AppModel::wireExtensionLog);
     runStep("C3", &AppModel::attachMainSwitcher);
-    runStep("C4", &AppModel::wirePresenterTick);
-    runStep("C5", &AppModel::shareInkStore);
-    runStep("C6", &AppModel::applyInkFade);
-    runStep("C7", &AppModel::enterInkSource);
-    runStep("C8", &AppModel::startInkTimer);
-    runStep("C9", &AppModel::installPresenterMouseMonitors);
-    runStep("C10", &AppModel::wirePresenterPanels);
+    runStep("C4", &AppModel::wirePresenter);
     runStep("C11", &AppModel::attachVerticalAndStudioSwitchers);
     runStep("C12", &AppModel::restoreVerticalSession);
     runStep("C13", &AppModel::runMigrations);
-    runStep("C14", &AppModel::subscribeActiveDeck);
+    runStep("C14", &AppModel::buildDeck);
     runStep("C15", &AppModel::subscribeSelections);
     runStep("C16", &AppModel::restoreProgramMasterGain);
     runStep("C17", &AppModel::subscribeAudioInputs);
@@ -274,23 +274,8 @@ void AppModel::attachMainSwitcher() {
     switcher_->setAudioMixer(mixerPort_);
 }
 
-// The compositor calls the presenter on its own thread; the closures hold the presenter.
-void AppModel::wirePresenterTick() {
-    engine_->setPresenterTick(
-        [presenter = presenter_](double hostTime) { presenter->tick(hostTime); });
-    engine_->setPresenterApply(
-        [presenter = presenter_](RenderPlan plan) { return presenter->apply(std::move(plan)); });
-}
-
-void AppModel::shareInkStore() { presenter_->setInkStore(presenterInk_->store()); }
-
-void AppModel::applyInkFade() {
-    presenterInk_->store()->setFadeAfter(settings_->presenterInkFadeMinutes() * 60.0);
-}
-
-void AppModel::enterInkSource() { engine_->addSource(presenterInk_); }
-
-void AppModel::startInkTimer() { presenterInk_->startRenderTimer(); }
+// Steps C4 to C10: the presenter's tick, its ink, the pointer and the presenter's windows.
+void AppModel::wirePresenter() { presenting_->wire(); }
 
 void AppModel::attachVerticalAndStudioSwitchers() {
     for (auto* switcher : {verticalSwitcher_.get(), studioSwitcher_.get()}) {
@@ -377,22 +362,51 @@ void AppModel::wireProgramFrameAndReplay() {
     settings_->applyReplayConfiguration();
 }
 
-// The store announces a change once it is in place; the hot keys follow on the main queue.
-void AppModel::subscribeDeckChanges() {
-    connect(deckStore_.get(), &DeckStore::changed, this,
-            [this] { postGuarded(0, [](AppModel& model) { model.registerHotkeys(); }); });
-    registerHotkeys();
-    remote_->setDeck({[alive = lifetime_.token(), this] {
-                          return alive.expired() ? RemoteDeckState{} : remoteState(deckView());
-                      },
-                      lifetime_.guard([this](const std::string& tileID) { fireTileByID(tileID); }),
-                      lifetime_.guard([this](const std::string& tileID, double value) {
-                          setTileValueByID(tileID, value);
-                      })});
-    remote_->applyRemoteEnabled();
+// Step C14: the deck follows the active show from here on.
+void AppModel::buildDeck() {
+    DeckReadView view{
+        *deckStore_,
+        *layoutStore_,
+        *switcher_,
+        *verticalSwitcher_,
+        *recording_,
+        *streamStore_,
+        *streaming_,
+        *audioMixer_,
+        *mixerPort_,
+        *sfxStore_,
+        *fireStore_,
+        *transitionStore_,
+        *cues_,
+        presenting_->presenter(),
+        presenting_->presenterInk(),
+        settings_->prefs(),
+        ndiSending_,
+        sounds_->nowPlayingSFXID(),
+        [this](QObject* receiver, std::function<void()> changed) {
+            connect(sounds_.get(), &SoundEffects::nowPlayingSFXIDChanged, receiver, changed);
+            connect(this, &AppModel::ndiSendingChanged, receiver, changed);
+            connect(settings_.get(), &StudioSettings::settingsChanged, receiver, changed);
+        }};
+    deck_ = std::make_unique<DeckController>(
+        DeckController::Engines{*deckStore_, *hotkeys_, *remote_, *audioMixer_, *streamStore_,
+                                *streaming_, *transitionStore_, *switcher_, env_.hostClock,
+                                env_.mainQueue},
+        DeckController::Collaborators{*sounds_, *recording_, *cues_, *presenting_},
+        DeckController::Operations{
+            [this](const Uuid& layoutID, std::optional<Uuid> transitionID) {
+                applyLayoutWithTransition(layoutID, transitionID);
+            },
+            [this](std::optional<TransitionKind> kind) { take(*switcher_, kind); },
+            [this] { punchBlack(*switcher_); }, [this] { punchBRB(*switcher_); },
+            [this] { settings_->setVirtualCameraEnabled(!settings_->virtualCameraEnabled()); },
+            [this] { toggleNDIOutput(); }, [this] { saveReplay(); }, [this] { screenshot(); },
+            lifetime_.guard([this] { bindLayoutsToActiveDeck(); })},
+        std::move(view));
 }
 
-// What the deck's hot keys and the remote control do comes with their wiring in the model.
+// Step C20.
+void AppModel::subscribeDeckChanges() { deck_->subscribeDeckChanges(); }
 
 void AppModel::wireOutputSinks() {
     // Delivered on the main queue, so a loop restarts after the mixer's report has returned.

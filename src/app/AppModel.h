@@ -16,11 +16,12 @@
 
 #include "app/AppEnvironment.h"
 #include "app/CueController.h"
-#include "app/DeckReadView.h"
+#include "app/DeckController.h"
 #include "app/DeleteKeyPress.h"
 #include "app/DeviceCatalog.h"
 #include "app/MainQueueTimers.h"
 #include "app/OverlayStarters.h"
+#include "app/PresenterController.h"
 #include "app/RecordingController.h"
 #include "app/RemoteControl.h"
 #include "app/SessionPersistence.h"
@@ -39,7 +40,6 @@
 #include "base/Uuid.h"
 #include "control/deck/DeckTile.h"
 #include "control/deck/TilePlacement.h"
-#include "control/presenter/PresenterEngine.h"
 #include "media/FireGraphic.h"
 #include "outputs/StreamState.h"
 #include "outputs/SystemExtensionManager.h"
@@ -69,7 +69,6 @@ class DeckStore;
 class FireGraphicStore;
 class SFXStore;
 struct SFXItem;
-class AnnotationSource;
 class HotkeyManager;
 struct ChannelInfo;
 class LayoutStore;
@@ -152,8 +151,10 @@ class AppModel : public QObject {
     LayoutStore& layoutStore() { return *layoutStore_; }
     DeckStore& deckStore() { return *deckStore_; }
     HotkeyManager& hotkeys() { return *hotkeys_; }
-    PresenterEngine& presenter() { return *presenter_; }
-    AnnotationSource& presenterInk() { return *presenterInk_; }
+    // Presenter mode and mini mode.
+    PresenterController& presenting() { return *presenting_; }
+    // Deck tiles fired from the deck, the mini panel, hot keys and the remote; built in step C14.
+    DeckController& deck() { return *deck_; }
     ReplayBuffer& replay() { return *replay_; }
     SFXStore& sfxStore() { return *sfxStore_; }
     FireGraphicStore& fireStore() { return *fireStore_; }
@@ -309,28 +310,8 @@ class AppModel : public QObject {
     // be used.
     bool restoreSavedSource(const SavedSource& saved);
 
-    // Control surfaces: deck tiles (fired from the deck, the mini panel, hot keys and the remote),
-    // the sound tiles' player, the remote control, presenter mode and mini mode.
     static constexpr std::string_view kBlackStillID = "still:black";
-    void performDeckTile(const DeckTile& tile);
-    void performDeckAction(const DeckAction& action);
-    // What the tile looks read (TileLooks.h).
-    DeckReadView deckView() const;
     RemoteControl& remoteControl() { return *remote_; }
-    void fireTileByID(const std::string& tileID);
-    void setTileValueByID(const std::string& tileID, double value);
-    void registerHotkeys();
-    void togglePresenterBar();
-    void endPresenterTool();
-    void refreshPresenterTarget();
-    void setPresenterMode(PresenterEngine::Mode mode);
-    void togglePresenterZoom();
-    void resetPresenterZoom();
-    void updateCaptureExclusions();
-    void presenterFollowPointer();
-    void setPresenterInkFadeMinutes(int minutes);
-    void toggleMiniMode();
-    bool miniMode() const;
 
     // What the interface offers to add, and the camera extension's status.
     DeviceCatalog& devices() { return *devices_; }
@@ -388,17 +369,11 @@ class AppModel : public QObject {
     void wireExtensionStatus();
     void wireExtensionLog();
     void attachMainSwitcher();
-    void wirePresenterTick();
-    void shareInkStore();
-    void applyInkFade();
-    void enterInkSource();
-    void startInkTimer();
-    void installPresenterMouseMonitors();
-    void wirePresenterPanels();
+    void wirePresenter();
     void attachVerticalAndStudioSwitchers();
     void restoreVerticalSession();
     void runMigrations();
-    void subscribeActiveDeck();
+    void buildDeck();
     void subscribeSelections();
     void restoreProgramMasterGain();
     void subscribeAudioInputs();
@@ -437,15 +412,6 @@ class AppModel : public QObject {
     void finishAudioDriverChange(const tl::expected<void, PulseError>& result,
                                  const std::string& action);
     bool hasSystemAudioChannel(const std::string& id) const;
-
-    // Control surfaces.
-    void toggleStream(const Uuid& destinationID);
-    void toggleChannelRoute(const std::string& channelID, ChannelRoute route);
-    const DeckTile* activeDeckTile(const std::string& tileID) const;
-    void showPresenterTools();
-    void hidePresenterTools();
-    void showOverlay(std::uint32_t displayID);
-    void setOverlayInteractive(bool interactive);
 
     void bindLayoutsToActiveDeck();
     void updateLayoutThumbnails();
@@ -565,9 +531,7 @@ class AppModel : public QObject {
     std::optional<std::string> muteSourceID_;
     std::map<std::string, double> lastLiveAt_;
     std::unique_ptr<RemoteControl> remote_;
-    std::shared_ptr<PresenterEngine> presenter_;
-    bool pointerMonitorStarted_ = false;
-    std::shared_ptr<AnnotationSource> presenterInk_;
+    std::unique_ptr<PresenterController> presenting_;
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
     std::unique_ptr<FireGraphicStore> fireStore_;
@@ -575,7 +539,6 @@ class AppModel : public QObject {
     std::unique_ptr<Debouncer> mainLayoutAutosave_;
     std::unique_ptr<Debouncer> verticalLayoutAutosave_;
     std::unique_ptr<Debouncer> overlayPageSizes_;
-    ChangeFilter<std::optional<Uuid>> activeDeckID_;
     ChangeFilter<std::set<Uuid>> firedTransitions_;
     ChangeFilter<std::optional<Uuid>> mainSelection_;
     ChangeFilter<std::optional<Uuid>> verticalSelection_;
@@ -588,6 +551,7 @@ class AppModel : public QObject {
     // Saved inputs that have had no channel yet in this run.
     std::vector<std::string> unrestoredInputIDs_;
     std::unique_ptr<CueController> cues_;
+    std::unique_ptr<DeckController> deck_;
     std::unique_ptr<DeviceCatalog> devices_;
     // The queues that are idle almost always (the watchers' and those below) share these threads;
     // it outlives them.

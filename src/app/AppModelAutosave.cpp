@@ -36,14 +36,6 @@ void AppModel::runMigrations() {
     bindLayoutsToActiveDeck();
 }
 
-// Step C14: a real change of the active show only.
-void AppModel::subscribeActiveDeck() {
-    activeDeckID_.changed(deckStore_->activeDeckID());
-    connect(deckStore_.get(), &DeckStore::changed, this, [this] {
-        if (activeDeckID_.changed(deckStore_->activeDeckID())) bindLayoutsToActiveDeck();
-    });
-}
-
 // Step E2.
 void AppModel::installLayoutSubscriptions() {
     connect(layoutStore_.get(), &LayoutStore::layoutsChanged, this,

@@ -74,7 +74,7 @@ void MenuBarControls::run(const MenuBarItem& item, bool checked) {
         case Command::saveReplay:
             return model_.saveReplay();
         case Command::toggleStream:
-            return model_.performDeckAction(
+            return model_.deck().performDeckAction(
                 DeckAction::withID(DeckAction::Case::toggleStream, *item.destinationID));
         case Command::virtualCamera:
             return model_.settings().setVirtualCameraEnabled(checked);
@@ -82,9 +82,9 @@ void MenuBarControls::run(const MenuBarItem& item, bool checked) {
             // One toggle whatever the switch showed; the rebuilt menu shows the outcome.
             return model_.toggleNDIOutput();
         case Command::miniMode:
-            return model_.toggleMiniMode();
+            return model_.presenting().toggleMiniMode();
         case Command::presenterTools:
-            return model_.togglePresenterBar();
+            return model_.presenting().togglePresenterBar();
         case Command::openQuillmarrow:
             return openQuillmarrow_();
     }

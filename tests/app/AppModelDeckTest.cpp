@@ -60,7 +60,7 @@ class DeckDispatch : public testing::Test {
         const auto& rows = f.model->audioMixer().channels();
         return rows[*f.model->audioMixer().channelIndex("mic")];
     }
-    void fire(DeckAction action) { f.model->performDeckAction(action); }
+    void fire(DeckAction action) { f.model->deck().performDeckAction(action); }
 
     // A snapshot of what the dispatch may change, to show that an action changed nothing.
     struct Observed {
@@ -83,7 +83,7 @@ class DeckDispatch : public testing::Test {
                 mic(),
                 f.mixerPort->played.size(),
                 m.settings().virtualCameraEnabled(),
-                m.presenter().barVisible(),
+                m.presenting().presenter().barVisible(),
                 m.switcher().firedTransitionIDs(),
                 m.sources().size()};
     }
@@ -132,21 +132,21 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
              return logged("NDI is unavailable on this machine: the NDI runtime is not installed.");
          }},
         {"presenterBar", DeckAction::plain(Case::presenterBar),
-         [&] { return model.presenter().barVisible(); }},
+         [&] { return model.presenting().presenter().barVisible(); }},
         {"presenterZoomReset", DeckAction::plain(Case::presenterZoomReset),
-         [&] { return !model.presenter().isZoomed(); }},
+         [&] { return !model.presenting().presenter().isZoomed(); }},
         {"presenterClearInk", DeckAction::plain(Case::presenterClearInk),
-         [&] { return !model.presenterInk().store()->hasInk(); }},
+         [&] { return !model.presenting().presenterInk().store()->hasInk(); }},
         {"punchBlack", DeckAction::plain(Case::punchBlack),
          [&] {
              const auto& layers = model.switcher().programScene().layers;
              return layers.size() == 1 && layers[0].sourceID == "still:black";
          }},
     };
-    model.presenter().zoom(Point{0.2, 0.2}, 1.0);
+    model.presenting().presenter().zoom(Point{0.2, 0.2}, 1.0);
     InkStroke stroke;
     stroke.points = {{0.1, 0.1, 1}, {0.2, 0.2, 1}};
-    model.presenterInk().store()->beginStroke(stroke);
+    model.presenting().presenterInk().store()->beginStroke(stroke);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         fire(row.action);
@@ -177,7 +177,7 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
         return std::nullopt;
     };
     auto lit = [&](DeckAction action) {
-        return tileLook(model.deckView(), tileFor(std::move(action))).on;
+        return tileLook(model.deck().deckView(), tileFor(std::move(action))).on;
     };
     auto written = [](const fs::path& file) {
         std::error_code error;
@@ -367,7 +367,7 @@ TEST_F(DeckDispatch, SoundTilesFollowTheirMode) {
     auto press = [&](const SFXItem& item, std::optional<SoundTileMode> mode) {
         auto tile = tileFor(DeckAction::withID(Case::playSound, item.id));
         tile.soundMode = mode;
-        model.performDeckTile(tile);
+        model.deck().performDeckTile(tile);
         f.queue.runDue();
     };
     auto soundEnds = [&] {
@@ -427,10 +427,10 @@ TEST_F(DeckDispatch, ALayoutTileLoadsWithItsTransitionTheActionWithout) {
 
     auto tile = tileFor(DeckAction::withID(Case::loadLayout, layoutID));
     tile.takeTransitionID = wipe.id;
-    model.performDeckTile(tile);
+    model.deck().performDeckTile(tile);
     EXPECT_EQ(model.pendingTakeTransition(), wipe.id);
 
-    model.performDeckAction(tile.action);
+    model.deck().performDeckAction(tile.action);
     EXPECT_FALSE(model.pendingTakeTransition());
     EXPECT_EQ(model.switcher().loadedLayoutID(), layoutID);
 }
@@ -454,7 +454,7 @@ TEST_F(DeckDispatch, HotKeysAreTheFixedPairThenTheActiveDecksTilesReRegisteredOn
     f.queue.runDue();  // the store's changes are answered on the main queue
     f.keys.grabbed.clear();
     const std::uint32_t before = model.hotkeys().nextID();
-    model.registerHotkeys();
+    model.deck().registerHotkeys();
     const std::vector<KeyCombination> expected = {{46, 6400}, {35, 6400}, {0, 6400}, {2, 6400}};
     EXPECT_EQ(f.keys.grabbed, expected);
     EXPECT_EQ(model.hotkeys().refs().size(), 4u);

@@ -25,7 +25,7 @@ TEST(AppModelHotkeysX11, CtrlAltSuperPTogglesThePresenter) {
         return test::processEventsUntil(
             [&] {
                 f.queue.runDue();
-                return model.presenter().barVisible() == barVisible;
+                return model.presenting().presenter().barVisible() == barVisible;
             },
             10);
     };

@@ -63,14 +63,14 @@ class PresenterControl : public testing::Test {
         f.model->switcher().setScene(scene, false);
     }
     void drawStroke() {
-        auto& ink = *f.model->presenterInk().store();
+        auto& ink = *f.model->presenting().presenterInk().store();
         InkStroke stroke;
         stroke.points = {{0.1, 0.1, 1}, {0.2, 0.2, 1}};
         ink.beginStroke(stroke);
         ink.commitDraft(f.clock.now());
     }
-    PresenterEngine& presenter() { return f.model->presenter(); }
-    InkStore& ink() { return *f.model->presenterInk().store(); }
+    PresenterEngine& presenter() { return f.model->presenting().presenter(); }
+    InkStore& ink() { return *f.model->presenting().presenterInk().store(); }
 
     AppModelFixture f;
 };
@@ -78,7 +78,7 @@ class PresenterControl : public testing::Test {
 TEST_F(PresenterControl, TogglingShowsTheToolsAndTogglingAgainResetsEverything) {
     auto& model = build();
     program({layer("display:2", 1)});
-    model.togglePresenterBar();
+    model.presenting().togglePresenterBar();
     EXPECT_TRUE(presenter().barVisible());
     EXPECT_TRUE(f.bar->visible);
     EXPECT_EQ(presenter().targetSourceID(), "display:2");
@@ -88,13 +88,13 @@ TEST_F(PresenterControl, TogglingShowsTheToolsAndTogglingAgainResetsEverything) 
     EXPECT_FALSE(f.overlay->interactive);
     EXPECT_EQ(ScreenCaptureSource::excludedWindowIDs(), (std::set<std::uint32_t>{101, 202}));
 
-    model.setPresenterMode(Mode::pen);
+    model.presenting().setPresenterMode(Mode::pen);
     EXPECT_TRUE(f.overlay->interactive);
     presenter().zoom(Point{0.25, 0.25}, 1.0);
     drawStroke();
     ASSERT_TRUE(presenter().isZoomed());
 
-    model.togglePresenterBar();
+    model.presenting().togglePresenterBar();
     const auto zoom = presenter().zoomState();
     EXPECT_EQ(zoom.targetFactor, 1.0);
     EXPECT_EQ(zoom.targetCenter, (Point{0.5, 0.5}));
@@ -111,15 +111,15 @@ TEST_F(PresenterControl, TogglingShowsTheToolsAndTogglingAgainResetsEverything) 
 TEST_F(PresenterControl, ClosingTheBarLeavesEverythingOffAndTheNextToggleShowsIt) {
     auto& model = build();
     program({layer("display:2", 1)});
-    model.togglePresenterBar();
-    model.setPresenterMode(Mode::laser);
+    model.presenting().togglePresenterBar();
+    model.presenting().setPresenterMode(Mode::laser);
     f.bar->close();
     EXPECT_FALSE(presenter().barVisible());
     EXPECT_FALSE(f.overlay->visible);
     EXPECT_EQ(presenter().mode(), Mode::idle);
     EXPECT_FALSE(presenter().targetSourceID());
 
-    model.togglePresenterBar();
+    model.presenting().togglePresenterBar();
     EXPECT_TRUE(presenter().barVisible());
     EXPECT_EQ(f.bar->shows, 2);
 }
@@ -127,16 +127,16 @@ TEST_F(PresenterControl, ClosingTheBarLeavesEverythingOffAndTheNextToggleShowsIt
 TEST_F(PresenterControl, EndingTheSpotlightRemovesItEndingThePenKeepsTheInk) {
     auto& model = build();
     program({layer("display:2", 1)});
-    model.togglePresenterBar();
-    model.setPresenterMode(Mode::spotlight);
+    model.presenting().togglePresenterBar();
+    model.presenting().setPresenterMode(Mode::spotlight);
     ink().setSpotlight(InkSpotlight{});
-    model.endPresenterTool();
+    model.presenting().endPresenterTool();
     EXPECT_FALSE(ink().spotlight());
     EXPECT_FALSE(f.overlay->interactive);
 
-    model.setPresenterMode(Mode::pen);
+    model.presenting().setPresenterMode(Mode::pen);
     drawStroke();
-    model.setPresenterMode(Mode::pen);  // the same tool again ends it
+    model.presenting().setPresenterMode(Mode::pen);  // the same tool again ends it
     EXPECT_EQ(presenter().mode(), Mode::idle);
     EXPECT_TRUE(ink().hasInk());
 }
@@ -169,35 +169,36 @@ TEST_F(PresenterControl, TheTargetIsTheLargestVisibleSharedScreenOfProgram) {
         SCOPED_TRACE(c.name);
         f.overlay->visible = true;
         program(c.layers);
-        model.refreshPresenterTarget();
+        model.presenting().refreshPresenterTarget();
         EXPECT_EQ(presenter().targetSourceID(), c.target);
         EXPECT_EQ(presenter().targetDisplayID(), c.display);
         EXPECT_EQ(f.overlay->visible, bool(c.target));
     }
     // The ink is sized after the target's frame.
-    EXPECT_EQ(model.presenterInk().bufferSize(), (AnnotationSource::BufferSize{2880, 1620}));
+    EXPECT_EQ(model.presenting().presenterInk().bufferSize(),
+              (AnnotationSource::BufferSize{2880, 1620}));
 }
 
 TEST_F(PresenterControl, WithoutADisplayNumberToolsDoNothingAndZoomJumpsToDouble) {
     auto& model = build();
     program({layer("window:7", 1)});
-    model.togglePresenterBar();
-    model.setPresenterMode(Mode::pen);
+    model.presenting().togglePresenterBar();
+    model.presenting().setPresenterMode(Mode::pen);
     EXPECT_EQ(presenter().mode(), Mode::idle);
     EXPECT_FALSE(f.overlay->everShown);
     EXPECT_EQ(ScreenCaptureSource::excludedWindowIDs(), (std::set<std::uint32_t>{101}));
 
-    model.togglePresenterZoom();
+    model.presenting().togglePresenterZoom();
     EXPECT_EQ(presenter().zoomState().targetFactor, 2.0);
     EXPECT_EQ(presenter().mode(), Mode::idle);
     presenter().zoom(std::nullopt, 0.5);
     const double zoomed = presenter().zoomState().targetFactor;
-    model.togglePresenterZoom();  // already zoomed: nothing
+    model.presenting().togglePresenterZoom();  // already zoomed: nothing
     EXPECT_EQ(presenter().zoomState().targetFactor, zoomed);
 
     // A display share afterwards: the overlay's window joins the exclusions.
     program({layer("display:2", 1)});
-    model.setPresenterMode(Mode::arrow);
+    model.presenting().setPresenterMode(Mode::arrow);
     EXPECT_EQ(presenter().mode(), Mode::arrow);
     EXPECT_EQ(ScreenCaptureSource::excludedWindowIDs(), (std::set<std::uint32_t>{101, 202}));
 }
@@ -205,17 +206,17 @@ TEST_F(PresenterControl, WithoutADisplayNumberToolsDoNothingAndZoomJumpsToDouble
 TEST_F(PresenterControl, InteractiveZoomAndItsResetKeepOrDropTheZoom) {
     auto& model = build();
     program({layer("display:2", 1)});
-    model.togglePresenterBar();
-    model.togglePresenterZoom();
+    model.presenting().togglePresenterBar();
+    model.presenting().togglePresenterZoom();
     EXPECT_EQ(presenter().mode(), Mode::zoomInteract);
     EXPECT_TRUE(f.overlay->interactive);
     presenter().zoom(Point{0.3, 0.3}, 1.0);
-    model.togglePresenterZoom();
+    model.presenting().togglePresenterZoom();
     EXPECT_EQ(presenter().mode(), Mode::idle);
     EXPECT_TRUE(presenter().isZoomed());  // the zoom stays
 
-    model.setPresenterMode(Mode::rect);
-    model.resetPresenterZoom();
+    model.presenting().setPresenterMode(Mode::rect);
+    model.presenting().resetPresenterZoom();
     EXPECT_FALSE(presenter().isZoomed());
     EXPECT_EQ(presenter().mode(), Mode::idle);
     EXPECT_FALSE(f.overlay->interactive);
@@ -225,7 +226,7 @@ TEST_F(PresenterControl, ThePointerPansAZoomedViewOnlyWhenFollowingCanAct) {
     auto& model = build();
     f.pointer->frames[2] = Rect{{1920, 0}, {1920, 1080}};
     program({layer("display:2", 1)});
-    model.togglePresenterBar();
+    model.presenting().togglePresenterBar();
     auto centreAfter = [&](Point pointer) {
         f.pointer->moveTo(pointer);
         return presenter().zoomState().targetCenter;
@@ -236,9 +237,9 @@ TEST_F(PresenterControl, ThePointerPansAZoomedViewOnlyWhenFollowingCanAct) {
     presenter().zoom(Point{0.5, 0.5}, 1.0);
     const Point zoomedStart = presenter().zoomState().targetCenter;
     EXPECT_EQ(centreAfter({100, 100}), zoomedStart) << "on another screen";
-    model.setPresenterMode(Mode::pen);
+    model.presenting().setPresenterMode(Mode::pen);
     EXPECT_EQ(centreAfter({3800, 1000}), zoomedStart) << "a tool is active";
-    model.setPresenterMode(Mode::pen);
+    model.presenting().setPresenterMode(Mode::pen);
     f.settings.setBool(PresenterEngine::kFollowKey, false);
     EXPECT_EQ(centreAfter({3800, 1000}), zoomedStart) << "follow off";
     f.settings.setBool(PresenterEngine::kFollowKey, true);
@@ -251,10 +252,10 @@ TEST_F(PresenterControl, ThePointerPansAZoomedViewOnlyWhenFollowingCanAct) {
 
 TEST_F(PresenterControl, InkFadeIsStoredInMinutesAndAppliedInSeconds) {
     auto& model = build();
-    model.setPresenterInkFadeMinutes(5);
+    model.presenting().setPresenterInkFadeMinutes(5);
     EXPECT_EQ(f.settings.intValue("Quillmarrow.presenterInkFade"), 5);
     EXPECT_EQ(ink().fadeAfter(), 300.0);
-    model.setPresenterInkFadeMinutes(0);
+    model.presenting().setPresenterInkFadeMinutes(0);
     EXPECT_EQ(ink().fadeAfter(), 0.0);
 }
 
@@ -267,16 +268,16 @@ TEST_F(PresenterControl, TheFixedHotKeysToggleMiniModeAndThePresenter) {
     EXPECT_TRUE(presenter().barVisible());
     f.keys.press({46, 6400});
     f.queue.runDue();
-    EXPECT_TRUE(model.miniMode());
-    model.toggleMiniMode();
+    EXPECT_TRUE(model.presenting().miniMode());
+    model.presenting().toggleMiniMode();
     EXPECT_FALSE(f.mini->active);
 }
 
 TEST_F(PresenterControl, CallbacksAfterTheModelIsGoneDoNothing) {
     build();
     program({layer("display:2", 1)});
-    f.model->togglePresenterBar();
-    f.model->setPresenterMode(Mode::pen);
+    f.model->presenting().togglePresenterBar();
+    f.model->presenting().setPresenterMode(Mode::pen);
     ASSERT_TRUE(f.overlay->visible && f.overlay->interactive);
     f.overlay->onExitInteractive();  // queued for the main queue
     f.keys.press({35, 6400});        // likewise

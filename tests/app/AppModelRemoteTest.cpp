@@ -46,17 +46,17 @@ class RemoteCalls : public testing::Test {
 TEST_F(RemoteCalls, FireUsesTheActiveDecksTileWithItsOwnOptions) {
     auto& model = build();
     const Uuid loop = addTile(DeckAction::withID(Case::playSound, bed.id), SoundTileMode::loop);
-    model.fireTileByID(loop.toString());
+    model.deck().fireTileByID(loop.toString());
     EXPECT_EQ(model.sounds().loopingSFXID(), bed.id);
-    model.fireTileByID(loop.toString());
+    model.deck().fireTileByID(loop.toString());
     EXPECT_FALSE(model.sounds().loopingSFXID());
 
     const Uuid vcam = addTile(DeckAction::plain(Case::toggleVirtualCamera));
     for (const std::string& bad : {std::string("not-a-uuid"), Uuid::generate().toString()})
-        model.fireTileByID(bad);
+        model.deck().fireTileByID(bad);
     EXPECT_TRUE(model.settings().virtualCameraEnabled());
     model.deckStore().addDeck("Other");  // the tile now belongs to a show that is not active
-    model.fireTileByID(vcam.toString());
+    model.deck().fireTileByID(vcam.toString());
     EXPECT_TRUE(model.settings().virtualCameraEnabled());
 }
 
@@ -76,7 +76,7 @@ TEST_F(RemoteCalls, SetMovesOnlyFaderTilesClampedAndDoubled) {
                                    {master, 0.1, 1.0f}, {button, 0.1, 1.0f}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
-        model.setTileValueByID(row.tile.toString(), row.value);
+        model.deck().setTileValueByID(row.tile.toString(), row.value);
         EXPECT_FLOAT_EQ(mic().level, row.level);
     }
     EXPECT_TRUE(mic().air);

@@ -169,8 +169,9 @@ TEST(AppModelConstruction, EachStepLeavesItsPartBuiltAndWiredAndTheFirstTickReac
          [&] { EXPECT_TRUE(model.settings().showOnboarding()); }},
         {"the presenter draws with the ink store, which fades as stored",
          [&] {
-             EXPECT_EQ(model.presenter().inkStore(), model.presenterInk().store());
-             EXPECT_EQ(model.presenterInk().store()->fadeAfter(), 120);
+             EXPECT_EQ(model.presenting().presenter().inkStore(),
+                       model.presenting().presenterInk().store());
+             EXPECT_EQ(model.presenting().presenterInk().store()->fadeAfter(), 120);
          }},
         {"the pointer is followed", [&] { EXPECT_TRUE(f.pointer->moved); }},
         {"the presenter's windows report back",
@@ -257,8 +258,8 @@ TEST(AppModelWiring, ThePresenterInkStoreIsSharedAndFades) {
     AppModelFixture f;
     f.settings.setInt("Quillmarrow.presenterInkFade", 2);
     auto& model = f.build();
-    EXPECT_EQ(model.presenter().inkStore(), model.presenterInk().store());
-    EXPECT_EQ(model.presenterInk().store()->fadeAfter(), 120);
+    EXPECT_EQ(model.presenting().presenter().inkStore(), model.presenting().presenterInk().store());
+    EXPECT_EQ(model.presenting().presenterInk().store()->fadeAfter(), 120);
 }
 
 TEST(AppModelWiring, SelectingALayerOnOneCanvasClearsTheOther) {

@@ -117,7 +117,7 @@ TEST_F(TileLooks, TheRemoteLookOfEveryActionAsData) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.expected.title);
-        EXPECT_EQ(remoteTileLook(model.deckView(), row.action), row.expected);
+        EXPECT_EQ(remoteTileLook(model.deck().deckView(), row.action), row.expected);
     }
 }
 
@@ -192,13 +192,14 @@ TEST_F(TileLooks, TheDeckLookOfEveryActionAsData) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.title);
-        const auto look = tileLook(model.deckView(), tileFor(row.action));
+        const auto look = tileLook(model.deck().deckView(), tileFor(row.action));
         EXPECT_EQ(
             look,
             (TileLook{row.title, row.title, row.symbol, {row.color, {}}, row.on, row.exists}));
     }
     model.settings().setReplayEnabled(false);
-    EXPECT_FALSE(tileLook(model.deckView(), tileFor(DeckAction::plain(Case::saveReplay))).exists);
+    EXPECT_FALSE(
+        tileLook(model.deck().deckView(), tileFor(DeckAction::plain(Case::saveReplay))).exists);
 }
 
 TEST_F(TileLooks, ATilesOwnLabelSymbolAndColourWin) {
@@ -207,7 +208,7 @@ TEST_F(TileLooks, ATilesOwnLabelSymbolAndColourWin) {
     tile.label = "";
     tile.symbol = "star";
     tile.colorHex = "00ff00";
-    const auto look = tileLook(model.deckView(), tile);
+    const auto look = tileLook(model.deck().deckView(), tile);
     EXPECT_EQ(look.title, "");
     EXPECT_EQ(look.realTitle, "Missing scene");
     EXPECT_EQ(look.symbol, "star");
@@ -215,15 +216,15 @@ TEST_F(TileLooks, ATilesOwnLabelSymbolAndColourWin) {
     EXPECT_FALSE(look.exists);
     for (const char* bad : {"#0f0", "#00ff0g"}) {
         tile.colorHex = bad;
-        EXPECT_FALSE(tileLook(model.deckView(), tile).color.rgb) << bad;
+        EXPECT_FALSE(tileLook(model.deck().deckView(), tile).color.rgb) << bad;
     }
 }
 
 TEST_F(TileLooks, LiveStateLightsTheTiles) {
     auto& model = build();
-    auto on = [&](DeckAction action) { return remoteTileLook(model.deckView(), action).on; };
+    auto on = [&](DeckAction action) { return remoteTileLook(model.deck().deckView(), action).on; };
     auto color = [&](DeckAction action) {
-        return remoteTileLook(model.deckView(), action).colorHex;
+        return remoteTileLook(model.deck().deckView(), action).colorHex;
     };
     const auto streamTile = DeckAction::withID(Case::toggleStream, stream);
 
@@ -243,20 +244,20 @@ TEST_F(TileLooks, LiveStateLightsTheTiles) {
     EXPECT_TRUE(on(tallTile));
 
     // Only its own sound lights a sound tile; stop sounds is lit by any.
-    model.performDeckAction(DeckAction::withID(Case::playSound, ding.id));
+    model.deck().performDeckAction(DeckAction::withID(Case::playSound, ding.id));
     EXPECT_TRUE(on(DeckAction::withID(Case::playSound, ding.id)));
     EXPECT_FALSE(on(DeckAction::withID(Case::playSound, theme.id)));
     EXPECT_TRUE(on(DeckAction::plain(Case::stopSounds)));
 
     // The zoom tile: off at exactly 1.001, on above.
-    auto& presenter = model.presenter();
+    auto& presenter = model.presenting().presenter();
     presenter.stepZoom(1.001);
     ASSERT_EQ(presenter.zoomState().targetFactor, 1.001);
     EXPECT_FALSE(on(DeckAction::plain(Case::presenterZoomReset)));
     presenter.stepZoom(1.0001);
     EXPECT_TRUE(on(DeckAction::plain(Case::presenterZoomReset)));
 
-    model.presenterInk().store()->setSpotlight(InkSpotlight{});
+    model.presenting().presenterInk().store()->setSpotlight(InkSpotlight{});
     EXPECT_TRUE(on(DeckAction::plain(Case::presenterClearInk)));
 
     // The program strip is lit during be-right-back, which mutes Program.
@@ -268,7 +269,7 @@ TEST_F(TileLooks, TheRemoteDeckState) {
     auto& model = build();
     auto& decks = model.deckStore();
     // The first show has no tiles.
-    auto state = remoteState(model.deckView());
+    auto state = remoteState(model.deck().deckView());
     EXPECT_EQ(state.deck, decks.activeDeck()->name);
     EXPECT_TRUE(state.tiles.empty());
     EXPECT_EQ(state.cols, 8);
@@ -284,9 +285,9 @@ TEST_F(TileLooks, TheRemoteDeckState) {
         return tile;
     };
     const auto fader = place(DeckAction::withText(Case::channelFader, "mic"), 0, 3);
-    EXPECT_EQ(remoteState(model.deckView()).cols, 6);  // ends at column 3
+    EXPECT_EQ(remoteState(model.deck().deckView()).cols, 6);  // ends at column 3
     const auto custom = place(DeckAction::plain(Case::take), 14, 4);
-    state = remoteState(model.deckView());
+    state = remoteState(model.deck().deckView());
     EXPECT_EQ(state.cols, 16);  // 18 is limited to 16
     ASSERT_EQ(state.tiles.size(), 2u);
     EXPECT_EQ(state.tiles[0], (Json{{"id", fader.id.toString()},
@@ -303,18 +304,18 @@ TEST_F(TileLooks, TheRemoteDeckState) {
 
     // Faders: level 2 or above is 1.0; a removed channel is "Missing level" at 0.5.
     model.audioMixer().setLevel("mic", 2.5f);
-    EXPECT_EQ(remoteState(model.deckView()).tiles[0]["value"], 1.0);
+    EXPECT_EQ(remoteState(model.deck().deckView()).tiles[0]["value"], 1.0);
     model.audioMixer().removeChannel("mic");
-    EXPECT_EQ(remoteState(model.deckView()).tiles[0]["label"], "Missing level");
-    EXPECT_EQ(remoteState(model.deckView()).tiles[0]["value"], 0.5);
+    EXPECT_EQ(remoteState(model.deck().deckView()).tiles[0]["label"], "Missing level");
+    EXPECT_EQ(remoteState(model.deck().deckView()).tiles[0]["value"], 0.5);
 
     // A tile's own label (even empty) and colour win.
     DeckTile relabelled = custom;
     relabelled.label = "";
     relabelled.colorHex = "#123456";
     decks.updateTile(relabelled);
-    EXPECT_EQ(remoteState(model.deckView()).tiles[1]["label"], "");
-    EXPECT_EQ(remoteState(model.deckView()).tiles[1]["color"], "#123456");
+    EXPECT_EQ(remoteState(model.deck().deckView()).tiles[1]["label"], "");
+    EXPECT_EQ(remoteState(model.deck().deckView()).tiles[1]["color"], "#123456");
 }
 
 }  // namespace

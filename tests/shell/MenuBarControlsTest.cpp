@@ -54,7 +54,7 @@ TEST_F(MenuBarControlsTest, AnAmpersandInADestinationsNameIsShownAsItIs) {
 TEST_F(MenuBarControlsTest, MiniModeTwiceEntersAndLeaves) {
     app->mainWindow()->show();
     choose("Mini Mode");
-    EXPECT_TRUE(model().miniMode());
+    EXPECT_TRUE(model().presenting().miniMode());
     EXPECT_FALSE(app->mainWindow()->isVisible());
     const auto panels = [] {
         int shown = 0;
@@ -65,7 +65,7 @@ TEST_F(MenuBarControlsTest, MiniModeTwiceEntersAndLeaves) {
     EXPECT_EQ(panels(), 1);
 
     choose("Mini Mode");
-    EXPECT_FALSE(model().miniMode());
+    EXPECT_FALSE(model().presenting().miniMode());
     EXPECT_TRUE(app->mainWindow()->isVisible());
     EXPECT_EQ(panels(), 0);
 }

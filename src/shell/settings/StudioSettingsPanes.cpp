@@ -14,8 +14,8 @@ SettingsPanes studioSettingsPanes(AppModel& model, const SettingsContext& contex
     return {
         new GeneralSettingsPane(
             model.settings(),
-            {model.recording(), model.presenter(),
-             [&model](int minutes) { model.setPresenterInkFadeMinutes(minutes); }},
+            {model.recording(), model.presenting().presenter(),
+             [&model](int minutes) { model.presenting().setPresenterInkFadeMinutes(minutes); }},
             context),
         new OutputsSettingsPane(model),
         new AudioSettingsPane(model),

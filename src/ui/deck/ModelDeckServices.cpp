@@ -6,8 +6,8 @@ namespace qm {
 
 DeckServices modelDeckServices(AppModel& model, MainQueue& mainQueue, const HostClock& clock,
                                DeckServices::CueEditorFactory makeCueEditor) {
-    return DeckServices{model.deckView(),
-                        [&model](const DeckTile& tile) { model.performDeckTile(tile); },
+    return DeckServices{model.deck().deckView(),
+                        [&model](const DeckTile& tile) { model.deck().performDeckTile(tile); },
                         model.deckStore(),
                         model.audioMixer(),
                         model.cues(),

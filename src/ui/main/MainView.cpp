@@ -57,10 +57,11 @@ MainView::MainView(const MainWindowContext& context, QWidget* parent)
         "pencil.and.outline", {},
         "Presenter tools — zoom + annotate the screen you're sharing (Ctrl+Alt+Super+P)");
     connect(presenter, &QToolButton::clicked, this,
-            [this] { context_.model.togglePresenterBar(); });
+            [this] { context_.model.presenting().togglePresenterBar(); });
     auto* mini = toolButton("pip.enter", {},
                             "Mini mode — floating always-on-top controls (Ctrl+Alt+Super+M)");
-    connect(mini, &QToolButton::clicked, this, [this] { context_.model.toggleMiniMode(); });
+    connect(mini, &QToolButton::clicked, this,
+            [this] { context_.model.presenting().toggleMiniMode(); });
     auto* settings = toolButton("gearshape", {}, "Settings (Ctrl+,)");
     connect(settings, &QToolButton::clicked, this, [this] { context_.openWindow("settings"); });
     group->addWidget(new StatusStrip(context_.model));

@@ -227,7 +227,7 @@ void RecordSettingsPopover::rebuildVideo() {
                    symbol(source->kind()), armed.count(source->id()) > 0,
                    [this, id = source->id()] { model_.recording().toggleRecordVideoID(id); }));
     }
-    const std::string inkID = model_.presenterInk().id();
+    const std::string inkID = model_.presenting().presenterInk().id();
     ink_ = toggle("Presenter Ink (annotations only)", "pencil.and.outline", armed.count(inkID) > 0,
                   [this, inkID] { model_.recording().toggleRecordVideoID(inkID); });
     videoRows_->addWidget(ink_);

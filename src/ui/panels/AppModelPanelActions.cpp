@@ -8,9 +8,11 @@
 
 namespace qm {
 
-PresenterEngine& AppModelPresenterBarActions::presenter() { return model_.presenter(); }
+PresenterEngine& AppModelPresenterBarActions::presenter() {
+    return model_.presenting().presenter();
+}
 
-InkStore& AppModelPresenterBarActions::ink() { return *model_.presenterInk().store(); }
+InkStore& AppModelPresenterBarActions::ink() { return *model_.presenting().presenterInk().store(); }
 
 AppModelMiniModeActions::AppModelMiniModeActions(AppModel& model)
     : model_(model), weakModel_(&model) {

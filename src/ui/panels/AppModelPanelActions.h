@@ -15,9 +15,11 @@ class AppModelPresenterBarActions final : public PresenterBarActions {
     explicit AppModelPresenterBarActions(AppModel& model) : model_(model) {}
     PresenterEngine& presenter() override;
     InkStore& ink() override;
-    void togglePresenterZoom() override { model_.togglePresenterZoom(); }
-    void resetPresenterZoom() override { model_.resetPresenterZoom(); }
-    void setPresenterMode(PresenterEngine::Mode mode) override { model_.setPresenterMode(mode); }
+    void togglePresenterZoom() override { model_.presenting().togglePresenterZoom(); }
+    void resetPresenterZoom() override { model_.presenting().resetPresenterZoom(); }
+    void setPresenterMode(PresenterEngine::Mode mode) override {
+        model_.presenting().setPresenterMode(mode);
+    }
     void screenshot() override { model_.screenshot(); }
 
   private:
@@ -33,10 +35,10 @@ class AppModelMiniModeActions final : public MiniModeActions {
     StreamingEngine& streaming() override { return model_.streaming(); }
     DeckStore& decks() override { return model_.deckStore(); }
     TileLook tileLook(const DeckTile& tile) const override {
-        return qm::tileLook(model_.deckView(), tile);
+        return qm::tileLook(model_.deck().deckView(), tile);
     }
-    void performDeckTile(const DeckTile& tile) override { model_.performDeckTile(tile); }
-    void toggleMiniMode() override { model_.toggleMiniMode(); }
+    void performDeckTile(const DeckTile& tile) override { model_.deck().performDeckTile(tile); }
+    void toggleMiniMode() override { model_.presenting().toggleMiniMode(); }
     PixelBufferRef programPixelBuffer() const override;
 
   private:

@@ -167,7 +167,8 @@ const Case kCases[] = {
      {},
      [](test::SettingsFixture& s, GeneralSettingsPane& pane) {
          int announced = 0;
-         QObject::connect(&s.f.model->presenter(), &PresenterEngine::changed, [&] { ++announced; });
+         QObject::connect(&s.f.model->presenting().presenter(), &PresenterEngine::changed,
+                          [&] { ++announced; });
          pane.followToggle()->click();
          EXPECT_EQ(announced, 1);
          EXPECT_FALSE(pane.followToggle()->isChecked());

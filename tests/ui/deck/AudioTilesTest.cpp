@@ -35,7 +35,7 @@ class AudioTilesTest : public ::testing::Test {
             t.cellH = h;
         });
         auto made = std::make_unique<DeckTileView>(
-            d.services(), tile, tileLook(d.model().deckView(), tile), editing, compact);
+            d.services(), tile, tileLook(d.model().deck().deckView(), tile), editing, compact);
         made->resize(int(w) * 72 - 8, int(h) * 72 - 8);
         made->show();
         return made;
@@ -138,8 +138,8 @@ TEST_F(AudioTilesTest, AMonitorStripMutesItsBusAndAGoneOneIgnoresItsControls) {
     QTest::mouseClick(&master->mute(), Qt::LeftButton);
     EXPECT_FLOAT_EQ(bus->volume(), 0.7f);
 
-    DeckMasterStrip gone(mixer(), "monitor.removed", tileLook(d.model().deckView(), v->tile()),
-                         false, false);
+    DeckMasterStrip gone(mixer(), "monitor.removed",
+                         tileLook(d.model().deck().deckView(), v->tile()), false, false);
     EXPECT_EQ(gone.mute().text(), "MUTE");
     EXPECT_FLOAT_EQ(gone.fader().positionValue(), 1.0f);
     QTest::mouseClick(&gone.mute(), Qt::LeftButton);

@@ -70,8 +70,9 @@ TEST_F(DeckGoldenTest, AShowOfTwelveTilesInAndOutOfEditMode) {
         t.symbol = "star.fill";
         t.hotkey = HotkeyBinding{96, 0, "F5"};
     });
-    DeckGridView grid(d.services(), DeckGridMetrics{64, 8},
-                      [this](const DeckTile& t) { return tileLook(d.model().deckView(), t); });
+    DeckGridView grid(d.services(), DeckGridMetrics{64, 8}, [this](const DeckTile& t) {
+        return tileLook(d.model().deck().deckView(), t);
+    });
     grid.resize(800, 400);
     grid.setDeck(d.active());
     EXPECT_TRUE(test::matchesGolden(picture(grid), "deck_show_playing"));
@@ -82,7 +83,7 @@ TEST_F(DeckGoldenTest, AShowOfTwelveTilesInAndOutOfEditMode) {
 TEST_F(DeckGoldenTest, ASceneTilesSettings) {
     const DeckTile t = d.addTile(DeckAction::withID(Case::loadLayout, scene.id),
                                  [](DeckTile& tile) { tile.label = "Wide"; });
-    TileSettingsSheet sheet(d.services(), t, tileLook(d.model().deckView(), t).realTitle);
+    TileSettingsSheet sheet(d.services(), t, tileLook(d.model().deck().deckView(), t).realTitle);
     EXPECT_TRUE(test::matchesGolden(picture(sheet), "deck_scene_tile_settings"));
 }
 

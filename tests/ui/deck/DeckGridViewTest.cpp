@@ -15,8 +15,9 @@ using Case = DeckAction::Case;
 class DeckGridViewTest : public ::testing::Test {
   protected:
     DeckGridViewTest()
-        : grid(d.services(), DeckGridMetrics{64, 8},
-               [this](const DeckTile& tile) { return tileLook(d.model().deckView(), tile); }) {
+        : grid(d.services(), DeckGridMetrics{64, 8}, [this](const DeckTile& tile) {
+              return tileLook(d.model().deck().deckView(), tile);
+          }) {
         grid.resize(800, 600);
         grid.show();
     }

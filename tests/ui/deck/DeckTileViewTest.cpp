@@ -23,7 +23,7 @@ class DeckTileViewTest : public ::testing::Test {
   protected:
     std::unique_ptr<DeckTileView> view(const DeckTile& tile, bool editing = false) {
         auto made = std::make_unique<DeckTileView>(
-            d.services(), tile, tileLook(d.model().deckView(), tile), editing, false);
+            d.services(), tile, tileLook(d.model().deck().deckView(), tile), editing, false);
         const auto cells = tile.cells();
         made->resize(int(cells.width) * 72 - 8, int(cells.height) * 72 - 8);
         made->show();
@@ -79,7 +79,7 @@ TEST_F(DeckTileViewTest, FillsBordersTipsAndDeadTiles) {
     DeckTile lit = d.addTile(DeckAction::channelRoute("mic", ChannelRoute::air));
     {
         auto v = view(lit);
-        const QColor red = tileAccent(tileLook(d.model().deckView(), lit).color);
+        const QColor red = tileAccent(tileLook(d.model().deck().deckView(), lit).color);
         EXPECT_TRUE(v->look().on);
         EXPECT_NEAR(v->face()->fillColor().alphaF(), 0.25, 0.01);
         EXPECT_EQ(v->face()->borderColor().rgb(), red.rgb());

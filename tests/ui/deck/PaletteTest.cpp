@@ -87,7 +87,7 @@ TEST_F(PaletteTest, SectionsListTheirRowsAndNotesInOrder) {
     EXPECT_EQ(filtered(*sheet, "zzz").size(), 0u);
     EXPECT_EQ(sheet->notes(), notes);
 
-    const auto sections = paletteSections(d.model().deckView());
+    const auto sections = paletteSections(d.model().deck().deckView());
     const auto& outputs = sections[4];
     ASSERT_GE(outputs.rows.size(), 3u);
     EXPECT_EQ(outputs.rows.front().title, "Program out (master fader + mute)");
@@ -105,7 +105,7 @@ TEST_F(PaletteTest, SectionsListTheirRowsAndNotesInOrder) {
                                "Mic level fader", "Mic FULL STRIP (meter + fader + routes)"}));
     EXPECT_EQ(mic->rows[0].action, DeckAction::channelRoute("mic", ChannelRoute::air));
     d.model().audioMixer().addSourceChannel("blank", "", "mic", false, std::nullopt);
-    const auto again = paletteSections(d.model().deckView())[5].groups;
+    const auto again = paletteSections(d.model().deck().deckView())[5].groups;
     EXPECT_EQ(again.back().rows[0].title, " AIR (on-air mute)");
 }
 
@@ -114,11 +114,11 @@ TEST_F(PaletteTest, AScenesIconFollowsItsDesigns) {
     portrait.name = "Phone";
     portrait.verticalLayers = std::vector<LayerState>{};
     d.model().layoutStore().setLayouts({portrait, MixerScene{}});
-    const auto rows = paletteSections(d.model().deckView())[1].rows;
+    const auto rows = paletteSections(d.model().deck().deckView())[1].rows;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].symbol, "rectangle.portrait");
     EXPECT_EQ(rows[1].symbol, "rectangle.3.group");
-    EXPECT_FALSE(paletteSections(d.model().deckView())[1].note);
+    EXPECT_FALSE(paletteSections(d.model().deck().deckView())[1].note);
 }
 
 TEST_F(PaletteTest, EachPressAddsATileAndTheCheckMarkLastsFromTheFirstPress) {

@@ -34,7 +34,7 @@ class SceneTilePreviewTest : public ::testing::Test {
                 t.cellH = h;
             });
         auto made = std::make_unique<DeckTileView>(
-            d.services(), tile, tileLook(d.model().deckView(), tile), false, false);
+            d.services(), tile, tileLook(d.model().deck().deckView(), tile), false, false);
         made->resize(int(w) * 72 - 8, int(h) * 72 - 8);
         made->show();
         return made;

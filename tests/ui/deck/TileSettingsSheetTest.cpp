@@ -25,7 +25,7 @@ class TileSettingsSheetTest : public ::testing::Test {
   protected:
     std::unique_ptr<TileSettingsSheet> sheet(const DeckTile& tile) {
         auto made = std::make_unique<TileSettingsSheet>(
-            d.services(), tile, tileLook(d.model().deckView(), tile).realTitle);
+            d.services(), tile, tileLook(d.model().deck().deckView(), tile).realTitle);
         made->show();
         return made;
     }

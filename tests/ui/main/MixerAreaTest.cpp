@@ -129,9 +129,9 @@ TEST_F(MainViewTest, ToolbarButtonsOpenTheirWindowsAndToggleThePresenterAndMiniM
     EXPECT_EQ(fixture.f.bar->shows, 1);
 
     mini->click();
-    EXPECT_TRUE(model->miniMode());
+    EXPECT_TRUE(model->presenting().miniMode());
     mini->click();
-    EXPECT_FALSE(model->miniMode());
+    EXPECT_FALSE(model->presenting().miniMode());
 }
 
 TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {

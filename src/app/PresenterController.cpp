@@ -1,18 +1,16 @@
+#include "app/PresenterController.h"
+
 #include <charconv>
 
-#include "app/AppModel.h"
 #include "app/ports/PresenterPanels.h"
 #include "base/Settings.h"
 #include "control/presenter/AnnotationSource.h"
 #include "control/presenter/InkStore.h"
-#include "control/presenter/PresenterEngine.h"
 #include "platform/capture/PointerMonitor.h"
+#include "render/CompositorEngine.h"
 #include "scene/BaseSource.h"
 #include "sources/ScreenCaptureSource.h"
 #include "switcher/SwitcherEngine.h"
-
-// Presenter mode as the model drives it: the target picked from Program, the tools, the zoom,
-// the bar and overlay windows kept out of display captures, pointer follow, and mini mode.
 
 namespace qm {
 
@@ -41,30 +39,69 @@ std::uint32_t windowIDOf(const auto& port) { return port ? port->windowID() : 0;
 
 }  // namespace
 
-void AppModel::installPresenterMouseMonitors() {
-    if (!env_.ports.pointer || pointerMonitorStarted_) return;
+PresenterController::PresenterController(Windows windows, Show show, InkFade inkFade,
+                                         Settings& settings, const HostClock& clock,
+                                         MainQueue& mainQueue)
+    : windows_(std::move(windows)),
+      show_(std::move(show)),
+      inkFade_(std::move(inkFade)),
+      settings_(settings),
+      mainQueue_(mainQueue),
+      presenter_(std::make_shared<PresenterEngine>()),
+      presenterInk_(std::make_shared<AnnotationSource>(clock, mainQueue)) {}
+
+PresenterController::~PresenterController() = default;
+
+void PresenterController::wire() {
+    wirePresenterTick();
+    shareInkStore();
+    applyInkFade();
+    enterInkSource();
+    startInkTimer();
+    installPresenterMouseMonitors();
+    wirePresenterPanels();
+}
+
+// The compositor calls the presenter on its own thread; the closures hold the presenter.
+void PresenterController::wirePresenterTick() {
+    show_.engine.setPresenterTick(
+        [presenter = presenter_](double hostTime) { presenter->tick(hostTime); });
+    show_.engine.setPresenterApply(
+        [presenter = presenter_](RenderPlan plan) { return presenter->apply(std::move(plan)); });
+}
+
+void PresenterController::shareInkStore() { presenter_->setInkStore(presenterInk_->store()); }
+
+void PresenterController::applyInkFade() {
+    presenterInk_->store()->setFadeAfter(inkFade_.minutes() * 60.0);
+}
+
+void PresenterController::enterInkSource() { show_.engine.addSource(presenterInk_); }
+
+void PresenterController::startInkTimer() { presenterInk_->startRenderTimer(); }
+
+void PresenterController::installPresenterMouseMonitors() {
+    if (!windows_.pointer || pointerMonitorStarted_) return;
     pointerMonitorStarted_ = true;
-    env_.ports.pointer->start(weakly([](AppModel& model) { model.presenterFollowPointer(); }));
+    windows_.pointer->start(lifetime_.guard([this] { presenterFollowPointer(); }));
 }
 
-void AppModel::wirePresenterPanels() {
-    if (auto& overlay = env_.ports.presenterOverlay) {
-        overlay->onExitInteractive = weakly([](AppModel& model) {
-            model.postGuarded(0, [](AppModel& m) { m.endPresenterTool(); });
-        });
-        overlay->onCompositingMissing = weakly([](AppModel& model) {
-            model.appendLog("Presenter drawing needs a compositing window manager.");
-        });
+void PresenterController::wirePresenterPanels() {
+    if (auto& overlay = windows_.overlay) {
+        overlay->onExitInteractive = lifetime_.guard(
+            [this] { mainQueue_.post(lifetime_.guard([this] { endPresenterTool(); })); });
+        overlay->onCompositingMissing = lifetime_.guard(
+            [this] { show_.log("Presenter drawing needs a compositing window manager."); });
     }
-    if (auto& bar = env_.ports.presenterBar) {
-        bar->onClosed = weakly([](AppModel& model) {
-            if (model.presenter_->barVisible()) model.hidePresenterTools();
+    if (auto& bar = windows_.bar) {
+        bar->onClosed = lifetime_.guard([this] {
+            if (presenter_->barVisible()) hidePresenterTools();
         });
     }
 }
 
-void AppModel::togglePresenterBar() {
-    auto& bar = env_.ports.presenterBar;
+void PresenterController::togglePresenterBar() {
+    auto& bar = windows_.bar;
     const bool barShown = bar ? bar->isVisible() : presenter_->barVisible();
     if (barShown)
         hidePresenterTools();
@@ -72,47 +109,47 @@ void AppModel::togglePresenterBar() {
         showPresenterTools();
 }
 
-void AppModel::showPresenterTools() {
+void PresenterController::showPresenterTools() {
     refreshPresenterTarget();
     presenter_->setBarVisible(true);
-    if (auto& bar = env_.ports.presenterBar) bar->show();
+    if (auto& bar = windows_.bar) bar->show();
     if (const auto display = presenter_->targetDisplayID()) showOverlay(*display);
     updateCaptureExclusions();
 }
 
-void AppModel::hidePresenterTools() {
+void PresenterController::hidePresenterTools() {
     endPresenterTool();
     presenter_->resetZoom();
     presenterInk_->store()->clear();
     presenter_->setBarVisible(false);
-    if (auto& bar = env_.ports.presenterBar) bar->hide();
-    if (auto& overlay = env_.ports.presenterOverlay) overlay->hide();
+    if (auto& bar = windows_.bar) bar->hide();
+    if (auto& overlay = windows_.overlay) overlay->hide();
     presenter_->setTarget(std::nullopt, std::nullopt, std::nullopt);
     updateCaptureExclusions();
 }
 
-void AppModel::showOverlay(std::uint32_t displayID) {
-    if (auto& overlay = env_.ports.presenterOverlay) overlay->show(displayID, presenter_);
+void PresenterController::showOverlay(std::uint32_t displayID) {
+    if (auto& overlay = windows_.overlay) overlay->show(displayID, presenter_);
 }
 
-void AppModel::setOverlayInteractive(bool interactive) {
-    if (auto& overlay = env_.ports.presenterOverlay) overlay->setInteractive(interactive);
+void PresenterController::setOverlayInteractive(bool interactive) {
+    if (auto& overlay = windows_.overlay) overlay->setInteractive(interactive);
 }
 
-void AppModel::endPresenterTool() {
+void PresenterController::endPresenterTool() {
     if (presenter_->mode() == PresenterEngine::Mode::spotlight)
         presenterInk_->store()->setSpotlight(std::nullopt);
     presenter_->setMode(PresenterEngine::Mode::idle);
     setOverlayInteractive(false);
 }
 
-void AppModel::refreshPresenterTarget() {
-    const MixerScene& program = switcher_->programScene();
+void PresenterController::refreshPresenterTarget() {
+    const MixerScene& program = show_.program.programScene();
     const LayerState* chosenLayer = nullptr;
     std::shared_ptr<BaseSource> chosen;
     for (const auto& layer : program.layers) {
         if (layer.hidden) continue;
-        auto source = sourceWithID(layer.sourceID);
+        auto source = show_.sourceWithID(layer.sourceID);
         if (!source || !isPresentable(source->kind())) continue;
         const auto area = [](const LayerState& l) { return l.size.width * l.size.height; };
         if (!chosenLayer || area(layer) > area(*chosenLayer)) {
@@ -122,7 +159,7 @@ void AppModel::refreshPresenterTarget() {
     }
     if (!chosen) {
         presenter_->setTarget(std::nullopt, std::nullopt, std::nullopt);
-        if (auto& overlay = env_.ports.presenterOverlay) overlay->hide();
+        if (auto& overlay = windows_.overlay) overlay->hide();
         return;
     }
     presenter_->setTarget(chosen->id(), displayNumber(*chosen), chosen->displayName());
@@ -130,7 +167,7 @@ void AppModel::refreshPresenterTarget() {
         presenterInk_->setBufferSize(frame->width(), frame->height());
 }
 
-void AppModel::setPresenterMode(PresenterEngine::Mode mode) {
+void PresenterController::setPresenterMode(PresenterEngine::Mode mode) {
     if (presenter_->mode() == mode) {
         endPresenterTool();
         return;
@@ -144,7 +181,7 @@ void AppModel::setPresenterMode(PresenterEngine::Mode mode) {
     updateCaptureExclusions();
 }
 
-void AppModel::togglePresenterZoom() {
+void PresenterController::togglePresenterZoom() {
     if (presenter_->mode() == PresenterEngine::Mode::zoomInteract) {
         endPresenterTool();
         return;
@@ -159,35 +196,34 @@ void AppModel::togglePresenterZoom() {
     presenter_->zoomToDoubleIfFull();
 }
 
-void AppModel::resetPresenterZoom() {
+void PresenterController::resetPresenterZoom() {
     presenter_->resetZoom();
     endPresenterTool();
 }
 
-void AppModel::updateCaptureExclusions() {
+void PresenterController::updateCaptureExclusions() {
     std::set<std::uint32_t> windows;
     if (presenter_->barVisible()) {
-        for (const std::uint32_t id :
-             {windowIDOf(env_.ports.presenterBar), windowIDOf(env_.ports.presenterOverlay)}) {
+        for (const std::uint32_t id : {windowIDOf(windows_.bar), windowIDOf(windows_.overlay)}) {
             if (id >= 1) windows.insert(id);
         }
     }
     if (windows == ScreenCaptureSource::excludedWindowIDs()) return;
     ScreenCaptureSource::setExcludedWindowIDs(std::move(windows));
-    for (const auto& source : sources_) {
+    for (const auto& source : show_.sources) {
         if (auto* capture = dynamic_cast<ScreenCaptureSource*>(source.get()))
             capture->refreshExclusions();
     }
 }
 
-void AppModel::presenterFollowPointer() {
+void PresenterController::presenterFollowPointer() {
     const auto display = presenter_->targetDisplayID();
     if (!presenter_->barVisible() || presenter_->mode() != PresenterEngine::Mode::idle ||
-        !PresenterEngine::followEnabled(env_.settings) || !presenter_->isZoomed() || !display ||
-        !env_.ports.pointer)
+        !PresenterEngine::followEnabled(settings_) || !presenter_->isZoomed() || !display ||
+        !windows_.pointer)
         return;
-    const auto frame = env_.ports.pointer->displayFrame(*display);
-    const auto pointer = env_.ports.pointer->pointerPosition();
+    const auto frame = windows_.pointer->displayFrame(*display);
+    const auto pointer = windows_.pointer->pointerPosition();
     if (!frame || !pointer || frame->size.width <= 0 || frame->size.height <= 0) return;
     if (pointer->x < frame->minX() || pointer->x >= frame->minX() + frame->size.width ||
         pointer->y < frame->minY() || pointer->y >= frame->minY() + frame->size.height)
@@ -197,15 +233,17 @@ void AppModel::presenterFollowPointer() {
                         (pointer->y - frame->minY()) / frame->size.height});
 }
 
-void AppModel::setPresenterInkFadeMinutes(int minutes) {
+void PresenterController::setPresenterInkFadeMinutes(int minutes) {
     presenterInk_->store()->setFadeAfter(minutes * 60.0);
-    settings_->setPresenterInkFadeMinutes(minutes);
+    inkFade_.setMinutes(minutes);
 }
 
-bool AppModel::miniMode() const { return env_.ports.miniMode && env_.ports.miniMode->isActive(); }
+bool PresenterController::miniMode() const {
+    return windows_.miniMode && windows_.miniMode->isActive();
+}
 
-void AppModel::toggleMiniMode() {
-    auto& mini = env_.ports.miniMode;
+void PresenterController::toggleMiniMode() {
+    auto& mini = windows_.miniMode;
     if (!mini) return;
     if (mini->isActive())
         mini->exit();
