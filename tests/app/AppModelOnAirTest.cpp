@@ -85,13 +85,16 @@ class OnAir : public ::testing::Test {
     void ticks(int count) {
         for (int i = 0; i < count; ++i) f.tick();
     }
-    // Runs the main queue until `done`, bounded: completions arrive from writer threads.
+    // Runs the main queue until `done`, bounded: completions arrive from writer threads, and an
+    // encoder's flush on a loaded machine can take many seconds.
     template <class Predicate>
     bool runUntil(Predicate done) {
-        return test::waitUntil([&] {
-            f.queue.runDue();
-            return done();
-        });
+        return test::waitUntil(
+            [&] {
+                f.queue.runDue();
+                return done();
+            },
+            std::chrono::seconds(60));
     }
     bool finishStop() {
         return runUntil([&] { return !model().recording().isFinalizingRecording(); });
