@@ -63,6 +63,7 @@ struct GpuCompositor::Geometry {
 
 GpuCompositor::GpuCompositor(GpuContext& context, int width, int height)
     : context_(context),
+      presence_(context),
       renderer_(context),
       blur_(context),
       maskCache_(context),

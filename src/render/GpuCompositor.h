@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuPixelBufferPool.h"
 #include "platform/gpu/GpuTexture.h"
 #include "render/GaussianBlur.h"
@@ -87,6 +88,8 @@ class GpuCompositor {
                    const MaskProvider& masks, std::vector<GpuTexture>& used);
 
     GpuContext& context_;
+    // Destroyed last, after everything below has queued its GL objects for deletion.
+    GpuContext::CompositorPresence presence_;
     QuadRenderer renderer_;
     GaussianBlur blur_;
     PolygonMaskCache maskCache_;

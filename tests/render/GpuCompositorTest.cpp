@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "CanvasFixtures.h"
 #include "platform/gpu/GpuContext.h"
@@ -764,6 +765,25 @@ TEST_F(GpuCompositorTest, PlainLayersOverOneQuadAreBlendedInTheirOrder) {
                     << "channel " << c << " at " << x << ", " << y;
         }
     }
+}
+
+// What other threads free waits for a compositor's draw, but a studio whose compositors never
+// draw (or are gone) must not keep it: models made one after another would pile up canvases.
+TEST(GpuCompositorLife, QueuedDeletionsRunWhenTheFirstCompositorIsMadeOrTheLastEnds) {
+    auto& context = GpuContext::shared();
+    int ran = 0;
+    const auto queue = [&] { context.deleteLater([&] { ++ran; }); };
+
+    queue();
+    auto first = std::make_unique<GpuCompositor>(context, 16, 9);
+    EXPECT_EQ(ran, 1) << "made while no compositor existed";
+
+    auto second = std::make_unique<GpuCompositor>(context, 16, 9);
+    queue();
+    second.reset();
+    EXPECT_EQ(ran, 1) << "another compositor may still be drawing";
+    first.reset();
+    EXPECT_EQ(ran, 2) << "the last compositor ended";
 }
 
 }  // namespace

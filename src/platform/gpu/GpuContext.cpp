@@ -202,4 +202,22 @@ void GpuContext::runDeletions() {
     for (auto& item : work) item();
 }
 
+GpuContext::CompositorPresence::CompositorPresence(GpuContext& context) : context_(context) {
+    bool alone = false;
+    {
+        std::lock_guard guard(context_.lock_);
+        alone = context_.compositors_++ == 0;
+    }
+    if (alone) context_.runDeletions();
+}
+
+GpuContext::CompositorPresence::~CompositorPresence() {
+    bool last = false;
+    {
+        std::lock_guard guard(context_.lock_);
+        last = --context_.compositors_ == 0;
+    }
+    if (last) context_.runDeletions();
+}
+
 }  // namespace qm

@@ -62,6 +62,20 @@ class GpuContext {
     // the compositing thread calls it, between its draws: the software driver can crash when one
     // context deletes objects while another one draws.
     void runDeletions();
+    // Held by each compositor for its whole life. While none exists nothing draws, so the thread
+    // that makes the first or ends the last deletes what is queued: otherwise a compositor that
+    // never draws, or the last one to go, would leave its canvases' memory held until another
+    // one draws.
+    class CompositorPresence {
+      public:
+        explicit CompositorPresence(GpuContext& context);
+        ~CompositorPresence();
+        CompositorPresence(const CompositorPresence&) = delete;
+        CompositorPresence& operator=(const CompositorPresence&) = delete;
+
+      private:
+        GpuContext& context_;
+    };
 
   private:
     GpuContext();
@@ -74,6 +88,7 @@ class GpuContext {
 
     std::mutex lock_;
     std::vector<std::function<void()>> deletions_;  // guarded by lock_
+    int compositors_ = 0;                           // guarded by lock_
     std::unique_ptr<SerialQueue> readBackQueue_;    // made with the context
 };
 
