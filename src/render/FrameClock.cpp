@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 
 #include "base/HostClock.h"
@@ -44,12 +45,15 @@ void ThreadFrameClock::run(Callback callback) {
     while (!stopping_) {
         if (wake_.wait_until(guard, next, [this] { return stopping_; })) break;
         guard.unlock();
-        callback(clock_.now());
+        // The refresh's own time, as a display reports it: a late wake-up must not make two
+        // refreshes look closer together than they are.
+        const double lateness = duration<double>(steady_clock::now() - next).count();
+        callback(clock_.now() - std::max(0.0, lateness));
         guard.lock();
         next += period;
-        // After a long tick, keep the cadence instead of catching up with a burst.
+        // After a long tick, go on at the next refresh instead of catching up with a burst.
         const auto now = steady_clock::now();
-        if (next < now) next = now + period;
+        if (next <= now) next += period * ((now - next) / period + 1);
     }
 }
 

@@ -23,7 +23,9 @@ class FrameClock {
     virtual void stop() = 0;
 };
 
-// The frame clock of the running program: a thread ticking at `hertz` on the host clock.
+// The frame clock of the running program: a thread ticking at `hertz` on the host clock. Each
+// tick carries the host time of its refresh (when the thread woke late, the time it was due);
+// refreshes that pass during a long tick are skipped, and the next tick comes on the cadence.
 class ThreadFrameClock final : public FrameClock {
   public:
     ThreadFrameClock(const HostClock& clock, double hertz);

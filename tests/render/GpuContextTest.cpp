@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "WaitUntil.h"
 #include "platform/gpu/GpuContext.h"
@@ -144,6 +145,49 @@ TEST(GpuContextTest, UploadsAgainOnlyWhenTheKeyShowsAnotherPicture) {
     cache.bgraTexture("test.reupload", gradient(8, 8));
     EXPECT_EQ(before + 2, cache.uploadCount());
     cache.forget("test.reupload");
+}
+
+// A new picture is written into a texture the draws of the last pictures do not sample, so the
+// upload need not wait for them; every draw still shows the picture it was given.
+TEST(GpuContextTest, NewPicturesOfAKeyGoRoundTexturesTheLastDrawsDoNotSample) {
+    GpuContext& context = GpuContext::shared();
+    context.makeCurrent();
+    auto program = ShaderProgram::buildOrDie("copy_vertex", kFullScreenVertex, "copy_fragment",
+                                             kSampleFragment);
+    program.bindSampler("picture", 0);
+    auto& cache = context.textureCache();
+    constexpr int kPictures = TextureUploadCache::kTexturesPerKey + 1;
+    auto pool = GpuPixelBufferPool::create(context, 6, 5, kPictures);
+    ASSERT_TRUE(pool);
+    std::vector<PixelBufferRef> pictures;
+    std::vector<GpuPixelBufferRef> targets;
+    std::vector<GLuint> textures;
+    for (int i = 0; i < kPictures; ++i) {
+        auto picture = PixelBuffer::create(6, 5);
+        picture->fill(static_cast<std::uint8_t>(40 * i), 7, 200, 255);
+        const GpuTexture texture = cache.bgraTexture("test.ring", picture);
+        EXPECT_EQ(texture.id, cache.bgraTexture("test.ring", picture).id)
+            << "same picture, i " << i;
+        auto target = pool->takeBuffer();
+        ASSERT_TRUE(target);
+        copyOnGpu(context, program, texture, *target);
+        pictures.push_back(picture);
+        targets.push_back(target);
+        textures.push_back(texture.id);
+    }
+    for (int i = 1; i < kPictures - 1; ++i) {
+        EXPECT_NE(textures[i - 1], textures[i]);
+        EXPECT_NE(textures[i + 1], textures[i - 1]);
+    }
+    for (int i = 0; i < kPictures; ++i) {
+        targets[i]->waitUntilReady();
+        EXPECT_EQ(0, std::memcmp(targets[i]->row(2), pictures[i]->row(2), 6 * 4)) << "i " << i;
+    }
+    // Only the newest picture is held, so a producer's pool gets the others back.
+    for (int i = 0; i < kPictures; ++i) {
+        EXPECT_EQ(i + 1 == kPictures ? 2 : 1, pictures[i].use_count()) << "i " << i;
+    }
+    cache.forget("test.ring");
 }
 
 TEST(GpuContextTest, PoolRecyclesReleasedBuffersAndStopsAtItsCapacity) {

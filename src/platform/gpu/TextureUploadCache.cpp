@@ -19,7 +19,9 @@ void allocate(GLuint texture, GLenum format, int width, int height) {
 }  // namespace
 
 TextureUploadCache::~TextureUploadCache() {
-    for (auto& [key, entry] : entries_) context_.deleteTextureLater(entry.texture, entry.uploaded);
+    for (auto& [key, entry] : entries_) {
+        for (Slot& slot : entry.textures) context_.deleteTextureLater(slot.texture, slot.uploaded);
+    }
 }
 
 GpuTexture TextureUploadCache::bgraTexture(const std::string& key, const PixelBufferRef& picture) {
@@ -49,38 +51,43 @@ GpuTexture TextureUploadCache::texture(const std::string& key, std::shared_ptr<c
     std::lock_guard guard(lock_);
     context_.makeCurrent();
     Entry& entry = entries_[key];
-    if (entry.texture && entry.picture == picture && entry.format == format) {
+    if (Slot& shown = entry.textures[entry.current];
+        shown.texture && shown.picture == picture && shown.format == format) {
         // Uploaded maybe on another thread's context: the GPU waits for it there.
-        if (entry.uploaded) glWaitSync(entry.uploaded, 0, GL_TIMEOUT_IGNORED);
-        return GpuTexture{entry.texture, entry.width, entry.height, entry.picture};
+        if (shown.uploaded) glWaitSync(shown.uploaded, 0, GL_TIMEOUT_IGNORED);
+        return GpuTexture{shown.texture, shown.width, shown.height, shown.picture};
     }
-    if (!entry.texture) glGenTextures(1, &entry.texture);
-    if (entry.width != width || entry.height != height || entry.format != format) {
-        allocate(entry.texture, format, width, height);
-        entry.width = width;
-        entry.height = height;
-        entry.format = format;
+    // Only the shown picture is held: producers' pools stay as free as with one texture.
+    entry.textures[entry.current].picture.reset();
+    entry.current = (entry.current + 1) % kTexturesPerKey;
+    Slot& slot = entry.textures[entry.current];
+    if (!slot.texture) glGenTextures(1, &slot.texture);
+    if (slot.width != width || slot.height != height || slot.format != format) {
+        allocate(slot.texture, format, width, height);
+        slot.width = width;
+        slot.height = height;
+        slot.format = format;
     }
     const int bytesPerPixel = format == GL_RED ? 1 : 4;
-    glBindTexture(GL_TEXTURE_2D, entry.texture);
+    glBindTexture(GL_TEXTURE_2D, slot.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow / bytesPerPixel));
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, bytes);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_2D, 0);
-    if (entry.uploaded) glDeleteSync(entry.uploaded);
-    entry.uploaded = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    entry.picture = std::move(picture);
+    if (slot.uploaded) glDeleteSync(slot.uploaded);
+    slot.uploaded = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    slot.picture = std::move(picture);
     ++uploads_;
-    return GpuTexture{entry.texture, entry.width, entry.height, entry.picture};
+    return GpuTexture{slot.texture, slot.width, slot.height, slot.picture};
 }
 
 void TextureUploadCache::forget(const std::string& key) {
     std::lock_guard guard(lock_);
     auto it = entries_.find(key);
     if (it == entries_.end()) return;
-    context_.deleteTextureLater(it->second.texture, it->second.uploaded);
+    for (Slot& slot : it->second.textures) context_.deleteTextureLater(slot.texture, slot.uploaded);
     entries_.erase(it);
 }
 
