@@ -104,8 +104,9 @@ void run(const Case& c, double seconds, const fs::path& clip, test::PulseAudioSe
     previewMonitor->setShownSize(800, 450);
 
     if (!c.idle) {
-        const auto clipID = model->addClipSource(clip);
-        test::processEventsUntil([&] { return model->sourceWithID(clipID) != nullptr; }, 10);
+        const auto clipID = model->library().addClipSource(clip);
+        test::processEventsUntil([&] { return model->library().sourceWithID(clipID) != nullptr; },
+                                 10);
         LayerState full(clipID);
         model->switcher().addLayer(full);
         model->take(model->switcher(), TransitionKind::cut);

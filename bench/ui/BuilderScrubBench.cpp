@@ -49,7 +49,7 @@ void fillDraft(TransitionDraft& draft, AppModel& model) {
         const std::string id = "bench.layer." + std::to_string(layer);
         auto picture = PixelBuffer::create(1920, 1080);
         picture->fill(static_cast<std::uint8_t>(30 * layer), 90, 160, 255);
-        model.registerSource(std::make_shared<StaticSource>(id, "Bench", picture));
+        model.library().registerSource(std::make_shared<StaticSource>(id, "Bench", picture));
         BuilderTrack track;
         track.sourceID = id;
         for (int s = 0; s < kStages; ++s) {

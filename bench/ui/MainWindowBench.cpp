@@ -161,7 +161,7 @@ int run() {
     {
         AppModel model(
             studio.environment(clock, queue, std::make_unique<ThreadFrameClock>(clock, 30)));
-        model.registerSource(bench::benchStill());
+        model.library().registerSource(bench::benchStill());
         model.switcher().addSourceLayer("bench.still", true);
         model.take(model.switcher(), TransitionKind::cut);
         model.switcher().addSourceLayer("bench.still", true);
@@ -226,7 +226,8 @@ int run() {
 
         // Busy compositor: every canvas draws its own six decorated layers.
         for (int i = 0; i < kBusyLayers; ++i)
-            model.registerSource(still("bench.busy." + std::to_string(i), std::uint8_t(30 * i)));
+            model.library().registerSource(
+                still("bench.busy." + std::to_string(i), std::uint8_t(30 * i)));
         for (SwitcherEngine* switcher : {&model.switcher(), &model.verticalSwitcher()}) {
             addBusyLayers(*switcher, 0);
             model.take(*switcher, TransitionKind::cut);

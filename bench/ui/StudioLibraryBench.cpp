@@ -40,7 +40,7 @@ struct Library {
         picture->fill(40, 90, 160, 255);
         for (int i = 0; i < stills; ++i) {
             const std::string number = std::to_string(i);
-            model.registerSource(
+            model.library().registerSource(
                 std::make_shared<StaticSource>("still:" + number, "Still " + number, picture));
         }
         for (int i = 0; i < stills / 10; ++i)

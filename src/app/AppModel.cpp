@@ -58,7 +58,8 @@ std::shared_ptr<MixerPort> makeMixerPort(const AppPorts& ports, AudioMixerEngine
 AppModel::AppModel(AppEnvironment environment)
     : env_(std::move(environment)),
       settings_(std::make_unique<StudioSettings>(StudioSettings::Ports{
-          env_.settings, sources_,
+          env_.settings,
+          [this]() -> const StudioSettings::SourceList& { return library_->sources(); },
           [this](int width, int height) { engine_->setCanvasSize(width, height); },
           [this](bool enabled, double seconds, int width, int height) {
               replay_->configure(enabled, seconds, width, height);
@@ -88,12 +89,13 @@ AppModel::AppModel(AppEnvironment environment)
           RecordingController::Recorders{recorder_, isoAudioRecorder_, isoVideoRecorder_,
                                          *audioMixer_, engine_},
           RecordingController::Studio{
-              sources_, [this](const std::string& id) { return displayNameForSource(id); },
+              [this]() -> const RecordingController::SourceList& { return library_->sources(); },
+              [this](const std::string& id) { return library_->displayNameForSource(id); },
               [this] { return presenting_->presenterInk().id(); },
               [this] { return hasProgramAudio(); },
               [this](const std::string& line) { appendLog(line); },
               [this](const std::string& id, const std::string& name,
-                     const std::filesystem::path& file) { registerClip(id, name, file); },
+                     const std::filesystem::path& file) { library_->registerClip(id, name, file); },
               env_.ports.revealInFileManager},
           RecordingController::Clocks{env_.hostClock, env_.wallClock, env_.mainQueue},
           env_.settings, stats_, settings_->prefs().recordingsFolderPath)),
@@ -131,9 +133,11 @@ AppModel::AppModel(AppEnvironment environment)
       presenting_(std::make_unique<PresenterController>(
           PresenterController::Windows{env_.ports.presenterBar, env_.ports.presenterOverlay,
                                        env_.ports.miniMode, env_.ports.pointer},
-          PresenterController::Show{*engine_, *switcher_, sources_,
-                                    [this](const std::string& id) { return sourceWithID(id); },
-                                    [this](const std::string& line) { appendLog(line); }},
+          PresenterController::Show{
+              *engine_, *switcher_,
+              [this]() -> const PresenterController::SourceList& { return library_->sources(); },
+              [this](const std::string& id) { return library_->sourceWithID(id); },
+              [this](const std::string& line) { appendLog(line); }},
           PresenterController::InkFade{
               [this] { return settings_->presenterInkFadeMinutes(); },
               [this](int minutes) { settings_->setPresenterInkFadeMinutes(minutes); }},
@@ -141,20 +145,19 @@ AppModel::AppModel(AppEnvironment environment)
       hotkeys_(std::make_unique<HotkeyManager>(env_.keyGrabber, env_.mainQueue)),
       replay_(std::make_shared<ReplayBuffer>(env_.mainQueue)),
       fireStore_(std::make_unique<FireGraphicStore>()),
+      library_(makeSourceLibrary()),
       cues_(std::make_unique<CueController>(
           CueController::Stores{*fireStore_, *overlayStore_, *sfxStore_, *deckStore_,
                                 *sourcesStore_, *engine_, *switcher_, *verticalSwitcher_,
                                 *studioSwitcher_},
-          CueController::Show{[this](const std::string& id) { return sourceWithID(id); },
-                              [this](const std::shared_ptr<BaseSource>& source) {
-                                  lastLiveAt_[source->id()] = env_.wallClock.now();
-                                  wakeSource(source);
-                              },
-                              [this](const std::string& id) { return displayNameForSource(id); },
-                              [this](const std::string& line) { appendLog(line); },
-                              [this](const SFXItem& item) { sounds_->playSFXItem(item); },
-                              [this](const OverlayItem& item) { addOverlaySource(item); },
-                              [this]() -> SwitcherEngine& { return editingSwitcher(); }},
+          CueController::Show{
+              [this](const std::string& id) { return library_->sourceWithID(id); },
+              [this](const std::shared_ptr<BaseSource>& source) { library_->wakeOnAir(source); },
+              [this](const std::string& id) { return library_->displayNameForSource(id); },
+              [this](const std::string& line) { appendLog(line); },
+              [this](const SFXItem& item) { sounds_->playSFXItem(item); },
+              [this](const OverlayItem& item) { library_->addOverlaySource(item); },
+              [this]() -> SwitcherEngine& { return editingSwitcher(); }},
           env_.hostClock, env_.mainQueue)),
       devices_(std::make_unique<DeviceCatalog>(
           DeviceCatalog::Ports{env_.audioSystem, env_.cameras, env_.screens, env_.mainQueue,
@@ -167,13 +170,15 @@ AppModel::AppModel(AppEnvironment environment)
                             [this](double now) { return recording_->recordingSeconds(now); },
                             [streaming = streaming_] { return streaming->liveSince(); },
                             [streaming = streaming_] { return streaming->liveCount(); }},
-          Watchers::Studio{sources_, startingIDs_, lastLiveAt_, [this] { return liveSourceIDs(); },
-                           [this](BaseSource& source) { parkSource(source); },
-                           [this](const std::shared_ptr<ScreenCaptureSource>& screen) {
-                               restartCaptureInBackground(screen);
-                           },
-                           [this](const std::string& id) { return displayNameForSource(id); },
-                           [this](const std::string& line) { appendLog(line); }},
+          Watchers::Studio{
+              library_->sources(), library_->startingIDs(), library_->lastLiveAt(),
+              [this] { return library_->liveSourceIDs(); },
+              [this](BaseSource& source) { library_->parkSource(source); },
+              [this](const std::shared_ptr<ScreenCaptureSource>& screen) {
+                  library_->restartCaptureInBackground(screen);
+              },
+              [this](const std::string& id) { return library_->displayNameForSource(id); },
+              [this](const std::string& line) { appendLog(line); }},
           Watchers::Ports{env_.hostClock, env_.wallClock, env_.mainQueue, idleQueues_,
                           env_.ports.diskSpace, env_.ports.sleepWake, env_.ports.ndi})) {
     connect(recording_.get(), &RecordingController::settingsChanged, settings_.get(),
@@ -242,6 +247,49 @@ MainQueue::Token AppModel::postGuarded(double delay, std::function<void(AppModel
     return env_.mainQueue.post(std::move(guarded));
 }
 
+void AppModel::appendLog(const std::string& message) {
+    log_.push_back(message);
+    if (log_.size() > kLogLimit)
+        log_.erase(log_.begin(), log_.begin() + std::ptrdiff_t(log_.size() - kLogLimit));
+    emit logChanged();
+}
+
+std::unique_ptr<SourceLibrary> AppModel::makeSourceLibrary() {
+    SourceLibrary::Show show;
+    show.log = [this](const std::string& line) { appendLog(line); };
+    show.captureQuality = [this](const std::string& id) {
+        return captureQualityFor(settings_->captureQualities(), id);
+    };
+    show.editingSwitcher = [this]() -> SwitcherEngine& { return editingSwitcher(); };
+    show.otherLiveIDs = [this] {
+        std::set<std::string> ids;
+        if (recording_->isRecording()) {
+            const auto& armed = recording_->recordVideoIDs();
+            ids.insert(armed.begin(), armed.end());
+        }
+        for (const auto& [cue, layer] : cues_->fireLayers()) ids.insert(layer.sourceID);
+        return ids;
+    };
+    show.recordingsFolder = [this] { return recording_->recordingsFolderURL(); };
+    show.blackStillAdded = [this](const std::string& id) {
+        if (!muteSourceID_) muteSourceID_ = id;
+    };
+    show.sourceRemoved = [this](const std::string& id) {
+        if (const auto channel = ndiAudioChannelIDs_.find(id);
+            channel != ndiAudioChannelIDs_.end()) {
+            audioMixer_->removeChannel(channel->second);
+            ndiAudioChannelIDs_.erase(channel);
+        }
+    };
+    return std::make_unique<SourceLibrary>(
+        SourceLibrary::Engines{*engine_, *switcher_, *verticalSwitcher_, *studioSwitcher_,
+                               env_.cameras, env_.screens, env_.gpu},
+        SourceLibrary::Stores{*sourcesStore_, *overlayStore_, *layoutStore_, *transitionStore_,
+                              *fireStore_, env_.keychain},
+        SourceLibrary::Clocks{env_.hostClock, env_.wallClock, env_.mainQueue, idleQueues_},
+        std::move(show));
+}
+
 // B. Start-up.
 
 // Blocks the start while the keychain may ask the operator to unlock the legacy items.
@@ -267,7 +315,7 @@ void AppModel::wireExtensionLog() {
 void AppModel::attachMainSwitcher() {
     // Custom transitions wake and turn the live sources their tracks name.
     engineHost_->sourceLookup = [this](const std::string& id) {
-        return std::dynamic_pointer_cast<TransitionSource>(sourceWithID(id));
+        return std::dynamic_pointer_cast<TransitionSource>(library_->sourceWithID(id));
     };
     switcher_->setEngine(engineHost_);
     switcher_->attach();

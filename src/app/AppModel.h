@@ -26,6 +26,7 @@
 #include "app/RemoteControl.h"
 #include "app/SessionPersistence.h"
 #include "app/SoundEffects.h"
+#include "app/SourceLibrary.h"
 #include "app/StatusStats.h"
 #include "app/StreamingController.h"
 #include "app/StudioSettings.h"
@@ -114,7 +115,6 @@ class AppModel : public QObject {
     Q_OBJECT
   public:
     static constexpr std::size_t kLogLimit = 200;
-    static constexpr double kRestartGrace = 30.0;
 
     explicit AppModel(AppEnvironment environment);
     ~AppModel() override;
@@ -168,15 +168,12 @@ class AppModel : public QObject {
     // The clock live streams are timed by.
     const WallClock& wallClock() const { return env_.wallClock; }
 
-    // Message log and source names.
+    // Message log.
     const std::vector<std::string>& log() const { return log_; }
     void appendLog(const std::string& message);
-    const std::map<std::string, std::string>& mediaNames() const { return mediaNames_; }
-    const std::vector<std::shared_ptr<BaseSource>>& sources() const { return sources_; }
-    std::string displayNameForSource(const std::string& id) const;
-    void renameSource(const std::string& id, const std::string& name);
-    std::vector<std::shared_ptr<BaseSource>> liveInputSources() const;
-    std::vector<std::shared_ptr<BaseSource>> mediaLibrarySources() const;
+    // The show's sources and their names.
+    SourceLibrary& library() { return *library_; }
+    const SourceLibrary& library() const { return *library_; }
 
     // Layouts and takes. `kind` absent is TAKE, `cut` is CUT, any other kind a built-in take.
     void take(SwitcherEngine& switcher, std::optional<TransitionKind> kind);
@@ -203,14 +200,6 @@ class AppModel : public QObject {
     // does this after saving the session.
     void flushSaves();
 
-    // Sources on air, and when each was last seen there (seconds since 2001).
-    std::set<std::string> liveSourceIDs() const;
-    void refreshLiveSources();
-    // The sources the studio keeps running besides those on the switchers' scenes.
-    const std::set<std::string>& studioWakeIDs() const { return studioWakeIDs_; }
-    void setStudioWakeIDs(std::set<std::string> ids);
-    const std::map<std::string, double>& lastLiveAt() const { return lastLiveAt_; }
-
     // Settings read at start and written at once on every change, onboarding and permissions.
     StudioSettings& settings() { return *settings_; }
     const StudioSettings& settings() const { return *settings_; }
@@ -233,11 +222,6 @@ class AppModel : public QObject {
     // Graphic cues over Program.
     CueController& cues() { return *cues_; }
 
-    // Clip tools.
-    std::shared_ptr<LoopingVideoSource> selectedClipSource();
-    std::optional<std::string> duplicateClip(const std::string& sourceID);
-    void exportTrimmedClip(LoopingVideoSource& clip);
-
     // Snapshots (a still of the show) and screenshots (a PNG only) of the last rendered frame.
     enum class Monitor { program, preview };
     void snapshot(Monitor monitor);
@@ -245,20 +229,7 @@ class AppModel : public QObject {
     // The latest Program picture as PNG, encoded off the main thread; none before the first frame.
     void programFramePNG(std::function<void(std::optional<QByteArray>)> done);
 
-    // Sources in the show. `registerSource` is the one step by which every source enters it.
-    void registerSource(std::shared_ptr<BaseSource> source);
-    std::string addCameraSource(const VideoDeviceInfo& device);
-    std::string addScreenCaptureSource(const ScreenCaptureTarget& target);
-    void addBlackStill();
-    void startSource(const std::shared_ptr<BaseSource>& source, bool reportFailure);
-    void wakeSource(const std::shared_ptr<BaseSource>& source);
-    void parkSource(BaseSource& source);
-    bool isSourceParked(const std::string& id) const;
-    void restartSource(const std::string& id);
-    std::vector<std::string> usesOfSource(const std::string& id) const;
-    void removeSource(const std::shared_ptr<BaseSource>& source);
-    std::shared_ptr<BaseSource> sourceWithID(const std::string& id) const;
-    const std::set<std::string>& startingIDs() const { return startingIDs_; }
+    // The still that the next BRB punch shows.
     const std::optional<std::string>& muteSourceID() const { return muteSourceID_; }
     // Chooses the still that the next BRB punch shows.
     void setMuteSourceID(const std::string& id) { muteSourceID_ = id; }
@@ -278,39 +249,9 @@ class AppModel : public QObject {
     static std::filesystem::path generatedFolderURL();
     static std::filesystem::path importMediaFile(const std::filesystem::path& file,
                                                  const std::filesystem::path& destinationFolder);
-    std::vector<std::filesystem::path> savedMediaURLs(SavedSource::Kind kind) const;
-    std::vector<std::filesystem::path> recordedMediaFiles() const;
-
-    // Adding files and generated sources. Each returns the source id; an image is decoded in the
-    // background and appears later, or never when it cannot be decoded.
-    std::string addImageSource(const std::filesystem::path& file);
-    std::string addClipSource(const std::filesystem::path& file);
-    // None, with a log line, for a URL that is not rtsp://. A password in the URL is kept in the
-    // keychain only: the id, the saved record and every message leave it out.
-    std::optional<std::string> addRTSPSource(const std::string& url, const std::string& name);
-    std::string addShapeSource(ShapeType shape);
-    std::string addTextSource();
-    std::string addText3DSource();
-    void addOverlaySource(const OverlayItem& item);
-    // A web page source for the address, kept as given; named by its host.
-    static constexpr std::string_view kDefaultBrowserPage = "https://www.wikipedia.org";
-    std::string addBrowserSource(const std::string& address);
-    static std::string browserDisplayName(const std::string& address);
-    std::shared_ptr<WebBrowserSource> browserSourceWithID(const std::string& id) const;
-    // Stores the starter's page as a new overlay; none when the store could not write it.
-    using OverlayStarter = qm::OverlayStarter;
-    std::optional<OverlayItem> overlayStarterHTML(OverlayStarter starter);
-    std::shared_ptr<ShapeSource> shapeSourceWithID(const std::string& id) const;
-    std::shared_ptr<TextSource> textSourceWithID(const std::string& id) const;
-    std::shared_ptr<Text3DSource> text3DSourceWithID(const std::string& id) const;
     OverlayStore& overlayStore() { return *overlayStore_; }
     const OverlayStore& overlayStore() const { return *overlayStore_; }
-    // Rebuilds a saved file or generated source (image, black, clip, overlay, shape, RTSP, text,
-    // 3D text, web page) under its saved id; false when the record is of another kind or cannot
-    // be used.
-    bool restoreSavedSource(const SavedSource& saved);
 
-    static constexpr std::string_view kBlackStillID = "still:black";
     RemoteControl& remoteControl() { return *remote_; }
 
     // What the interface offers to add, and the camera extension's status.
@@ -351,8 +292,6 @@ class AppModel : public QObject {
 
   signals:
     void logChanged();
-    void sourcesChanged();
-    void mediaNamesChanged();
     void ndiSendingChanged();
     void audioDriverInstalledChanged();
     void systemAudioExcludedAppsChanged();
@@ -394,8 +333,6 @@ class AppModel : public QObject {
     void installSessionPipelines();
     void observeQuit();
 
-    // Watchers.
-    void restartCaptureInBackground(const std::shared_ptr<ScreenCaptureSource>& screen);
     // The message log follows the sound server; its return restores the saved outputs.
     void followSoundServer();
     void soundServerReachabilityChanged();
@@ -422,44 +359,10 @@ class AppModel : public QObject {
     void takeWith(SwitcherEngine& switcher, const std::optional<CustomTransition>& custom,
                   std::optional<TransitionKind> kind);
 
-    // Sources from files and generators.
-    std::shared_ptr<LoopingVideoSource> makeClipSource(const std::string& id,
-                                                       const std::string& name,
-                                                       const std::filesystem::path& file);
-    void watchClipTrim(LoopingVideoSource& clip);
-    bool registerBlackStill(const std::string& id, const std::string& name);
-    std::shared_ptr<ShapeSource> makeShapeSource(const std::string& id, const std::string& name,
-                                                 const ShapeConfig& config);
-    std::shared_ptr<TextSource> makeTextSource(const std::string& id, const std::string& name,
-                                               const TextConfig& config);
-    std::shared_ptr<Text3DSource> makeText3DSource(const std::string& id, const std::string& name,
-                                                   const Text3DConfig& config);
-    void shapeConfigChanged(const ShapeSource& shape);
-    void textConfigChanged(const TextSource& text);
-    void text3DConfigChanged(const Text3DSource& text);
-    void setMediaName(const std::string& id, const std::string& name);
-    void updateWebOverlayPageSizes();
-    bool restoreGeneratedSource(const SavedSource& saved);
-    // Logs, without the secret, when the keychain refuses it.
-    void keepRTSPSecret(std::string_view service, const std::string& id, const std::string& secret,
-                        const std::string& shownName);
-    bool restoreRTSPSource(const SavedSource& saved);
-    bool restoreOverlaySource(const SavedSource& saved);
-    std::shared_ptr<WebBrowserSource> makeBrowserSource(const std::string& id,
-                                                        const std::string& name,
-                                                        const std::string& address);
-    void browserURLChanged(const std::string& id, const std::string& address);
-    bool restoreBrowserSource(const SavedSource& saved);
-    void forgetSourceSecrets(const std::string& id);
-    void clipTrimChanged(const std::string& id, double start, std::optional<double> end);
-
     // On air: recording, replays.
     QDateTime localNow() const;
-    // Registers a clip of `file` under `id` and keeps its record, its trim followed.
-    std::shared_ptr<LoopingVideoSource> registerClip(const std::string& id, const std::string& name,
-                                                     const std::filesystem::path& file);
     std::unique_ptr<AIGeneration> makeAIGeneration();
-    void trimExportFinished(const tl::expected<std::filesystem::path, TrimExportError>& exported);
+    std::unique_ptr<SourceLibrary> makeSourceLibrary();
     // Hands `use` a plain copy of a rendered frame (null when none can be made): at once when
     // its picture is already in CPU memory, else from the main queue once the still queue has
     // waited for the GPU and copied it, so the interface never waits.
@@ -483,7 +386,6 @@ class AppModel : public QObject {
 
     std::vector<std::string> log_;
     std::unique_ptr<SystemExtensionManager> extensionManager_;
-    std::vector<std::shared_ptr<BaseSource>> sources_;
     std::unique_ptr<AudioMixerEngine> audioMixer_;
     std::shared_ptr<MixerPort> mixerPort_;
     std::shared_ptr<CompositorEngine> engine_;
@@ -505,8 +407,6 @@ class AppModel : public QObject {
     bool verticalTakePending_ = false;
     std::unique_ptr<SourcesStore> sourcesStore_;
     std::unique_ptr<OverlayStore> overlayStore_;
-    // Made with the first web browser source; shared with every one.
-    std::shared_ptr<BrowserPageHost> browserHost_;
     std::unique_ptr<SessionStore> sessionStore_;
     std::unique_ptr<SessionPersistence> sessions_;
     std::unique_ptr<SFXStore> sfxStore_;
@@ -524,17 +424,17 @@ class AppModel : public QObject {
     std::unique_ptr<AIGeneration> aiGeneration_;
     std::vector<Uuid> lastLayerStructure_;
     std::vector<Uuid> lastVerticalLayerStructure_;
-    std::map<std::string, std::string> mediaNames_;
     PixelBufferRef blackFrame_;
-    std::set<std::string> startingIDs_;
-    std::set<std::string> studioWakeIDs_;
     std::optional<std::string> muteSourceID_;
-    std::map<std::string, double> lastLiveAt_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<PresenterController> presenting_;
     std::unique_ptr<HotkeyManager> hotkeys_;
     std::shared_ptr<ReplayBuffer> replay_;
     std::unique_ptr<FireGraphicStore> fireStore_;
+    // The queues that are idle almost always (the library's, the watchers' and the still queue)
+    // share these threads; it outlives them.
+    SequencePool idleQueues_{2};
+    std::unique_ptr<SourceLibrary> library_;
 
     std::unique_ptr<Debouncer> mainLayoutAutosave_;
     std::unique_ptr<Debouncer> verticalLayoutAutosave_;
@@ -553,19 +453,10 @@ class AppModel : public QObject {
     std::unique_ptr<CueController> cues_;
     std::unique_ptr<DeckController> deck_;
     std::unique_ptr<DeviceCatalog> devices_;
-    // The queues that are idle almost always (the watchers' and those below) share these threads;
-    // it outlives them.
-    SequencePool idleQueues_{2};
     std::unique_ptr<Watchers> watchers_;
     Lifetime lifetime_;
     // Last: drained before the rest goes; their work holds only what it captured and the token.
-    SerialQueue sourceStartQueue_{"Quillmarrow.SourceStart", idleQueues_};
-    // Restarting a screen capture waits for a grab that may be stuck: never on the main thread,
-    // nor on the shared threads.
-    SerialQueue captureRestartQueue_{"Quillmarrow.CaptureRestart"};
     SerialQueue stillWriteQueue_{"Quillmarrow.StillWrite", idleQueues_};
-    SerialQueue trimExportQueue_{"Quillmarrow.TrimExport", idleQueues_};
-    SerialQueue imageDecodeQueue_{"Quillmarrow.ImageDecode", idleQueues_};
 };
 
 }  // namespace qm

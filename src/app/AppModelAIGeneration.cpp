@@ -15,16 +15,12 @@ std::unique_ptr<AIGeneration> AppModel::makeAIGeneration() {
     AIGeneration::Studio studio;
     studio.log = [this](const std::string& line) { appendLog(line); };
     studio.registerSource = [this](std::shared_ptr<BaseSource> source) {
-        registerSource(std::move(source));
+        library_->registerSource(std::move(source));
     };
     studio.registerClip = [this](const std::string& id, const std::string& name,
-                                 const fs::path& file) { registerClip(id, name, file); };
+                                 const fs::path& file) { library_->registerClip(id, name, file); };
     studio.decodeStill = [this](const fs::path& file, std::function<void(PixelBufferRef)> done) {
-        imageDecodeQueue_.async([file, done = std::move(done), alive = lifetime_.token(),
-                                 &mainQueue = env_.mainQueue] {
-            auto picture = decodeStill(file);
-            mainQueue.post(alive.guard([done, picture = std::move(picture)] { done(picture); }));
-        });
+        library_->decodeImage(file, std::move(done));
     };
     studio.programFramePNG = [this](std::function<void(std::optional<QByteArray>)> done) {
         programFramePNG(std::move(done));

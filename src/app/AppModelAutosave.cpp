@@ -2,15 +2,12 @@
 #include "app/LayoutMigrations.h"
 #include "app/LayoutStore.h"
 #include "base/AppPaths.h"
-#include "base/WallClock.h"
 #include "control/deck/DeckStore.h"
 #include "render/CompositorEngine.h"
-#include "scene/BaseSource.h"
-#include "sources/WebOverlaySource.h"
 #include "switcher/SwitcherEngine.h"
 
-// Keeping the saved layouts in step with the canvases, the show switch, the layout thumbnails
-// and the set of sources on air.
+// Keeping the saved layouts in step with the canvases, the show switch and the layout
+// thumbnails.
 
 namespace qm {
 
@@ -21,10 +18,6 @@ std::vector<Uuid> layerStructure(const MixerScene& scene) {
     std::vector<Uuid> ids;
     for (const auto& layer : scene.layers) ids.push_back(layer.id);
     return ids;
-}
-
-void addLayerSources(const MixerScene& scene, std::set<std::string>& ids) {
-    for (const auto& layer : scene.layers) ids.insert(layer.sourceID);
 }
 }  // namespace
 
@@ -106,49 +99,6 @@ void AppModel::adoptMainLoadedLayout() {
     const auto mainLayout = switcher_->loadedLayoutID();
     if (!mainLayout || !layoutStore_->layout(*mainLayout)) return;
     verticalSwitcher_->setLoadedLayoutID(mainLayout);
-}
-
-std::set<std::string> AppModel::liveSourceIDs() const {
-    std::set<std::string> ids;
-    addLayerSources(switcher_->programScene(), ids);
-    addLayerSources(switcher_->previewScene(), ids);
-    addLayerSources(verticalSwitcher_->programScene(), ids);
-    addLayerSources(verticalSwitcher_->previewScene(), ids);
-    addLayerSources(studioSwitcher_->previewScene(), ids);
-    ids.insert(studioWakeIDs_.begin(), studioWakeIDs_.end());
-    for (const auto* switcher : {switcher_.get(), verticalSwitcher_.get(), studioSwitcher_.get()}) {
-        const auto tracks = switcher->customTransitionSourceIDs();
-        ids.insert(tracks.begin(), tracks.end());
-    }
-    if (recording_->isRecording()) {
-        const auto& armed = recording_->recordVideoIDs();
-        ids.insert(armed.begin(), armed.end());
-    }
-    for (const auto& [cue, layer] : cues_->fireLayers()) ids.insert(layer.sourceID);
-    return ids;
-}
-
-void AppModel::setStudioWakeIDs(std::set<std::string> ids) {
-    studioWakeIDs_ = std::move(ids);
-    refreshLiveSources();
-}
-
-void AppModel::refreshLiveSources() {
-    if (sources_.empty()) return;
-    const auto live = liveSourceIDs();
-    const double now = env_.wallClock.now();
-    for (const auto& source : sources_) {
-        const bool isLive = live.count(source->id());
-        if (isLive) {
-            lastLiveAt_[source->id()] = now;
-            wakeSource(source);
-        }
-        // On air an overlay renders at its live rate, off air twice a second.
-        auto* overlay = dynamic_cast<WebOverlaySource*>(source.get());
-        if (!overlay || overlay->active() == isLive) continue;
-        overlay->setActive(isLive);
-        if (overlay->hasPage()) overlay->restartTimer();
-    }
 }
 
 }  // namespace qm

@@ -10,11 +10,11 @@
 namespace qm {
 
 void AppModel::punchBlack(SwitcherEngine& switcher) {
-    addBlackStill();
-    if (!sourceWithID(std::string(kBlackStillID))) return;
+    library_->addBlackStill();
+    if (!library_->sourceWithID(std::string(SourceLibrary::kBlackStillID))) return;
     MixerScene black;
     black.name = "Black";
-    black.layers = {LayerState(std::string(kBlackStillID))};
+    black.layers = {LayerState(std::string(SourceLibrary::kBlackStillID))};
     switcher.notifyLeavingLoadedLayout();
     switcher.setLoadedLayoutID(std::nullopt);
     switcher.setScene(black, true);
@@ -24,13 +24,14 @@ void AppModel::punchBlack(SwitcherEngine& switcher) {
 void AppModel::punchBRB(SwitcherEngine& switcher) {
     std::optional<std::string> sourceID = muteSourceID_;
     if (!sourceID) {
-        const auto still = std::find_if(sources_.begin(), sources_.end(), [](const auto& source) {
+        const auto& sources = library_->sources();
+        const auto still = std::find_if(sources.begin(), sources.end(), [](const auto& source) {
             return source->kind() == SourceKind::still;
         });
-        if (still == sources_.end()) return;
+        if (still == sources.end()) return;
         sourceID = (*still)->id();
     }
-    switcher.toggleBRB(*sourceID, displayNameForSource(*sourceID));
+    switcher.toggleBRB(*sourceID, library_->displayNameForSource(*sourceID));
 }
 
 }  // namespace qm

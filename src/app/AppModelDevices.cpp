@@ -73,8 +73,8 @@ void AppModel::restoreSavedSources() {
     // A copy: the add operations rewrite the registry while it is walked.
     const auto records = sourcesStore_->saved();
     for (const auto& saved : records) {
-        if (sourceWithID(saved.id)) continue;
-        if (!restoreDeviceSource(saved)) restoreSavedSource(saved);
+        if (library_->sourceWithID(saved.id)) continue;
+        if (!restoreDeviceSource(saved)) library_->restoreSavedSource(saved);
     }
     restoreSceneNDISources();
 }
@@ -91,7 +91,7 @@ bool AppModel::restoreDeviceSource(const SavedSource& saved) {
                     return saved.cameraUniqueID && device.uniqueID == *saved.cameraUniqueID;
                 });
             if (!camera) return false;
-            addCameraSource(*camera);
+            library_->addCameraSource(*camera);
             return true;
         }
         case Kind::display: {
@@ -100,7 +100,7 @@ bool AppModel::restoreDeviceSource(const SavedSource& saved) {
                     return saved.displayID && candidate.displayID == *saved.displayID;
                 });
             if (!display) return false;
-            addScreenCaptureSource(DisplayCaptureTarget{*display});
+            library_->addScreenCaptureSource(DisplayCaptureTarget{*display});
             return true;
         }
         case Kind::window: {
@@ -114,7 +114,7 @@ bool AppModel::restoreDeviceSource(const SavedSource& saved) {
             if (!window) return false;
             // X11 window ids change whenever the program starts again: the record moves to the
             // window's id of now, so removed sources do not come back through old records.
-            const std::string id = addScreenCaptureSource(WindowCaptureTarget{*window});
+            const std::string id = library_->addScreenCaptureSource(WindowCaptureTarget{*window});
             if (id != saved.id) sourcesStore_->remove(saved.id);
             return true;
         }
@@ -124,7 +124,7 @@ bool AppModel::restoreDeviceSource(const SavedSource& saved) {
                     return saved.appBundleID && candidate.bundleIdentifier == *saved.appBundleID;
                 });
             if (!application || targets.displays.empty()) return false;
-            addScreenCaptureSource(
+            library_->addScreenCaptureSource(
                 ApplicationCaptureTarget{*application, targets.displays.front()});
             return true;
         }

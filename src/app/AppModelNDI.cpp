@@ -26,7 +26,7 @@ std::string AppModel::ndiDisplayName(const std::string& ndiName) {
 
 std::optional<std::string> AppModel::addNDISource(const std::string& ndiName) {
     const std::string id = std::string(kNDIPrefix) + ndiName;
-    if (sourceWithID(id)) return id;
+    if (library_->sourceWithID(id)) return id;
     const std::string name = ndiDisplayName(ndiName);
     std::shared_ptr<NDIReceiver> receiver =
         env_.ports.ndi ? NDIReceiver::create(*env_.ports.ndi, ndiName) : nullptr;
@@ -42,7 +42,7 @@ std::optional<std::string> AppModel::addNDISource(const std::string& ndiName) {
             processor->ingestPCMBuffer(*block);
     });
     ndiAudioChannelIDs_[id] = channelID;
-    registerSource(source);
+    library_->registerSource(source);
     SavedSource saved;
     saved.id = id;
     saved.kind = SavedSource::Kind::ndi;
@@ -64,7 +64,7 @@ void AppModel::restoreSceneNDISources() {
     collect(switcher_->previewScene());
     for (const auto& layout : layoutStore_->layouts()) collect(layout);
     for (const auto& id : ids) {
-        if (!sourceWithID(id)) addNDISource(id.substr(kNDIPrefix.size()));
+        if (!library_->sourceWithID(id)) addNDISource(id.substr(kNDIPrefix.size()));
     }
 }
 

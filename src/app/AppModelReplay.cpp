@@ -31,7 +31,7 @@ void AppModel::replaySaveFinished(const std::optional<fs::path>& file) {
         appendLog("Replay save failed (buffer may still be filling).");
         return;
     }
-    addClipSource(*file);
+    library_->addClipSource(*file);
     appendLog("Replay saved: " + file->filename().string());
 }
 

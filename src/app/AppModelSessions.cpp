@@ -34,7 +34,7 @@ void AppModel::installSessionPipelines() {
         postGuarded(0, [](AppModel& model) { emit model.layoutStateChanged(); });
     });
     auto refreshLater = [this] {
-        postGuarded(0, [](AppModel& model) { model.refreshLiveSources(); });
+        postGuarded(0, [](AppModel& model) { model.library_->refreshLiveSources(); });
     };
     for (auto* switcher : {switcher_.get(), verticalSwitcher_.get()}) {
         connect(switcher, &SwitcherEngine::programSceneChanged, this, refreshLater);
@@ -44,8 +44,9 @@ void AppModel::installSessionPipelines() {
     // Each of the five merged publishers delivers its current value at once.
     for (int i = 0; i < 5; ++i) refreshLater();
 
-    overlayPageSizes_ = std::make_unique<Debouncer>(env_.mainQueue, kOverlayPageSizeDebounce,
-                                                    [this] { updateWebOverlayPageSizes(); });
+    overlayPageSizes_ =
+        std::make_unique<Debouncer>(env_.mainQueue, kOverlayPageSizeDebounce,
+                                    [this] { library_->updateWebOverlayPageSizes(); });
     for (auto* switcher : {switcher_.get(), verticalSwitcher_.get()}) {
         connect(switcher, &SwitcherEngine::programSceneChanged, this,
                 [this] { overlayPageSizes_->trigger(); });

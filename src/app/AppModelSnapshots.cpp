@@ -89,11 +89,12 @@ void AppModel::snapshot(Monitor monitor) {
 void AppModel::addSnapshot(PixelBufferRef copy) {
     const auto file = snapshotsFolderURL() / ("snapshot-" + Uuid::generate().toString() + ".png");
     const std::string id = "image:" + file.string();
-    const auto stills = std::count_if(sources_.begin(), sources_.end(), [](const auto& source) {
+    const auto& sources = library_->sources();
+    const auto stills = std::count_if(sources.begin(), sources.end(), [](const auto& source) {
         return source->kind() == SourceKind::still;
     });
     const std::string name = "Snapshot " + std::to_string(stills + 1);
-    registerSource(std::make_shared<StaticSource>(id, name, copy));
+    library_->registerSource(std::make_shared<StaticSource>(id, name, copy));
     appendLog("Snapshot saved as “" + name + "”.");
     writeStillInBackground(copy, file, [id, name, file](AppModel& model, auto written) {
         if (!written) {

@@ -58,6 +58,8 @@ fs::path appSupportSubfolder(std::string_view name) {
     return createdFolder(applicationSupportDirectory() / fs::path(name));
 }
 
+fs::path clipsFolder() { return appSupportSubfolder("Clips"); }
+
 bool isInsideFolder(const fs::path& path, const fs::path& folder) {
     const auto file = resolved(path);
     const auto base = resolved(folder);

@@ -126,7 +126,7 @@ void MediaStudioModel::stageSelectedAsset() {
 void MediaStudioModel::saveStageIntoCue(const std::string& sourceID, std::optional<Uuid> cueID) {
     const MixerScene& preview = model_.studioSwitcher().previewScene();
     if (preview.name == kBuildSceneName) return;
-    if (!model_.sourceWithID(sourceID)) return;
+    if (!model_.library().sourceWithID(sourceID)) return;
     // Only a cue of this asset takes its layer: a cue id left over from another asset falls back
     // to this asset's own cue.
     const auto cues = cuesUsing(model_, sourceID);
@@ -156,14 +156,14 @@ void MediaStudioModel::saveSelectedAsset() {
 
 void MediaStudioModel::releaseHeldPoses() {
     for (const auto& track : draft_.tracks()) {
-        if (auto text = model_.text3DSourceWithID(track.sourceID)) text->releasePose();
+        if (auto text = model_.library().text3DSourceWithID(track.sourceID)) text->releasePose();
     }
 }
 
 void MediaStudioModel::setWakeIDs(const std::optional<std::string>& id) {
     std::set<std::string> ids;
     if (id) ids.insert(*id);
-    model_.setStudioWakeIDs(std::move(ids));
+    model_.library().setStudioWakeIDs(std::move(ids));
 }
 
 void MediaStudioModel::clearStage() {
@@ -288,13 +288,14 @@ void MediaStudioModel::assetAdded(const std::string& id) {
     emit stateChanged();
 }
 
-void MediaStudioModel::addPickedFile(const std::filesystem::path& file,
-                                     std::string (AppModel::*add)(const std::filesystem::path&)) {
-    assetAdded((model_.*add)(file));
+void MediaStudioModel::addPickedFile(
+    const std::filesystem::path& file,
+    std::string (SourceLibrary::*add)(const std::filesystem::path&)) {
+    assetAdded((model_.library().*add)(file));
 }
 
 void MediaStudioModel::addRTSP(const std::string& url, const std::string& name) {
-    if (const auto id = model_.addRTSPSource(url, name)) assetAdded(*id);
+    if (const auto id = model_.library().addRTSPSource(url, name)) assetAdded(*id);
 }
 
 void MediaStudioModel::setShowImagePicker(bool shown) {
@@ -326,21 +327,22 @@ void MediaStudioModel::removeTrack(const Uuid& trackID) {
     const auto track = std::find_if(tracks.begin(), tracks.end(),
                                     [&](const BuilderTrack& t) { return t.id == trackID; });
     if (track == tracks.end()) return;
-    if (auto text = model_.text3DSourceWithID(track->sourceID)) text->releasePose();
+    if (auto text = model_.library().text3DSourceWithID(track->sourceID)) text->releasePose();
     draft_.removeTrack(trackID);
     draft_.setRestageToken(draft_.restageToken() + 1);
 }
 
 void MediaStudioModel::beginRename(const std::string& id) {
     state_.renamingID = id;
-    state_.renameText = QString::fromStdString(model_.displayNameForSource(id));
+    state_.renameText = QString::fromStdString(model_.library().displayNameForSource(id));
     emit stateChanged();
 }
 
 void MediaStudioModel::setRenameText(const QString& text) { state_.renameText = text; }
 
 void MediaStudioModel::commitRename() {
-    if (state_.renamingID) model_.renameSource(*state_.renamingID, state_.renameText.toStdString());
+    if (state_.renamingID)
+        model_.library().renameSource(*state_.renamingID, state_.renameText.toStdString());
     cancelRename();
 }
 
@@ -350,9 +352,9 @@ void MediaStudioModel::cancelRename() {
 }
 
 void MediaStudioModel::requestDelete(const std::string& id) {
-    const auto source = model_.sourceWithID(id);
+    const auto source = model_.library().sourceWithID(id);
     if (!source) return;
-    auto usages = model_.usesOfSource(id);
+    auto usages = model_.library().usesOfSource(id);
     if (!usages.empty()) {
         state_.deletingID = id;
         state_.deletingUsages = std::move(usages);
@@ -384,13 +386,13 @@ void MediaStudioModel::confirmDelete() {
 }
 
 void MediaStudioModel::removeAsset(const std::string& id) {
-    const auto source = model_.sourceWithID(id);
+    const auto source = model_.library().sourceWithID(id);
     if (!source) return;
     if (state_.selectedID == id) {
         saveSelectedAsset();
         setSelectedID(std::nullopt);
     }
-    model_.removeSource(source);
+    model_.library().removeSource(source);
 }
 
 void MediaStudioModel::cancelDelete() {
@@ -427,7 +429,7 @@ void MediaStudioModel::deleteTransition(const Uuid& id) {
 void MediaStudioModel::addDeckTile(const DeckAction& action) { model_.deckStore().addTile(action); }
 
 void MediaStudioModel::stageOverlay(const OverlayItem& overlay) {
-    model_.addOverlaySource(overlay);
+    model_.library().addOverlaySource(overlay);
     assetAdded(overlaySourceID(overlay.id));
 }
 
@@ -439,7 +441,7 @@ void MediaStudioModel::newTransition() {
 }
 
 void MediaStudioModel::duplicateAsCut(const std::string& id) {
-    if (const auto copy = model_.duplicateClip(id)) setSelectedID(*copy);
+    if (const auto copy = model_.library().duplicateClip(id)) setSelectedID(*copy);
 }
 
 void MediaStudioModel::makeCueFromItem(const std::string& id) {

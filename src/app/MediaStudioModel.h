@@ -14,6 +14,7 @@
 namespace qm {
 
 class AppModel;
+class SourceLibrary;
 struct CustomTransition;
 struct DeckAction;
 struct MixerScene;
@@ -72,9 +73,9 @@ class MediaStudioModel : public QObject {
     // Takes in a source just added in the studio: a builder track while building, else the
     // selection.
     void assetAdded(const std::string& id);
-    // Adds a picked file with the model's operation for its kind, then takes it in.
+    // Adds a picked file with the source library's operation for its kind, then takes it in.
     void addPickedFile(const std::filesystem::path& file,
-                       std::string (AppModel::*add)(const std::filesystem::path&));
+                       std::string (SourceLibrary::*add)(const std::filesystem::path&));
     // A refused address changes nothing here; the model logs why.
     void addRTSP(const std::string& url, const std::string& name);
     void setShowImagePicker(bool shown);

@@ -69,7 +69,7 @@ std::optional<std::string> camera(AppModel& model, const Json& settings, const s
             return camera.uniqueID == device || camera.localizedName == deviceName;
         });
     if (!found) return std::nullopt;
-    return model.addCameraSource(*found);
+    return model.library().addCameraSource(*found);
 }
 
 std::optional<std::string> v4l2Camera(AppModel& model, const Json& settings,
@@ -90,7 +90,7 @@ std::optional<std::string> v4l2Camera(AppModel& model, const Json& settings,
         found =
             firstWhere(cameras, [&](const VideoDeviceInfo& c) { return c.localizedName == name; });
     if (!found) return std::nullopt;
-    return model.addCameraSource(*found);
+    return model.library().addCameraSource(*found);
 }
 
 std::optional<std::string> display(AppModel& model, const Json& settings) {
@@ -101,13 +101,14 @@ std::optional<std::string> display(AppModel& model, const Json& settings) {
     }
     const auto& displays = model.devices().screenTargets().displays;
     if (index < 0 || index >= std::int64_t(displays.size())) return std::nullopt;
-    return model.addScreenCaptureSource(DisplayCaptureTarget{displays[std::size_t(index)]});
+    return model.library().addScreenCaptureSource(
+        DisplayCaptureTarget{displays[std::size_t(index)]});
 }
 
 std::optional<std::string> firstDisplay(AppModel& model) {
     const auto& displays = model.devices().screenTargets().displays;
     if (displays.empty()) return std::nullopt;
-    return model.addScreenCaptureSource(DisplayCaptureTarget{displays.front()});
+    return model.library().addScreenCaptureSource(DisplayCaptureTarget{displays.front()});
 }
 
 // "<window id>\r\n<title>\r\n<class>": the id belongs to another X session, so the window is
@@ -132,7 +133,7 @@ std::optional<std::string> window(AppModel& model, const Json& settings) {
         });
     }
     if (!found) return std::nullopt;
-    return model.addScreenCaptureSource(WindowCaptureTarget{*found});
+    return model.library().addScreenCaptureSource(WindowCaptureTarget{*found});
 }
 
 std::optional<std::string> audioInput(AppModel& model, const Json& settings, bool alsa) {
@@ -171,14 +172,14 @@ std::optional<std::string> browser(AppModel& model, const Json& settings) {
     const auto address = stringSetting(settings, "url");
     if (!address || !isBrowserPageAddress(QUrl(QString::fromStdString(*address), QUrl::StrictMode)))
         return std::nullopt;
-    return model.addBrowserSource(*address);
+    return model.library().addBrowserSource(*address);
 }
 
 std::string text(AppModel& model, const Json& settings) {
-    const auto id = model.addTextSource();
+    const auto id = model.library().addTextSource();
     const auto text = stringSetting(settings, "text");
     if (!text || text->empty()) return id;
-    if (const auto source = model.textSourceWithID(id)) {
+    if (const auto source = model.library().textSourceWithID(id)) {
         auto config = source->config();
         config.text = *text;
         source->setConfig(std::move(config));
@@ -209,20 +210,20 @@ std::optional<std::string> mapOBSSource(const std::string& kind, const std::stri
     if (kind == "image_source") {
         const auto file = mediaFile(stringSetting(settings, "file"), imageFileExtensions());
         if (!file) return std::nullopt;
-        return model.addImageSource(*file);
+        return model.library().addImageSource(*file);
     }
     if (isOneOf(kind, {"ffmpeg_source", "vlc_source"})) {
         const auto file = clipFile(settings);
         if (!file) return std::nullopt;
-        return model.addClipSource(*file);
+        return model.library().addClipSource(*file);
     }
     if (kind == "browser_source") return browser(model, settings);
     if (isOneOf(kind, {"text_ft2_source", "text_ft2_source_v2", "text_gdiplus", "text_gdiplus_v2",
                        "text_gdiplus_v3"}))
         return text(model, settings);
     if (isOneOf(kind, {"color_source", "color_source_v2", "color_source_v3"})) {
-        model.addBlackStill();
-        return std::string(AppModel::kBlackStillID);
+        model.library().addBlackStill();
+        return std::string(SourceLibrary::kBlackStillID);
     }
     return std::nullopt;
 }

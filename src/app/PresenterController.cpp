@@ -210,7 +210,7 @@ void PresenterController::updateCaptureExclusions() {
     }
     if (windows == ScreenCaptureSource::excludedWindowIDs()) return;
     ScreenCaptureSource::setExcludedWindowIDs(std::move(windows));
-    for (const auto& source : show_.sources) {
+    for (const auto& source : show_.sources()) {
         if (auto* capture = dynamic_cast<ScreenCaptureSource*>(source.get()))
             capture->refreshExclusions();
     }

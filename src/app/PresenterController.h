@@ -37,11 +37,12 @@ class PresenterController : public QObject {
         std::shared_ptr<MiniModePort> miniMode;
         std::shared_ptr<PointerMonitor> pointer;
     };
+    using SourceList = std::vector<std::shared_ptr<BaseSource>>;
     // What presenter mode reads of the show.
     struct Show {
         CompositorEngine& engine;
         const SwitcherEngine& program;
-        const std::vector<std::shared_ptr<BaseSource>>& sources;
+        std::function<const SourceList&()> sources;
         std::function<std::shared_ptr<BaseSource>(const std::string& id)> sourceWithID;
         std::function<void(const std::string&)> log;
     };

@@ -109,7 +109,7 @@ void RecordingController::restoreRecordingSettings() {
 std::vector<std::pair<std::string, std::string>> RecordingController::isolatedVideoTracks() const {
     std::vector<std::pair<std::string, std::string>> tracks;
     const std::string inkID = studio_.inkSourceID();
-    for (const auto& source : studio_.sources) {
+    for (const auto& source : studio_.sources()) {
         const auto& id = source->id();
         if (id != inkID && recordVideoIDs_.count(id))
             tracks.emplace_back(id, studio_.displayName(id));
@@ -276,7 +276,7 @@ void RecordingController::finishLoopCapture(const std::optional<fs::path>& file)
         studio_.log("Loop capture failed.");
         return;
     }
-    const auto& sources = studio_.sources;
+    const auto& sources = studio_.sources();
     const auto clips = std::count_if(sources.begin(), sources.end(), [](const auto& source) {
         return source->kind() == SourceKind::clip;
     });

@@ -36,6 +36,7 @@ class WallClock;
 class RecordingController : public QObject {
     Q_OBJECT
   public:
+    using SourceList = std::vector<std::shared_ptr<BaseSource>>;
     // The engines a recording drives, owned by the model.
     struct Recorders {
         std::shared_ptr<ProgramRecorder> program;
@@ -46,7 +47,7 @@ class RecordingController : public QObject {
     };
     // What a recording needs of the rest of the studio.
     struct Studio {
-        const std::vector<std::shared_ptr<BaseSource>>& sources;
+        std::function<const SourceList&()> sources;
         std::function<std::string(const std::string& sourceID)> displayName;
         std::function<std::string()> inkSourceID;
         std::function<bool()> hasProgramAudio;

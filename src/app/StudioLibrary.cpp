@@ -44,11 +44,11 @@ std::vector<std::shared_ptr<BaseSource>> filteredSources(const AppModel& model,
                                                          const MediaStudioState& state) {
     const QString key = librarySearchKey(state.search);
     std::vector<std::shared_ptr<BaseSource>> kept;
-    for (const auto& source : model.sources()) {
+    for (const auto& source : model.library().sources()) {
         if (state.libFilter.which == LibFilter::Case::kind &&
             source->kind() != state.libFilter.sourceKind)
             continue;
-        if (!matchesSearchKey(key, model.displayNameForSource(source->id()))) continue;
+        if (!matchesSearchKey(key, model.library().displayNameForSource(source->id()))) continue;
         kept.push_back(source);
     }
     return kept;
@@ -68,7 +68,7 @@ std::vector<OverlayItem> filteredOverlays(const AppModel& model, const MediaStud
     const QString key = librarySearchKey(state.search);
     std::vector<OverlayItem> kept;
     for (const auto& overlay : model.overlayStore().overlays()) {
-        if (model.sourceWithID(overlaySourceID(overlay.id))) continue;
+        if (model.library().sourceWithID(overlaySourceID(overlay.id))) continue;
         if (matchesSearchKey(key, overlay.name)) kept.push_back(overlay);
     }
     return kept;
@@ -76,13 +76,17 @@ std::vector<OverlayItem> filteredOverlays(const AppModel& model, const MediaStud
 
 std::shared_ptr<BaseSource> selectedSource(const AppModel& model, const MediaStudioState& state) {
     if (!state.selectedID) return nullptr;
-    return model.sourceWithID(*state.selectedID);
+    return model.library().sourceWithID(*state.selectedID);
 }
 
 std::vector<FireGraphic> cuesUsing(const AppModel& model, const std::string& sourceID) {
+    return cuesUsing(model.fireStore(), sourceID);
+}
+
+std::vector<FireGraphic> cuesUsing(const FireGraphicStore& store, const std::string& sourceID) {
     const std::optional<Uuid> overlay = overlayIDOf(sourceID);
     std::vector<FireGraphic> cues;
-    for (const auto& cue : model.fireStore().graphics()) {
+    for (const auto& cue : store.graphics()) {
         const bool uses = overlay ? cue.overlayID == overlay : cue.sourceID == sourceID;
         if (uses) cues.push_back(cue);
     }

@@ -19,6 +19,7 @@ namespace qm {
 
 class AppModel;
 class BaseSource;
+class FireGraphicStore;
 
 // The lower pane under the studio's stage.
 enum class StudioPane { none, builder, create };
@@ -86,6 +87,7 @@ std::vector<OverlayItem> filteredOverlays(const AppModel& model, const MediaStud
 std::shared_ptr<BaseSource> selectedSource(const AppModel& model, const MediaStudioState& state);
 // The cues of an asset in store order: by overlay for "overlay:" + UUID, else by source id.
 std::vector<FireGraphic> cuesUsing(const AppModel& model, const std::string& sourceID);
+std::vector<FireGraphic> cuesUsing(const FireGraphicStore& store, const std::string& sourceID);
 // The selected cue among them, else the first.
 std::optional<FireGraphic> cueForAsset(const AppModel& model, const MediaStudioState& state,
                                        const std::string& sourceID);

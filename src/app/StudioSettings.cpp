@@ -63,7 +63,7 @@ void StudioSettings::setCaptureQuality(CaptureQuality quality, const std::string
     prefs_.captureQualities[sourceID] = quality;
     saveCaptureQualities();
     emit settingsChanged();
-    const auto& sources = ports_.sources;
+    const auto& sources = ports_.sources();
     const auto found = std::find_if(sources.begin(), sources.end(),
                                     [&](const auto& source) { return source->id() == sourceID; });
     if (found == sources.end()) return;
@@ -125,7 +125,8 @@ void StudioSettings::applyReplayConfiguration() {
 std::vector<std::string> StudioSettings::permissionWarnings() const {
     std::vector<std::string> warnings;
     const auto showHas = [this](auto match) {
-        return std::any_of(ports_.sources.begin(), ports_.sources.end(),
+        const auto& sources = ports_.sources();
+        return std::any_of(sources.begin(), sources.end(),
                            [&](const auto& source) { return match(*source); });
     };
     const bool needsScreen = showHas([](const BaseSource& source) {

@@ -26,11 +26,12 @@ class Settings;
 class StudioSettings : public QObject {
     Q_OBJECT
   public:
+    using SourceList = std::vector<std::shared_ptr<BaseSource>>;
     struct Ports {
         Settings& settings;
         // The show's sources: their capture quality follows the setting, their kinds decide
         // which permissions are missing.
-        const std::vector<std::shared_ptr<BaseSource>>& sources;
+        std::function<const SourceList&()> sources;
         std::function<void(int width, int height)> resizeCanvas;
         std::function<void(bool enabled, double seconds, int width, int height)> configureReplay;
         std::function<bool()> hasScreenRecordingPermission;

@@ -64,10 +64,13 @@ ViewSlots placeholderSlots() {
             MainQueue& mainQueue = context.mainQueue;
             context.makeLayerInspector = [&model, &mainQueue](SwitcherEngine& stage,
                                                               LayoutStore&) -> QWidget* {
-                return new LayerInspector(
-                    stage, model.videoEffectPresets(), lookRenderingOf(model.engine()), mainQueue,
-                    sourcePanels([&model](const std::string& id) { return model.sourceWithID(id); },
-                                 model.sourcesStore()));
+                return new LayerInspector(stage, model.videoEffectPresets(),
+                                          lookRenderingOf(model.engine()), mainQueue,
+                                          sourcePanels(
+                                              [&model](const std::string& id) {
+                                                  return model.library().sourceWithID(id);
+                                              },
+                                              model.sourcesStore()));
             };
             context.makeTransitionBuilder = [&model](TransitionStore& store, TransitionDraft& draft,
                                                      SwitcherEngine& stage) -> QWidget* {
@@ -116,8 +119,10 @@ ViewSlots placeholderSlots() {
         [](AppModel& model, const FireGraphic& cue, std::function<void()> close) -> QWidget* {
             return new FireGraphicEditor(
                 model.fireStore(), model.overlayStore(), model.sfxStore(),
-                [&model](const std::string& id) { return model.displayNameForSource(id); }, cue,
-                std::move(close));
+                [&model](const std::string& id) {
+                    return model.library().displayNameForSource(id);
+                },
+                cue, std::move(close));
         },
         [](AppModel& model) -> QWidget* { return new AISetupPanel(model.ai(), model.aiUsage()); },
     };

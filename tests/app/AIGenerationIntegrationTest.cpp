@@ -60,7 +60,7 @@ TEST(AIGenerationOnTheMainQueue, AGeneratedImageIsInTheShowItsRecordsAndTheLog) 
         std::chrono::seconds(30)));
     ASSERT_TRUE(*result);
     const std::string id = **result;
-    EXPECT_TRUE(model.sourceWithID(id));
+    EXPECT_TRUE(model.library().sourceWithID(id));
     EXPECT_EQ(model.log().back(), "Generated image “Field” → library.");
 
     model.sourcesStore().flush();

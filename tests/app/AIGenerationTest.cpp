@@ -381,9 +381,9 @@ TEST_F(AIGenerationTest, AnImageIsSavedByItsTypeAndJoinsTheShow) {
                         .match(QString::fromStdString(file.stem().string()))
                         .hasMatch())
             << file;
-        ASSERT_TRUE(model().sourceWithID(*id));
+        ASSERT_TRUE(model().library().sourceWithID(*id));
         const std::string name = jpeg ? "Logo" : "AI Image";
-        EXPECT_EQ(model().displayNameForSource(*id), name);
+        EXPECT_EQ(model().library().displayNameForSource(*id), name);
         EXPECT_EQ(model().log().back(), "Generated image “" + name + "” → library.");
         const auto& event = model().aiUsage().events().back();
         EXPECT_EQ(event.kind, "image");
@@ -418,7 +418,7 @@ TEST_F(AIGenerationTest, AVideoIsNamedFromItsPromptPricedBySecondAndReportsItsPr
     const auto id = video(prompt, "", 6, /*fromProgram=*/true);
     ASSERT_TRUE(id);
     const std::string name = "Slow waves roll onto a quiet beach at go…";
-    EXPECT_EQ(model().displayNameForSource(*id), name);
+    EXPECT_EQ(model().library().displayNameForSource(*id), name);
     EXPECT_EQ(model().log().back(), "Generated video “" + name + "” → library.");
     const fs::path file = id->substr(std::string("clip:").size());
     EXPECT_EQ(file.parent_path(), AppModel::clipsFolderURL());
@@ -454,7 +454,8 @@ TEST_F(AIGenerationTest, AGeneratedClipsTrimIsBackAfterARestart) {
     scriptVideo();
     const auto id = video("waves", "Surf", 4);
     ASSERT_TRUE(id);
-    const auto clip = std::dynamic_pointer_cast<LoopingVideoSource>(model().sourceWithID(*id));
+    const auto clip =
+        std::dynamic_pointer_cast<LoopingVideoSource>(model().library().sourceWithID(*id));
     ASSERT_TRUE(clip);
     clip->setTrim(1.5, 3.0);
     ASSERT_TRUE(pumpUntil([&] {
@@ -465,7 +466,8 @@ TEST_F(AIGenerationTest, AGeneratedClipsTrimIsBackAfterARestart) {
     model().sourcesStore().flush();
     f.model.reset();
     build().refreshDevices();
-    const auto restored = std::dynamic_pointer_cast<LoopingVideoSource>(model().sourceWithID(*id));
+    const auto restored =
+        std::dynamic_pointer_cast<LoopingVideoSource>(model().library().sourceWithID(*id));
     ASSERT_TRUE(restored);
     EXPECT_DOUBLE_EQ(restored->trimStart(), 1.5);
     EXPECT_EQ(restored->trimEnd(), 3.0);

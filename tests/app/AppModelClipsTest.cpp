@@ -29,8 +29,9 @@ class Clips : public ::testing::Test {
         });
     }
     std::shared_ptr<LoopingVideoSource> addedClip() {
-        const auto id = model().addClipSource(movie);
-        auto clip = std::dynamic_pointer_cast<LoopingVideoSource>(model().sourceWithID(id));
+        const auto id = model().library().addClipSource(movie);
+        auto clip =
+            std::dynamic_pointer_cast<LoopingVideoSource>(model().library().sourceWithID(id));
         EXPECT_TRUE(clip);
         EXPECT_TRUE(runUntil([&] { return clip->player().hasItem(); }));
         return clip;
@@ -50,12 +51,12 @@ class Clips : public ::testing::Test {
 TEST_F(Clips, RangesTooShortAreRefused) {
     LoopingVideoSource unopened("clip:x", "X", movie, f.clock, f.queue);
     unopened.setTrim(10, std::nullopt);
-    model().exportTrimmedClip(unopened);
+    model().library().exportTrimmedClip(unopened);
     EXPECT_EQ(lastLog(), "Trim export: the range is empty.");
 
     const auto clip = addedClip();
     clip->setTrim(clip->player().duration() - 0.05, std::nullopt);
-    model().exportTrimmedClip(*clip);
+    model().library().exportTrimmedClip(*clip);
     EXPECT_EQ(lastLog(), "Trim export: the range is empty.");
     // Only the imported clip: a refused export reserves no name.
     EXPECT_EQ(
@@ -63,7 +64,7 @@ TEST_F(Clips, RangesTooShortAreRefused) {
         1);
 
     clip->setTrim(1, 1.1);
-    model().exportTrimmedClip(*clip);
+    model().library().exportTrimmedClip(*clip);
     EXPECT_EQ(lastLog(), "Exporting trimmed clip…");
     ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
     EXPECT_EQ(lastLog().rfind("Trimmed clip saved to the media library: ", 0), 0u) << lastLog();
@@ -85,7 +86,7 @@ TEST_F(Clips, ATrimPastTheEndIsClampedAndAnExportOfItFails) {
     // A trim kept from before the file was opened is not clamped; its export finds nothing.
     LoopingVideoSource unopened("clip:late", "Late", movie, f.clock, f.queue);
     unopened.setTrim(10, 12);
-    model().exportTrimmedClip(unopened);
+    model().library().exportTrimmedClip(unopened);
     ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
     EXPECT_EQ(lastLog(), "Trim export failed: the range lies past the end of the clip.");
     // Only the imported clip: neither a movie nor its partial file is left.
@@ -99,7 +100,7 @@ TEST_F(Clips, AnUnreadableClipIsReportedAndLeavesNoFile) {
     test::writeFile(broken, "not a movie");
     LoopingVideoSource clip("clip:broken", "Broken", broken, f.clock, f.queue);
     clip.setTrim(0, 2);
-    model().exportTrimmedClip(clip);
+    model().library().exportTrimmedClip(clip);
     ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
     EXPECT_EQ(lastLog(), "Trim export failed: can't read the clip.");
     EXPECT_TRUE(fs::is_empty(AppModel::clipsFolderURL()));
@@ -109,7 +110,7 @@ TEST_F(Clips, AnExportIsAStreamCopyOfTheRangeFromItsKeyFrame) {
     const auto clip = addedClip();
     clip->setDisplayName("../Guest/Talk");
     clip->setTrim(2, 4);
-    model().exportTrimmedClip(*clip);
+    model().library().exportTrimmedClip(*clip);
     ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
     const std::string prefix = "Trimmed clip saved to the media library: ";
     ASSERT_EQ(lastLog().rfind(prefix, 0), 0u) << lastLog();
@@ -117,7 +118,7 @@ TEST_F(Clips, AnExportIsAStreamCopyOfTheRangeFromItsKeyFrame) {
     EXPECT_EQ(name.rfind("..-Guest-Talk trim ", 0), 0u);
     const auto exported = AppModel::clipsFolderURL() / name;
     ASSERT_TRUE(fs::exists(exported));
-    EXPECT_TRUE(model().sourceWithID("clip:" + exported.string()));
+    EXPECT_TRUE(model().library().sourceWithID("clip:" + exported.string()));
 
     const auto original = test::probeMovie(movie);
     const auto copy = test::probeMovie(exported);
@@ -135,16 +136,16 @@ TEST_F(Clips, AnExportIsAStreamCopyOfTheRangeFromItsKeyFrame) {
 
 TEST_F(Clips, DuplicatesAreIndependentCutsOfTheSameFile) {
     const auto clip = addedClip();
-    model().renameSource(clip->id(), "Interview");
+    model().library().renameSource(clip->id(), "Interview");
     clip->setTrim(5, 12);
-    const auto first = model().duplicateClip(clip->id());
-    const auto second = model().duplicateClip(clip->id());
+    const auto first = model().library().duplicateClip(clip->id());
+    const auto second = model().library().duplicateClip(clip->id());
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     for (const auto& id : {*first, *second}) {
         SCOPED_TRACE(id);
         const auto duplicate =
-            std::dynamic_pointer_cast<LoopingVideoSource>(model().sourceWithID(id));
+            std::dynamic_pointer_cast<LoopingVideoSource>(model().library().sourceWithID(id));
         ASSERT_TRUE(duplicate);
         EXPECT_EQ(duplicate->displayName(), "Interview copy");
         EXPECT_EQ(duplicate->fileURL(), clip->fileURL());
@@ -157,22 +158,22 @@ TEST_F(Clips, DuplicatesAreIndependentCutsOfTheSameFile) {
     EXPECT_EQ(record(*second)->trimEnd, 12);
     EXPECT_EQ(record(*second)->filePath, clip->fileURL().string());
 
-    EXPECT_FALSE(model().duplicateClip("clip:/nowhere.mov"));
-    EXPECT_FALSE(model().duplicateClip("presenter:ink"));
+    EXPECT_FALSE(model().library().duplicateClip("clip:/nowhere.mov"));
+    EXPECT_FALSE(model().library().duplicateClip("presenter:ink"));
 }
 
 TEST_F(Clips, TheSelectedClipIsTheOneBehindTheEditedCanvasSelection) {
     const auto clip = addedClip();
-    EXPECT_FALSE(model().selectedClipSource());
+    EXPECT_FALSE(model().library().selectedClipSource());
     model().switcher().addLayer(LayerState("still:black"));
-    EXPECT_FALSE(model().selectedClipSource());
+    EXPECT_FALSE(model().library().selectedClipSource());
     model().switcher().addLayer(LayerState(clip->id()));
-    EXPECT_EQ(model().selectedClipSource(), clip);
+    EXPECT_EQ(model().library().selectedClipSource(), clip);
 
     model().setEditCanvas(EditCanvas::vertical);
-    EXPECT_FALSE(model().selectedClipSource());
+    EXPECT_FALSE(model().library().selectedClipSource());
     model().verticalSwitcher().addLayer(LayerState(clip->id()));
-    EXPECT_EQ(model().selectedClipSource(), clip);
+    EXPECT_EQ(model().library().selectedClipSource(), clip);
 }
 
 }  // namespace

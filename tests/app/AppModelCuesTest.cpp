@@ -22,10 +22,10 @@ class Cues : public ::testing::Test {
     void SetUp() override {
         test::ensureGuiApplication();  // a 3D text cue lays out its text; made before any engine
         f.build();
-        model().registerSource(std::make_shared<PictureSource>("still:logo", "Logo"));
+        model().library().registerSource(std::make_shared<PictureSource>("still:logo", "Logo"));
         ASSERT_TRUE(test::waitUntil([&] {
             f.queue.runDue();
-            return model().startingIDs().empty();
+            return model().library().startingIDs().empty();
         }));
     }
     AppModel& model() { return *f.model; }
@@ -62,7 +62,7 @@ TEST_F(Cues, FiringPutsTheLayerOverProgramWithItsEnterMove) {
     EXPECT_EQ(layer.animation.enter, Move::pop);
     EXPECT_EQ(layer.animation.enterAt, f.clock.now());
     EXPECT_FALSE(layer.animation.exitAt);
-    EXPECT_TRUE(model().liveSourceIDs().count("still:logo"));
+    EXPECT_TRUE(model().library().liveSourceIDs().count("still:logo"));
     // No duration: it stays.
     f.queue.advance(600);
     EXPECT_TRUE(onAir(cue.id));
@@ -174,7 +174,7 @@ TEST_F(Cues, AClipCueStartsAgainFromItsTrimStart) {
     const auto movie = folder / "bumper.mp4";
     ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 180}));
     const auto clip = std::dynamic_pointer_cast<LoopingVideoSource>(
-        model().sourceWithID(model().addClipSource(movie)));
+        model().library().sourceWithID(model().library().addClipSource(movie)));
     ASSERT_TRUE(clip);
     // Played past the trim start that is set afterwards, which moves nothing by itself.
     ASSERT_TRUE(test::waitUntil([&] {
@@ -191,7 +191,7 @@ TEST_F(Cues, AClipCueStartsAgainFromItsTrimStart) {
 }
 
 TEST_F(Cues, A3DTextCuePlaysItsAnimationAgain) {
-    const auto text = model().text3DSourceWithID(model().addText3DSource());
+    const auto text = model().library().text3DSourceWithID(model().library().addText3DSource());
     ASSERT_TRUE(text);
     auto config = text->config();
     config.preset = Text3DConfig::Preset::flyThrough;
@@ -319,7 +319,7 @@ TEST_F(Cues, AStoredOverlayCueFiresItsOwnSourceAndLeavesNoneBehind) {
     EXPECT_FALSE(hasLayer(cue.id));
 
     model().cues().addFireGraphicToShow(cue.id);
-    EXPECT_TRUE(model().sourceWithID("overlay:" + item->id.toString()));
+    EXPECT_TRUE(model().library().sourceWithID("overlay:" + item->id.toString()));
     EXPECT_EQ(lastLog(), "Added cue “Lower third” as a layer.");
     EXPECT_EQ(model().switcher().previewScene().layers.back().sourceID,
               "overlay:" + item->id.toString());

@@ -28,7 +28,7 @@ TEST(AppModelCustomTransitions, ATurningTrackPosesTheThreeDTextOnProgram) {
     AppModelFixture f;
     f.build();
     AppModel& model = *f.model;
-    auto text = model.text3DSourceWithID(model.addText3DSource());
+    auto text = model.library().text3DSourceWithID(model.library().addText3DSource());
     ASSERT_TRUE(text);
     auto config = text->config();
     config.text = "QM";

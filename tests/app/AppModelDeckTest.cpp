@@ -85,7 +85,7 @@ class DeckDispatch : public testing::Test {
                 m.settings().virtualCameraEnabled(),
                 m.presenting().presenter().barVisible(),
                 m.switcher().firedTransitionIDs(),
-                m.sources().size()};
+                m.library().sources().size()};
     }
 
     AppModelFixture f;
@@ -161,7 +161,7 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
 // is on unless switched off.
 TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
     auto& model = build();
-    model.registerSource(std::make_shared<test::PictureSource>("still:logo", "Logo"));
+    model.library().registerSource(std::make_shared<test::PictureSource>("still:logo", "Logo"));
     FireGraphic cue;
     cue.name = "Logo bug";
     cue.sourceID = "still:logo";
@@ -256,7 +256,7 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
     };
     ASSERT_TRUE(test::waitUntil([&] {
         f.queue.runDue();
-        return model.startingIDs().empty();
+        return model.library().startingIDs().empty();
     }));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -319,8 +319,8 @@ TEST_F(DeckDispatch, PunchBlackEndsWithBlackOnProgramInStudioMode) {
 TEST_F(DeckDispatch, BeRightBackUsesTheFirstStillWhenNoMuteSourceIsSet) {
     auto& model = build();
     model.switcher().setSelectedTransition(TransitionKind::cut);  // the punch takes at once
-    model.registerSource(still("image:/a.png", "Card A"));
-    model.registerSource(still("image:/b.png", "Card B"));
+    model.library().registerSource(still("image:/a.png", "Card A"));
+    model.library().registerSource(still("image:/b.png", "Card B"));
     fire(DeckAction::plain(Case::punchBRB));
     f.queue.runDue();
     EXPECT_TRUE(model.switcher().brbActive());

@@ -48,7 +48,7 @@ class ModelDevices : public testing::Test {
     void settleStarts() {
         ASSERT_TRUE(test::waitUntil([&] {
             f.queue.runDue();
-            return f.model->startingIDs().empty();
+            return f.model->library().startingIDs().empty();
         }));
     }
     // The change is posted from the server's thread, then settles for a moment.
@@ -63,7 +63,7 @@ class ModelDevices : public testing::Test {
     }
     std::vector<std::string> sourceIDs() const {
         std::vector<std::string> ids;
-        for (const auto& source : f.model->sources()) ids.push_back(source->id());
+        for (const auto& source : f.model->library().sources()) ids.push_back(source->id());
         return ids;
     }
     std::vector<std::string> savedIDs() const {
@@ -107,7 +107,8 @@ TEST_F(ModelDevices, WithoutAnXServerCamerasAndNetworkSourcesComeBackAndScreenSo
     EXPECT_EQ(sourceIDs(), (std::vector<std::string>{"camera:usb-1", "ndi:HOST (Cam)",
                                                      "still:black", "clip:intro", "shape:plain"}));
     EXPECT_EQ(model.muteSourceID(), "still:black");
-    const auto* restoredClip = dynamic_cast<LoopingVideoSource*>(model.sources()[3].get());
+    const auto* restoredClip =
+        dynamic_cast<LoopingVideoSource*>(model.library().sources()[3].get());
     ASSERT_TRUE(restoredClip);
     EXPECT_EQ(restoredClip->trimStart(), 0);
     EXPECT_EQ(restoredClip->trimEnd(), 4.5);
@@ -123,7 +124,7 @@ TEST_F(ModelDevices, WithoutAnXServerCamerasAndNetworkSourcesComeBackAndScreenSo
     const auto logged = model.log().size();
     model.refreshDevices();
     settleStarts();
-    EXPECT_EQ(model.sources().size(), 5u);
+    EXPECT_EQ(model.library().sources().size(), 5u);
     EXPECT_EQ(logCount(kNoPermission), 2u);
     EXPECT_EQ(model.log().size(), logged + 1);  // the permission line only: nothing new added
 }
@@ -156,7 +157,7 @@ TEST_F(ModelDevices, ScreenSourcesAreMatchedByTheirSavedTarget) {
     EXPECT_EQ(savedIDs(), (std::vector<std::string>{"display:7", "window:501", "window:502",
                                                     "app:editor", "window:900"}));
     model.refreshDevices();
-    EXPECT_EQ(model.sources().size(), 3u);
+    EXPECT_EQ(model.library().sources().size(), 3u);
     EXPECT_EQ(model.sourcesStore().saved().size(), 5u);
 }
 
@@ -167,7 +168,7 @@ TEST_F(ModelDevices, AnApplicationNeedsADisplayAndAFailedEnumerationKeepsTheTarg
     app.appBundleID = "editor";
     model.sourcesStore().upsert(app);
     model.refreshDevices();
-    EXPECT_TRUE(model.sources().empty());
+    EXPECT_TRUE(model.library().sources().empty());
     ASSERT_EQ(model.devices().screenTargets().applications.size(), 1u);
 
     f.screens.contentError = CaptureError{"The X server went away."};
@@ -337,8 +338,8 @@ TEST_F(ModelDevices, NDISourcesAreAddedOnceWithTheirChannel) {
     EXPECT_EQ(model.addNDISource("HOST (Cam)"), "ndi:HOST (Cam)");
     EXPECT_EQ(model.addNDISource("HOST (Cam)"), "ndi:HOST (Cam)");
     settleStarts();
-    EXPECT_EQ(model.sources().size(), 1u);
-    EXPECT_EQ(model.sources()[0]->displayName(), "Cam");
+    EXPECT_EQ(model.library().sources().size(), 1u);
+    EXPECT_EQ(model.library().sources()[0]->displayName(), "Cam");
     const auto& rows = model.audioMixer().channels();
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                             [](const auto& row) { return row.id == "ndiaudio:HOST (Cam)"; }),
@@ -354,7 +355,7 @@ TEST_F(ModelDevices, NDISourcesAreAddedOnceWithTheirChannel) {
     network.runtime->failReceiver = true;
     EXPECT_FALSE(model.addNDISource("Other"));
     EXPECT_EQ(model.log().back(), "Couldn't connect to NDI source “Other”.");
-    EXPECT_EQ(model.sources().size(), 1u);
+    EXPECT_EQ(model.library().sources().size(), 1u);
     EXPECT_FALSE(model.audioMixer().channel("ndiaudio:Other"));
 }
 
@@ -489,12 +490,14 @@ TEST_F(ModelDevices, PermissionWarningsFollowTheShowsSources) {
         auto& model = fixture.build();
         model.refreshDevices();
         for (const auto& kind : c.sources) {
-            if (kind == "camera") model.addCameraSource({"usb-1", "Desk", "/dev/fake-usb-1"});
+            if (kind == "camera")
+                model.library().addCameraSource({"usb-1", "Desk", "/dev/fake-usb-1"});
             if (kind == "display")
-                model.addScreenCaptureSource(DisplayCaptureTarget{{1, 0, 0, 1920, 1080}});
+                model.library().addScreenCaptureSource(DisplayCaptureTarget{{1, 0, 0, 1920, 1080}});
             if (kind == "window")
-                model.addScreenCaptureSource(WindowCaptureTarget{window(900, "Notes", "editor")});
-            if (kind == "black") model.addBlackStill();
+                model.library().addScreenCaptureSource(
+                    WindowCaptureTarget{window(900, "Notes", "editor")});
+            if (kind == "black") model.library().addBlackStill();
         }
         const auto logged = model.log();
         EXPECT_EQ(model.settings().permissionWarnings(), c.expected);

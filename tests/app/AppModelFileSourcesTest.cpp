@@ -40,10 +40,10 @@ class FileSources : public testing::Test {
         EXPECT_TRUE(image.save(QString::fromStdString(path.string()), format));
         return path;
     }
-    std::size_t sourceCount() { return f.model->sources().size(); }
+    std::size_t sourceCount() { return f.model->library().sources().size(); }
     // Lets registered sources finish their starts, which run on the start queue.
     bool settleStarts() {
-        return pumpUntil([&] { return f.model->startingIDs().empty(); });
+        return pumpUntil([&] { return f.model->library().startingIDs().empty(); });
     }
 
     AppModelFixture f;
@@ -52,12 +52,12 @@ class FileSources : public testing::Test {
 TEST_F(FileSources, AnImageBecomesAStillShownOnAir) {
     auto& model = build();
     const auto png = writeRedPNG("logo.png");
-    const auto id = model.addImageSource(png);
+    const auto id = model.library().addImageSource(png);
     const fs::path inUse = id.substr(std::string("image:").size());
     EXPECT_EQ(inUse.parent_path(), AppModel::appSupportSubfolderURL("Images"));
-    ASSERT_TRUE(pumpUntil([&] { return model.sourceWithID(id) != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return model.library().sourceWithID(id) != nullptr; }));
 
-    const auto source = model.sourceWithID(id);
+    const auto source = model.library().sourceWithID(id);
     EXPECT_TRUE(dynamic_cast<StaticSource*>(source.get()));
     EXPECT_EQ(source->displayName(), "logo");
     ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
@@ -88,16 +88,16 @@ TEST_F(FileSources, ImageAddsTable) {
     test::LogCapture systemLog;
     auto& model = build();
     const auto outside = writeRedPNG("twice.png");
-    const auto first = model.addImageSource(outside);
-    const auto second = model.addImageSource(outside);
+    const auto first = model.library().addImageSource(outside);
+    const auto second = model.library().addImageSource(outside);
     EXPECT_NE(first, second);
-    model.addImageSource(writeRedPNG("still.webp", "WEBP"));
-    model.addImageSource(writeRedPNG("still.tif", "TIFF"));
+    model.library().addImageSource(writeRedPNG("still.webp", "WEBP"));
+    model.library().addImageSource(writeRedPNG("still.tif", "TIFF"));
     ASSERT_TRUE(pumpUntil([&] { return sourceCount() == 4; }));
 
     // A file already in the data folder is used in place, and only once.
     const fs::path inside = first.substr(std::string("image:").size());
-    EXPECT_EQ(model.addImageSource(inside), first);
+    EXPECT_EQ(model.library().addImageSource(inside), first);
 
     const auto unreadable = f.data.path() / "outside" / "broken.png";
     test::writeFile(unreadable, "not a picture");
@@ -105,11 +105,11 @@ TEST_F(FileSources, ImageAddsTable) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const auto& bad : {unreadable, fifo, f.data.path() / "missing.png"}) {
         SCOPED_TRACE(bad.string());
-        EXPECT_TRUE(model.addImageSource(bad).starts_with("image:"));
+        EXPECT_TRUE(model.library().addImageSource(bad).starts_with("image:"));
     }
     const auto logBefore = model.log().size();
     // The decode queue handles work in order: one more good image marks the end of the bad ones.
-    model.addImageSource(writeRedPNG("marker.png"));
+    model.library().addImageSource(writeRedPNG("marker.png"));
     ASSERT_TRUE(pumpUntil([&] { return sourceCount() == 5; }));
     EXPECT_EQ(model.sourcesStore().saved().size(), 5u);
     EXPECT_EQ(model.log().size(), logBefore);
@@ -121,10 +121,10 @@ TEST_F(FileSources, ClipsAreCopiedRegisteredAndKeepTheirTrim) {
     fs::create_directories(movie.parent_path());
     ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 30}));
 
-    const auto id = model.addClipSource(movie);
-    EXPECT_EQ(model.addClipSource(fs::path(id.substr(5))), id);
+    const auto id = model.library().addClipSource(movie);
+    EXPECT_EQ(model.library().addClipSource(fs::path(id.substr(5))), id);
     ASSERT_EQ(sourceCount(), 1u);
-    auto* clip = dynamic_cast<LoopingVideoSource*>(model.sources()[0].get());
+    auto* clip = dynamic_cast<LoopingVideoSource*>(model.library().sources()[0].get());
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->fileURL().parent_path(), AppModel::clipsFolderURL());
     ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(FileSources, ClipsAreCopiedRegisteredAndKeepTheirTrim) {
     // A FIFO is never handed to the decoder.
     const auto fifo = f.data.path() / "outside" / "pipe.mp4";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    model.addClipSource(fifo);
+    model.library().addClipSource(fifo);
     EXPECT_EQ(sourceCount(), 1u);
 }
 
@@ -154,13 +154,13 @@ TEST_F(FileSources, SavedFileSourcesComeBackUnderTheirIds) {
     const auto png = writeRedPNG("still.png");
     {
         auto& model = build();
-        model.addClipSource(movie);
-        auto* clip = dynamic_cast<LoopingVideoSource*>(model.sources()[0].get());
+        model.library().addClipSource(movie);
+        auto* clip = dynamic_cast<LoopingVideoSource*>(model.library().sources()[0].get());
         ASSERT_TRUE(settleStarts());
         clip->setTrim(0, 0.5);
-        model.addImageSource(png);
+        model.library().addImageSource(png);
         ASSERT_TRUE(pumpUntil([&] { return sourceCount() == 2; }));
-        model.addBlackStill();
+        model.library().addBlackStill();
         ASSERT_TRUE(settleStarts());
         f.model.reset();
     }
@@ -169,12 +169,12 @@ TEST_F(FileSources, SavedFileSourcesComeBackUnderTheirIds) {
     ASSERT_EQ(saved.size(), 3u);
     for (const auto& record : saved) {
         SCOPED_TRACE(record.id);
-        EXPECT_TRUE(model.restoreSavedSource(record));
-        EXPECT_FALSE(model.restoreSavedSource(record));  // already there
+        EXPECT_TRUE(model.library().restoreSavedSource(record));
+        EXPECT_FALSE(model.library().restoreSavedSource(record));  // already there
     }
     ASSERT_EQ(sourceCount(), 3u);
     ASSERT_TRUE(settleStarts());
-    auto* clip = dynamic_cast<LoopingVideoSource*>(model.sourceWithID(saved[0].id).get());
+    auto* clip = dynamic_cast<LoopingVideoSource*>(model.library().sourceWithID(saved[0].id).get());
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->trimStart(), 0);
     EXPECT_EQ(clip->trimEnd(), 0.5);
@@ -187,7 +187,8 @@ TEST_F(FileSources, SavedFileSourcesComeBackUnderTheirIds) {
     auto noPath = saved[1];
     noPath.id = "image:none";
     noPath.filePath.reset();
-    for (const auto& record : {missing, noPath}) EXPECT_FALSE(model.restoreSavedSource(record));
+    for (const auto& record : {missing, noPath})
+        EXPECT_FALSE(model.library().restoreSavedSource(record));
     EXPECT_EQ(sourceCount(), 3u);
 }
 
@@ -200,12 +201,12 @@ TEST_F(FileSources, ClipsTextsAndShapesOnAirComeBackWithTheSessionAtTheDeviceRef
     std::vector<std::string> ids;
     {
         auto& model = build();
-        ids.push_back(model.addClipSource(movie));
-        ids.push_back(model.addTextSource());
-        ids.push_back(model.addShapeSource(ShapeType::circle));
-        auto text = model.textSourceWithID(ids[1])->config();
+        ids.push_back(model.library().addClipSource(movie));
+        ids.push_back(model.library().addTextSource());
+        ids.push_back(model.library().addShapeSource(ShapeType::circle));
+        auto text = model.library().textSourceWithID(ids[1])->config();
         text.text = "Lower third";
-        model.textSourceWithID(ids[1])->setConfig(text);
+        model.library().textSourceWithID(ids[1])->setConfig(text);
         for (const auto& id : ids) model.switcher().addLayer(LayerState(id));
         model.take(model.switcher(), TransitionKind::cut);
         ASSERT_TRUE(settleStarts());
@@ -217,7 +218,7 @@ TEST_F(FileSources, ClipsTextsAndShapesOnAirComeBackWithTheSessionAtTheDeviceRef
     ASSERT_EQ(model.switcher().programScene().layers.size(), 3u);
     model.refreshDevices();
     EXPECT_EQ(sourceCount(), 3u);
-    EXPECT_EQ(model.displayNameForSource(ids[1]), "Lower third");
+    EXPECT_EQ(model.library().displayNameForSource(ids[1]), "Lower third");
     EXPECT_TRUE(test::waitUntil([&] {
         f.queue.advance(1.0 / 30);
         return std::all_of(ids.begin(), ids.end(), [&](const auto& id) {

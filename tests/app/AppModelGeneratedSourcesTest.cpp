@@ -45,7 +45,7 @@ class GeneratedSources : public testing::Test {
     void settleStarts() {
         ASSERT_TRUE(test::waitUntil([&] {
             f.queue.runDue();
-            return f.model->startingIDs().empty();
+            return f.model->library().startingIDs().empty();
         }));
     }
     AppModelFixture f;
@@ -133,10 +133,10 @@ TEST_F(GeneratedSources, RTSPSecretsReachNoSavedFile) {
     MixerScene layout;
     for (const auto& url : urls) {
         SCOPED_TRACE(url);
-        const auto id = model.addRTSPSource(url, "");
+        const auto id = model.library().addRTSPSource(url, "");
         ASSERT_TRUE(id);
         EXPECT_EQ(id->find("cret"), std::string::npos);
-        EXPECT_EQ(model.sourceWithID(*id)->displayName(), "127.0.0.1");
+        EXPECT_EQ(model.library().sourceWithID(*id)->displayName(), "127.0.0.1");
         model.switcher().addLayer(LayerState(*id));
         layout.layers.push_back(LayerState(*id));
     }
@@ -158,18 +158,19 @@ TEST_F(GeneratedSources, RTSPSecretsReachNoSavedFile) {
 
     // Back from the keychain, each camera is given its secrets again.
     auto& restored = build();
-    for (const auto& record : restored.sourcesStore().saved()) restored.restoreSavedSource(record);
+    for (const auto& record : restored.sourcesStore().saved())
+        restored.library().restoreSavedSource(record);
     const auto query = std::dynamic_pointer_cast<RTSPSource>(
-        restored.sourceWithID("rtsp:rtsp://127.0.0.1:1/q?channel=1"));
+        restored.library().sourceWithID("rtsp:rtsp://127.0.0.1:1/q?channel=1"));
     ASSERT_TRUE(query);
     EXPECT_EQ(query->urlString(),
               "rtsp://127.0.0.1:1/q?channel=1&user=cretuser&password=Q/?@:%cret&pwd=Écret");
     const auto camera = std::dynamic_pointer_cast<RTSPSource>(
-        restored.sourceWithID("rtsp:rtsp://viewer@127.0.0.1:1/cam3"));
+        restored.library().sourceWithID("rtsp:rtsp://viewer@127.0.0.1:1/cam3"));
     ASSERT_TRUE(camera);
     EXPECT_EQ(RTSPUrl::parse(camera->urlString()).password, "Se@cret");
     settleStarts();
-    restored.removeSource(query);
+    restored.library().removeSource(query);
     EXPECT_FALSE(*f.keychain.read(kRTSPQueryCredentialsService, query->id()));
 }
 
@@ -189,10 +190,11 @@ TEST_F(GeneratedSources, RTSPAddsTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        const auto id = model.addRTSPSource(c.url, c.name);
+        const auto id = model.library().addRTSPSource(c.url, c.name);
         EXPECT_EQ(id, c.id);
         if (!id) continue;
-        const auto source = std::dynamic_pointer_cast<RTSPSource>(model.sourceWithID(*id));
+        const auto source =
+            std::dynamic_pointer_cast<RTSPSource>(model.library().sourceWithID(*id));
         ASSERT_TRUE(source);
         EXPECT_EQ(source->displayName(), c.shownName);
         ASSERT_TRUE(saved(*id));
@@ -205,38 +207,39 @@ TEST_F(GeneratedSources, RTSPAddsTable) {
 
     // The password is in the keychain and in the running source only.
     const std::string secretID = "rtsp:rtsp://viewer@" + camera;
-    EXPECT_EQ(model.sourceWithID(secretID)->displayName(), "Door");
-    EXPECT_EQ(std::dynamic_pointer_cast<RTSPSource>(model.sourceWithID(secretID))->urlString(),
-              "rtsp://viewer:secret@" + camera);
+    EXPECT_EQ(model.library().sourceWithID(secretID)->displayName(), "Door");
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<RTSPSource>(model.library().sourceWithID(secretID))->urlString(),
+        "rtsp://viewer:secret@" + camera);
     EXPECT_EQ(*f.keychain.read(kRTSPPasswordService, secretID), "secret");
     for (const auto& line : model.log()) EXPECT_EQ(line.find("secret"), std::string::npos);
 
     // Added twice: one source, no second line.
-    const auto sources = model.sources().size();
+    const auto sources = model.library().sources().size();
     const auto lines = model.log().size();
-    EXPECT_EQ(model.addRTSPSource("rtsp://viewer:secret@" + camera, "Other"), secretID);
-    EXPECT_EQ(model.sources().size(), sources);
+    EXPECT_EQ(model.library().addRTSPSource("rtsp://viewer:secret@" + camera, "Other"), secretID);
+    EXPECT_EQ(model.library().sources().size(), sources);
     EXPECT_EQ(model.log().size(), lines);
 
     // Removing the camera forgets its password.
     settleStarts();
-    model.removeSource(model.sourceWithID(secretID));
+    model.library().removeSource(model.library().sourceWithID(secretID));
     EXPECT_FALSE(*f.keychain.read(kRTSPPasswordService, secretID));
 }
 
 TEST_F(GeneratedSources, ShapesAreNamedAfterTheirKindAndSavedOnEveryChange) {
     auto& model = build();
-    const auto id = model.addShapeSource(ShapeType::star);
+    const auto id = model.library().addShapeSource(ShapeType::star);
     EXPECT_TRUE(id.starts_with("shape:"));
     EXPECT_TRUE(Uuid::parse(id.substr(6)));
-    const auto shape = model.shapeSourceWithID(id);
+    const auto shape = model.library().shapeSourceWithID(id);
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->displayName(), "Star");
     EXPECT_TRUE(shape->latestFrame());
     ASSERT_TRUE(saved(id));
     EXPECT_EQ(saved(id)->name, "Star");
     EXPECT_EQ(saved(id)->shapeConfig->get<ShapeConfig>(), shape->config());
-    EXPECT_FALSE(model.textSourceWithID(id));
+    EXPECT_FALSE(model.library().textSourceWithID(id));
 
     auto heart = shape->config();
     heart.shape = ShapeType::heart;
@@ -248,14 +251,14 @@ TEST_F(GeneratedSources, ShapesAreNamedAfterTheirKindAndSavedOnEveryChange) {
 
 TEST_F(GeneratedSources, TextNamesFollowTheText) {
     auto& model = build();
-    const auto id = model.addTextSource();
+    const auto id = model.library().addTextSource();
     EXPECT_TRUE(id.starts_with("text:"));
-    const auto text = model.textSourceWithID(id);
+    const auto text = model.library().textSourceWithID(id);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->displayName(), "Text");
     EXPECT_EQ(saved(id)->name, "Text");
     EXPECT_EQ(saved(id)->textConfig->get<TextConfig>(), TextConfig{});
-    EXPECT_FALSE(model.mediaNames().count(id));
+    EXPECT_FALSE(model.library().mediaNames().count(id));
 
     struct Case {
         std::string text, mediaName, savedName;
@@ -272,21 +275,21 @@ TEST_F(GeneratedSources, TextNamesFollowTheText) {
         auto config = text->config();
         config.text = c.text;
         text->setConfig(config);
-        EXPECT_EQ(model.mediaNames().at(id), c.mediaName);
-        EXPECT_EQ(model.displayNameForSource(id), c.mediaName);
+        EXPECT_EQ(model.library().mediaNames().at(id), c.mediaName);
+        EXPECT_EQ(model.library().displayNameForSource(id), c.mediaName);
         EXPECT_EQ(saved(id)->name, c.savedName);
         EXPECT_EQ(saved(id)->textConfig->get<TextConfig>().text, c.text);
     }
 
-    const auto text3DID = model.addText3DSource();
+    const auto text3DID = model.library().addText3DSource();
     EXPECT_TRUE(text3DID.starts_with("text3d:"));
-    const auto text3D = model.text3DSourceWithID(text3DID);
+    const auto text3D = model.library().text3DSourceWithID(text3DID);
     ASSERT_TRUE(text3D);
     EXPECT_EQ(saved(text3DID)->name, "3D TEXT");
     auto config = text3D->config();
     config.text = " ";
     text3D->setConfig(config);
-    EXPECT_EQ(model.mediaNames().at(text3DID), "3D Text");
+    EXPECT_EQ(model.library().mediaNames().at(text3DID), "3D Text");
     EXPECT_EQ(saved(text3DID)->name, "");
     config.text = "";
     text3D->setConfig(config);
@@ -298,25 +301,26 @@ TEST_F(GeneratedSources, SavedGeneratedSourcesComeBackWithTheirSettings) {
     std::string shapeID, textID, rtspID;
     {
         auto& model = build();
-        shapeID = model.addShapeSource(ShapeType::circle);
-        textID = model.addTextSource();
-        auto config = model.textSourceWithID(textID)->config();
+        shapeID = model.library().addShapeSource(ShapeType::circle);
+        textID = model.library().addTextSource();
+        auto config = model.library().textSourceWithID(textID)->config();
         config.text = std::string(50, 'y');
-        model.textSourceWithID(textID)->setConfig(config);
-        rtspID = *model.addRTSPSource(std::string("rtsp://u:pw@") + kClosedCamera, "");
+        model.library().textSourceWithID(textID)->setConfig(config);
+        rtspID = *model.library().addRTSPSource(std::string("rtsp://u:pw@") + kClosedCamera, "");
         settleStarts();
         f.model.reset();
     }
     auto& model = build();
     for (const auto& record : model.sourcesStore().saved()) {
         SCOPED_TRACE(record.id);
-        EXPECT_TRUE(model.restoreSavedSource(record));
+        EXPECT_TRUE(model.library().restoreSavedSource(record));
     }
-    EXPECT_EQ(model.shapeSourceWithID(shapeID)->config().shape, ShapeType::circle);
-    EXPECT_EQ(model.textSourceWithID(textID)->config().text, std::string(50, 'y'));
-    EXPECT_EQ(model.mediaNames().at(textID), std::string(40, 'y'));
-    EXPECT_EQ(std::dynamic_pointer_cast<RTSPSource>(model.sourceWithID(rtspID))->urlString(),
-              std::string("rtsp://u:pw@") + kClosedCamera);
+    EXPECT_EQ(model.library().shapeSourceWithID(shapeID)->config().shape, ShapeType::circle);
+    EXPECT_EQ(model.library().textSourceWithID(textID)->config().text, std::string(50, 'y'));
+    EXPECT_EQ(model.library().mediaNames().at(textID), std::string(40, 'y'));
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<RTSPSource>(model.library().sourceWithID(rtspID))->urlString(),
+        std::string("rtsp://u:pw@") + kClosedCamera);
 
     SavedSource damaged;
     damaged.id = "text:damaged";
@@ -333,11 +337,11 @@ TEST_F(GeneratedSources, SavedGeneratedSourcesComeBackWithTheirSettings) {
     SavedSource camera;
     camera.id = "camera:x";
     camera.kind = SavedSource::Kind::camera;
-    EXPECT_FALSE(model.restoreSavedSource(damaged));
-    EXPECT_TRUE(model.restoreSavedSource(blank));
-    EXPECT_FALSE(model.mediaNames().count("text:blank"));
-    EXPECT_FALSE(model.restoreSavedSource(noURL));
-    EXPECT_FALSE(model.restoreSavedSource(camera));
+    EXPECT_FALSE(model.library().restoreSavedSource(damaged));
+    EXPECT_TRUE(model.library().restoreSavedSource(blank));
+    EXPECT_FALSE(model.library().mediaNames().count("text:blank"));
+    EXPECT_FALSE(model.library().restoreSavedSource(noURL));
+    EXPECT_FALSE(model.library().restoreSavedSource(camera));
     settleStarts();
 }
 
@@ -357,7 +361,7 @@ TEST(BrowserDisplayName, TheHostOfTheAddressElseBrowser) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        EXPECT_EQ(AppModel::browserDisplayName(c.address), c.name);
+        EXPECT_EQ(SourceLibrary::browserDisplayName(c.address), c.name);
     }
 }
 
@@ -366,17 +370,18 @@ TEST_F(GeneratedSources, BrowserPagesAreNamedByTheirHostSavedAndRestoredWithThei
     std::string id;
     {
         auto& model = build();
-        id = model.addBrowserSource(" 127.0.0.1:9/start ");
+        id = model.library().addBrowserSource(" 127.0.0.1:9/start ");
         ASSERT_EQ(id.size(), std::string("browser:").size() + 36);
         EXPECT_TRUE(id.starts_with("browser:"));
         EXPECT_EQ(id.substr(8), Uuid::parse(id.substr(8))->toString()) << "upper case";
-        const auto browser = model.browserSourceWithID(id);
+        const auto browser = model.library().browserSourceWithID(id);
         ASSERT_TRUE(browser);
         EXPECT_EQ(browser->kind(), SourceKind::browser);
         EXPECT_EQ(browser->urlString(), " 127.0.0.1:9/start ") << "kept as given";
-        EXPECT_FALSE(model.browserSourceWithID(model.addTextSource()));
-        EXPECT_FALSE(model.isSourceParked(id)) << "a web page is never parked";
-        EXPECT_EQ(model.mediaNames().at(id), "Browser") << "the spaces keep it from parsing";
+        EXPECT_FALSE(model.library().browserSourceWithID(model.library().addTextSource()));
+        EXPECT_FALSE(model.library().isSourceParked(id)) << "a web page is never parked";
+        EXPECT_EQ(model.library().mediaNames().at(id), "Browser")
+            << "the spaces keep it from parsing";
         ASSERT_TRUE(saved(id));
         EXPECT_EQ(saved(id)->kind, SavedSource::Kind::browser);
         EXPECT_EQ(saved(id)->name, "Browser");
@@ -385,7 +390,7 @@ TEST_F(GeneratedSources, BrowserPagesAreNamedByTheirHostSavedAndRestoredWithThei
         browser->navigate("localhost:9/next");  // as typed in its address field
         EXPECT_EQ(saved(id)->browserURL, "https://localhost:9/next");
         EXPECT_EQ(saved(id)->name, "localhost");
-        EXPECT_EQ(model.mediaNames().at(id), "localhost");
+        EXPECT_EQ(model.library().mediaNames().at(id), "localhost");
         f.model.reset();
     }
     auto& model = build();
@@ -395,16 +400,16 @@ TEST_F(GeneratedSources, BrowserPagesAreNamedByTheirHostSavedAndRestoredWithThei
     withoutAddress.name = "Start";
     for (const SavedSource& record : {*saved(id), withoutAddress}) {
         SCOPED_TRACE(record.id);
-        EXPECT_TRUE(model.restoreSavedSource(record));
-        EXPECT_FALSE(model.restoreSavedSource(record)) << "once";
-        EXPECT_EQ(model.mediaNames().at(record.id), record.name);
+        EXPECT_TRUE(model.library().restoreSavedSource(record));
+        EXPECT_FALSE(model.library().restoreSavedSource(record)) << "once";
+        EXPECT_EQ(model.library().mediaNames().at(record.id), record.name);
     }
-    EXPECT_EQ(model.browserSourceWithID(id)->urlString(), "https://localhost:9/next");
-    const auto restored = model.browserSourceWithID("browser:default");
-    EXPECT_EQ(restored->urlString(), AppModel::kDefaultBrowserPage);
+    EXPECT_EQ(model.library().browserSourceWithID(id)->urlString(), "https://localhost:9/next");
+    const auto restored = model.library().browserSourceWithID("browser:default");
+    EXPECT_EQ(restored->urlString(), SourceLibrary::kDefaultBrowserPage);
     restored->navigate("http://127.0.0.1:9/chosen");
     EXPECT_EQ(saved("browser:default")->browserURL, "http://127.0.0.1:9/chosen");
-    EXPECT_EQ(model.mediaNames().at("browser:default"), "127.0.0.1");
+    EXPECT_EQ(model.library().mediaNames().at("browser:default"), "127.0.0.1");
 }
 
 // What parking does per class, through the model: network sources close off air and open on
@@ -416,26 +421,27 @@ TEST_F(GeneratedSources, NetworkSourcesParkByClosingAndWakeByOpeningAgain) {
     auto ndiSource = std::make_shared<NDIVideoSource>(
         "ndi:HOST (Cam)", "Cam",
         std::shared_ptr<NDIReceiver>(NDIReceiver::create(ndi, "HOST (Cam)")));
-    model.registerSource(ndiSource);
-    const auto rtsp =
-        model.sourceWithID(*model.addRTSPSource(std::string("rtsp://") + kClosedCamera, ""));
-    const auto shape = model.sourceWithID(model.addShapeSource(ShapeType::square));
+    model.library().registerSource(ndiSource);
+    const auto rtsp = model.library().sourceWithID(
+        *model.library().addRTSPSource(std::string("rtsp://") + kClosedCamera, ""));
+    const auto shape =
+        model.library().sourceWithID(model.library().addShapeSource(ShapeType::square));
     settleStarts();
 
     for (const auto& source : {std::shared_ptr<BaseSource>(ndiSource), rtsp}) {
         SCOPED_TRACE(source->id());
         ASSERT_TRUE(source->isRunning());
-        EXPECT_TRUE(model.isSourceParked(source->id()));  // not on air
-        model.parkSource(*source);
+        EXPECT_TRUE(model.library().isSourceParked(source->id()));  // not on air
+        model.library().parkSource(*source);
         EXPECT_FALSE(source->isRunning());
-        model.wakeSource(source);
+        model.library().wakeSource(source);
         settleStarts();
         EXPECT_TRUE(source->isRunning());
     }
-    model.parkSource(*shape);
+    model.library().parkSource(*shape);
     EXPECT_TRUE(shape->latestFrame());
-    EXPECT_FALSE(model.isSourceParked(shape->id()));
-    model.removeSource(ndiSource);
+    EXPECT_FALSE(model.library().isSourceParked(shape->id()));
+    model.library().removeSource(ndiSource);
 }
 
 }  // namespace

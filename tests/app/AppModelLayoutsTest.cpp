@@ -347,9 +347,9 @@ TEST_F(ModelAutosave, ThumbnailScenesReachTheCompositorAndLiveSourcesAreStamped)
     EXPECT_TRUE(model.engine().thumbnail(stored[1].id));
     EXPECT_FALSE(model.engine().thumbnail(stored[2].id));
 
-    EXPECT_EQ(model.liveSourceIDs(), std::set<std::string>{});
+    EXPECT_EQ(model.library().liveSourceIDs(), std::set<std::string>{});
     model.switcher().addLayer(layerOf("camera:on-air"));
-    EXPECT_EQ(model.liveSourceIDs(), std::set<std::string>{"camera:on-air"});
+    EXPECT_EQ(model.library().liveSourceIDs(), std::set<std::string>{"camera:on-air"});
 }
 
 }  // namespace

@@ -191,9 +191,9 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
     still.fill(QColor(kRed, kGreen, kBlue));
     const auto png = media / "still.png";
     ASSERT_TRUE(still.save(QString::fromStdString(png.string())));
-    const auto stillID = model->addImageSource(png);
-    ASSERT_TRUE(test::processEventsUntil([&] { return model->sourceWithID(stillID) != nullptr; },
-                                         budget.left()));
+    const auto stillID = model->library().addImageSource(png);
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return model->library().sourceWithID(stillID) != nullptr; }, budget.left()));
     LayerState layer(stillID);
     layer.center = {0.5, 0.5};
     layer.size = {1, 1};

@@ -76,10 +76,10 @@ class OnAir : public ::testing::Test {
     }
     void addSource(const std::string& id, const std::string& name,
                    SourceKind kind = SourceKind::still) {
-        model().registerSource(std::make_shared<PictureSource>(id, name, kind));
+        model().library().registerSource(std::make_shared<PictureSource>(id, name, kind));
         ASSERT_TRUE(test::waitUntil([&] {
             f.queue.runDue();
-            return model().startingIDs().empty();
+            return model().library().startingIDs().empty();
         }));
     }
     void ticks(int count) {
@@ -277,7 +277,7 @@ TEST_F(OnAir, LoopCaptureRunsItsSecondsAndJoinsTheShowAsTheNextLoop) {
     EXPECT_FALSE(model().recorder().isRecording());
     ASSERT_TRUE(runUntil([&] { return !model().recording().isCapturingLoop(); }));
     EXPECT_EQ(lastLog(), "Loop saved to Media as “Loop 3”.");
-    const auto& added = model().sources().back();
+    const auto& added = model().library().sources().back();
     EXPECT_EQ(added->displayName(), "Loop 3");
     const fs::path file = added->id().substr(std::string("clip:").size());
     EXPECT_EQ(file.parent_path(), AppModel::clipsFolderURL());
@@ -362,7 +362,7 @@ TEST_F(OnAir, SavedReplaysJoinTheShowUnderNamesOfTheirOwn) {
                   savedLines.end());
         EXPECT_EQ(file.filename().string().rfind("Replay ", 0), 0u);
         EXPECT_GT(fs::file_size(file), 0u);
-        EXPECT_TRUE(model().sourceWithID("clip:" + file.string()));
+        EXPECT_TRUE(model().library().sourceWithID("clip:" + file.string()));
     }
 }
 
@@ -400,7 +400,7 @@ TEST_F(OnAir, ASnapshotIsAStillAtOnceAndItsRecordFollowsTheFile) {
     model().snapshot(AppModel::Monitor::program);
     // At once, or as soon as the GPU has finished the frame: the interface never waits for it.
     ASSERT_TRUE(runUntil([&] { return lastLog() == "Snapshot saved as “Snapshot 4”."; }));
-    const auto& added = model().sources().back();
+    const auto& added = model().library().sources().back();
     EXPECT_EQ(added->displayName(), "Snapshot 4");
     const fs::path file = added->id().substr(std::string("image:").size());
     EXPECT_EQ(file.parent_path(), AppModel::snapshotsFolderURL());
@@ -417,8 +417,8 @@ TEST_F(OnAir, ASnapshotIsAStillAtOnceAndItsRecordFollowsTheFile) {
     ticks(1);
     ASSERT_TRUE(runUntil([&] { return lastLog() == "Snapshot saved as “Snapshot 5”."; }));
     const fs::path previewFile =
-        model().sources().back()->id().substr(std::string("image:").size());
-    ASSERT_TRUE(runUntil([&] { return storeHas(model().sources().back()->id()); }));
+        model().library().sources().back()->id().substr(std::string("image:").size());
+    ASSERT_TRUE(runUntil([&] { return storeHas(model().library().sources().back()->id()); }));
     EXPECT_EQ(QImage(QString::fromStdString(previewFile.string())).size(), QSize(1920, 1080));
 }
 

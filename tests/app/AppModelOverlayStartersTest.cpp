@@ -73,7 +73,7 @@ TEST_F(OverlayStarters, EachStarterIsStoredUnderItsShortNameWithItsParameters) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(overlayStarters()[i].starter, c.starter);  // menu order
         EXPECT_STREQ(overlayStarters()[i].title, c.title);
-        const auto item = model->overlayStarterHTML(c.starter);
+        const auto item = model->library().overlayStarterHTML(c.starter);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->name, c.storedName);
         const auto page = model->overlayStore().pageURL(*item);
@@ -94,8 +94,8 @@ TEST_F(OverlayStarters, EachStarterIsStoredUnderItsShortNameWithItsParameters) {
 }
 
 TEST_F(OverlayStarters, TheSameStarterTwiceGivesTwoOverlaysOfOneName) {
-    const auto first = model->overlayStarterHTML(OverlayStarter::brb);
-    const auto second = model->overlayStarterHTML(OverlayStarter::brb);
+    const auto first = model->library().overlayStarterHTML(OverlayStarter::brb);
+    const auto second = model->library().overlayStarterHTML(OverlayStarter::brb);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
     EXPECT_NE(first->fileName, second->fileName);

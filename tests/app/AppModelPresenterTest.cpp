@@ -49,11 +49,11 @@ class PresenterControl : public testing::Test {
         for (const char* id : {"display:2", "display:", "window:7", "display:3"}) {
             const auto kind = std::string_view(id).starts_with("window") ? SourceKind::window
                                                                          : SourceKind::display;
-            model.registerSource(std::make_shared<SharedScreen>(id, kind, 3840, 2160));
+            model.library().registerSource(std::make_shared<SharedScreen>(id, kind, 3840, 2160));
         }
         EXPECT_TRUE(test::waitUntil([&] {
             f.queue.runDue();
-            return model.startingIDs().empty();
+            return model.library().startingIDs().empty();
         }));
         return model;
     }

@@ -49,12 +49,12 @@ TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfte
     std::string id;
     {
         auto& model = f.build();
-        id = model.addRTSPSource(camera.url("u:secret@"), "").value_or("");
+        id = model.library().addRTSPSource(camera.url("u:secret@"), "").value_or("");
         ASSERT_EQ(id, "rtsp:" + camera.url("u@"));
         model.switcher().addLayer(LayerState(id));
         model.take(model.switcher(), TransitionKind::cut);
         model.saveCanvasAsLayout("Door camera", model.switcher());
-        const auto source = model.sourceWithID(id);
+        const auto source = model.library().sourceWithID(id);
         ASSERT_TRUE(f.pumpUntil([&] { return source->latestFrame().has_value(); }));
         model.sessions().saveSession();
         f.model.reset();
@@ -64,11 +64,12 @@ TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfte
     EXPECT_FALSE(filesHolding(f.data.path(), "rtsp://u@127.0.0.1").empty());
 
     auto& model = f.build();
-    for (const auto& saved : model.sourcesStore().saved()) model.restoreSavedSource(saved);
-    const auto source = model.sourceWithID(id);
+    for (const auto& saved : model.sourcesStore().saved())
+        model.library().restoreSavedSource(saved);
+    const auto source = model.library().sourceWithID(id);
     ASSERT_TRUE(source);
     EXPECT_TRUE(f.pumpUntil([&] { return source->latestFrame().has_value(); }));
-    ASSERT_TRUE(f.pumpUntil([&] { return model.startingIDs().empty(); }));
+    ASSERT_TRUE(f.pumpUntil([&] { return model.library().startingIDs().empty(); }));
 }
 
 // The model over a real X11 screen: an off-air display capture stops its stream at the liveness
@@ -88,22 +89,24 @@ TEST(ModelSourcesIntegration, AnOffAirScreenCaptureStopsAndRestartsWhenBackOnAir
     CaptureDeviceDiscovery discovery(audio, f.cameras, x11);
     const auto targets = discovery.fetchScreenTargets();
     ASSERT_TRUE(targets && !targets->displays.empty());
-    const auto id = model.addScreenCaptureSource(DisplayCaptureTarget{targets->displays[0]});
-    const auto screen = std::dynamic_pointer_cast<ScreenCaptureSource>(model.sourceWithID(id));
+    const auto id =
+        model.library().addScreenCaptureSource(DisplayCaptureTarget{targets->displays[0]});
+    const auto screen =
+        std::dynamic_pointer_cast<ScreenCaptureSource>(model.library().sourceWithID(id));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(f.pumpUntil([&] { return screen->isRunning() && screen->latestFrame(); }));
 
     f.wall.advance(7);
     model.watchers().updateSourceLiveness();
     EXPECT_FALSE(screen->isRunning());
-    EXPECT_TRUE(model.isSourceParked(id));
+    EXPECT_TRUE(model.library().isSourceParked(id));
     const double parkedAt = screen->lastFrameAt();
 
     model.switcher().addLayer(LayerState(id));
     ASSERT_TRUE(
         f.pumpUntil([&] { return screen->isRunning() && screen->lastFrameAt() > parkedAt; }));
-    EXPECT_FALSE(model.isSourceParked(id));
-    model.removeSource(screen);
+    EXPECT_FALSE(model.library().isSourceParked(id));
+    model.library().removeSource(screen);
     f.queue.runDue();
 }
 
@@ -116,8 +119,8 @@ TEST(ModelSourcesIntegration, ABrowserSourceShowsItsPageStaysUnparkedAndSavesANe
     server.route("/blue", "<body style=\"margin:0;background:#0000ff\"></body>");
     AppModelFixture f;
     auto& model = f.build();
-    const auto id = model.addBrowserSource(server.url("/green").toStdString());
-    const auto browser = model.browserSourceWithID(id);
+    const auto id = model.library().addBrowserSource(server.url("/green").toStdString());
+    const auto browser = model.library().browserSourceWithID(id);
     ASSERT_TRUE(browser);
     const auto centre = [&] {
         const auto buffer = browser->latestPixelBuffer();
@@ -132,13 +135,13 @@ TEST(ModelSourcesIntegration, ABrowserSourceShowsItsPageStaysUnparkedAndSavesANe
         });
     };
     ASSERT_TRUE(pumpClockUntil([&] { return centre() == 0x00ff00; }));
-    EXPECT_EQ(model.browserSourceWithID(id)->browserHost().profileFolder(),
+    EXPECT_EQ(model.library().browserSourceWithID(id)->browserHost().profileFolder(),
               applicationSupportDirectory() / "Browser");
 
     f.wall.advance(7);
     model.watchers().updateSourceLiveness();
     EXPECT_TRUE(browser->hasPage()) << "off air a web page keeps rendering";
-    EXPECT_FALSE(model.isSourceParked(id));
+    EXPECT_FALSE(model.library().isSourceParked(id));
 
     browser->navigate(server.url("/blue").toStdString());
     ASSERT_TRUE(pumpClockUntil([&] { return centre() == 0x0000ff; }));
@@ -147,8 +150,8 @@ TEST(ModelSourcesIntegration, ABrowserSourceShowsItsPageStaysUnparkedAndSavesANe
                      [&](const SavedSource& s) { return s.id == id; });
     ASSERT_NE(saved, model.sourcesStore().saved().end());
     EXPECT_EQ(saved->browserURL, server.url("/blue").toStdString());
-    EXPECT_EQ(model.mediaNames().at(id), "127.0.0.1");
-    model.removeSource(browser);
+    EXPECT_EQ(model.library().mediaNames().at(id), "127.0.0.1");
+    model.library().removeSource(browser);
     f.queue.runDue();
 }
 
@@ -171,16 +174,16 @@ class ModelOverlaysIntegration : public testing::Test {
         test::ensureGuiApplication();
         auto& model = f.build();
         item = *model.overlayStore().add("Lower third", kOverlayPage);
-        model.addOverlaySource(item);
-        model.addOverlaySource(item);
+        model.library().addOverlaySource(item);
+        model.library().addOverlaySource(item);
         overlay = std::dynamic_pointer_cast<WebOverlaySource>(
-            model.sourceWithID("overlay:" + item.id.toString()));
+            model.library().sourceWithID("overlay:" + item.id.toString()));
         ASSERT_TRUE(overlay);
-        ASSERT_TRUE(
-            f.pumpUntil([&] { return overlay->hasPage() && f.model->startingIDs().empty(); }));
+        ASSERT_TRUE(f.pumpUntil(
+            [&] { return overlay->hasPage() && f.model->library().startingIDs().empty(); }));
     }
     void TearDown() override {
-        if (overlay) f.model->removeSource(overlay);
+        if (overlay) f.model->library().removeSource(overlay);
         overlay.reset();
         f.queue.runDue();
     }
@@ -212,7 +215,7 @@ TEST_F(ModelOverlaysIntegration, AnOverlayIsAddedOnceAndSaved) {
     auto& model = *f.model;
     const auto& log = model.log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Added overlay “Lower third” to the show."), 1);
-    EXPECT_EQ(std::count_if(model.sources().begin(), model.sources().end(),
+    EXPECT_EQ(std::count_if(model.library().sources().begin(), model.library().sources().end(),
                             [&](const auto& s) { return s->id() == overlay->id(); }),
               1);
     ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
@@ -221,10 +224,10 @@ TEST_F(ModelOverlaysIntegration, AnOverlayIsAddedOnceAndSaved) {
     EXPECT_EQ(saved.name, "Lower third");
     EXPECT_EQ(saved.filePath, model.overlayStore().pageURL(item)->string());
     EXPECT_EQ(saved.overlayConfig, overlay->config());
-    EXPECT_TRUE(model.isSourceParked(overlay->id()));
+    EXPECT_TRUE(model.library().isSourceParked(overlay->id()));
 
     // Parked off air: the page host goes, the last frame stays; on air it comes back.
-    model.parkSource(*overlay);
+    model.library().parkSource(*overlay);
     EXPECT_FALSE(overlay->hasPage());
     EXPECT_FALSE(overlay->pageHost());
     model.switcher().addLayer(LayerState(overlay->id()));

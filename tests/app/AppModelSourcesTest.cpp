@@ -59,7 +59,7 @@ class ModelSources : public testing::Test {
     void settleStarts() {
         ASSERT_TRUE(test::waitUntil([&] {
             f.queue.runDue();
-            return f.model->startingIDs().empty();
+            return f.model->library().startingIDs().empty();
         }));
     }
     AppModelFixture f;
@@ -68,20 +68,20 @@ class ModelSources : public testing::Test {
 TEST_F(ModelSources, SourcesStartOnceAndOnlyRegistrationReportsAFailure) {
     auto& model = build();
     auto twice = std::make_shared<ScriptedSource>("still:a");
-    model.registerSource(twice);
-    model.startSource(twice, true);
+    model.library().registerSource(twice);
+    model.library().startSource(twice, true);
     settleStarts();
-    model.startSource(twice, true);  // running now
+    model.library().startSource(twice, true);  // running now
     settleStarts();
     EXPECT_EQ(twice->starts, 1);
     EXPECT_TRUE(model.engine().latestFrame("still:a"));
 
     auto failing = std::make_shared<ScriptedSource>("still:b", "Broken");
     failing->failure = "no picture";
-    model.registerSource(failing);
+    model.library().registerSource(failing);
     settleStarts();
     EXPECT_EQ(model.log(), std::vector<std::string>{"Failed to start Broken: no picture"});
-    model.restartSource("still:b");
+    model.library().restartSource("still:b");
     settleStarts();
     EXPECT_EQ(failing->starts, 2);
     EXPECT_EQ(model.log().size(), 2u);
@@ -101,7 +101,7 @@ TEST_F(ModelSources, TheLiveRefreshRunsFiveTimesAtStart) {
     auto& model = build();
     ASSERT_EQ(model.switcher().programScene().layers.size(), 1u);
     auto live = std::make_shared<ParkingSource>("clip:live");
-    model.registerSource(live);  // the registration's own refresh
+    model.library().registerSource(live);  // the registration's own refresh
     EXPECT_EQ(live->unparks, 1);
     settleStarts();  // then the five of the start
     EXPECT_EQ(live->unparks, 6);
@@ -115,7 +115,7 @@ TEST_F(ModelSources, OffAirSourcesParkAfterSixSecondsButNeverWhileStarting) {
     std::promise<void> release;
     starting->gate = release.get_future().share();
     for (const auto& source : std::vector<std::shared_ptr<BaseSource>>{parking, plain, starting})
-        model.registerSource(source);
+        model.library().registerSource(source);
     ASSERT_TRUE(test::waitUntil([&] { return starting->starts == 1; }));
 
     // Started just now: the first 5 s pass leaves everything; the second parks.
@@ -126,14 +126,14 @@ TEST_F(ModelSources, OffAirSourcesParkAfterSixSecondsButNeverWhileStarting) {
     f.queue.advance(5);
     EXPECT_EQ(parking->parks, 1);
     EXPECT_EQ(starting->parks, 0);
-    EXPECT_TRUE(model.isSourceParked("clip:a"));
-    EXPECT_FALSE(model.isSourceParked("camera:a"));
+    EXPECT_TRUE(model.library().isSourceParked("clip:a"));
+    EXPECT_FALSE(model.library().isSourceParked("camera:a"));
 
     // On air again: stamped and woken, so it is not parked.
     model.switcher().addLayer(LayerState("clip:a"));
     f.queue.runDue();
     EXPECT_EQ(parking->unparks, 1);
-    EXPECT_FALSE(model.isSourceParked("clip:a"));
+    EXPECT_FALSE(model.library().isSourceParked("clip:a"));
     f.wall.advance(5);
     f.queue.advance(5);
     EXPECT_EQ(parking->parks, 1);
@@ -147,9 +147,9 @@ class ModelScreenCapture : public ModelSources {
         const CaptureDisplay screen{1, 0, 0, 640, 360};
         f.screens.content.displays = {screen};
         auto& model = build();
-        const auto id = model.addScreenCaptureSource(DisplayCaptureTarget{screen});
+        const auto id = model.library().addScreenCaptureSource(DisplayCaptureTarget{screen});
         settleStarts();
-        return *dynamic_cast<ScreenCaptureSource*>(model.sourceWithID(id).get());
+        return *dynamic_cast<ScreenCaptureSource*>(model.library().sourceWithID(id).get());
     }
     // Restarts run on a worker and count as starts while they run.
     std::size_t streamsOnceStarted() {
@@ -187,7 +187,7 @@ TEST_F(ModelScreenCapture, RestartsLeaveTheMainThreadFree) {
         std::function<void(AppModel&, ScreenCaptureSource&)> trigger;
     };
     const std::vector<Case> cases{
-        {"manual", [](AppModel& m, ScreenCaptureSource& s) { m.restartSource(s.id()); }},
+        {"manual", [](AppModel& m, ScreenCaptureSource& s) { m.library().restartSource(s.id()); }},
         {"wake", [](AppModel& m, ScreenCaptureSource&) { m.watchers().restartCaptureAfterWake(); }},
         {"watchdog",
          [this](AppModel&, ScreenCaptureSource&) {
@@ -226,7 +226,7 @@ TEST_F(ModelScreenCapture, RestartsLeaveTheMainThreadFree) {
 
 TEST_F(ModelScreenCapture, AManualRestartProtectsAnOffAirCaptureForThirtySeconds) {
     auto& screen = addDisplay();
-    f.model->restartSource(screen.id());
+    f.model->library().restartSource(screen.id());
     EXPECT_EQ(streamsOnceStarted(), 2u);
     for (int pass = 0; pass < 5; ++pass) {
         f.wall.advance(5);
@@ -256,13 +256,13 @@ TEST_F(ModelSources, CamerasAreAddedOnceWithTheirStoredQuality) {
     f.cameras.addCamera("usb-1", "Desk Camera", {});
     auto& model = build();
     const VideoDeviceInfo device{"usb-1", "Desk Camera", "/dev/video0"};
-    EXPECT_EQ(model.addCameraSource(device), "camera:usb-1");
-    EXPECT_EQ(model.addCameraSource(device), "camera:usb-1");
+    EXPECT_EQ(model.library().addCameraSource(device), "camera:usb-1");
+    EXPECT_EQ(model.library().addCameraSource(device), "camera:usb-1");
     settleStarts();
-    EXPECT_EQ(model.sources().size(), 1u);
+    EXPECT_EQ(model.library().sources().size(), 1u);
     ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
     EXPECT_EQ(model.sourcesStore().saved()[0].cameraUniqueID, "usb-1");
-    auto* camera = dynamic_cast<CameraSource*>(model.sources()[0].get());
+    auto* camera = dynamic_cast<CameraSource*>(model.library().sources()[0].get());
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->quality(), CaptureQuality::uhd4k);
     model.settings().setCaptureQuality(CaptureQuality::hd720, "camera:usb-1");
@@ -276,12 +276,12 @@ TEST_F(ModelSources, AWindowAddedAgainKeepsItsFirstRecord) {
     window.title = "Slides";
     window.width = window.height = 400;
     window.owningApplication = CaptureApplication{"impress", "Impress", 42};
-    const auto id = model.addScreenCaptureSource(WindowCaptureTarget{window});
+    const auto id = model.library().addScreenCaptureSource(WindowCaptureTarget{window});
     window.title = "Slides — edited";
     window.owningApplication->bundleIdentifier = "other";
-    EXPECT_EQ(model.addScreenCaptureSource(WindowCaptureTarget{window}), id);
+    EXPECT_EQ(model.library().addScreenCaptureSource(WindowCaptureTarget{window}), id);
     settleStarts();
-    EXPECT_EQ(model.sources().size(), 1u);
+    EXPECT_EQ(model.library().sources().size(), 1u);
     ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
     EXPECT_EQ(model.sourcesStore().saved()[0].kind, SavedSource::Kind::window);
     EXPECT_EQ(model.sourcesStore().saved()[0].windowTitle, "Slides");
@@ -295,30 +295,30 @@ TEST_F(ModelSources, RemovingAnNDISourceTakesItsChannelAndACameraLeavesTheMixerA
     auto& model = build();
     const auto ndiID = model.addNDISource("HOST (Cam)");
     ASSERT_TRUE(ndiID);
-    const auto cameraID = model.addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
+    const auto cameraID = model.library().addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
     settleStarts();
     const auto channels = model.audioMixer().channels().size();
     ASSERT_TRUE(model.audioMixer().channel("ndiaudio:HOST (Cam)"));
 
-    model.removeSource(model.sourceWithID(cameraID));
+    model.library().removeSource(model.library().sourceWithID(cameraID));
     EXPECT_EQ(model.audioMixer().channels().size(), channels);
-    model.removeSource(model.sourceWithID(*ndiID));
+    model.library().removeSource(model.library().sourceWithID(*ndiID));
     EXPECT_FALSE(model.audioMixer().channel("ndiaudio:HOST (Cam)"));
     EXPECT_EQ(model.audioMixer().channels().size(), channels - 1);
-    EXPECT_TRUE(model.sources().empty());
+    EXPECT_TRUE(model.library().sources().empty());
     EXPECT_TRUE(model.sourcesStore().saved().empty());
     f.model.reset();  // before the network it uses
 }
 
 TEST_F(ModelSources, TheBlackStillIsAddedOnceAndBecomesTheMuteSourceOnlyWhenNoneIsSet) {
     auto& model = build();
-    model.addBlackStill();
-    model.addBlackStill();
+    model.library().addBlackStill();
+    model.library().addBlackStill();
     settleStarts();
-    EXPECT_EQ(model.sources().size(), 1u);
+    EXPECT_EQ(model.library().sources().size(), 1u);
     EXPECT_EQ(model.muteSourceID(), "still:black");
-    EXPECT_EQ(model.displayNameForSource("still:black"), "Black");
-    EXPECT_FALSE(model.isSourceParked("still:black"));
+    EXPECT_EQ(model.library().displayNameForSource("still:black"), "Black");
+    EXPECT_FALSE(model.library().isSourceParked("still:black"));
 }
 
 TEST_F(ModelSources, UsesAreListedWithTheProgramLast) {
@@ -346,14 +346,15 @@ TEST_F(ModelSources, UsesAreListedWithTheProgramLast) {
     }
     model.switcher().setStudioMode(false);
     model.switcher().addLayer(LayerState("camera:a"));
-    EXPECT_EQ(model.usesOfSource("camera:a"),
+    EXPECT_EQ(model.library().usesOfSource("camera:a"),
               (std::vector<std::string>{"Transition “Sweep”", "Transition “Wipe”",
                                         "Deck cue “Lower third”", "Scene “Both”",
                                         "Scene “Tall” (9:16)", "ON AIR — the current Program"}));
-    EXPECT_EQ(model.usesOfSource("still:logo"), std::vector<std::string>{"Deck cue “Logo”"});
+    EXPECT_EQ(model.library().usesOfSource("still:logo"),
+              std::vector<std::string>{"Deck cue “Logo”"});
     model.switcher().setStudioMode(true);
     model.switcher().addLayer(LayerState("camera:preview-only"));
-    EXPECT_TRUE(model.usesOfSource("camera:preview-only").empty());
+    EXPECT_TRUE(model.library().usesOfSource("camera:preview-only").empty());
 }
 
 TEST_F(ModelSources, RemovalStopsTheSourceAndTakesEveryCopyOut) {
@@ -361,7 +362,7 @@ TEST_F(ModelSources, RemovalStopsTheSourceAndTakesEveryCopyOut) {
     auto first = std::make_shared<ScriptedSource>("still:x");
     auto second = std::make_shared<ScriptedSource>("still:x");
     auto kept = std::make_shared<ScriptedSource>("still:y");
-    for (const auto& source : {first, second, kept}) model.registerSource(source);
+    for (const auto& source : {first, second, kept}) model.library().registerSource(source);
     settleStarts();
     SavedSource saved;
     saved.id = "still:x";
@@ -370,11 +371,11 @@ TEST_F(ModelSources, RemovalStopsTheSourceAndTakesEveryCopyOut) {
     ASSERT_TRUE(second->start());
     ASSERT_TRUE(model.engine().latestFrame("still:x"));
 
-    model.removeSource(first);
+    model.library().removeSource(first);
     EXPECT_EQ(first->stops, 1);
     EXPECT_FALSE(model.engine().latestFrame("still:x"));
-    ASSERT_EQ(model.sources().size(), 1u);
-    EXPECT_EQ(model.sources()[0]->id(), "still:y");
+    ASSERT_EQ(model.library().sources().size(), 1u);
+    EXPECT_EQ(model.library().sources()[0]->id(), "still:y");
     EXPECT_TRUE(model.sourcesStore().saved().empty());
 }
 

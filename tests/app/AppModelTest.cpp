@@ -525,11 +525,11 @@ TEST(AppModelNames, TheLogKeepsTheLastTwoHundredLines) {
 TEST(AppModelNames, RenamingTrimsSpacesAndTabsAndMediaNamesWin) {
     AppModelFixture f;
     auto& model = f.build();
-    EXPECT_EQ(model.displayNameForSource("image:/x.png"), "image:/x.png");
-    model.renameSource("image:/x.png", " \tLogo\n ");
-    EXPECT_EQ(model.displayNameForSource("image:/x.png"), "Logo\n");
-    model.renameSource("image:/x.png", " \t ");
-    EXPECT_EQ(model.mediaNames().at("image:/x.png"), "Logo\n");
+    EXPECT_EQ(model.library().displayNameForSource("image:/x.png"), "image:/x.png");
+    model.library().renameSource("image:/x.png", " \tLogo\n ");
+    EXPECT_EQ(model.library().displayNameForSource("image:/x.png"), "Logo\n");
+    model.library().renameSource("image:/x.png", " \t ");
+    EXPECT_EQ(model.library().mediaNames().at("image:/x.png"), "Logo\n");
 }
 
 class Watchers : public testing::Test {

@@ -156,12 +156,12 @@ TEST(MediaFolders, VideoListIsNewestFirstOneSubfolderDeepAndMergedWithSavedClips
     save("clip:else", SavedSource::Kind::clip, f.data.path() / "else.mov");
     save("image:i", SavedSource::Kind::image, f.data.path() / "i.png");
 
-    EXPECT_EQ(model.recordedMediaFiles(),
+    EXPECT_EQ(model.library().recordedMediaFiles(),
               (std::vector<fs::path>{
                   clips / "c.mkv", clips / "b.Mp4", recordings / "Quillmarrow-1" / "program.mov",
                   AppModel::appSupportSubfolderURL("Replays") / "r.m4v", recordings / "top.mp4",
                   clips / "a.MOV", f.data.path() / "else.mov"}));
-    EXPECT_EQ(model.savedMediaURLs(SavedSource::Kind::image),
+    EXPECT_EQ(model.library().savedMediaURLs(SavedSource::Kind::image),
               std::vector<fs::path>{f.data.path() / "i.png"});
     EXPECT_TRUE(listMediaFiles({}, videoFileExtensions()).empty());
     EXPECT_TRUE(listMediaFiles({f.data.path() / "missing"}, videoFileExtensions()).empty());

@@ -17,7 +17,7 @@ class MediaStudioModelTest : public testing::Test {
     void SetUp() override {
         f.build();
         for (const char* id : {"still:a", "still:b"})
-            model().registerSource(std::make_shared<PictureSource>(id, id));
+            model().library().registerSource(std::make_shared<PictureSource>(id, id));
         studio = std::make_unique<MediaStudioModel>(model(), f.queue);
         studio->studioAppeared();
         QObject::connect(&model().fireStore(), &FireGraphicStore::graphicsChanged,
@@ -81,7 +81,7 @@ TEST_F(MediaStudioModelTest, ASavedLookStagesExactlyAtTheCuesPlaceAndIsSelected)
     EXPECT_FALSE(layer.animation.enterAt);
     EXPECT_FALSE(layer.animation.exitAt);
     EXPECT_EQ(stage().selectedLayerID(), layer.id);
-    EXPECT_EQ(model().studioWakeIDs(), std::set<std::string>{"still:a"});
+    EXPECT_EQ(model().library().studioWakeIDs(), std::set<std::string>{"still:a"});
     EXPECT_EQ(studio->stageSubtitle(), "editing cue “A”");
 }
 
@@ -222,7 +222,7 @@ TEST_F(MediaStudioModelTest, TheBuildersStageIsNeverWrittenAndClearingResetsEver
     EXPECT_EQ(studio->state().pane, StudioPane::none);
     EXPECT_FALSE(studio->state().selectedID);
     EXPECT_TRUE(staged().layers.empty());
-    EXPECT_TRUE(model().studioWakeIDs().empty());
+    EXPECT_TRUE(model().library().studioWakeIDs().empty());
     EXPECT_FALSE(stage().selectedLayerID());
 }
 
@@ -269,9 +269,9 @@ TEST_F(MediaStudioModelTest, TheActiveDeckOrElseTheFirstHoldsTheCue) {
 
 TEST_F(MediaStudioModelTest, AStagedStillOnNoSceneIsLiveUntilTheWindowCloses) {
     select("still:b");
-    EXPECT_TRUE(model().liveSourceIDs().count("still:b"));
+    EXPECT_TRUE(model().library().liveSourceIDs().count("still:b"));
     studio->studioDisappeared();
-    EXPECT_FALSE(model().liveSourceIDs().count("still:b"));
+    EXPECT_FALSE(model().library().liveSourceIDs().count("still:b"));
     EXPECT_TRUE(staged().layers.empty());
 }
 

@@ -59,7 +59,8 @@ TEST(OBSImportOnAir, AnImportedLayoutShowsItsImageWhereTheCollectionPlacedIt) {
     ASSERT_EQ(layout.name, "OBS: Main");
     ASSERT_EQ(layout.layers.size(), 1u);
     const auto id = layout.layers[0].sourceID;
-    ASSERT_TRUE(test::processEventsUntil([&] { return model.sourceWithID(id) != nullptr; }, 30))
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return model.library().sourceWithID(id) != nullptr; }, 30))
         << "the image was not decoded";
     model.applyLayout(layout);
     model.take(model.switcher(), TransitionKind::cut);

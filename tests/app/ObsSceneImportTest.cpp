@@ -96,11 +96,11 @@ class OBSImport : public testing::Test {
     }
     std::vector<std::string> sourceIDs() {
         std::vector<std::string> ids;
-        for (const auto& source : f.model->sources()) ids.push_back(source->id());
+        for (const auto& source : f.model->library().sources()) ids.push_back(source->id());
         return ids;
     }
     std::string textOf(const std::string& id) {
-        const auto text = f.model->textSourceWithID(id);
+        const auto text = f.model->library().textSourceWithID(id);
         return text ? text->config().text : "(no text source)";
     }
 
@@ -342,8 +342,8 @@ TEST_F(OBSImport, ALinuxCollectionWithItsDevicesPresent) {
     EXPECT_EQ(texts, 2u);
     for (const char* channel : {"alsa_input.pci-analog", "alsa_input.usb-mic", "sysaudio"})
         EXPECT_TRUE(model.audioMixer().channel(channel)) << channel;
-    EXPECT_TRUE(model.sourceWithID("camera:usb-Side_Cam-video-index0"));
-    EXPECT_TRUE(model.sourceWithID("camera:usb-Desk"));
+    EXPECT_TRUE(model.library().sourceWithID("camera:usb-Side_Cam-video-index0"));
+    EXPECT_TRUE(model.library().sourceWithID("camera:usb-Desk"));
 }
 
 TEST_F(OBSImport, ALinuxCollectionWithoutItsDevicesNamesWhatIsMissing) {
@@ -442,7 +442,7 @@ TEST_F(OBSImport, ScenesFollowTheSceneOrder) {
 
 TEST_F(OBSImport, ADamagedFileAddsNothing) {
     auto& model = build();
-    model.addBlackStill();
+    model.library().addBlackStill();
     model.layoutStore().add(MixerScene{}, "Kept");
     const auto flushStores = [&] {
         model.sourcesStore().flush();

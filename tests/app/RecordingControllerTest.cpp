@@ -37,7 +37,8 @@ class RecordingControllerTest : public ::testing::Test {
         return std::make_unique<RecordingController>(
             RecordingController::Recorders{program, isoAudio, isoVideo, mixer, compositor},
             RecordingController::Studio{
-                sources, [](const std::string& id) { return id; },
+                [this]() -> const RecordingController::SourceList& { return sources; },
+                [](const std::string& id) { return id; },
                 [] { return std::string("presenter:ink"); }, [] { return false; },
                 [this](const std::string& line) { log.push_back(line); },
                 [this](const std::string& id, const std::string&, const fs::path&) {

@@ -22,7 +22,7 @@ class StudioAssetTools : public testing::Test {
     void SetUp() override {
         f.build();
         for (const char* id : {"still:a", "still:b"})
-            model().registerSource(std::make_shared<PictureSource>(id, id));
+            model().library().registerSource(std::make_shared<PictureSource>(id, id));
         model().deckStore().addDeck("Show");
         studio = std::make_unique<MediaStudioModel>(model(), f.queue);
         studio->studioAppeared();
@@ -118,7 +118,7 @@ TEST_F(StudioAssetTools, AStoredOverlayIsStagedOnceAndDeletedOnlyPastItsCues) {
         studio->stageOverlay(ticker);
         f.queue.runDue();
     }
-    EXPECT_EQ(std::count_if(model().sources().begin(), model().sources().end(),
+    EXPECT_EQ(std::count_if(model().library().sources().begin(), model().library().sources().end(),
                             [&](const auto& s) { return s->id() == id; }),
               1);
     EXPECT_EQ(studio->state().selectedID, id);
@@ -138,7 +138,7 @@ TEST_F(StudioAssetTools, AStoredOverlayIsStagedOnceAndDeletedOnlyPastItsCues) {
     studio->confirmDelete();
     EXPECT_TRUE(model().overlayStore().overlays().empty());
     EXPECT_FALSE(studio->state().deletingOverlayID);
-    EXPECT_TRUE(model().sourceWithID(id)) << "the source in the show stays";
+    EXPECT_TRUE(model().library().sourceWithID(id)) << "the source in the show stays";
 
     // No cue: gone at once, page and index entry.
     const auto clock = *model().overlayStore().add("Clock", "<html></html>");

@@ -56,15 +56,15 @@ class StudioLibraryRows : public testing::Test {
         add("clip:/intro.mov", "Intro Clip", SourceKind::clip);
         ticker = *model().overlayStore().add("News Ticker", "<html></html>");
         clock = *model().overlayStore().add("World Clock", "<html></html>");
-        model().addOverlaySource(ticker);
+        model().library().addOverlaySource(ticker);
         tickerID = overlaySourceID(ticker.id);
-        model().renameSource(tickerID, "Ticker Source");
+        model().library().renameSource(tickerID, "Ticker Source");
         CustomTransition wipe;
         wipe.name = "Big Wipe";
         model().transitionStore().setTransitions({wipe});
     }
     void add(const std::string& id, const std::string& name, SourceKind kind) {
-        model().registerSource(std::make_shared<PictureSource>(id, name, kind));
+        model().library().registerSource(std::make_shared<PictureSource>(id, name, kind));
     }
     AppModel& model() { return *f.model; }
 

@@ -29,8 +29,8 @@ class StudioLibrary : public testing::Test {
         add("still:card", "Title Card", SourceKind::still);
         add("clip:/intro.mov", "Intro", SourceKind::clip);
         // A library name that differs from the source's own.
-        model().renameSource("still:card", "Sponsor Logo");
-        model().sourceWithID("still:card")->setDisplayName("Title Card");
+        model().library().renameSource("still:card", "Sponsor Logo");
+        model().library().sourceWithID("still:card")->setDisplayName("Title Card");
         CustomTransition wipe;
         wipe.name = "Big Wipe";
         CustomTransition spin;
@@ -40,7 +40,7 @@ class StudioLibrary : public testing::Test {
         clock = *model().overlayStore().add("World Clock", "<html></html>");
     }
     void add(const std::string& id, const std::string& name, SourceKind kind) {
-        model().registerSource(std::make_shared<PictureSource>(id, name, kind));
+        model().library().registerSource(std::make_shared<PictureSource>(id, name, kind));
     }
     FireGraphic cue(const std::string& name, std::optional<std::string> sourceID,
                     std::optional<Uuid> overlayID = std::nullopt) {
@@ -99,18 +99,18 @@ TEST_F(StudioLibrary, AnOverlayInTheShowIsListedOnceAndOverlaysGoByTheirOwnName)
         return names;
     };
     EXPECT_EQ(overlayNames(), (std::vector<std::string>{"News Ticker", "World Clock"}));
-    model().addOverlaySource(ticker);
+    model().library().addOverlaySource(ticker);
     const std::string tickerID = "overlay:" + ticker.id.toString();
     EXPECT_EQ(overlayNames(), std::vector<std::string>{"World Clock"});
     EXPECT_EQ(idsOf(filteredSources(model(), state)).back(), tickerID);
-    model().renameSource(tickerID, "Lower Third");
+    model().library().renameSource(tickerID, "Lower Third");
     state.search = "ticker";
     EXPECT_TRUE(overlayNames().empty());
     EXPECT_TRUE(filteredSources(model(), state).empty());
     state.search = "clock";
     EXPECT_EQ(overlayNames(), std::vector<std::string>{"World Clock"});
     state.search.clear();
-    model().removeSource(model().sourceWithID(tickerID));
+    model().library().removeSource(model().library().sourceWithID(tickerID));
     EXPECT_EQ(overlayNames(), (std::vector<std::string>{"News Ticker", "World Clock"}));
 }
 

@@ -55,8 +55,9 @@ TEST(StudioStageEndToEnd, ADraggedStillReachesItsCueAndDeleteTakesItOffTheStage)
     test::RealClockAppModel app;
     QuillmarrowApp shell(app.environment(), placeholderSlots());
     AppModel& model = shell.model();
-    const std::string id = model.addImageSource(writeRedStill(app.data.path()));
-    ASSERT_TRUE(test::processEventsUntil([&] { return model.sourceWithID(id) != nullptr; }, 10));
+    const std::string id = model.library().addImageSource(writeRedStill(app.data.path()));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return model.library().sourceWithID(id) != nullptr; }, 10));
     FireGraphic cue;
     cue.name = "Bug";
     cue.sourceID = id;

@@ -113,7 +113,7 @@ SourcePage::SourcePage(AppModel& model, DeviceCatalog& devices, MainQueue& mainQ
 
     auto* redraw = new CoalescedRefresh(this, [this] { refresh(); });
     redraw->watch(&devices_, &DeviceCatalog::devicesChanged);
-    redraw->watch(&model_, &AppModel::sourcesChanged);
+    redraw->watch(&model_.library(), &SourceLibrary::sourcesChanged);
     refresh();
 }
 
@@ -149,7 +149,7 @@ ObCard* SourcePage::cameraCard(const VideoDeviceInfo& device) {
 }
 
 void SourcePage::add(const VideoDeviceInfo& device) {
-    const std::string id = model_.addCameraSource(device);
+    const std::string id = model_.library().addCameraSource(device);
     SwitcherEngine& main = model_.switcher();
     if (!previewHasLayerOf(main, id)) addAsLayer(main, id);
     addedIDs_.insert(device.uniqueID);

@@ -12,17 +12,18 @@ BuilderServices builderServices(AppModel& model) {
     return BuilderServices{
         model.switcher(),
         model.sfxStore(),
-        [&model](const std::string& id) { return model.text3DSourceWithID(id); },
-        [&model](const std::string& id) { return model.displayNameForSource(id); },
+        [&model](const std::string& id) { return model.library().text3DSourceWithID(id); },
+        [&model](const std::string& id) { return model.library().displayNameForSource(id); },
         [&model](const std::string& id) {
-            const auto& sources = model.sources();
+            const auto& sources = model.library().sources();
             const auto it = std::find_if(sources.begin(), sources.end(),
                                          [&](const auto& source) { return source->id() == id; });
             return it == sources.end() ? std::string("square") : std::string(symbol((*it)->kind()));
         },
         [&model](const std::string& line) { model.appendLog(line); },
         [&model](QObject* context, std::function<void()> redraw) {
-            return QObject::connect(&model, &AppModel::sourcesChanged, context, std::move(redraw));
+            return QObject::connect(&model.library(), &SourceLibrary::sourcesChanged, context,
+                                    std::move(redraw));
         },
     };
 }

@@ -24,9 +24,9 @@ AddSourceMenu::AddSourceMenu(AppModel& model, SwitcherEngine& switcher, ClipStil
 void AddSourceMenu::rebuild() {
     clear();
     addListMenu(
-        *this, "From library", model_.sources(), "Nothing in the library yet",
+        *this, "From library", model_.library().sources(), "Nothing in the library yet",
         [this](const auto& source) {
-            return QString::fromStdString(model_.displayNameForSource(source->id()));
+            return QString::fromStdString(model_.library().displayNameForSource(source->id()));
         },
         [this](const auto& source) { switcher_.addSourceLayer(source->id(), true); });
     addCueTemplateAndSnapshotMenus();
@@ -35,11 +35,11 @@ void AddSourceMenu::rebuild() {
     addSeparator();
     addAction(symbolIcon("photo"), "Image…", this, [this] {
         openMediaPicker(MediaPickerSheet::Kind::image, imagePickerFiles(model_),
-                        &AppModel::addImageSource);
+                        &SourceLibrary::addImageSource);
     });
     addAction(symbolIcon("film"), "Video clip…", this, [this] {
-        openMediaPicker(MediaPickerSheet::Kind::clip, model_.recordedMediaFiles(),
-                        &AppModel::addClipSource);
+        openMediaPicker(MediaPickerSheet::Kind::clip, model_.library().recordedMediaFiles(),
+                        &SourceLibrary::addClipSource);
     });
     addAction(symbolIcon("video.badge.waveform"), "IP camera (RTSP)…", this,
               &AddSourceMenu::openRTSPSheet);
@@ -80,20 +80,21 @@ void AddSourceMenu::addGeneratorEntries() {
     AppModel& model = model_;
     SwitcherEngine& switcher = switcher_;
     addAction(symbolIcon("textformat"), "Text", this, [&model, &switcher] {
-        addSourceAsLayerNoArgument(model, switcher, &AppModel::addTextSource);
+        addSourceAsLayerNoArgument(model.library(), switcher, &SourceLibrary::addTextSource);
     });
     addAction(symbolIcon("cube"), "3D Text", this, [&model, &switcher] {
-        addSourceAsLayerNoArgument(model, switcher, &AppModel::addText3DSource);
+        addSourceAsLayerNoArgument(model.library(), switcher, &SourceLibrary::addText3DSource);
     });
     addAction(symbolIcon("safari"), "Web browser", this, [&model, &switcher] {
-        addSourceAsLayer(model, switcher, &AppModel::addBrowserSource,
-                         std::string(AppModel::kDefaultBrowserPage));
+        addSourceAsLayer(model.library(), switcher, &SourceLibrary::addBrowserSource,
+                         std::string(SourceLibrary::kDefaultBrowserPage));
     });
     QMenu* shapes = addMenu("Shape");
     for (const auto& [shape, rawValue] : kShapeTypes) {
         shapes->addAction(symbolIcon(rawValue), QString::fromStdString(shapeDisplayName(shape)),
                           this, [&model, &switcher, shape = shape] {
-                              addSourceAsLayer(model, switcher, &AppModel::addShapeSource, shape);
+                              addSourceAsLayer(model.library(), switcher,
+                                               &SourceLibrary::addShapeSource, shape);
                           });
     }
 }
@@ -109,7 +110,7 @@ void AddSourceMenu::openMediaPicker(MediaPickerSheet::Kind kind,
     auto* sheet = new MediaPickerSheet(
         kind, std::move(files),
         [&model, &switcher, addFile](const std::filesystem::path& file) {
-            addSourceAsLayer(model, switcher, addFile, file);
+            addSourceAsLayer(model.library(), switcher, addFile, file);
         },
         clipStills_, sheetParent(), chooseFile_);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -123,7 +124,8 @@ void AddSourceMenu::openRTSPSheet() {
     auto* sheet = new RTSPAddSheet(
         {}, {},
         [&model, &switcher](const QString& url, const QString& name) {
-            addAsLayer(switcher, model.addRTSPSource(url.toStdString(), name.toStdString()));
+            addAsLayer(switcher,
+                       model.library().addRTSPSource(url.toStdString(), name.toStdString()));
         },
         sheetParent());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -138,7 +140,7 @@ void AddSourceMenu::addDeviceMenus() {
         *this, "Video", model.devices().availableCameras(), "No cameras",
         [](const VideoDeviceInfo& device) { return QString::fromStdString(device.localizedName); },
         [&model, &switcher](const VideoDeviceInfo& device) {
-            addSourceAsLayer(model, switcher, &AppModel::addCameraSource, device);
+            addSourceAsLayer(model.library(), switcher, &SourceLibrary::addCameraSource, device);
         });
     const ScreenTargets& targets = model.devices().screenTargets();
     const bool permitted = model.devices().hasScreenRecordingPermission();
@@ -146,7 +148,7 @@ void AddSourceMenu::addDeviceMenus() {
         return QString(permitted ? none : "Grant Screen Recording first");
     };
     const auto capture = [&model, &switcher](const ScreenCaptureTarget& target) {
-        addScreenCaptureLayer(model, switcher, target);
+        addScreenCaptureLayer(model.library(), switcher, target);
     };
     addListMenu(
         *this, "Display", targets.displays, unlessPermitted("No displays"), displayMenuTitle,

@@ -13,6 +13,7 @@
 namespace qm {
 
 class AppModel;
+class SourceLibrary;
 class ClipStillCache;
 class SwitcherEngine;
 
@@ -39,7 +40,7 @@ class AddSourceMenu : public QMenu {
     void addDeviceMenus();
     void addGeneratorEntries();
     void addCueTemplateAndSnapshotMenus();
-    using AddFile = std::string (AppModel::*)(const std::filesystem::path&);
+    using AddFile = std::string (SourceLibrary::*)(const std::filesystem::path&);
     QWidget* sheetParent() const;
     void openMediaPicker(MediaPickerSheet::Kind kind, std::vector<std::filesystem::path> files,
                          AddFile addFile);

@@ -16,8 +16,8 @@ PreviewLayerList::PreviewLayerList(AppModel& model, SwitcherEngine& switcher, QW
     });
     connect(&switcher_, &SwitcherEngine::previewSceneChanged, this, &PreviewLayerList::refresh);
     connect(&switcher_, &SwitcherEngine::stateChanged, this, &PreviewLayerList::refresh);
-    connect(&model_, &AppModel::mediaNamesChanged, this, &PreviewLayerList::refresh);
-    connect(&model_, &AppModel::sourcesChanged, this, &PreviewLayerList::refresh);
+    connect(&model_.library(), &SourceLibrary::mediaNamesChanged, this, &PreviewLayerList::refresh);
+    connect(&model_.library(), &SourceLibrary::sourcesChanged, this, &PreviewLayerList::refresh);
     refresh();
 }
 
@@ -31,8 +31,8 @@ void PreviewLayerList::refresh() {
     for (const LayerState& layer : layers) {
         rows_.push_back(layer.id);
         auto* item = new QListWidgetItem(
-            QString::fromStdString(model_.displayNameForSource(layer.sourceID)), this);
-        item->setIcon(symbolIcon(layerSymbol(model_.sourceWithID(layer.sourceID).get())));
+            QString::fromStdString(model_.library().displayNameForSource(layer.sourceID)), this);
+        item->setIcon(symbolIcon(layerSymbol(model_.library().sourceWithID(layer.sourceID).get())));
         item->setSelected(switcher_.selectedLayerID() == layer.id);
     }
 }

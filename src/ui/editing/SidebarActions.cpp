@@ -17,9 +17,9 @@ void addAsLayer(SwitcherEngine& switcher, const std::optional<std::string>& sour
     }
 }
 
-void addScreenCaptureLayer(AppModel& model, SwitcherEngine& switcher,
+void addScreenCaptureLayer(SourceLibrary& library, SwitcherEngine& switcher,
                            const ScreenCaptureTarget& target) {
-    addSourceAsLayer(model, switcher, &AppModel::addScreenCaptureSource, target);
+    addSourceAsLayer(library, switcher, &SourceLibrary::addScreenCaptureSource, target);
 }
 
 StarterPlacement overlayStarterPlacement(OverlayStarter starter) {
@@ -44,9 +44,9 @@ StarterPlacement overlayStarterPlacement(OverlayStarter starter) {
 }
 
 void addOverlayStarterLayer(AppModel& model, OverlayStarter starter) {
-    const std::optional<OverlayItem> item = model.overlayStarterHTML(starter);
+    const std::optional<OverlayItem> item = model.library().overlayStarterHTML(starter);
     if (!item) return;
-    model.addOverlaySource(*item);
+    model.library().addOverlaySource(*item);
     LayerState layer("overlay:" + item->id.toString());
     const StarterPlacement placement = overlayStarterPlacement(starter);
     layer.size = placement.size;
@@ -59,7 +59,7 @@ std::vector<std::filesystem::path> imagePickerFiles(const AppModel& model) {
                                                      AppModel::generatedFolderURL(),
                                                      AppModel::snapshotsFolderURL()};
     return mergeExistingFileURLs(listMediaFiles(folders, imageFileExtensions()),
-                                 model.savedMediaURLs(SavedSource::Kind::image));
+                                 model.library().savedMediaURLs(SavedSource::Kind::image));
 }
 
 void deleteLayout(LayoutStore& store, const Uuid& id) {

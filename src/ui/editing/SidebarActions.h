@@ -19,6 +19,7 @@ namespace qm {
 
 class AppModel;
 class LayoutStore;
+class SourceLibrary;
 class SwitcherEngine;
 
 // What the sidebar's controls do, as plain functions over the model, the sidebar's switcher and
@@ -28,15 +29,16 @@ class SwitcherEngine;
 // that could not be made (no id) adds nothing.
 void addAsLayer(SwitcherEngine& switcher, const std::optional<std::string>& sourceID);
 
-template <class Operation, class Argument>
-void addSourceAsLayer(AppModel& model, SwitcherEngine& switcher, Operation operation,
+// `operation` is the adding operation of `adder` (the source library, or the model for NDI).
+template <class Adder, class Operation, class Argument>
+void addSourceAsLayer(Adder& adder, SwitcherEngine& switcher, Operation operation,
                       Argument&& argument) {
-    addAsLayer(switcher, std::invoke(operation, model, std::forward<Argument>(argument)));
+    addAsLayer(switcher, std::invoke(operation, adder, std::forward<Argument>(argument)));
 }
 
-template <class Operation>
-void addSourceAsLayerNoArgument(AppModel& model, SwitcherEngine& switcher, Operation operation) {
-    addAsLayer(switcher, std::invoke(operation, model));
+template <class Adder, class Operation>
+void addSourceAsLayerNoArgument(Adder& adder, SwitcherEngine& switcher, Operation operation) {
+    addAsLayer(switcher, std::invoke(operation, adder));
 }
 
 template <class Operation, class Argument>
@@ -44,7 +46,7 @@ void runModelAction(AppModel& model, Operation operation, Argument&& argument) {
     std::invoke(operation, model, std::forward<Argument>(argument));
 }
 
-void addScreenCaptureLayer(AppModel& model, SwitcherEngine& switcher,
+void addScreenCaptureLayer(SourceLibrary& library, SwitcherEngine& switcher,
                            const ScreenCaptureTarget& target);
 
 // Where a starter's layer goes, in canvas fractions.

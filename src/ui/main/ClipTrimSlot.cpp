@@ -19,13 +19,13 @@ ClipTrimSlot::ClipTrimSlot(AppModel& model, MainQueue& mainQueue, const HostCloc
         connect(switcher, &SwitcherEngine::previewSceneChanged, this, &ClipTrimSlot::refresh);
     }
     connect(&model_.settings(), &StudioSettings::settingsChanged, this, &ClipTrimSlot::refresh);
-    connect(&model_, &AppModel::sourcesChanged, this, &ClipTrimSlot::refresh);
+    connect(&model_.library(), &SourceLibrary::sourcesChanged, this, &ClipTrimSlot::refresh);
     hide();
     refresh();
 }
 
 void ClipTrimSlot::refresh() {
-    const std::shared_ptr<LoopingVideoSource> clip = model_.selectedClipSource();
+    const std::shared_ptr<LoopingVideoSource> clip = model_.library().selectedClipSource();
     const std::optional<std::string> id = clip ? std::optional(clip->id()) : std::nullopt;
     if (id == clipID_) {
         return;
@@ -34,7 +34,7 @@ void ClipTrimSlot::refresh() {
     delete bar_;
     if (clip) {
         bar_ = new ClipTrimBar(clip, mainQueue_, clock_, [this](LoopingVideoSource& trimmed) {
-            model_.exportTrimmedClip(trimmed);
+            model_.library().exportTrimmedClip(trimmed);
         });
         layout()->addWidget(bar_);
     }

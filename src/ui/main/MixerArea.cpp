@@ -35,7 +35,7 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     AppModel& model = context_.model;
     warnings_ = new PermissionWarningBox(
         model.settings(), [&model](QObject* receiver, const std::function<void()>& changed) {
-            connect(&model, &AppModel::sourcesChanged, receiver, changed);
+            connect(&model.library(), &SourceLibrary::sourcesChanged, receiver, changed);
             connect(&model.devices(), &DeviceCatalog::devicesChanged, receiver, changed);
         });
     column->addWidget(warnings_);
@@ -72,8 +72,9 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
             return new LayerInspector(
                 switcher, model.videoEffectPresets(), lookRenderingOf(model.engine()),
                 context_.mainQueue,
-                sourcePanels([&model](const std::string& id) { return model.sourceWithID(id); },
-                             model.sourcesStore()));
+                sourcePanels(
+                    [&model](const std::string& id) { return model.library().sourceWithID(id); },
+                    model.sourcesStore()));
         });
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);

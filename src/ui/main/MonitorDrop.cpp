@@ -55,7 +55,7 @@ void handleMonitorDrop(AppModel& model, const std::string& payload, bool toProgr
         }
         return;
     }
-    const auto& sources = model.sources();
+    const auto& sources = model.library().sources();
     const auto source = std::find_if(sources.begin(), sources.end(),
                                      [&](const auto& s) { return s->id() == payload; });
     if (source == sources.end()) {
@@ -66,7 +66,7 @@ void handleMonitorDrop(AppModel& model, const std::string& payload, bool toProgr
         return;
     }
     MixerScene scene;
-    scene.name = model.displayNameForSource(payload);
+    scene.name = model.library().displayNameForSource(payload);
     scene.layers.push_back(LayerState(payload));
     putOnAir(switcher, scene);
 }

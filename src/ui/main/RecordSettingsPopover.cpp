@@ -172,8 +172,8 @@ RecordSettingsPopover::RecordSettingsPopover(AppModel& model, QWidget* parent)
     column->addStretch(1);
 
     refresh_->watch(&model_.settings(), &StudioSettings::settingsChanged);
-    refresh_->watch(&model_, &AppModel::sourcesChanged);
-    refresh_->watch(&model_, &AppModel::mediaNamesChanged);
+    refresh_->watch(&model_.library(), &SourceLibrary::sourcesChanged);
+    refresh_->watch(&model_.library(), &SourceLibrary::mediaNamesChanged);
     refresh_->watch(&model_.recording(), &RecordingController::recordingStateChanged);
     refresh_->watch(&model_.audioMixer(), &AudioMixerEngine::channelsChanged);
     refresh_->watch(&model_.audioMixer(), &AudioMixerEngine::recordSelectionChanged);
@@ -214,7 +214,7 @@ void RecordSettingsPopover::rebuildVideo() {
     clear(*videoRows_);
     ink_ = nullptr;
     noVideo_ = warning_ = nullptr;
-    const auto live = model_.liveInputSources();
+    const auto live = model_.library().liveInputSources();
     if (live.empty()) {
         noVideo_ = note("No live video sources to record.", Font::bodyText(), Foreground::tertiary);
         videoRows_->addWidget(noVideo_);
@@ -223,7 +223,7 @@ void RecordSettingsPopover::rebuildVideo() {
     const auto& armed = model_.recording().recordVideoIDs();
     for (const auto& source : live) {
         videoRows_->addWidget(
-            toggle(QString::fromStdString(model_.displayNameForSource(source->id())),
+            toggle(QString::fromStdString(model_.library().displayNameForSource(source->id())),
                    symbol(source->kind()), armed.count(source->id()) > 0,
                    [this, id = source->id()] { model_.recording().toggleRecordVideoID(id); }));
     }

@@ -80,8 +80,8 @@ ShowTab::ShowTab(AppModel& model, const HostClock& clock,
         rebuildSources();
         rebuildMedia();
     });
-    refresh->watch(&model_, &AppModel::sourcesChanged);
-    refresh->watch(&model_, &AppModel::mediaNamesChanged);
+    refresh->watch(&model_.library(), &SourceLibrary::sourcesChanged);
+    refresh->watch(&model_.library(), &SourceLibrary::mediaNamesChanged);
     refresh->watch(&model_.settings(), &StudioSettings::settingsChanged);
     refresh->watch(&model_.switcher(), &SwitcherEngine::previewSceneChanged);
     rebuildSources();
@@ -102,24 +102,27 @@ void ShowTab::rebuildSources() {
     actions.onSetQuality = [&model](const std::string& id, CaptureQuality quality) {
         model.settings().setCaptureQuality(quality, id);
     };
-    actions.onRestart = [&model](const std::string& id) { model.restartSource(id); };
-    actions.isParked = [&model](const std::string& id) { return model.isSourceParked(id); };
+    actions.onRestart = [&model](const std::string& id) { model.library().restartSource(id); };
+    actions.isParked = [&model](const std::string& id) {
+        return model.library().isSourceParked(id);
+    };
     actions.onMakeCue = [&model](const std::string& id) {
         model.cues().makeDeckCueFromMedia(id, true, true);
     };
-    grid_ = new SourceGridView(model_.liveInputSources(), model_.engine(), clock_, actions);
+    grid_ =
+        new SourceGridView(model_.library().liveInputSources(), model_.engine(), clock_, actions);
     gridHolder_->addWidget(grid_);
     grid_->show();
 }
 
 void ShowTab::rebuildMedia() {
-    const auto library = model_.mediaLibrarySources();
+    const auto library = model_.library().mediaLibrarySources();
     mediaSection_->setVisible(!library.empty());
     deleteLayoutItems(*mediaHolder_);
     noMatch_ = nullptr;
     mediaGrid_ = nullptr;
     if (library.empty()) return;
-    const auto media = filteredMedia(library, model_.mediaNames(), filter_->text());
+    const auto media = filteredMedia(library, model_.library().mediaNames(), filter_->text());
     if (media.empty()) {
         noMatch_ = makePlainLabel(noMediaMatchText(filter_->text()));
         noMatch_->setFont(Font::bodyText());
@@ -138,15 +141,15 @@ MediaGridView::Actions ShowTab::mediaActions() {
     AppModel& model = model_;
     MediaGridView::Actions actions;
     actions.name = [&model](const BaseSource& source) {
-        const auto named = model.mediaNames().find(source.id());
-        return QString::fromStdString(named != model.mediaNames().end() ? named->second
-                                                                        : source.displayName());
+        const auto named = model.library().mediaNames().find(source.id());
+        return QString::fromStdString(
+            named != model.library().mediaNames().end() ? named->second : source.displayName());
     };
     actions.onSelect = [&model](const std::shared_ptr<BaseSource>& source) {
         model.switcher().addSourceLayer(source->id(), true);
     };
     actions.onRename = [&model](const std::string& id, const QString& name) {
-        model.renameSource(id, name.toStdString());
+        model.library().renameSource(id, name.toStdString());
     };
     actions.onDelete = [this](const std::shared_ptr<BaseSource>& source) { requestDelete(source); };
     actions.onMakeCue = [&model](const std::string& id) {
@@ -156,15 +159,15 @@ MediaGridView::Actions ShowTab::mediaActions() {
 }
 
 void ShowTab::requestDelete(const std::shared_ptr<BaseSource>& source) {
-    const auto usages = model_.usesOfSource(source->id());
+    const auto usages = model_.library().usesOfSource(source->id());
     if (usages.empty()) {
-        model_.removeSource(source);
+        model_.library().removeSource(source);
         return;
     }
     if (inUseAlert_) inUseAlert_->close();
     const std::string id = source->id();
     inUseAlert_ = openAssetInUseAlert(*this, usages, [this, id] {
-        if (auto still = model_.sourceWithID(id)) model_.removeSource(still);
+        if (auto still = model_.library().sourceWithID(id)) model_.library().removeSource(still);
     });
 }
 

@@ -11,8 +11,8 @@ ModelStatusFacts::ModelStatusFacts(AppModel& model, QObject* parent)
     connect(&model.watchers(), &Watchers::ndiSourceNamesChanged, this, forward);
     connect(&model.recording(), &RecordingController::recordingStateChanged, this, forward);
     connect(&model.stats(), &StatusStats::changed, this, forward);
-    for (auto signal : {&AppModel::sourcesChanged, &AppModel::ndiSendingChanged,
-                        &AppModel::audioDriverInstalledChanged})
+    connect(&model.library(), &SourceLibrary::sourcesChanged, this, forward);
+    for (auto signal : {&AppModel::ndiSendingChanged, &AppModel::audioDriverInstalledChanged})
         connect(&model, signal, this, forward);
     connect(&model.settings(), &StudioSettings::settingsChanged, this, forward);
 }
@@ -24,7 +24,7 @@ StatusFacts ModelStatusFacts::facts() const {
     facts.ndiSending = model_.ndiSending();
     facts.ndiSourceCount = model_.watchers().ndiSourceNames().size();
     facts.ndiAvailable = model_.ndiAvailable();
-    facts.sourceCount = model_.sources().size();
+    facts.sourceCount = model_.library().sources().size();
     facts.isRecording = model_.recording().isRecording();
     facts.isCapturingLoop = model_.recording().isCapturingLoop();
     return facts;

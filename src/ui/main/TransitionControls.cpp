@@ -67,7 +67,7 @@ TransitionControls::TransitionControls(AppModel& model, SwitcherEngine& switcher
                         &SwitcherEngine::transitionDurationChanged}) {
         connect(&switcher_, signal, this, &TransitionControls::refresh);
     }
-    connect(&model_, &AppModel::sourcesChanged, this, &TransitionControls::refresh);
+    connect(&model_.library(), &SourceLibrary::sourcesChanged, this, &TransitionControls::refresh);
     connect(&model_.transitionStore(), &TransitionStore::transitionsChanged, this, [this] {
         fillPicker();
         refresh();
@@ -150,7 +150,8 @@ void TransitionControls::buildPunchRow(QLayout& column) {
 void TransitionControls::fillStillMenu() {
     QMenu* menu = stills_->menu();
     menu->clear();
-    for (const StillMenuEntry& entry : stillMenuEntries(model_.sources(), model_.muteSourceID())) {
+    for (const StillMenuEntry& entry :
+         stillMenuEntries(model_.library().sources(), model_.muteSourceID())) {
         menu->addAction(symbolIcon(entry.symbol.toStdString()), entry.title, this,
                         [this, id = entry.id] { model_.setMuteSourceID(id); });
     }
@@ -226,7 +227,7 @@ void TransitionControls::refresh() {
     if (take_) {
         take_->setEnabled(!switcher_.isTransitioning());
     }
-    const bool hasStills = !stillMenuEntries(model_.sources(), std::nullopt).empty();
+    const bool hasStills = !stillMenuEntries(model_.library().sources(), std::nullopt).empty();
     brb_->setVisible(hasStills);
     stills_->setVisible(hasStills);
     brb_->setText(brbLabel(switcher_.brbActive()));

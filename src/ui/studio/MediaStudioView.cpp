@@ -123,7 +123,7 @@ MediaStudioView::MediaStudioView(StudioContext context, QWidget* parent)
             &MediaStudioView::rebuildInspector);
     connect(&model.fireStore(), &FireGraphicStore::graphicsChanged, this,
             &MediaStudioView::stateChanged);
-    connect(&model, &AppModel::sourcesChanged, this, &MediaStudioView::stateChanged);
+    connect(&model.library(), &SourceLibrary::sourcesChanged, this, &MediaStudioView::stateChanged);
     stateChanged();
 }
 
@@ -272,7 +272,7 @@ void MediaStudioView::rebuildLowerPane() {
     if (clip) {
         trimBar_ = new ClipTrimBar(clip, context_.mainQueue, context_.clock,
                                    [&model = context_.model](LoopingVideoSource& trimmed) {
-                                       model.exportTrimmedClip(trimmed);
+                                       model.library().exportTrimmedClip(trimmed);
                                    });
         lower_->addWidget(trimBar_);
         lower_->addWidget(tertiaryLabel(QString::fromUtf8(kTrimHint), TextStyle::caption2));
@@ -360,15 +360,15 @@ void MediaStudioView::followSheets() {
         sheet = new MediaPickerSheet(
             MediaPickerSheet::Kind::image, imagePickerFiles(model),
             [&studio](const std::filesystem::path& file) {
-                studio.addPickedFile(file, &AppModel::addImageSource);
+                studio.addPickedFile(file, &SourceLibrary::addImageSource);
             },
             context_.clipStills, window());
         clear = [&studio] { studio.setShowImagePicker(false); };
     } else if (state.showClipPicker) {
         sheet = new MediaPickerSheet(
-            MediaPickerSheet::Kind::clip, model.recordedMediaFiles(),
+            MediaPickerSheet::Kind::clip, model.library().recordedMediaFiles(),
             [&studio](const std::filesystem::path& file) {
-                studio.addPickedFile(file, &AppModel::addClipSource);
+                studio.addPickedFile(file, &SourceLibrary::addClipSource);
             },
             context_.clipStills, window());
         clear = [&studio] { studio.setShowClipPicker(false); };

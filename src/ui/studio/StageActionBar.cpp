@@ -116,7 +116,8 @@ void StageActionBar::rebuild() {
     connect(create, &QPushButton::clicked, this, [&studio] { studio.setPane(StudioPane::create); });
     QPushButton* restart = addButton(QStringLiteral("Restart"), "arrow.clockwise.circle",
                                      QStringLiteral("Kick a wedged source"));
-    connect(restart, &QPushButton::clicked, this, [&model, id] { model.restartSource(id); });
+    connect(restart, &QPushButton::clicked, this,
+            [&model, id] { model.library().restartSource(id); });
     updateGeometry();
     place(width(), true);
 }

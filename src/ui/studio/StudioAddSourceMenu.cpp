@@ -46,7 +46,7 @@ void StudioAddSourceMenu::addDeviceMenus() {
         *this, "Video device", model.devices().availableCameras(), "No cameras",
         [](const VideoDeviceInfo& device) { return QString::fromStdString(device.localizedName); },
         [&studio, &model](const VideoDeviceInfo& device) {
-            studio.assetAdded(model.addCameraSource(device));
+            studio.assetAdded(model.library().addCameraSource(device));
         });
     const ScreenTargets& targets = model.devices().screenTargets();
     const bool permitted = model.devices().hasScreenRecordingPermission();
@@ -54,7 +54,7 @@ void StudioAddSourceMenu::addDeviceMenus() {
         return QString(permitted ? none : "Grant Screen Recording first");
     };
     const auto capture = [&studio, &model](const ScreenCaptureTarget& target) {
-        studio.assetAdded(model.addScreenCaptureSource(target));
+        studio.assetAdded(model.library().addScreenCaptureSource(target));
     };
     addListMenu(
         *this, "Display", targets.displays, unlessPermitted("No displays"), displayMenuTitle,
@@ -74,17 +74,19 @@ void StudioAddSourceMenu::addGeneratorEntries() {
     MediaStudioModel& studio = studio_;
     AppModel& model = studio.model();
     addAction(symbolIcon("textformat"), "Text", this,
-              [&studio, &model] { studio.assetAdded(model.addTextSource()); });
+              [&studio, &model] { studio.assetAdded(model.library().addTextSource()); });
     addAction(symbolIcon("cube"), "3D Text", this,
-              [&studio, &model] { studio.assetAdded(model.addText3DSource()); });
+              [&studio, &model] { studio.assetAdded(model.library().addText3DSource()); });
     addAction(symbolIcon("safari"), "Web browser", this, [&studio, &model] {
-        studio.assetAdded(model.addBrowserSource(std::string(AppModel::kDefaultBrowserPage)));
+        studio.assetAdded(
+            model.library().addBrowserSource(std::string(SourceLibrary::kDefaultBrowserPage)));
     });
     QMenu* shapes = addMenu("Shape");
     for (const auto& [shape, rawValue] : kShapeTypes) {
-        shapes->addAction(
-            symbolIcon(rawValue), QString::fromStdString(shapeDisplayName(shape)), this,
-            [&studio, &model, shape = shape] { studio.assetAdded(model.addShapeSource(shape)); });
+        shapes->addAction(symbolIcon(rawValue), QString::fromStdString(shapeDisplayName(shape)),
+                          this, [&studio, &model, shape = shape] {
+                              studio.assetAdded(model.library().addShapeSource(shape));
+                          });
     }
 }
 

@@ -89,7 +89,7 @@ void StudioCreatePane::showMode() {
                 context_.makeOverlayPanel
                     ? context_.makeOverlayPanel(overlayExamples(),
                                                 [&model, &studio](const OverlayItem& item) {
-                                                    model.addOverlaySource(item);
+                                                    model.library().addOverlaySource(item);
                                                     studio.setSelectedID(overlaySourceID(item.id));
                                                 })
                     : nullptr);

@@ -80,8 +80,8 @@ StudioLayersPane::StudioLayersPane(MediaStudioModel& studio, QWidget* parent)
     refresh->watch(&model.studioSwitcher(), &SwitcherEngine::stateChanged);
     refresh->watch(&studio_.draft(), &TransitionDraft::changed);
     refresh->watch(&studio_, &MediaStudioModel::stateChanged);
-    refresh->watch(&model, &AppModel::sourcesChanged);
-    refresh->watch(&model, &AppModel::mediaNamesChanged);
+    refresh->watch(&model.library(), &SourceLibrary::sourcesChanged);
+    refresh->watch(&model.library(), &SourceLibrary::mediaNamesChanged);
     rebuild();
 }
 
@@ -90,9 +90,9 @@ StudioLayersPane::Row StudioLayersPane::makeRow(const Uuid& id, const std::strin
     AppModel& model = studio_.model();
     Row row;
     row.id = id;
-    const auto source = model.sourceWithID(sourceID);
+    const auto source = model.library().sourceWithID(sourceID);
     row.symbol = source ? std::string(symbol(source->kind())) : "square";
-    row.name = QString::fromStdString(model.displayNameForSource(sourceID));
+    row.name = QString::fromStdString(model.library().displayNameForSource(sourceID));
     QColor fill = themeColor(ThemeColor::accent);
     fill.setAlphaF(selected ? 0.22 : 0);
     auto* panel = new RoundedPanel(fill, 5);

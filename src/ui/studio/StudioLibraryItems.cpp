@@ -159,9 +159,9 @@ std::string StudioLibraryItems::look(const LibraryRow& row) const {
             const AppModel& model = studio.model();
             const std::string& id = row.source->id();
             const auto badge = cueBadge(model, id);
-            return std::string(compact ? "c|" : "t|") + model.displayNameForSource(id) + "|" +
-                   (studio.state().selectedID == id ? "s" : "-") +
-                   (model.isSourceParked(id) ? "p" : "-") + "|" +
+            return std::string(compact ? "c|" : "t|") + model.library().displayNameForSource(id) +
+                   "|" + (studio.state().selectedID == id ? "s" : "-") +
+                   (model.library().isSourceParked(id) ? "p" : "-") + "|" +
                    (badge ? "b" + badge->toStdString() : "-");
         }
     }
@@ -202,9 +202,9 @@ QWidget* StudioLibraryItems::make(const LibraryRow& row) {
     }
     AppModel& model = studio.model();
     const std::string id = row.source->id();
-    const QString name = QString::fromStdString(model.displayNameForSource(id));
+    const QString name = QString::fromStdString(model.library().displayNameForSource(id));
     const bool selected = studio.state().selectedID == id;
-    const bool parked = model.isSourceParked(id);
+    const bool parked = model.library().isSourceParked(id);
     QWidget* widget;
     if (compact)
         widget = new CompactMediaRow(row.source, engine, clock, name, selected, parked,
@@ -223,7 +223,7 @@ QMenu* makeMediaItemMenu(MediaStudioModel& studio, const std::string& sourceID, 
     AppModel& model = studio.model();
     menu->addAction(QStringLiteral("Rename…"), menu,
                     [&studio, sourceID] { studio.beginRename(sourceID); });
-    if (std::dynamic_pointer_cast<LoopingVideoSource>(model.sourceWithID(sourceID))) {
+    if (std::dynamic_pointer_cast<LoopingVideoSource>(model.library().sourceWithID(sourceID))) {
         menu->addAction(symbolIcon("plus.square.on.square"),
                         QStringLiteral("Duplicate (independent cut)"), menu,
                         [&studio, sourceID] { studio.duplicateAsCut(sourceID); });

@@ -84,8 +84,8 @@ StudioLibraryPane::StudioLibraryPane(MediaStudioModel& studio, ViewSettings& set
 
     AppModel& model = studio_.model();
     auto* refresh = new CoalescedRefresh(this, [this] { rebuild(); });
-    refresh->watch(&model, &AppModel::sourcesChanged);
-    refresh->watch(&model, &AppModel::mediaNamesChanged);
+    refresh->watch(&model.library(), &SourceLibrary::sourcesChanged);
+    refresh->watch(&model.library(), &SourceLibrary::mediaNamesChanged);
     refresh->watch(&model.fireStore(), &FireGraphicStore::graphicsChanged);
     refresh->watch(&model.transitionStore(), &TransitionStore::transitionsChanged);
     refresh->watch(&model.overlayStore(), &OverlayStore::overlaysChanged);

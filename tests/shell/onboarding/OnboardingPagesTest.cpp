@@ -455,7 +455,7 @@ TEST_F(OnboardingSourcePage, RescanListsCamerasAndAddPutsOneLayerOnPreview) {
     EXPECT_FALSE(page->cameraCards()[1]->selected());
     EXPECT_TRUE(page->addButton(1));
     EXPECT_EQ(previewLayersOf("camera:usb-1"), 1);
-    EXPECT_TRUE(model->sourceWithID("camera:usb-1"));
+    EXPECT_TRUE(model->library().sourceWithID("camera:usb-1"));
 
     // Entered again, every card offers Add; pressing it adds no second source or layer.
     open();
@@ -463,7 +463,7 @@ TEST_F(OnboardingSourcePage, RescanListsCamerasAndAddPutsOneLayerOnPreview) {
     QTest::mouseClick(page->addButton(0), Qt::LeftButton);
     settle();
     EXPECT_EQ(previewLayersOf("camera:usb-1"), 1);
-    EXPECT_EQ(std::count_if(model->sources().begin(), model->sources().end(),
+    EXPECT_EQ(std::count_if(model->library().sources().begin(), model->library().sources().end(),
                             [](const auto& s) { return s->id() == "camera:usb-1"; }),
               1);
     EXPECT_TRUE(page->cameraCards()[0]->selected());

@@ -60,8 +60,10 @@ class BuilderFixture : public testing::Test {
     void SetUp() override {
         kitApplication();
         f.build();
-        model().registerSource(std::make_shared<SolidSource>("wide", 1920, 1080, Qt::green));
-        model().registerSource(std::make_shared<SolidSource>("tall", 1080, 1920, Qt::green));
+        model().library().registerSource(
+            std::make_shared<SolidSource>("wide", 1920, 1080, Qt::green));
+        model().library().registerSource(
+            std::make_shared<SolidSource>("tall", 1080, 1920, Qt::green));
         waitForFrames({"wide", "tall"});
     }
     // Sources start on their own queue.

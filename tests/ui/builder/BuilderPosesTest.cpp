@@ -21,7 +21,7 @@ class BuilderPosesTest : public test::BuilderFixture {
   protected:
     void SetUp() override {
         BuilderFixture::SetUp();
-        text = model().text3DSourceWithID(model().addText3DSource());
+        text = model().library().text3DSourceWithID(model().library().addText3DSource());
         ASSERT_TRUE(text);
         auto config = text->config();
         config.fontName = "Noto Sans";

@@ -491,7 +491,8 @@ TEST_F(TransitionBuilderControllerTest, ARehearsedSoundReachesTheMixerAtItsDelay
     auto& port = f.fakeMixer();
     f.model.reset();
     f.build();
-    model().registerSource(std::make_shared<test::SolidSource>("wide", 1920, 1080, Qt::green));
+    model().library().registerSource(
+        std::make_shared<test::SolidSource>("wide", 1920, 1080, Qt::green));
     makeController();
     addLayer("wide");
     SFXItem zap{Uuid::generate(), "Zap", "zap.wav"};

@@ -188,7 +188,8 @@ TEST_F(TransitionBuilderTabTest, SoundRowsFollowTheDraftAndTheLibrary) {
 }
 
 TEST_F(TransitionBuilderTabTest, NamesFromOutsideShowAsTheyAre) {
-    model().registerSource(std::make_shared<test::SolidSource>("<b>x</b>", 64, 36, Qt::red));
+    model().library().registerSource(
+        std::make_shared<test::SolidSource>("<b>x</b>", 64, 36, Qt::red));
     SFXItem item{Uuid::generate(), "<i>Boom</i> & co", "boom.wav"};
     model().sfxStore().appendGenerated(item);
     open();
@@ -244,8 +245,10 @@ TEST_F(TransitionBuilderTabTest, ScrubbingShowsItsStateAndEditLeavesIt) {
 
 // The whole road: a saved custom transition is picked in the main window and played by TAKE.
 TEST_F(TransitionBuilderTabTest, ASavedTransitionIsPlayedByTake) {
-    model().registerSource(std::make_shared<test::SolidSource>("red", 1920, 1080, Qt::red));
-    model().registerSource(std::make_shared<test::SolidSource>("blue", 1920, 1080, Qt::blue));
+    model().library().registerSource(
+        std::make_shared<test::SolidSource>("red", 1920, 1080, Qt::red));
+    model().library().registerSource(
+        std::make_shared<test::SolidSource>("blue", 1920, 1080, Qt::blue));
     waitForFrames({"red", "blue"});
     SwitcherEngine& main = model().switcher();
     MixerScene red;
@@ -312,7 +315,7 @@ TEST_F(TransitionBuilderTabTest, LooksAsItDid) {
     EXPECT_TRUE(test::matchesGolden(tab->grab().toImage(), "builder-empty"));
 
     addLayer("wide");
-    addLayer(model().addText3DSource());
+    addLayer(model().library().addText3DSource());
     auto tracks = draft.tracks();
     BuilderStage third;
     tracks[0].stages.insert(tracks[0].stages.begin() + 1, third);
@@ -346,7 +349,7 @@ namespace {
 TEST_F(TransitionBuilderTabTest, The3DRowFollowsASelected3DTextLayer) {
     open();
     addLayer("wide");
-    const Uuid text = addLayer(model().addText3DSource());
+    const Uuid text = addLayer(model().library().addText3DSource());
     EXPECT_FALSE(tab->turnRow()->isVisible());
     QTest::mouseClick(tab->layerChips()[1], Qt::LeftButton);
     EXPECT_TRUE(tab->turnRow()->isVisible());

@@ -23,7 +23,7 @@ class SceneTilePreviewTest : public ::testing::Test {
         const auto file = d.f.data.path() / "red.png";
         still.save(QString::fromStdString(file.string()));
         scene.name = "Red";
-        LayerState layer(d.model().addImageSource(file));
+        LayerState layer(d.model().library().addImageSource(file));
         scene.layers.push_back(layer);
         d.model().layoutStore().setLayouts({scene});
     }

@@ -90,7 +90,7 @@ class Sidebar : public testing::Test {
     }
 
     void addSource(const std::string& id, const std::string& name, SourceKind kind) {
-        model->registerSource(std::make_shared<StandInSource>(id, name, kind));
+        model->library().registerSource(std::make_shared<StandInSource>(id, name, kind));
     }
 
     Uuid saveLayout(const std::string& name) {
@@ -299,7 +299,7 @@ TEST_F(Sidebar, TheLibraryEntriesAddALayerOfAnExistingSourceToTheSidebarsSwitche
     EXPECT_EQ(layers[1].sourceID, "camera:desk");
     EXPECT_EQ(model->verticalSwitcher().selectedLayerID(), layers[1].id);
     EXPECT_TRUE(model->switcher().previewScene().layers.empty());
-    EXPECT_EQ(model->sources().size(), 2u);
+    EXPECT_EQ(model->library().sources().size(), 2u);
 }
 
 TEST_F(Sidebar, DeviceEntriesAddTheirSourceAndALayerOrSayWhyThereIsNone) {
@@ -356,7 +356,7 @@ TEST_F(Sidebar, DeviceEntriesAddTheirSourceAndALayerOrSayWhyThereIsNone) {
         entry(menu, pick.submenu)->menu()->actions()[pick.index]->trigger();
         const auto& layers = model->switcher().previewScene().layers;
         ASSERT_FALSE(layers.empty());
-        const auto source = model->sourceWithID(layers.back().sourceID);
+        const auto source = model->library().sourceWithID(layers.back().sourceID);
         ASSERT_TRUE(source);
         EXPECT_EQ(source->kind(), pick.kind);
         EXPECT_EQ(model->switcher().selectedLayerID(), layers.back().id);
@@ -406,18 +406,19 @@ TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const QMenu& from = c.submenu ? *entry(menu, c.submenu)->menu() : menu;
-        const auto before = model->sources().size();
+        const auto before = model->library().sources().size();
         entry(from, c.text)->trigger();
-        ASSERT_EQ(model->sources().size(), before + 1);
+        ASSERT_EQ(model->library().sources().size(), before + 1);
         const auto& layers = vertical.previewScene().layers;
         ASSERT_FALSE(layers.empty());
-        EXPECT_EQ(layers.back().sourceID, model->sources().back()->id());
-        EXPECT_EQ(model->displayNameForSource(layers.back().sourceID), c.name);
+        EXPECT_EQ(layers.back().sourceID, model->library().sources().back()->id());
+        EXPECT_EQ(model->library().displayNameForSource(layers.back().sourceID), c.name);
     }
     EXPECT_TRUE(model->switcher().previewScene().layers.empty());
-    const auto browser = model->browserSourceWithID(vertical.previewScene().layers[2].sourceID);
+    const auto browser =
+        model->library().browserSourceWithID(vertical.previewScene().layers[2].sourceID);
     ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->urlString(), AppModel::kDefaultBrowserPage);
+    EXPECT_EQ(browser->urlString(), SourceLibrary::kDefaultBrowserPage);
 
     entry(menu, "IP camera (RTSP)…")->trigger();
     RTSPAddSheet* sheet = menu.rtspSheet();
@@ -428,8 +429,8 @@ TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
     sheet->addButton().click();
     const auto& layers = vertical.previewScene().layers;
     ASSERT_EQ(layers.size(), 5u);
-    EXPECT_EQ(model->sourceWithID(layers.back().sourceID)->kind(), SourceKind::rtsp);
-    EXPECT_EQ(model->displayNameForSource(layers.back().sourceID), "Door");
+    EXPECT_EQ(model->library().sourceWithID(layers.back().sourceID)->kind(), SourceKind::rtsp);
+    EXPECT_EQ(model->library().displayNameForSource(layers.back().sourceID), "Door");
 }
 
 TEST_F(Sidebar, EachTemplateStoresItsOverlayAndPlacesItsLayerOnTheEditedCanvas) {
@@ -468,7 +469,7 @@ TEST_F(Sidebar, EachTemplateStoresItsOverlayAndPlacesItsLayerOnTheEditedCanvas) 
         const OverlayItem& item = model->overlayStore().overlays().back();
         EXPECT_EQ(item.name, c.storedName);
         const std::string sourceID = "overlay:" + item.id.toString();
-        EXPECT_TRUE(model->sourceWithID(sourceID));
+        EXPECT_TRUE(model->library().sourceWithID(sourceID));
         const auto& layers = vertical.previewScene().layers;
         ASSERT_EQ(layers.size(), i + 1);
         EXPECT_EQ(layers.back().sourceID, sourceID);
@@ -504,11 +505,11 @@ TEST_F(Sidebar, TheImagePickerOffersTheStudiosImagesOnceEachAndAPickAddsALayer) 
     writePNG(outside);
     writePNG(gone);
     // Imported into the images folder and saved as sources; one copy then disappears.
-    const std::string logoID = model->addImageSource(outside);
-    const std::string goneID = model->addImageSource(gone);
+    const std::string logoID = model->library().addImageSource(outside);
+    const std::string goneID = model->library().addImageSource(gone);
     ASSERT_TRUE(test::waitUntil([&] {
         f.queue.runDue();
-        return model->savedMediaURLs(SavedSource::Kind::image).size() == 2;
+        return model->library().savedMediaURLs(SavedSource::Kind::image).size() == 2;
     }));
     const fs::path logoCopy = logoID.substr(std::string("image:").size());
     fs::remove(goneID.substr(std::string("image:").size()));
@@ -552,7 +553,7 @@ TEST_F(Sidebar, TheClipPickerOffersTheRecordedMoviesAndAPickAddsAClipLayer) {
     QTest::mouseClick(sheet->tiles()[0], Qt::LeftButton);
     const auto& layers = vertical.previewScene().layers;
     ASSERT_EQ(layers.size(), 1u);
-    EXPECT_EQ(model->sourceWithID(layers.back().sourceID)->kind(), SourceKind::clip);
+    EXPECT_EQ(model->library().sourceWithID(layers.back().sourceID)->kind(), SourceKind::clip);
     EXPECT_TRUE(model->switcher().previewScene().layers.empty());
 }
 
@@ -584,11 +585,11 @@ TEST_F(Sidebar, EachLayerRowShowsTheSymbolOfWhatItsSourceIs) {
         std::string_view symbol;
     };
     const std::vector<Case> cases = {
-        {model->addTextSource(), "textformat"},
-        {model->addText3DSource(), "cube"},
-        {model->addShapeSource(ShapeType::star), "star"},
-        {model->addShapeSource(ShapeType::circle), "circle"},
-        {model->addBrowserSource("https://example.test"), "safari"},
+        {model->library().addTextSource(), "textformat"},
+        {model->library().addText3DSource(), "cube"},
+        {model->library().addShapeSource(ShapeType::star), "star"},
+        {model->library().addShapeSource(ShapeType::circle), "circle"},
+        {model->library().addBrowserSource("https://example.test"), "safari"},
         {"camera:desk", "camera"},
         {"still:logo", "photo"},
         {"still:gone", "square"},

@@ -51,7 +51,8 @@ class SidebarX11 : public testing::Test {
 
     void TearDown() override {
         if (model) {
-            for (const auto& source : std::vector(model->sources())) model->removeSource(source);
+            for (const auto& source : std::vector(model->library().sources()))
+                model->library().removeSource(source);
             f.queue.runDue();
         }
     }
@@ -61,7 +62,7 @@ class SidebarX11 : public testing::Test {
         const auto& layers = model->switcher().previewScene().layers;
         if (layers.empty()) return nullptr;
         auto source = std::dynamic_pointer_cast<ScreenCaptureSource>(
-            model->sourceWithID(layers.back().sourceID));
+            model->library().sourceWithID(layers.back().sourceID));
         if (!source) return nullptr;
         EXPECT_TRUE(test::waitUntil([&] {
             f.queue.runDue();
@@ -109,7 +110,7 @@ TEST_F(SidebarX11, AMappedWindowKeepsItsTitleWithTheAmpersandAndIsCaptured) {
     const auto* target = std::get_if<WindowCaptureTarget>(&source->target());
     ASSERT_TRUE(target);
     EXPECT_EQ(target->window.windowID, notes);
-    EXPECT_EQ(model->displayNameForSource(source->id()), "Notes & Plans");
+    EXPECT_EQ(model->library().displayNameForSource(source->id()), "Notes & Plans");
     // The window's own green, not the desktop around it.
     const Frame frame = *source->latestFrame();
     const std::uint8_t* centre = frame.pixelBuffer->row(frame.pixelBuffer->height() / 2) +

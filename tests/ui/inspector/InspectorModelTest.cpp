@@ -100,8 +100,8 @@ TEST(InspectorModelTest, SourceEditsReachTheRecordAtOnceAndTheFileAtMostFourTime
     test::AppModelFixture f;
     AppModel& model = f.build();
     SourcesStore& sources = model.sourcesStore();
-    const std::string textID = model.addTextSource();
-    const auto text = model.textSourceWithID(textID);
+    const std::string textID = model.library().addTextSource();
+    const auto text = model.library().textSourceWithID(textID);
     ASSERT_TRUE(text);
     const auto page = applicationSupportDirectory() / "overlay.html";
     test::writeFile(page, R"(<html><script id="qm-params" type="application/json">)"

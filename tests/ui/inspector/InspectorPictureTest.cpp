@@ -92,8 +92,9 @@ TEST(InspectorPictureTest, EditsReachTheProgramPictureOnTheRealEngines) {
     AppModel& model = app.build();
     SwitcherEngine& main = model.switcher();
     main.setStudioMode(false);
-    const std::string id = model.addImageSource(writeRedStill(app.data.path()));
-    ASSERT_TRUE(test::processEventsUntil([&] { return model.sourceWithID(id) != nullptr; }, 10));
+    const std::string id = model.library().addImageSource(writeRedStill(app.data.path()));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return model.library().sourceWithID(id) != nullptr; }, 10));
     main.addLayer(LayerState(id));
     ASSERT_TRUE(main.selectedLayer());
 

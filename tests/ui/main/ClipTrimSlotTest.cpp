@@ -49,7 +49,8 @@ class ClipTrimSlotTest : public testing::Test {
     }
 
     std::shared_ptr<LoopingVideoSource> openedClip(const std::string& id) {
-        auto clip = std::dynamic_pointer_cast<LoopingVideoSource>(model->sourceWithID(id));
+        auto clip =
+            std::dynamic_pointer_cast<LoopingVideoSource>(model->library().sourceWithID(id));
         EXPECT_TRUE(clip);
         EXPECT_TRUE(clip && runUntil([&] {
                         return clip->player().hasItem() && std::isfinite(clip->player().duration());
@@ -74,7 +75,7 @@ TEST_F(ClipTrimSlotTest, ShowsOnlyForASelectedClipWithAFreshBarPerClipAndCommits
     EXPECT_FALSE(slot->isVisible());
     EXPECT_EQ(slot->bar(), nullptr);
 
-    const std::string id = model->addClipSource(*folder_ / "take.mp4");
+    const std::string id = model->library().addClipSource(*folder_ / "take.mp4");
     const auto clip = openedClip(id);
     ASSERT_TRUE(clip);
     model->switcher().addSourceLayer(id, true);
@@ -94,7 +95,7 @@ TEST_F(ClipTrimSlotTest, ShowsOnlyForASelectedClipWithAFreshBarPerClipAndCommits
     ASSERT_TRUE(runUntil([&] { return storedTrimStart(id).value_or(0) > 1.9; }));
 
     // Another clip gets a bar of its own; the same clip again keeps it.
-    const auto copy = model->duplicateClip(id);
+    const auto copy = model->library().duplicateClip(id);
     ASSERT_TRUE(copy);
     model->switcher().addSourceLayer(*copy, true);
     ASSERT_TRUE(slot->bar());
@@ -104,7 +105,7 @@ TEST_F(ClipTrimSlotTest, ShowsOnlyForASelectedClipWithAFreshBarPerClipAndCommits
     EXPECT_EQ(slot->bar(), second.data());
 
     // A layer of another kind, or no selection, hides the slot.
-    model->switcher().addSourceLayer(std::string(AppModel::kBlackStillID), true);
+    model->switcher().addSourceLayer(std::string(SourceLibrary::kBlackStillID), true);
     EXPECT_FALSE(slot->isVisible());
     EXPECT_EQ(slot->bar(), nullptr);
 

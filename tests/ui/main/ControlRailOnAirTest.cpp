@@ -102,7 +102,8 @@ TEST_F(ControlRailOnAir, ALiveDestinationReadsLiveAndALostServerTurnsTheButtonYe
 TEST_F(ControlRailOnAir, ScreenshotOfAComposedProgramWritesAPNG) {
     auto card = PixelBuffer::create(64, 36);
     card->fill(0, 0, 255, 255);
-    model->registerSource(std::make_shared<StaticSource>("image:/card.png", "Card", card));
+    model->library().registerSource(
+        std::make_shared<StaticSource>("image:/card.png", "Card", card));
     MixerScene onAir;
     onAir.layers = {LayerState("image:/card.png")};
     model->switcher().setScene(onAir, false);

@@ -70,7 +70,8 @@ TEST_F(ControlRailPicture, TheTransitionControlsInAndOutOfStudioModeWithACustomA
 
     auto card = PixelBuffer::create(8, 8);
     card->fill(0, 0, 255, 255);
-    model->registerSource(std::make_shared<StaticSource>("image:/card.png", "Card", card));
+    model->library().registerSource(
+        std::make_shared<StaticSource>("image:/card.png", "Card", card));
     switcher.setSelectedCustomTransition(std::nullopt);
     switcher.setSelectedTransition(TransitionKind::cut);
     model->punchBRB(switcher);
@@ -80,7 +81,7 @@ TEST_F(ControlRailPicture, TheTransitionControlsInAndOutOfStudioModeWithACustomA
 
 TEST_F(ControlRailPicture, TheRecordSettingsPopover) {
     model->audioMixer().addSourceChannel("a1", "Mic", "mic", false, std::nullopt);
-    model->addCameraSource({"usb-1", "Desk Camera", "/dev/fake-usb-1"});
+    model->library().addCameraSource({"usb-1", "Desk Camera", "/dev/fake-usb-1"});
     RecordSettingsPopover popover(*model);
     EXPECT_TRUE(test::matchesGolden(
         picture(popover, RecordSettingsPopover::kWidth, RecordSettingsPopover::kHeight),

@@ -104,7 +104,7 @@ TEST_F(ControlRailTest, RecordSettingsHideTheChannelsWhileAllAreRecorded) {
 
 TEST_F(ControlRailTest, RecordSettingsAreSavedAtOnceAndWarnFromFiveVideoTracks) {
     for (const std::string n : {"1", "2", "3", "4"})
-        model->addCameraSource({"usb-" + n, "Cam " + n, "/dev/fake-usb-" + n});
+        model->library().addCameraSource({"usb-" + n, "Cam " + n, "/dev/fake-usb-" + n});
     model->audioMixer().addSourceChannel("a1", "Mic", "mic", false, std::nullopt);
     RecordSettingsPopover popover(*model);
     settle();

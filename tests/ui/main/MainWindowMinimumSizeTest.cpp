@@ -144,16 +144,16 @@ class MainWindowEveryLayerKind : public testing::Test {
     }
 
     std::vector<std::pair<std::string, std::string>> layerOfEachKind() {
-        model->registerSource(std::make_shared<WebOverlaySource>(
+        model->library().registerSource(std::make_shared<WebOverlaySource>(
             "overlay:fit", "Overlay", *folder_ / "overlay.html",
             std::map<std::string, std::string>{}, fixture.f.queue, fixture.f.clock));
-        return {{"text", model->addTextSource()},
-                {"3D text", model->addText3DSource()},
-                {"shape", model->addShapeSource(ShapeType::hexagon)},
-                {"web page", model->addBrowserSource("https://example.test")},
+        return {{"text", model->library().addTextSource()},
+                {"3D text", model->library().addText3DSource()},
+                {"shape", model->library().addShapeSource(ShapeType::hexagon)},
+                {"web page", model->library().addBrowserSource("https://example.test")},
                 {"overlay", "overlay:fit"},
-                {"clip", model->addClipSource(*folder_ / "take.mp4")},
-                {"still", std::string(AppModel::kBlackStillID)}};
+                {"clip", model->library().addClipSource(*folder_ / "take.mp4")},
+                {"still", std::string(SourceLibrary::kBlackStillID)}};
     }
 
     void settle() {

@@ -180,8 +180,8 @@ TEST_F(MainWindowSheetsTest, TheCueEditorSavesIntoTheModelsStoreAndFile) {
                                    const FireGraphic& cue, std::function<void()> close) {
         return new FireGraphicEditor(
             store, overlays, model->sfxStore(),
-            [this](const std::string& id) { return model->displayNameForSource(id); }, cue,
-            std::move(close));
+            [this](const std::string& id) { return model->library().displayNameForSource(id); },
+            cue, std::move(close));
     };
     view = std::make_unique<MainView>(context);
     view->show();

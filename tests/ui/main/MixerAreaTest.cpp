@@ -180,7 +180,7 @@ TEST_F(MainViewTest, TheVerticalLayerListShowsTopmostFirstAndSelectsOnTheVertica
     const std::vector<std::string> expected = {"camera:over", "camera:mid", "camera:under"};
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(list->item(row)->text().toStdString(),
-                  model->displayNameForSource(expected[static_cast<std::size_t>(row)]));
+                  model->library().displayNameForSource(expected[static_cast<std::size_t>(row)]));
     }
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(1)).center());

@@ -70,7 +70,7 @@ class MonitorDrops : public testing::Test {
     }
 
     void addSource(const std::string& id, const std::string& name, SourceKind kind) {
-        model->registerSource(std::make_shared<StandInSource>(id, name, kind));
+        model->library().registerSource(std::make_shared<StandInSource>(id, name, kind));
     }
 
     void showView() {

@@ -81,10 +81,10 @@ class MonitorPicture : public testing::Test {
 };
 
 TEST_F(MonitorPicture, AStillOnPreviewShowsOnThePreviewMonitorAndAfterTakeOnProgram) {
-    const std::string id = model->addImageSource(writeKeyStill(fixture.f.data.path()));
+    const std::string id = model->library().addImageSource(writeKeyStill(fixture.f.data.path()));
     ASSERT_TRUE(test::waitUntil([&] {
         fixture.f.queue.runDue();
-        return model->sourceWithID(id) != nullptr;
+        return model->library().sourceWithID(id) != nullptr;
     }));
     model->switcher().addLayer(LayerState(id));
     render();
@@ -106,10 +106,10 @@ TEST_F(MonitorPicture, AStillOnPreviewShowsOnThePreviewMonitorAndAfterTakeOnProg
 // A still on Program with the replay buffer taking every frame: while a sheet is open over the
 // window, Program keeps its picture on every tick.
 TEST_F(MonitorPicture, ProgramKeepsDrawingWhileASheetIsOpen) {
-    const std::string id = model->addImageSource(writeKeyStill(fixture.f.data.path()));
+    const std::string id = model->library().addImageSource(writeKeyStill(fixture.f.data.path()));
     ASSERT_TRUE(test::waitUntil([&] {
         fixture.f.queue.runDue();
-        return model->sourceWithID(id) != nullptr;
+        return model->library().sourceWithID(id) != nullptr;
     }));
     model->switcher().addLayer(LayerState(id));
     model->switcher().take();

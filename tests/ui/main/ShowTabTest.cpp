@@ -55,10 +55,10 @@ class ShowTabTest : public testing::Test {
         still.fill(Qt::darkCyan);
         const auto file = fixture.f.data.path() / (name + ".png");
         EXPECT_TRUE(still.save(QString::fromStdString(file.string())));
-        const std::string id = model->addImageSource(file);
+        const std::string id = model->library().addImageSource(file);
         EXPECT_TRUE(test::waitUntil([&] {
             fixture.f.queue.runDue();
-            return model->sourceWithID(id) != nullptr;
+            return model->library().sourceWithID(id) != nullptr;
         }));
         return id;
     }
@@ -82,7 +82,8 @@ TEST_F(ShowTabTest, WithoutMediaOnlyTheSourcesAndStudioOpensTheStudio) {
 
 TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEdited) {
     fixture.f.cameras.addCamera("usb-1", "Desk Camera", {});
-    const std::string id = model->addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
+    const std::string id =
+        model->library().addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
     model->setEditCanvas(EditCanvas::vertical);
     auto tab = makeTab();
     ASSERT_EQ(tab->sourceGrid()->tiles().size(), 1u);
@@ -98,7 +99,7 @@ TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEd
     EXPECT_EQ(tab->sourceGrid()->tiles()[0]->isSelected(), highlighted);
 
     // The tile menu: quality at 1080p by default, then what it reaches.
-    auto menu = tab->sourceGrid()->makeMenu(model->sourceWithID(id));
+    auto menu = tab->sourceGrid()->makeMenu(model->library().sourceWithID(id));
     QStringList entries;
     for (QAction* action : menu->actions()) entries << action->text();
     EXPECT_EQ(entries, (QStringList{"Quality", "Restart", "Fire from deck…"}));
@@ -126,9 +127,9 @@ TEST_F(ShowTabTest, TheMediaFilterAsTyped) {
     const std::string logo = addStill("Logo Bug");
     const std::string sting = addStill("Intro Sting");
     const std::string renamed = addStill("Backdrop");
-    model->renameSource(renamed, "Sponsor Logo");
+    model->library().renameSource(renamed, "Sponsor Logo");
     // The library keeps its name even where the source's own one differs.
-    model->sourceWithID(renamed)->setDisplayName("Backdrop");
+    model->library().sourceWithID(renamed)->setDisplayName("Backdrop");
     const auto sorted = [](std::vector<std::string> ids) {
         std::sort(ids.begin(), ids.end());
         return ids;
@@ -184,7 +185,7 @@ TEST_F(ShowTabTest, TheMediaFilterAsTyped) {
 
 TEST_F(ShowTabTest, GoldenWithALiveInputAndTheMediaSection) {
     fixture.f.cameras.addCamera("usb-1", "Desk Camera", {});
-    model->addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
+    model->library().addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
     addStill("Logo");
     // The page as the workspace column shows it. Without a frame tick the camera tile shows the
     // clear colour, so the picture is fixed.
@@ -214,7 +215,7 @@ TEST_F(ShowTabTest, DeletingMediaInUseWaitsForDeleteAnyway) {
         return nullptr;
     };
 
-    mediaActions.onDelete(model->sourceWithID(used));
+    mediaActions.onDelete(model->library().sourceWithID(used));
     ASSERT_TRUE(tab->inUseAlert());
     EXPECT_EQ(tab->inUseAlert()->windowModality(), Qt::WindowModal);
     const auto* box = qobject_cast<QMessageBox*>(tab->inUseAlert());
@@ -225,14 +226,14 @@ TEST_F(ShowTabTest, DeletingMediaInUseWaitsForDeleteAnyway) {
               "transitions/cues/scenes stay, with an empty layer where this was).");
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     alertButton("Cancel")->click();
-    EXPECT_TRUE(model->sourceWithID(used));
+    EXPECT_TRUE(model->library().sourceWithID(used));
 
-    mediaActions.onDelete(model->sourceWithID(used));
+    mediaActions.onDelete(model->library().sourceWithID(used));
     alertButton("Delete anyway")->click();
-    EXPECT_FALSE(model->sourceWithID(used));
+    EXPECT_FALSE(model->library().sourceWithID(used));
 
-    mediaActions.onDelete(model->sourceWithID(unused));
-    EXPECT_FALSE(model->sourceWithID(unused));
+    mediaActions.onDelete(model->library().sourceWithID(unused));
+    EXPECT_FALSE(model->library().sourceWithID(unused));
 }
 
 }  // namespace

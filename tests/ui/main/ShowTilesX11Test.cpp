@@ -69,26 +69,29 @@ TEST(ShowTilesX11, TilesShowTheirSourcesPicturesAndTheParkedDot) {
     f.build();
     AppModel& model = *f.model;
 
-    const std::string stillID = model.addImageSource(writeStill(f.data.path()));
+    const std::string stillID = model.library().addImageSource(writeStill(f.data.path()));
     test::FakeAudioInputLister audio;
     CaptureDeviceDiscovery discovery(audio, f.cameras, x11);
     const auto targets = discovery.fetchScreenTargets();
     ASSERT_TRUE(targets && !targets->displays.empty());
     const std::string displayID =
-        model.addScreenCaptureSource(DisplayCaptureTarget{targets->displays[0]});
+        model.library().addScreenCaptureSource(DisplayCaptureTarget{targets->displays[0]});
     model.switcher().addLayer(LayerState(displayID));
     ASSERT_TRUE(f.pumpUntil([&] {
-        const auto still = model.sourceWithID(stillID);
-        const auto display = model.sourceWithID(displayID);
+        const auto still = model.library().sourceWithID(stillID);
+        const auto display = model.library().sourceWithID(displayID);
         return still && still->latestFrame() && display && display->latestFrame();
     }));
 
     auto makeGrid = [&] {
         SourceGridView::Actions actions;
-        actions.isParked = [&](const std::string& id) { return model.isSourceParked(id); };
-        auto grid = std::make_unique<SourceGridView>(
-            std::vector{model.sourceWithID(stillID), model.sourceWithID(displayID)}, model.engine(),
-            f.clock, actions);
+        actions.isParked = [&](const std::string& id) {
+            return model.library().isSourceParked(id);
+        };
+        auto grid =
+            std::make_unique<SourceGridView>(std::vector{model.library().sourceWithID(stillID),
+                                                         model.library().sourceWithID(displayID)},
+                                             model.engine(), f.clock, actions);
         grid->resize(480, 200);
         grid->show();
         QCoreApplication::processEvents();
@@ -98,18 +101,18 @@ TEST(ShowTilesX11, TilesShowTheirSourcesPicturesAndTheParkedDot) {
     ASSERT_EQ(grid->tiles().size(), 2u);
     EXPECT_TRUE(tileShows(*grid->tiles()[0], Qt::red, Qt::blue));
     EXPECT_TRUE(tileShows(*grid->tiles()[1], QColor(0, 255, 0), QColor(255, 0, 255)));
-    ASSERT_FALSE(model.isSourceParked(displayID));
+    ASSERT_FALSE(model.library().isSourceParked(displayID));
     EXPECT_FALSE(grid->tiles()[1]->parkedDot());
 
     // Off the switcher the display is parked; a new grid shows the dot on its tile.
     model.switcher().loadSceneToPreview(MixerScene{});
-    ASSERT_TRUE(model.isSourceParked(displayID));
+    ASSERT_TRUE(model.library().isSourceParked(displayID));
     grid = makeGrid();
     ASSERT_TRUE(grid->tiles()[1]->parkedDot());
     EXPECT_EQ(grid->tiles()[1]->parkedDot()->toolTip(), SourceThumbnail::kParkedHelp);
-    EXPECT_EQ(grid->tiles()[0]->parkedDot() != nullptr, model.isSourceParked(stillID));
+    EXPECT_EQ(grid->tiles()[0]->parkedDot() != nullptr, model.library().isSourceParked(stillID));
     grid.reset();
-    model.removeSource(model.sourceWithID(displayID));
+    model.library().removeSource(model.library().sourceWithID(displayID));
     f.queue.runDue();
 }
 

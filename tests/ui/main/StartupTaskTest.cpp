@@ -141,7 +141,7 @@ TEST_F(StartupTask, TheWarningBoxShowsOnlyWhileTheShowLacksAPermission) {
     fixture.f.screens.accessible = false;
     model->refreshDevices();
     EXPECT_FALSE(box.isVisible());  // no screen source yet
-    model->registerSource(
+    model->library().registerSource(
         std::make_shared<StandInSource>("display:1", "Display 1", SourceKind::display));
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(box.lines(),

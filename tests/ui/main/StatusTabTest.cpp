@@ -76,7 +76,7 @@ TEST_F(StatusTabTest, EmptyStatesAndTheModelsRows) {
     EXPECT_EQ(rows[0]->label()->text(), "Virtual camera");
     EXPECT_EQ(rows[0]->value()->text(), "Not installed");
     EXPECT_EQ(rows[0]->dot()->color(), themeColor(ThemeColor::grey));
-    EXPECT_EQ(rows[4]->value()->text(), QString::number(model->sources().size()));
+    EXPECT_EQ(rows[4]->value()->text(), QString::number(model->library().sources().size()));
     EXPECT_TRUE(tab->buildLabel()->text().startsWith("Build 20"));
     EXPECT_FALSE(tab->buildLabel()->toolTip().contains("Mac"));
     const auto texts = labelsIn(*tab);

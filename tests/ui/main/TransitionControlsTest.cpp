@@ -74,7 +74,7 @@ class TransitionControlsTest : public testing::Test {
             if (action->text() == title) action->trigger();
     }
     std::vector<StillMenuEntry> stillEntries() const {
-        return stillMenuEntries(model->sources(), model->muteSourceID());
+        return stillMenuEntries(model->library().sources(), model->muteSourceID());
     }
     void finish() { fixture.f.queue.advance(2); }
 
@@ -223,7 +223,7 @@ TEST_F(TransitionControlsTest, BlackAddsTheBlackStillAndCutsItToProgramInAndOutO
 }
 
 TEST_F(TransitionControlsTest, BlackDuringATransitionOnlyReachesPreviewAndKeepsAChosenStill) {
-    model->registerSource(still("image:/card.png", "Card"));
+    model->library().registerSource(still("image:/card.png", "Card"));
     model->setMuteSourceID("image:/card.png");
     switcher->setSelectedTransition(TransitionKind::crossfade);
     QTest::mouseClick(controls->takeButton(), Qt::LeftButton);
@@ -236,8 +236,8 @@ TEST_F(TransitionControlsTest, BlackDuringATransitionOnlyReachesPreviewAndKeepsA
 }
 
 TEST_F(TransitionControlsTest, BRBShowsTheFirstStillUntilOneIsChosenAndMutesTheProgramMeanwhile) {
-    model->registerSource(still("image:/a.png", "Card A"));
-    model->registerSource(still("image:/b.png", "Card B"));
+    model->library().registerSource(still("image:/a.png", "Card A"));
+    model->library().registerSource(still("image:/b.png", "Card B"));
     switcher->setSelectedTransition(TransitionKind::cut);
     QApplication::processEvents();
     ASSERT_TRUE(controls->brbButton().isVisibleTo(controls));

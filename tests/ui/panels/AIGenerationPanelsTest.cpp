@@ -359,7 +359,7 @@ TEST_F(AIGenerationPanelsTest, AVideoShowsItsProgressAndIsSeededFromProgramOnlyW
     // A still on Program seeds the clip only while the box is ticked.
     const auto still = f.f.data.path() / "still.png";
     test::writeFile(still, test::pictureBytes("PNG", Qt::green).toStdString());
-    f.f.model->registerSource(
+    f.f.model->library().registerSource(
         std::make_shared<StaticSource>("image:still", "Still", decodeStill(still)));
     f.f.model->switcher().addSourceLayer("image:still", false);
     ASSERT_TRUE(f.pumpUntil([&] {

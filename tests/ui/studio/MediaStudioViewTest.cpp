@@ -52,7 +52,7 @@ class MediaStudioViewTest : public testing::Test {
         test::kitApplication();
         f.build();
         for (const char* id : {"still:a", "still:b"})
-            model().registerSource(std::make_shared<PictureSource>(id, id));
+            model().library().registerSource(std::make_shared<PictureSource>(id, id));
     }
     void TearDown() override { view.reset(); }
 
@@ -294,7 +294,8 @@ TEST_F(MediaStudioViewTest, AlertsGuardRenamesAndDeletesAndCloseByAnyMeans) {
         if (b->text() == "Rename") b->click();
     settle();
     EXPECT_FALSE(studio().state().renamingID);
-    EXPECT_EQ(model().displayNameForSource("still:a"), "still:a") << "a blank name changes nothing";
+    EXPECT_EQ(model().library().displayNameForSource("still:a"), "still:a")
+        << "a blank name changes nothing";
 
     FireGraphic cue;
     cue.name = "Bug";
@@ -312,12 +313,12 @@ TEST_F(MediaStudioViewTest, AlertsGuardRenamesAndDeletesAndCloseByAnyMeans) {
     view->deleteAlert()->reject();
     settle();
     EXPECT_FALSE(studio().state().deletingID);
-    EXPECT_TRUE(model().sourceWithID("still:a"));
+    EXPECT_TRUE(model().library().sourceWithID("still:a"));
 
     // The asset goes while its alert is open: "Delete anyway" only closes it.
     studio().requestDelete("still:a");
     settle();
-    model().removeSource(model().sourceWithID("still:a"));
+    model().library().removeSource(model().library().sourceWithID("still:a"));
     studio().confirmDelete();
     settle();
     EXPECT_FALSE(studio().state().deletingID);
@@ -325,7 +326,7 @@ TEST_F(MediaStudioViewTest, AlertsGuardRenamesAndDeletesAndCloseByAnyMeans) {
     // An unused staged asset goes at once and takes the selection with it.
     studio().requestDelete("still:b");
     settle();
-    EXPECT_FALSE(model().sourceWithID("still:b"));
+    EXPECT_FALSE(model().library().sourceWithID("still:b"));
     EXPECT_FALSE(studio().state().selectedID);
 }
 
@@ -338,7 +339,7 @@ TEST_F(MediaStudioViewTest, ClosingTheWindowEmptiesTheStageAndMinimisingDoesNot)
     view->hide();
     settle();
     EXPECT_TRUE(model().studioSwitcher().previewScene().layers.empty());
-    EXPECT_TRUE(model().studioWakeIDs().empty());
+    EXPECT_TRUE(model().library().studioWakeIDs().empty());
 }
 
 TEST_F(MediaStudioViewTest, ATwoHundredStepDragWritesTheCueOnceAndRebuildsNoSlot) {

@@ -25,7 +25,7 @@ using test::PictureSource;
 class StageToolsTest : public testing::Test {
   protected:
     void SetUp() override {
-        model().registerSource(std::make_shared<PictureSource>("still:a", "Card"));
+        model().library().registerSource(std::make_shared<PictureSource>("still:a", "Card"));
         model().deckStore().addDeck("Show");
         bar = std::make_unique<StageActionBar>(studio());
         header = std::make_unique<CueHeader>(studio());

@@ -49,7 +49,7 @@ class StudioLibraryPaneTest : public testing::Test {
         return pane;
     }
     void addStill(const std::string& id, const std::string& name) {
-        model().registerSource(std::make_shared<PictureSource>(id, name));
+        model().library().registerSource(std::make_shared<PictureSource>(id, name));
     }
     AppModel& model() { return s.model(); }
     MediaStudioModel& studio() { return *s.studio; }
@@ -104,9 +104,10 @@ TEST_F(StudioLibraryPaneTest, TheToolbarAndTheLookToggleWhichHoldsInANewView) {
 TEST_F(StudioLibraryPaneTest, ItemsOfferTheirMenusBadgesDotsAndDragTheirIdAlone) {
     const auto movie = s.f.data.path() / "intro.mp4";
     ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 30}));
-    const std::string clip = model().addClipSource(movie);
+    const std::string clip = model().library().addClipSource(movie);
     s.f.cameras.addCamera("usb-1", "Desk Camera", {});
-    const std::string camera = model().addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
+    const std::string camera =
+        model().library().addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
     addStill("still:a", "Card");
     model().deckStore().addDeck("Show");
 
@@ -133,7 +134,7 @@ TEST_F(StudioLibraryPaneTest, ItemsOfferTheirMenusBadgesDotsAndDragTheirIdAlone)
     ASSERT_TRUE(studio().state().selectedID);
     EXPECT_NE(*studio().state().selectedID, clip);
     EXPECT_TRUE(std::dynamic_pointer_cast<LoopingVideoSource>(
-        model().sourceWithID(*studio().state().selectedID)));
+        model().library().sourceWithID(*studio().state().selectedID)));
 
     // "Fire from deck…" makes a cue and a tile and stages the item; then the cue line shows.
     std::unique_ptr<QMenu> stillMenu(makeMediaItemMenu(studio(), "still:a"));
@@ -172,12 +173,12 @@ TEST_F(StudioLibraryPaneTest, ItemsOfferTheirMenusBadgesDotsAndDragTheirIdAlone)
         return qobject_cast<CompactMediaRow*>(pane->list()->widgetFor("source|" + clip));
     };
     ASSERT_TRUE(row());
-    EXPECT_TRUE(model().isSourceParked(clip));
+    EXPECT_TRUE(model().library().isSourceParked(clip));
     ASSERT_TRUE(row()->parkedDot());
     EXPECT_EQ(row()->parkedDot()->toolTip(), "Parked — using no resources");
     studio().setSelectedID(clip);
     s.settle();
-    EXPECT_FALSE(model().isSourceParked(clip));
+    EXPECT_FALSE(model().library().isSourceParked(clip));
     ASSERT_TRUE(row());
     EXPECT_FALSE(row()->parkedDot());
     EXPECT_TRUE(row()->isSelected());
@@ -279,7 +280,7 @@ TEST_F(StudioLibraryPaneTest, ATapStagesASourceItemOrAddsItToTheTransitionBeingB
 TEST_F(StudioLibraryPaneTest, GoldensOfBothLooksAtTheLeastWidthAndOfTheTransitionsHint) {
     addStill("still:a", "Title Card");
     addStill("still:b", "Sponsor Logo With A Long Name");
-    model().registerSource(
+    model().library().registerSource(
         std::make_shared<PictureSource>("camera:desk", "Desk", SourceKind::camera));
     FireGraphic cue;
     cue.name = "Lower";
@@ -358,7 +359,8 @@ TEST_F(StudioAddMenuTest, EntriesListsAndWhereANewSourceLands) {
     entry(menu, "Video device")->menu()->actions()[0]->trigger();
     s.settle();
     ASSERT_TRUE(studio().state().selectedID);
-    EXPECT_EQ(model().sourceWithID(*studio().state().selectedID)->kind(), SourceKind::camera);
+    EXPECT_EQ(model().library().sourceWithID(*studio().state().selectedID)->kind(),
+              SourceKind::camera);
 
     // In the builder it becomes a track with its layer selected, the selection left alone.
     const auto staged = studio().state().selectedID;
@@ -379,11 +381,11 @@ TEST_F(StudioAddMenuTest, EntriesListsAndWhereANewSourceLands) {
     EXPECT_EQ(studio().draft().restageToken(), token + 1);
 
     // An NDI source that cannot be reached changes nothing.
-    const auto sources = model().sources().size();
+    const auto sources = model().library().sources().size();
     const auto before = studio().state();
     entry(menu, "NDI sources")->menu()->actions()[0]->trigger();
     s.settle();
-    EXPECT_EQ(model().sources().size(), sources);
+    EXPECT_EQ(model().library().sources().size(), sources);
     EXPECT_EQ(studio().state().selectedID, before.selectedID);
     EXPECT_EQ(studio().draft().tracks().size(), 0u);
 

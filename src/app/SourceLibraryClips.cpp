@@ -1,6 +1,8 @@
 #include <cmath>
 
-#include "app/AppModel.h"
+#include "app/LocalTime.h"
+#include "app/MediaFolders.h"
+#include "app/SourceLibrary.h"
 #include "outputs/RecordingNames.h"
 #include "outputs/TrimmedMovieExport.h"
 #include "outputs/UniquePath.h"
@@ -19,9 +21,9 @@ namespace {
 constexpr double kShortestExport = 0.05;
 }  // namespace
 
-std::shared_ptr<LoopingVideoSource> AppModel::registerClip(const std::string& id,
-                                                           const std::string& name,
-                                                           const fs::path& file) {
+std::shared_ptr<LoopingVideoSource> SourceLibrary::registerClip(const std::string& id,
+                                                                const std::string& name,
+                                                                const fs::path& file) {
     auto clip = makeClipSource(id, name, file);
     watchClipTrim(*clip);
     registerSource(clip);
@@ -30,12 +32,12 @@ std::shared_ptr<LoopingVideoSource> AppModel::registerClip(const std::string& id
     saved.kind = SavedSource::Kind::clip;
     saved.name = name;
     saved.filePath = file.string();
-    sourcesStore_->upsert(saved);
+    stores_.sources.upsert(saved);
     return clip;
 }
 
-std::shared_ptr<LoopingVideoSource> AppModel::selectedClipSource() {
-    auto& switcher = editingSwitcher();
+std::shared_ptr<LoopingVideoSource> SourceLibrary::selectedClipSource() {
+    auto& switcher = show_.editingSwitcher();
     const auto& selected = switcher.selectedLayerID();
     if (!selected) return nullptr;
     const auto& layers = switcher.previewScene().layers;
@@ -45,7 +47,7 @@ std::shared_ptr<LoopingVideoSource> AppModel::selectedClipSource() {
     return std::dynamic_pointer_cast<LoopingVideoSource>(sourceWithID(layer->sourceID));
 }
 
-std::optional<std::string> AppModel::duplicateClip(const std::string& sourceID) {
+std::optional<std::string> SourceLibrary::duplicateClip(const std::string& sourceID) {
     const auto clip = std::dynamic_pointer_cast<LoopingVideoSource>(sourceWithID(sourceID));
     if (!clip) return std::nullopt;
     const std::string id =
@@ -54,11 +56,11 @@ std::optional<std::string> AppModel::duplicateClip(const std::string& sourceID) 
     const auto duplicate = registerClip(id, name, clip->fileURL());
     // Reported through the trim callback, so the saved record takes it too.
     duplicate->setTrim(clip->trimStart(), clip->trimEnd());
-    appendLog("Duplicated as “" + name + "” — an independent cut of the same file.");
+    log("Duplicated as “" + name + "” — an independent cut of the same file.");
     return id;
 }
 
-void AppModel::exportTrimmedClip(LoopingVideoSource& clip) {
+void SourceLibrary::exportTrimmedClip(LoopingVideoSource& clip) {
     const double start = clip.trimStart();
     const double length = clip.player().hasItem() ? clip.player().duration() : NAN;
     double end = 0;
@@ -68,21 +70,21 @@ void AppModel::exportTrimmedClip(LoopingVideoSource& clip) {
         end = length;
     }
     if (!(start + kShortestExport < end)) {
-        appendLog("Trim export: the range is empty.");
+        log("Trim export: the range is empty.");
         return;
     }
     // The display name is the operator's text: cleaned, and reserved so no file is replaced.
-    const auto file = reservePartialFile(
-        clipsFolderURL(),
-        cleanedTrackName(clip.displayName(), "clip") + " trim " + fileTimeOfDay(localNow()),
-        ".mov");
+    const auto file = reservePartialFile(clipsFolder(),
+                                         cleanedTrackName(clip.displayName(), "clip") + " trim " +
+                                             fileTimeOfDay(localDateTime(clocks_.wall)),
+                                         ".mov");
     if (!file) {
-        appendLog("Trim export failed: " + file.error());
+        log("Trim export failed: " + file.error());
         return;
     }
-    appendLog("Exporting trimmed clip…");
+    log("Exporting trimmed clip…");
     trimExportQueue_.async([source = clip.fileURL(), file = *file, start, end, this,
-                            alive = lifetime_.token(), &mainQueue = env_.mainQueue] {
+                            alive = lifetime_.token(), &mainQueue = clocks_.mainQueue] {
         auto exported = exportTrimmedMovie(source, file.partial, start, end)
                             .and_then([&]() -> tl::expected<fs::path, TrimExportError> {
                                 auto published = publishPartialFile(file);
@@ -99,23 +101,23 @@ void AppModel::exportTrimmedClip(LoopingVideoSource& clip) {
     });
 }
 
-void AppModel::trimExportFinished(const tl::expected<fs::path, TrimExportError>& exported) {
+void SourceLibrary::trimExportFinished(const tl::expected<fs::path, TrimExportError>& exported) {
     if (!exported) {
         switch (exported.error().code) {
             case TrimExportError::Code::cannotRead:
-                appendLog("Trim export failed: can't read the clip.");
+                log("Trim export failed: can't read the clip.");
                 break;
             case TrimExportError::Code::pastTheEnd:
-                appendLog("Trim export failed: the range lies past the end of the clip.");
+                log("Trim export failed: the range lies past the end of the clip.");
                 break;
             case TrimExportError::Code::failed:
-                appendLog("Trim export failed: " + exported.error().reason);
+                log("Trim export failed: " + exported.error().reason);
                 break;
         }
         return;
     }
     addClipSource(*exported);
-    appendLog("Trimmed clip saved to the media library: " + exported->filename().string());
+    log("Trimmed clip saved to the media library: " + exported->filename().string());
 }
 
 }  // namespace qm

@@ -1,8 +1,9 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/AppModel.h"
+#include "app/SourceLibrary.h"
 #include "base/AppPaths.h"
+#include "base/Uuid.h"
 #include "scene/SourcesStore.h"
 #include "sources/BrowserPageHost.h"
 #include "sources/WebBrowserSource.h"
@@ -26,7 +27,7 @@ SavedSource browserRecord(const std::string& id, const std::string& name,
 
 }  // namespace
 
-std::string AppModel::browserDisplayName(const std::string& address) {
+std::string SourceLibrary::browserDisplayName(const std::string& address) {
     QString text = QString::fromStdString(address);
     if (!text.contains(QLatin1String("://"))) text.prepend(QLatin1String("https://"));
     const QUrl url(text, QUrl::StrictMode);
@@ -34,40 +35,40 @@ std::string AppModel::browserDisplayName(const std::string& address) {
     return host.isEmpty() ? std::string("Browser") : host.toStdString();
 }
 
-std::shared_ptr<WebBrowserSource> AppModel::browserSourceWithID(const std::string& id) const {
+std::shared_ptr<WebBrowserSource> SourceLibrary::browserSourceWithID(const std::string& id) const {
     return std::dynamic_pointer_cast<WebBrowserSource>(sourceWithID(id));
 }
 
-std::shared_ptr<WebBrowserSource> AppModel::makeBrowserSource(const std::string& id,
-                                                              const std::string& name,
-                                                              const std::string& address) {
+std::shared_ptr<WebBrowserSource> SourceLibrary::makeBrowserSource(const std::string& id,
+                                                                   const std::string& name,
+                                                                   const std::string& address) {
     if (!browserHost_) {
         browserHost_ = std::make_shared<BrowserPageHost>(applicationSupportDirectory() / "Browser",
-                                                         env_.mainQueue, env_.hostClock);
+                                                         clocks_.mainQueue, clocks_.host);
     }
     auto browser = std::make_shared<WebBrowserSource>(id, name, address, browserHost_,
-                                                      env_.mainQueue, env_.hostClock);
+                                                      clocks_.mainQueue, clocks_.host);
     browser->setOnURLChange(
         lifetime_.guard([this, id](const std::string& url) { browserURLChanged(id, url); }));
     return browser;
 }
 
-std::string AppModel::addBrowserSource(const std::string& address) {
+std::string SourceLibrary::addBrowserSource(const std::string& address) {
     const std::string id = "browser:" + Uuid::generate().toString();
     const std::string name = browserDisplayName(address);
     registerSource(makeBrowserSource(id, name, address));
     setMediaName(id, name);
-    sourcesStore_->upsert(browserRecord(id, name, address));
+    stores_.sources.upsert(browserRecord(id, name, address));
     return id;
 }
 
-void AppModel::browserURLChanged(const std::string& id, const std::string& address) {
+void SourceLibrary::browserURLChanged(const std::string& id, const std::string& address) {
     const std::string name = browserDisplayName(address);
     setMediaName(id, name);
-    sourcesStore_->upsert(browserRecord(id, name, address));
+    stores_.sources.upsert(browserRecord(id, name, address));
 }
 
-bool AppModel::restoreBrowserSource(const SavedSource& saved) {
+bool SourceLibrary::restoreBrowserSource(const SavedSource& saved) {
     registerSource(makeBrowserSource(saved.id, saved.name,
                                      saved.browserURL.value_or(std::string(kDefaultBrowserPage))));
     setMediaName(saved.id, saved.name);

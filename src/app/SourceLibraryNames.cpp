@@ -1,9 +1,9 @@
-#include "app/AppModel.h"
 #include "app/DisplayNames.h"
+#include "app/SourceLibrary.h"
 #include "scene/BaseSource.h"
 #include "scene/SourcesStore.h"
 
-// The operator's message log and the names the pickers show for sources.
+// The names the pickers show for sources, and the lists they pick from.
 
 namespace qm {
 
@@ -26,14 +26,7 @@ bool isMediaLibraryItem(SourceKind kind) {
 }
 }  // namespace
 
-void AppModel::appendLog(const std::string& message) {
-    log_.push_back(message);
-    if (log_.size() > kLogLimit)
-        log_.erase(log_.begin(), log_.begin() + std::ptrdiff_t(log_.size() - kLogLimit));
-    emit logChanged();
-}
-
-std::string AppModel::displayNameForSource(const std::string& id) const {
+std::string SourceLibrary::displayNameForSource(const std::string& id) const {
     if (const auto named = mediaNames_.find(id); named != mediaNames_.end()) return named->second;
     for (const auto& source : sources_) {
         if (source->id() == id) return source->displayName();
@@ -41,11 +34,11 @@ std::string AppModel::displayNameForSource(const std::string& id) const {
     return id;
 }
 
-void AppModel::renameSource(const std::string& id, const std::string& name) {
+void SourceLibrary::renameSource(const std::string& id, const std::string& name) {
     const auto trimmed = trimSpacesAndTabs(name);
     if (trimmed.empty()) return;
     mediaNames_[id] = trimmed;
-    sourcesStore_->rename(id, trimmed);
+    stores_.sources.rename(id, trimmed);
     for (const auto& source : sources_) {
         if (source->id() != id) continue;
         source->setDisplayName(trimmed);
@@ -55,14 +48,14 @@ void AppModel::renameSource(const std::string& id, const std::string& name) {
     emit sourcesChanged();
 }
 
-std::vector<std::shared_ptr<BaseSource>> AppModel::liveInputSources() const {
+std::vector<std::shared_ptr<BaseSource>> SourceLibrary::liveInputSources() const {
     std::vector<std::shared_ptr<BaseSource>> found;
     std::copy_if(sources_.begin(), sources_.end(), std::back_inserter(found),
                  [](const auto& source) { return isLiveInput(source->kind()); });
     return found;
 }
 
-std::vector<std::shared_ptr<BaseSource>> AppModel::mediaLibrarySources() const {
+std::vector<std::shared_ptr<BaseSource>> SourceLibrary::mediaLibrarySources() const {
     std::vector<std::shared_ptr<BaseSource>> found;
     std::copy_if(sources_.begin(), sources_.end(), std::back_inserter(found),
                  [](const auto& source) { return isMediaLibraryItem(source->kind()); });

@@ -1,6 +1,7 @@
-#include "app/AppModel.h"
 #include "app/DisplayNames.h"
+#include "app/SourceLibrary.h"
 #include "base/Log.h"
+#include "base/Uuid.h"
 #include "scene/SourcesStore.h"
 #include "sources/ShapeSource.h"
 #include "sources/Text3DSource.h"
@@ -60,104 +61,105 @@ std::optional<Config> savedConfig(const std::optional<Json>& json, const std::st
 }
 }  // namespace
 
-std::shared_ptr<ShapeSource> AppModel::shapeSourceWithID(const std::string& id) const {
+std::shared_ptr<ShapeSource> SourceLibrary::shapeSourceWithID(const std::string& id) const {
     return std::dynamic_pointer_cast<ShapeSource>(sourceWithID(id));
 }
 
-std::shared_ptr<TextSource> AppModel::textSourceWithID(const std::string& id) const {
+std::shared_ptr<TextSource> SourceLibrary::textSourceWithID(const std::string& id) const {
     return std::dynamic_pointer_cast<TextSource>(sourceWithID(id));
 }
 
-std::shared_ptr<Text3DSource> AppModel::text3DSourceWithID(const std::string& id) const {
+std::shared_ptr<Text3DSource> SourceLibrary::text3DSourceWithID(const std::string& id) const {
     return std::dynamic_pointer_cast<Text3DSource>(sourceWithID(id));
 }
 
-void AppModel::setMediaName(const std::string& id, const std::string& name) {
+void SourceLibrary::setMediaName(const std::string& id, const std::string& name) {
     mediaNames_[id] = name;
     emit mediaNamesChanged();
 }
 
-std::shared_ptr<ShapeSource> AppModel::makeShapeSource(const std::string& id,
-                                                       const std::string& name,
-                                                       const ShapeConfig& config) {
+std::shared_ptr<ShapeSource> SourceLibrary::makeShapeSource(const std::string& id,
+                                                            const std::string& name,
+                                                            const ShapeConfig& config) {
     auto shape = std::make_shared<ShapeSource>(id, name, config);
     shape->renderFrame();
     onConfigChange(shape, lifetime_, [this](const ShapeSource& s) { shapeConfigChanged(s); });
     return shape;
 }
 
-std::shared_ptr<TextSource> AppModel::makeTextSource(const std::string& id, const std::string& name,
-                                                     const TextConfig& config) {
+std::shared_ptr<TextSource> SourceLibrary::makeTextSource(const std::string& id,
+                                                          const std::string& name,
+                                                          const TextConfig& config) {
     auto text = std::make_shared<TextSource>(id, name, config);
     text->renderFrame();
     onConfigChange(text, lifetime_, [this](const TextSource& t) { textConfigChanged(t); });
     return text;
 }
 
-std::shared_ptr<Text3DSource> AppModel::makeText3DSource(const std::string& id,
-                                                         const std::string& name,
-                                                         const Text3DConfig& config) {
-    auto text = Text3DSource::make(id, name, config, env_.hostClock, env_.mainQueue, env_.gpu);
+std::shared_ptr<Text3DSource> SourceLibrary::makeText3DSource(const std::string& id,
+                                                              const std::string& name,
+                                                              const Text3DConfig& config) {
+    auto text = Text3DSource::make(id, name, config, clocks_.host, clocks_.mainQueue, engines_.gpu);
     onConfigChange(text, lifetime_, [this](const Text3DSource& t) { text3DConfigChanged(t); });
     return text;
 }
 
-std::string AppModel::addShapeSource(ShapeType type) {
+std::string SourceLibrary::addShapeSource(ShapeType type) {
     const std::string id = "shape:" + Uuid::generate().toString();
     ShapeConfig config;
     config.shape = type;
     auto shape = makeShapeSource(id, shapeDisplayName(type), config);
     registerSource(shape);
-    sourcesStore_->upsert(shapeRecord(*shape));
+    stores_.sources.upsert(shapeRecord(*shape));
     return id;
 }
 
-std::string AppModel::addTextSource() {
+std::string SourceLibrary::addTextSource() {
     const std::string id = "text:" + Uuid::generate().toString();
     const std::string name(kTextName);
     auto text = makeTextSource(id, name, TextConfig{});
     registerSource(text);
     auto saved = generatedRecord(id, SavedSource::Kind::text, name);
     saved.textConfig = Json(text->config());
-    sourcesStore_->upsert(saved);
+    stores_.sources.upsert(saved);
     return id;
 }
 
-std::string AppModel::addText3DSource() {
+std::string SourceLibrary::addText3DSource() {
     const std::string id = "text3d:" + Uuid::generate().toString();
     const std::string name(k3DTextName);
     auto text = makeText3DSource(id, name, Text3DConfig{});
     registerSource(text);
     auto saved = generatedRecord(id, SavedSource::Kind::text3d, name);
     saved.text3DConfig = Json(text->config());
-    sourcesStore_->upsert(saved);
+    stores_.sources.upsert(saved);
     return id;
 }
 
-void AppModel::shapeConfigChanged(const ShapeSource& shape) {
-    sourcesStore_->upsert(shapeRecord(shape));
+void SourceLibrary::shapeConfigChanged(const ShapeSource& shape) {
+    stores_.sources.upsert(shapeRecord(shape));
 }
 
-void AppModel::textConfigChanged(const TextSource& text) {
+void SourceLibrary::textConfigChanged(const TextSource& text) {
     const auto name = textName(text.config().text, kTextName);
     setMediaName(text.id(),
                  name.empty() ? std::string(kTextName) : firstCharacters(name, kMediaNameLength));
     auto saved = generatedRecord(text.id(), SavedSource::Kind::text, name);
     saved.textConfig = Json(text.config());
-    sourcesStore_->upsert(saved);
+    stores_.sources.upsert(saved);
 }
 
-void AppModel::text3DConfigChanged(const Text3DSource& text) {
+void SourceLibrary::text3DConfigChanged(const Text3DSource& text) {
     const auto config = text.config();
     const auto name = textName(config.text, k3DTextFallback);
     setMediaName(text.id(), name.empty() ? std::string(k3DTextFallback)
                                          : firstCharacters(name, kMediaNameLength));
     auto saved = generatedRecord(text.id(), SavedSource::Kind::text3d, name);
     saved.text3DConfig = Json(config);
-    sourcesStore_->upsert(saved);
+    stores_.sources.upsert(saved);
 }
 
-bool AppModel::restoreGeneratedSource(const SavedSource& saved) {
+bool SourceLibrary::restoreGeneratedSource(const SavedSource& saved) {
     // A restored text names itself by its text, unless that is blank.
     const auto nameByText = [this, &saved](const std::string& text) {
         const auto trimmed = trimmedText(text);

@@ -1,9 +1,9 @@
 #include <QString>
 
-#include "app/AppModel.h"
 #include "app/DisplayNames.h"
 #include "app/MediaFolders.h"
 #include "app/RTSPCredentials.h"
+#include "app/SourceLibrary.h"
 #include "platform/keychain/Keychain.h"
 #include "scene/SourcesStore.h"
 #include "sources/OverlayStore.h"
@@ -18,11 +18,11 @@ namespace {
 constexpr std::string_view kRTSPPrefix = "rtsp:";
 }  // namespace
 
-std::optional<std::string> AppModel::addRTSPSource(const std::string& url,
-                                                   const std::string& name) {
+std::optional<std::string> SourceLibrary::addRTSPSource(const std::string& url,
+                                                        const std::string& name) {
     const auto trimmed = trimmedText(url);
     if (!QString::fromStdString(trimmed).startsWith(u"rtsp://", Qt::CaseInsensitive)) {
-        appendLog("RTSP: the URL must start with rtsp://");
+        log("RTSP: the URL must start with rtsp://");
         return std::nullopt;
     }
     const auto credentials = splitRTSPPassword(trimmed);
@@ -35,30 +35,29 @@ std::optional<std::string> AppModel::addRTSPSource(const std::string& url,
     keepRTSPSecret(kRTSPPasswordService, id, credentials.password, shownName);
     keepRTSPSecret(kRTSPQueryCredentialsService, id, credentials.queryCredentials, shownName);
     registerSource(
-        std::make_shared<RTSPSource>(id, shownName, connectURL, env_.mainQueue, env_.hostClock));
+        std::make_shared<RTSPSource>(id, shownName, connectURL, clocks_.mainQueue, clocks_.host));
     SavedSource saved;
     saved.id = id;
     saved.kind = SavedSource::Kind::rtsp;
     saved.name = shownName;
     saved.rtspURL = credentials.storedURL;
-    sourcesStore_->upsert(saved);
-    appendLog("Added RTSP source “" + shownName +
-              "” — it connects (and reconnects) automatically.");
+    stores_.sources.upsert(saved);
+    log("Added RTSP source “" + shownName + "” — it connects (and reconnects) automatically.");
     return id;
 }
 
-void AppModel::keepRTSPSecret(std::string_view service, const std::string& id,
-                              const std::string& secret, const std::string& shownName) {
+void SourceLibrary::keepRTSPSecret(std::string_view service, const std::string& id,
+                                   const std::string& secret, const std::string& shownName) {
     if (secret.empty()) return;
-    if (const auto saved = env_.keychain.save(service, id, secret); !saved)
-        appendLog("RTSP: the password of “" + shownName +
-                  "” could not be kept in the keychain: " + saved.error().message);
+    if (const auto saved = stores_.keychain.save(service, id, secret); !saved)
+        log("RTSP: the password of “" + shownName +
+            "” could not be kept in the keychain: " + saved.error().message);
 }
 
-bool AppModel::restoreRTSPSource(const SavedSource& saved) {
+bool SourceLibrary::restoreRTSPSource(const SavedSource& saved) {
     if (!saved.rtspURL) return false;
     const auto secret = [&](std::string_view service) {
-        const auto read = env_.keychain.read(service, saved.id);
+        const auto read = stores_.keychain.read(service, saved.id);
         return read && *read ? **read : std::string();
     };
     RTSPCredentials secrets;
@@ -66,27 +65,29 @@ bool AppModel::restoreRTSPSource(const SavedSource& saved) {
     secrets.queryCredentials = secret(kRTSPQueryCredentialsService);
     registerSource(std::make_shared<RTSPSource>(saved.id, saved.name,
                                                 withRTSPCredentials(*saved.rtspURL, secrets),
-                                                env_.mainQueue, env_.hostClock));
+                                                clocks_.mainQueue, clocks_.host));
     return true;
 }
 
-void AppModel::forgetSourceSecrets(const std::string& id) {
+void SourceLibrary::forgetSourceSecrets(const std::string& id) {
     if (!id.starts_with(kRTSPPrefix)) return;
-    env_.keychain.remove(kRTSPPasswordService, id);
-    env_.keychain.remove(kRTSPQueryCredentialsService, id);
+    stores_.keychain.remove(kRTSPPasswordService, id);
+    stores_.keychain.remove(kRTSPQueryCredentialsService, id);
 }
 
-std::optional<OverlayItem> AppModel::overlayStarterHTML(OverlayStarter starter) {
-    return overlayStore_->add(overlayStarterInfo(starter).storedName, overlayStarterPage(starter));
+std::optional<OverlayItem> SourceLibrary::overlayStarterHTML(OverlayStarter starter) {
+    return stores_.overlays.add(overlayStarterInfo(starter).storedName,
+                                overlayStarterPage(starter));
 }
 
-void AppModel::addOverlaySource(const OverlayItem& item) {
+void SourceLibrary::addOverlaySource(const OverlayItem& item) {
     const std::string id = overlaySourceID(item.id);
     if (sourceWithID(id)) return;
-    const auto page = overlayStore_->pageURL(item);
+    const auto page = stores_.overlays.pageURL(item);
     if (!page) return;
-    auto overlay = std::make_shared<WebOverlaySource>(
-        id, item.name, *page, std::map<std::string, std::string>{}, env_.mainQueue, env_.hostClock);
+    auto overlay = std::make_shared<WebOverlaySource>(id, item.name, *page,
+                                                      std::map<std::string, std::string>{},
+                                                      clocks_.mainQueue, clocks_.host);
     registerSource(overlay);
     SavedSource saved;
     saved.id = id;
@@ -94,16 +95,16 @@ void AppModel::addOverlaySource(const OverlayItem& item) {
     saved.name = item.name;
     saved.filePath = page->string();
     saved.overlayConfig = overlay->config();
-    sourcesStore_->upsert(saved);
-    appendLog("Added overlay “" + item.name + "” to the show.");
+    stores_.sources.upsert(saved);
+    log("Added overlay “" + item.name + "” to the show.");
 }
 
-bool AppModel::restoreOverlaySource(const SavedSource& saved) {
+bool SourceLibrary::restoreOverlaySource(const SavedSource& saved) {
     if (!saved.filePath || !isRegularFile(*saved.filePath)) return false;
     registerSource(std::make_shared<WebOverlaySource>(
         saved.id, saved.name, *saved.filePath,
-        saved.overlayConfig.value_or(std::map<std::string, std::string>{}), env_.mainQueue,
-        env_.hostClock));
+        saved.overlayConfig.value_or(std::map<std::string, std::string>{}), clocks_.mainQueue,
+        clocks_.host));
     return true;
 }
 

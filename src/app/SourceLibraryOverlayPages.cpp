@@ -1,6 +1,6 @@
 #include <unordered_map>
 
-#include "app/AppModel.h"
+#include "app/SourceLibrary.h"
 #include "render/CompositorEngine.h"
 #include "sources/WebOverlaySource.h"
 #include "switcher/SwitcherEngine.h"
@@ -25,13 +25,12 @@ void collectPageSizes(const std::vector<LayerState>& layers, double width, doubl
 }
 }  // namespace
 
-void AppModel::updateWebOverlayPageSizes() {
+void SourceLibrary::updateWebOverlayPageSizes() {
     PageSizes sizes;
-    const auto [width, height] = engine_->canvasSize();
-    collectPageSizes(switcher_->previewScene().layers, width, height, sizes);
-    collectPageSizes(switcher_->programScene().layers, width, height, sizes);
-    for (const auto* scene :
-         {&verticalSwitcher_->previewScene(), &verticalSwitcher_->programScene()})
+    const auto [width, height] = engines_.compositor.canvasSize();
+    collectPageSizes(engines_.main.previewScene().layers, width, height, sizes);
+    collectPageSizes(engines_.main.programScene().layers, width, height, sizes);
+    for (const auto* scene : {&engines_.vertical.previewScene(), &engines_.vertical.programScene()})
         collectPageSizes(scene->layers, CompositorEngine::kVerticalCanvasWidth,
                          CompositorEngine::kVerticalCanvasHeight, sizes);
     for (const auto& source : sources_) {
