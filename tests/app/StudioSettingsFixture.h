@@ -25,7 +25,7 @@ struct StudioSettingsFixture {
 
     StudioSettings& build() {
         studio = std::make_unique<StudioSettings>(StudioSettings::Ports{
-            settings, sources,
+            settings, [this]() -> const StudioSettings::SourceList& { return sources; },
             [this](int width, int height) { canvasSizes.emplace_back(width, height); },
             [this](bool enabled, double seconds, int width, int height) {
                 replays.push_back({enabled, seconds, width, height});

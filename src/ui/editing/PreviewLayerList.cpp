@@ -2,22 +2,23 @@
 
 #include <algorithm>
 
-#include "app/AppModel.h"
+#include "app/SourceLibrary.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/LayerSymbol.h"
 #include "ui/kit/SymbolIcon.h"
 
 namespace qm {
 
-PreviewLayerList::PreviewLayerList(AppModel& model, SwitcherEngine& switcher, QWidget* parent)
-    : QListWidget(parent), model_(model), switcher_(switcher) {
+PreviewLayerList::PreviewLayerList(SourceLibrary& library, SwitcherEngine& switcher,
+                                   QWidget* parent)
+    : QListWidget(parent), library_(library), switcher_(switcher) {
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         switcher_.setSelectedLayerID(rows_.at(static_cast<std::size_t>(row(item))));
     });
     connect(&switcher_, &SwitcherEngine::previewSceneChanged, this, &PreviewLayerList::refresh);
     connect(&switcher_, &SwitcherEngine::stateChanged, this, &PreviewLayerList::refresh);
-    connect(&model_.library(), &SourceLibrary::mediaNamesChanged, this, &PreviewLayerList::refresh);
-    connect(&model_.library(), &SourceLibrary::sourcesChanged, this, &PreviewLayerList::refresh);
+    connect(&library_, &SourceLibrary::mediaNamesChanged, this, &PreviewLayerList::refresh);
+    connect(&library_, &SourceLibrary::sourcesChanged, this, &PreviewLayerList::refresh);
     refresh();
 }
 
@@ -31,8 +32,8 @@ void PreviewLayerList::refresh() {
     for (const LayerState& layer : layers) {
         rows_.push_back(layer.id);
         auto* item = new QListWidgetItem(
-            QString::fromStdString(model_.library().displayNameForSource(layer.sourceID)), this);
-        item->setIcon(symbolIcon(layerSymbol(model_.library().sourceWithID(layer.sourceID).get())));
+            QString::fromStdString(library_.displayNameForSource(layer.sourceID)), this);
+        item->setIcon(symbolIcon(layerSymbol(library_.sourceWithID(layer.sourceID).get())));
         item->setSelected(switcher_.selectedLayerID() == layer.id);
     }
 }

@@ -6,7 +6,7 @@
 
 namespace qm {
 
-class AppModel;
+class SourceLibrary;
 class SwitcherEngine;
 
 // A switcher's Preview layers, topmost first, each with its source's kind symbol and name; a
@@ -14,12 +14,12 @@ class SwitcherEngine;
 class PreviewLayerList : public QListWidget {
     Q_OBJECT
   public:
-    PreviewLayerList(AppModel& model, SwitcherEngine& switcher, QWidget* parent = nullptr);
+    PreviewLayerList(SourceLibrary& library, SwitcherEngine& switcher, QWidget* parent = nullptr);
 
   private:
     void refresh();
 
-    AppModel& model_;
+    SourceLibrary& library_;
     SwitcherEngine& switcher_;
     std::vector<Uuid> rows_;
 };

@@ -42,7 +42,7 @@ SidebarPanel::SidebarPanel(AppModel& model, ViewSettings& viewSettings, Switcher
       layoutStore_(layoutStore),
       makeSceneList_(std::move(makeSceneList)),
       layersPane_(new QWidget),
-      layers_(new PreviewLayerList(model, switcher)),
+      layers_(new PreviewLayerList(model.library(), switcher)),
       addButton_(new QToolButton),
       addMenu_(new AddSourceMenu(model, switcher, clipStills, this)),
       divider_(new SplitDivider),

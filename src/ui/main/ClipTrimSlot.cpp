@@ -2,30 +2,31 @@
 
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/SourceLibrary.h"
+#include "app/StudioSettings.h"
 #include "sources/LoopingVideoSource.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/ClipTrimBar.h"
 
 namespace qm {
 
-ClipTrimSlot::ClipTrimSlot(AppModel& model, MainQueue& mainQueue, const HostClock& clock,
-                           QWidget* parent)
-    : QWidget(parent), model_(model), mainQueue_(mainQueue), clock_(clock) {
+ClipTrimSlot::ClipTrimSlot(SourceLibrary& library, Switchers switchers, StudioSettings& settings,
+                           MainQueue& mainQueue, const HostClock& clock, QWidget* parent)
+    : QWidget(parent), library_(library), mainQueue_(mainQueue), clock_(clock) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    for (SwitcherEngine* switcher : {&model_.switcher(), &model_.verticalSwitcher()}) {
+    for (SwitcherEngine* switcher : {&switchers.main, &switchers.vertical}) {
         connect(switcher, &SwitcherEngine::stateChanged, this, &ClipTrimSlot::refresh);
         connect(switcher, &SwitcherEngine::previewSceneChanged, this, &ClipTrimSlot::refresh);
     }
-    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &ClipTrimSlot::refresh);
-    connect(&model_.library(), &SourceLibrary::sourcesChanged, this, &ClipTrimSlot::refresh);
+    connect(&settings, &StudioSettings::settingsChanged, this, &ClipTrimSlot::refresh);
+    connect(&library_, &SourceLibrary::sourcesChanged, this, &ClipTrimSlot::refresh);
     hide();
     refresh();
 }
 
 void ClipTrimSlot::refresh() {
-    const std::shared_ptr<LoopingVideoSource> clip = model_.library().selectedClipSource();
+    const std::shared_ptr<LoopingVideoSource> clip = library_.selectedClipSource();
     const std::optional<std::string> id = clip ? std::optional(clip->id()) : std::nullopt;
     if (id == clipID_) {
         return;
@@ -34,7 +35,7 @@ void ClipTrimSlot::refresh() {
     delete bar_;
     if (clip) {
         bar_ = new ClipTrimBar(clip, mainQueue_, clock_, [this](LoopingVideoSource& trimmed) {
-            model_.library().exportTrimmedClip(trimmed);
+            library_.exportTrimmedClip(trimmed);
         });
         layout()->addWidget(bar_);
     }

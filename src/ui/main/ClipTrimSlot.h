@@ -9,24 +9,31 @@
 
 namespace qm {
 
-class AppModel;
 class HostClock;
 class MainQueue;
+class SourceLibrary;
+class StudioSettings;
+class SwitcherEngine;
 
 // The mixer area's place for the trim bar: shown only while the selected layer of the edited
 // canvas shows a clip, with a bar built anew for each clip so that no state carries over.
 class ClipTrimSlot : public QWidget {
     Q_OBJECT
   public:
-    ClipTrimSlot(AppModel& model, MainQueue& mainQueue, const HostClock& clock,
-                 QWidget* parent = nullptr);
+    // The switchers whose selection and Preview it follows; the edited one is the library's.
+    struct Switchers {
+        SwitcherEngine& main;
+        SwitcherEngine& vertical;
+    };
+    ClipTrimSlot(SourceLibrary& library, Switchers switchers, StudioSettings& settings,
+                 MainQueue& mainQueue, const HostClock& clock, QWidget* parent = nullptr);
 
     ClipTrimBar* bar() const { return bar_; }
 
   private:
     void refresh();
 
-    AppModel& model_;
+    SourceLibrary& library_;
     MainQueue& mainQueue_;
     const HostClock& clock_;
     QPointer<ClipTrimBar> bar_;

@@ -41,7 +41,9 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     column->addWidget(warnings_);
     column->addWidget(new CanvasTabBar(context_.model));
     column->addWidget(monitors_);
-    column->addWidget(new ClipTrimSlot(context_.model, context_.mainQueue, context_.clock));
+    column->addWidget(new ClipTrimSlot(model.library(),
+                                       {model.switcher(), model.verticalSwitcher()},
+                                       model.settings(), context_.mainQueue, context_.clock));
 
     auto* handle = new ResizeHandle;
     column->addWidget(handle);

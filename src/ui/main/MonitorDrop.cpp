@@ -3,8 +3,8 @@
 #include <QMimeData>
 #include <algorithm>
 
-#include "app/AppModel.h"
 #include "app/LayoutStore.h"
+#include "app/SourceLibrary.h"
 #include "scene/BaseSource.h"
 #include "switcher/SwitcherEngine.h"
 
@@ -41,10 +41,10 @@ std::optional<QString> monitorDropText(const QMimeData& mime) {
     return QString::fromUtf8(bytes);
 }
 
-void handleMonitorDrop(AppModel& model, const std::string& payload, bool toProgram) {
-    SwitcherEngine& switcher = model.editingSwitcher();
+void handleMonitorDrop(SwitcherEngine& switcher, const LayoutStore& layouts,
+                       const SourceLibrary& library, const std::string& payload, bool toProgram) {
     if (const auto layoutID = droppedLayoutID(payload)) {
-        const MixerScene* layout = model.layoutStore().layout(*layoutID);
+        const MixerScene* layout = layouts.layout(*layoutID);
         if (!layout) {
             return;
         }
@@ -55,7 +55,7 @@ void handleMonitorDrop(AppModel& model, const std::string& payload, bool toProgr
         }
         return;
     }
-    const auto& sources = model.library().sources();
+    const auto& sources = library.sources();
     const auto source = std::find_if(sources.begin(), sources.end(),
                                      [&](const auto& s) { return s->id() == payload; });
     if (source == sources.end()) {
@@ -66,7 +66,7 @@ void handleMonitorDrop(AppModel& model, const std::string& payload, bool toProgr
         return;
     }
     MixerScene scene;
-    scene.name = model.library().displayNameForSource(payload);
+    scene.name = library.displayNameForSource(payload);
     scene.layers.push_back(LayerState(payload));
     putOnAir(switcher, scene);
 }

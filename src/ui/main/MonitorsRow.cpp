@@ -132,7 +132,8 @@ CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
     if (slot.drop != DropTarget::none) {
         const bool toProgram = slot.drop == DropTarget::program;
         monitor->setDropHandler([this, toProgram](const QString& text) {
-            handleMonitorDrop(model_, text.toStdString(), toProgram);
+            handleMonitorDrop(model_.editingSwitcher(), model_.layoutStore(), model_.library(),
+                              text.toStdString(), toProgram);
         });
     }
     return monitor;
@@ -145,7 +146,7 @@ void MonitorsRow::addVerticalLayerList(CanvasMonitor& monitor) {
     toggle->setCheckable(true);
     toggle->setToolTip("Layers of the 9:16 Preview");
     monitor.addTitleAccessory(toggle);
-    layerList_ = new PreviewLayerList(model_, model_.verticalSwitcher(), this);
+    layerList_ = new PreviewLayerList(model_.library(), model_.verticalSwitcher(), this);
     layerList_->setFixedWidth(150);
     layerList_->hide();
     row_->addWidget(layerList_);
