@@ -99,6 +99,18 @@ ShadowScale shadowScale(const ShadowUniforms& s) {
             0.5f * aspect + pad, 0.5f + pad};
 }
 
+// One form of the layer program, its uniforms and textures bound.
+ShaderProgram quadProgram(const QuadVariant& variant) {
+    auto program =
+        ShaderProgram::buildOrDie("quad_vertex", QuadShaderSources::quadVertex(variant),
+                                  "quad_fragment", QuadShaderSources::quadFragment(variant));
+    program.bindUniformBlock("QuadUniforms", kUniformBinding);
+    program.bindSampler("colourTexture", 0);
+    program.bindSampler("matteTexture", 1);
+    program.bindSampler("polygonMask", 2);
+    return program;
+}
+
 }  // namespace
 
 QuadRenderer::QuadRenderer(GpuContext& context)
@@ -114,14 +126,7 @@ QuadRenderer::QuadRenderer(GpuContext& context)
             for (bool masked : {false, true}) {
                 for (bool pinned : {false, true}) {
                     const QuadVariant variant{key, shaped, masked, pinned};
-                    auto& program = quad_[static_cast<std::size_t>(variant.index())];
-                    program = ShaderProgram::buildOrDie(
-                        "quad_vertex", QuadShaderSources::quadVertex(variant), "quad_fragment",
-                        QuadShaderSources::quadFragment(variant));
-                    program->bindUniformBlock("QuadUniforms", kUniformBinding);
-                    program->bindSampler("colourTexture", 0);
-                    program->bindSampler("matteTexture", 1);
-                    program->bindSampler("polygonMask", 2);
+                    quad_[static_cast<std::size_t>(variant.index())] = quadProgram(variant);
                 }
             }
         }
@@ -143,14 +148,7 @@ QuadRenderer::QuadRenderer(GpuContext& context)
                 variant.shaped = shaped;
                 variant.shadow = shadow;
                 variant.layer = layer;
-                auto& program = shadowed_[shadowedIndex(layer, shaped, shadow)];
-                program = ShaderProgram::buildOrDie(
-                    "quad_vertex", QuadShaderSources::quadVertex(variant), "quad_fragment",
-                    QuadShaderSources::quadFragment(variant));
-                program->bindUniformBlock("QuadUniforms", kUniformBinding);
-                program->bindSampler("colourTexture", 0);
-                program->bindSampler("matteTexture", 1);
-                program->bindSampler("polygonMask", 2);
+                shadowed_[shadowedIndex(layer, shaped, shadow)] = quadProgram(variant);
             }
         }
     }

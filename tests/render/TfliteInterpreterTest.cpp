@@ -231,19 +231,20 @@ std::vector<float> plainConvolution(bool depthwise, const std::vector<float>& in
     return result;
 }
 
+struct ConvolutionCase {
+    bool depthwise;
+    Shape4 in;
+    int outChannels;
+    Window window;
+    Activation activation;
+};
+
 // Pictures wide enough for the four-pixel blocks, with sides where windows leave the picture
 // (some by a single pixel at the end of a block), channel counts with and without a remainder past
 // the groups of eight, strides, dilation, and an activation that is applied apart from the vector
 // lanes.
 TEST(TfliteKernels, ConvolutionsMatchAPlainSumOfTheirTaps) {
-    struct Case {
-        bool depthwise;
-        Shape4 in;
-        int outChannels;
-        Window window;
-        Activation activation;
-    };
-    const Case cases[] = {
+    const ConvolutionCase cases[] = {
         {false, {9, 13, 3}, 16, {3, 3, 2, 2, 1, 1, 0, 0}, Activation::hardSwish},
         {false, {6, 13, 3}, 24, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::none},
         {false, {5, 12, 1}, 8, {5, 5, 1, 1, 1, 1, 2, 2}, Activation::relu6},
@@ -256,7 +257,7 @@ TEST(TfliteKernels, ConvolutionsMatchAPlainSumOfTheirTaps) {
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        const Case& c = cases[i];
+        const ConvolutionCase& c = cases[i];
         const Window& w = c.window;
         const auto geometry = [&](int size, int filter, int stride, int dilation, int pad) {
             return (size + 2 * pad - (filter - 1) * dilation - 1) / stride + 1;
@@ -311,14 +312,7 @@ std::vector<float> patternedWeights(std::size_t count) {
 // two, channel counts that fill the vector lanes and ones that leave a remainder, filters the
 // depthwise kernel knows and one it does not, and a depthwise channel multiplier.
 TEST(TfliteKernels, EveryKernelBuildMatchesAPlainSumOfTheTaps) {
-    struct Case {
-        bool depthwise;
-        Shape4 in;
-        int outChannels;
-        Window window;
-        Activation activation;
-    };
-    const Case cases[] = {
+    const ConvolutionCase cases[] = {
         {false, {7, 9, 16}, 16, {1, 1, 1, 1, 1, 1, 0, 0}, Activation::relu},
         {false, {3, 5, 24}, 40, {1, 1, 1, 1, 1, 1, 0, 0}, Activation::hardSwish},
         {false, {4, 6, 9}, 12, {1, 1, 1, 1, 1, 1, 0, 0}, Activation::none},
@@ -340,7 +334,7 @@ TEST(TfliteKernels, EveryKernelBuildMatchesAPlainSumOfTheTaps) {
     for (const auto& [name, kernels] : kernelSets()) {
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(std::string(name) + " case " + std::to_string(i));
-            const Case& c = cases[i];
+            const ConvolutionCase& c = cases[i];
             const Window& w = c.window;
             const auto size = [](int input, int filter, int stride, int pad) {
                 return (input + 2 * pad - filter) / stride + 1;
