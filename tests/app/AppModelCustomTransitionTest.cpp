@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "AppModelFixture.h"
+#include "PixelProbe.h"
 #include "sources/Text3DSource.h"
 #include "switcher/CustomTransition.h"
 #include "switcher/SwitcherEngine.h"
@@ -11,16 +12,6 @@ namespace qm {
 namespace {
 
 using test::AppModelFixture;
-
-std::uint64_t checksum(const PixelBuffer& buffer) {
-    buffer.waitUntilReady();
-    std::uint64_t hash = 1469598103934665603ull;
-    for (int y = 0; y < buffer.height(); ++y) {
-        const std::uint8_t* row = buffer.row(y);
-        for (int i = 0; i < buffer.width() * 4; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
-    }
-    return hash;
-}
 
 // The studio's own switchers find the live sources a custom transition names: a turning track
 // poses the 3D text while Program plays it.
@@ -37,7 +28,7 @@ TEST(AppModelCustomTransitions, ATurningTrackPosesTheThreeDTextOnProgram) {
     const auto frame = [&] {
         f.queue.runDue();
         text->tick();
-        return checksum(*text->latestPixelBuffer());
+        return test::pixelChecksum(*text->latestPixelBuffer());
     };
     const std::uint64_t resting = frame();
 

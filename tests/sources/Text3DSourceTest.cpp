@@ -16,16 +16,6 @@ namespace {
 
 constexpr double kTick = Text3DSource::kTickSeconds;
 
-std::uint64_t checksum(const PixelBuffer& buffer) {
-    buffer.waitUntilReady();
-    std::uint64_t hash = 1469598103934665603ull;
-    for (int y = 0; y < buffer.height(); ++y) {
-        const std::uint8_t* row = buffer.row(y);
-        for (int i = 0; i < buffer.width() * 4; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
-    }
-    return hash;
-}
-
 int inkedPixels(const PixelBuffer& buffer) {
     buffer.waitUntilReady();
     int count = 0;
@@ -80,16 +70,16 @@ TEST_F(Text3DSourceTest, DefaultSpinRendersEveryTickAndTurnsOnceInSixSeconds) {
     EXPECT_EQ(atOne->pixelBuffer->width(), 1280);
     EXPECT_EQ(atOne->pixelBuffer->height(), 720);
     EXPECT_DOUBLE_EQ(atOne->presentationTime, 1.0);
-    const std::uint64_t one = checksum(*atOne->pixelBuffer);
+    const std::uint64_t one = test::pixelChecksum(*atOne->pixelBuffer);
     EXPECT_GT(inkedPixels(*atOne->pixelBuffer), 5000);
     clock_.set(1004);
     source->tick();
-    EXPECT_NE(checksum(*source->latestPixelBuffer()), one);
+    EXPECT_NE(test::pixelChecksum(*source->latestPixelBuffer()), one);
     clock_.set(1007);
     source->tick();
-    EXPECT_EQ(checksum(*source->latestPixelBuffer()), one);
+    EXPECT_EQ(test::pixelChecksum(*source->latestPixelBuffer()), one);
     // The frame published at t = 1 was never drawn over.
-    EXPECT_EQ(checksum(*atOne->pixelBuffer), one);
+    EXPECT_EQ(test::pixelChecksum(*atOne->pixelBuffer), one);
 }
 
 TEST_F(Text3DSourceTest, StillTextRendersOnceAndIdles) {
@@ -160,25 +150,26 @@ TEST_F(Text3DSourceTest, ConfigWriteRestartsThePreset) {
 TEST_F(Text3DSourceTest, PosesHoldLapseAndYieldToPresets) {
     auto source = make(still());
     source->tick();
-    const std::uint64_t rest = checksum(*source->latestPixelBuffer());
+    const std::uint64_t rest = test::pixelChecksum(*source->latestPixelBuffer());
 
     source->setPose(60, 10, true);
     EXPECT_TRUE(tickAfter(*source, kTick));
-    const std::uint64_t posed = checksum(*source->latestPixelBuffer());
+    const std::uint64_t posed = test::pixelChecksum(*source->latestPixelBuffer());
     EXPECT_NE(posed, rest);
     EXPECT_TRUE(tickAfter(*source, 60)) << "an active pose renders every tick";
-    EXPECT_EQ(checksum(*source->latestPixelBuffer()), posed) << "a held pose stays";
+    EXPECT_EQ(test::pixelChecksum(*source->latestPixelBuffer()), posed) << "a held pose stays";
     source->releasePose();
     EXPECT_TRUE(tickAfter(*source, 0));
-    EXPECT_EQ(checksum(*source->latestPixelBuffer()), rest) << "released at once";
+    EXPECT_EQ(test::pixelChecksum(*source->latestPixelBuffer()), rest) << "released at once";
     EXPECT_FALSE(tickAfter(*source, kTick));
 
     source->setPose(60, 10, false);
     EXPECT_TRUE(tickAfter(*source, 0));
     EXPECT_TRUE(tickAfter(*source, 0.29));
-    EXPECT_EQ(checksum(*source->latestPixelBuffer()), posed);
+    EXPECT_EQ(test::pixelChecksum(*source->latestPixelBuffer()), posed);
     EXPECT_TRUE(tickAfter(*source, 0.02));
-    EXPECT_EQ(checksum(*source->latestPixelBuffer()), rest) << "lapsed 0.3 s after the update";
+    EXPECT_EQ(test::pixelChecksum(*source->latestPixelBuffer()), rest)
+        << "lapsed 0.3 s after the update";
     EXPECT_FALSE(tickAfter(*source, kTick));
 
     // A preset wins over a pose: the frame is the preset's, rendered while the pose lasts.
@@ -193,7 +184,8 @@ TEST_F(Text3DSourceTest, PosesHoldLapseAndYieldToPresets) {
     clock_.advance(0.5);
     withPose->tick();
     without->tick();
-    EXPECT_EQ(checksum(*withPose->latestPixelBuffer()), checksum(*without->latestPixelBuffer()));
+    EXPECT_EQ(test::pixelChecksum(*withPose->latestPixelBuffer()),
+              test::pixelChecksum(*without->latestPixelBuffer()));
 }
 
 TEST_F(Text3DSourceTest, ParkedSourcePublishesNothingAndUnparkRendersOnce) {
@@ -257,9 +249,9 @@ TEST_F(Text3DSourceTest, MaterialsShadeTheGlyphsDifferently) {
     // The same pixels are covered; their shading differs.
     EXPECT_EQ(inkedPixels(*frames[0]), inkedPixels(*frames[1]));
     EXPECT_EQ(inkedPixels(*frames[0]), inkedPixels(*frames[2]));
-    EXPECT_NE(checksum(*frames[0]), checksum(*frames[1]));
-    EXPECT_NE(checksum(*frames[0]), checksum(*frames[2]));
-    EXPECT_NE(checksum(*frames[1]), checksum(*frames[2]));
+    EXPECT_NE(test::pixelChecksum(*frames[0]), test::pixelChecksum(*frames[1]));
+    EXPECT_NE(test::pixelChecksum(*frames[0]), test::pixelChecksum(*frames[2]));
+    EXPECT_NE(test::pixelChecksum(*frames[1]), test::pixelChecksum(*frames[2]));
 }
 
 TEST_F(Text3DSourceTest, ExhaustedPoolSkipsTheTick) {

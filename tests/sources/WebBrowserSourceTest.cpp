@@ -17,6 +17,7 @@
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "PageHostTesting.h"
+#include "PixelProbe.h"
 #include "QtEvents.h"
 #include "TempDir.h"
 #include "X11TestWindows.h"
@@ -34,14 +35,6 @@ QString colourPage(const char* colour) {
                "<!DOCTYPE html><html><body style=\"margin:0;background:%1\">"
                "<script>window.marker = '%1';</script></body></html>")
         .arg(QString::fromLatin1(colour));
-}
-
-// The centre pixel of the latest frame as 0xRRGGBB, or -1 without a frame.
-long centre(const WebBrowserSource& source) {
-    const auto buffer = source.latestPixelBuffer();
-    if (!buffer) return -1;
-    const std::uint8_t* p = buffer->row(buffer->height() / 2) + buffer->width() / 2 * 4;
-    return (long(p[2]) << 16) | (long(p[1]) << 8) | p[0];
 }
 
 class WebBrowserSourceTest : public ::testing::Test {
@@ -129,8 +122,10 @@ TEST_F(WebBrowserSourceTest, AllSourcesShareOnePageHostAndEachCapturesItsOwnPage
     auto blue = browser(server_.url("/blue"), host, queue_, clock_, "browser:blue");
     ASSERT_TRUE(red->start());
     ASSERT_TRUE(blue->start());
-    ASSERT_TRUE(
-        processUntil([&] { return centre(*red) == 0xff0000 && centre(*blue) == 0x0000ff; }));
+    ASSERT_TRUE(processUntil([&] {
+        return test::centreRgb(red->latestPixelBuffer()) == 0xff0000 &&
+               test::centreRgb(blue->latestPixelBuffer()) == 0x0000ff;
+    }));
     EXPECT_EQ(host->generation(), 1u) << "one page host for both";
     const auto buffer = red->latestPixelBuffer();
     EXPECT_EQ(buffer->width(), 1280);
@@ -196,7 +191,8 @@ TEST_F(WebBrowserSourceTest, TypedAddressesAreNormalisedLoadedAndRemembered) {
     std::vector<std::string> changes;
     source->setOnURLChange([&](const std::string& address) { changes.push_back(address); });
     ASSERT_TRUE(source->start());
-    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+    ASSERT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0xff0000; }));
 
     source->navigate("   ");
     EXPECT_TRUE(changes.empty());
@@ -206,7 +202,8 @@ TEST_F(WebBrowserSourceTest, TypedAddressesAreNormalisedLoadedAndRemembered) {
     source->navigate(typed.toStdString());
     EXPECT_EQ(source->urlString(), server_.url("/green").toStdString());
     EXPECT_EQ(changes, std::vector<std::string>{server_.url("/green").toStdString()});
-    EXPECT_TRUE(processUntil([&] { return centre(*source) == 0x00ff00; }));
+    EXPECT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0x00ff00; }));
     EXPECT_EQ(state(*source).value("address").toString(), server_.url("/green"));
 
     // Typed by the operator into the window's own address field, then Return.
@@ -223,14 +220,16 @@ TEST_F(WebBrowserSourceTest, TypedAddressesAreNormalisedLoadedAndRemembered) {
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(processUntil([&] { return changes.size() == 2; }, 20s));
     EXPECT_EQ(changes.back(), server_.url("/blue").toStdString());
-    EXPECT_TRUE(processUntil([&] { return centre(*source) == 0x0000ff; }));
+    EXPECT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0x0000ff; }));
     source->stop();
 }
 
 TEST_F(WebBrowserSourceTest, TheCloseButtonHidesTheWindowWhileCaptureGoesOn) {
     auto source = browser(server_.url("/red"), makeHost(queue_, clock_), queue_, clock_);
     ASSERT_TRUE(source->start());
-    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+    ASSERT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0xff0000; }));
     test::X11TestWindows x11(xvfb_->display());
     for (int round = 0; round < 2; ++round) {  // and it can be shown again
         SCOPED_TRACE(round);
@@ -245,7 +244,7 @@ TEST_F(WebBrowserSourceTest, TheCloseButtonHidesTheWindowWhileCaptureGoesOn) {
         EXPECT_TRUE(processUntil([&] { return source->lastFrameAt() > before; }))
             << "capture goes on";
     }
-    EXPECT_EQ(centre(*source), 0xff0000);
+    EXPECT_EQ(test::centreRgb(source->latestPixelBuffer()), 0xff0000);
     source->stop();
 }
 
@@ -257,7 +256,8 @@ TEST_F(WebBrowserSourceTest, StopAndStartReopenTheRememberedPageWithItsCookies) 
     auto host = makeHost(queue_, clock_);
     auto source = browser(server_.url("/login"), host, queue_, clock_);
     ASSERT_TRUE(source->start());
-    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+    ASSERT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0xff0000; }));
     evaluate(*source, QStringLiteral("location.href = '%1'").arg(server_.url("/green")));
     ASSERT_TRUE(stateHas(*source, "address", server_.url("/green")));
     EXPECT_EQ(source->urlString(), server_.url("/login").toStdString());
@@ -271,7 +271,8 @@ TEST_F(WebBrowserSourceTest, StopAndStartReopenTheRememberedPageWithItsCookies) 
                server_.requests().back().path == "/login";
     })) << "the remembered page, not the last one browsed";
     EXPECT_EQ(server_.latest("/login")->cookie, "qm_login=kept");
-    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+    ASSERT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0xff0000; }));
     EXPECT_EQ(host->generation(), 1u) << "the same page host all along";
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 
@@ -290,16 +291,18 @@ TEST_F(WebBrowserSourceTest, AKilledPageHostLeavesTheLastFrameThenANewHostReopen
     auto host = makeHost(queue_, clock_);
     auto source = browser(server_.url("/green"), host, queue_, clock_);
     ASSERT_TRUE(source->start());
-    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0x00ff00; }));
+    ASSERT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0x00ff00; }));
     const qint64 pid = host->runningClient()->processId();
     ::kill(pid_t(pid), SIGKILL);
     ASSERT_TRUE(processUntil([&] { return host->runningClient() == nullptr; }));
-    EXPECT_EQ(centre(*source), 0x00ff00) << "the last frame stays";
+    EXPECT_EQ(test::centreRgb(source->latestPixelBuffer()), 0x00ff00) << "the last frame stays";
     const double before = source->lastFrameAt();
     ASSERT_TRUE(processUntil([&] { return source->lastFrameAt() > before; }, 30s));
     EXPECT_EQ(host->generation(), 2u);
     EXPECT_NE(host->runningClient()->processId(), pid);
-    EXPECT_TRUE(processUntil([&] { return centre(*source) == 0x00ff00; }));
+    EXPECT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0x00ff00; }));
     int crashLines = 0;
     for (const auto& line : log.lines()) crashLines += line.find("Web browser: ") == 0;
     EXPECT_EQ(crashLines, 1) << "one log line";

@@ -1,20 +1,11 @@
 #include <cstdint>
 
 #include "BuilderFixture.h"
+#include "PixelProbe.h"
 #include "sources/Text3DSource.h"
 
 namespace qm {
 namespace {
-
-std::uint64_t checksum(const PixelBuffer& buffer) {
-    buffer.waitUntilReady();
-    std::uint64_t hash = 1469598103934665603ull;
-    for (int y = 0; y < buffer.height(); ++y) {
-        const std::uint8_t* row = buffer.row(y);
-        for (int i = 0; i < buffer.width() * 4; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
-    }
-    return hash;
-}
 
 // A still 3D text with a tilt of its own, which comes back whenever a pose lapses or is released.
 class BuilderPosesTest : public test::BuilderFixture {
@@ -36,7 +27,7 @@ class BuilderPosesTest : public test::BuilderFixture {
     std::uint64_t frameAfter(double seconds) {
         f.clock.advance(seconds);
         text->tick();
-        return checksum(*text->latestPixelBuffer());
+        return test::pixelChecksum(*text->latestPixelBuffer());
     }
     // A builder track of the text, turned 60° on its second stage, which is selected.
     Uuid addTurnedLayer() {

@@ -12,6 +12,7 @@
 #include "KitApplication.h"
 #include "LoopbackHttpServer.h"
 #include "PageHostTesting.h"
+#include "PixelProbe.h"
 #include "QtEvents.h"
 #include "TempDir.h"
 #include "XvfbServer.h"
@@ -34,14 +35,6 @@ QString colourPage(const char* colour) {
                "href=\"data:text/html,<script>window.marker='data'</script>\">data</a>"
                "<script>window.marker = '%1';</script></body></html>")
         .arg(QString::fromLatin1(colour));
-}
-
-// The centre pixel of the source's latest frame as 0xRRGGBB, or -1 without a frame.
-long centre(const WebBrowserSource& source) {
-    const auto buffer = source.latestPixelBuffer();
-    if (!buffer) return -1;
-    const std::uint8_t* p = buffer->row(buffer->height() / 2) + buffer->width() / 2 * 4;
-    return (long(p[2]) << 16) | (long(p[1]) << 8) | p[0];
 }
 
 QJsonValue evaluate(const WebBrowserSource& source, const QString& script) {
@@ -99,14 +92,16 @@ TEST_F(BrowserPageTest, GoShowsThePageTheButtonsAskTheServerAndLocalLinksAreNotF
     std::vector<std::string> saved;
     source->setOnURLChange([&](const std::string& address) { saved.push_back(address); });
     ASSERT_TRUE(source->start());
-    ASSERT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+    ASSERT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0xff0000; }));
 
     BrowserControls panel(source);
     panel.show();
     panel.addressField()->setText(server_.url("/green"));
     button<QPushButton>(panel, QStringLiteral("Go"))->click();
-    EXPECT_TRUE(processUntil([&] { return centre(*source) == 0x00ff00; }))
-        << "the page's colour reaches the source's frame";
+    EXPECT_TRUE(processUntil([&] {
+        return test::centreRgb(source->latestPixelBuffer()) == 0x00ff00;
+    })) << "the page's colour reaches the source's frame";
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.back(), server_.url("/green").toStdString());
 
@@ -116,7 +111,8 @@ TEST_F(BrowserPageTest, GoShowsThePageTheButtonsAskTheServerAndLocalLinksAreNotF
     const auto red = requestsFor("/red");
     button<QToolButton>(panel, QStringLiteral("Back"))->click();
     EXPECT_TRUE(processUntil([&] { return requestsFor("/red") > red; }));
-    EXPECT_TRUE(processUntil([&] { return centre(*source) == 0xff0000; }));
+    EXPECT_TRUE(
+        processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0xff0000; }));
     const auto greenAgain = requestsFor("/green");
     button<QToolButton>(panel, QStringLiteral("Forward"))->click();
     EXPECT_TRUE(processUntil([&] { return requestsFor("/green") > greenAgain; }));

@@ -29,6 +29,24 @@ inline Bgra pixelAt(const PixelBuffer& buffer, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
+// The centre pixel as 0xRRGGBB, or -1 without a picture.
+inline long centreRgb(const PixelBufferRef& buffer) {
+    if (!buffer) return -1;
+    const Bgra p = pixelAt(*buffer, buffer->width() / 2, buffer->height() / 2);
+    return (long(p.r) << 16) | (long(p.g) << 8) | p.b;
+}
+
+// A hash of every byte of the picture, to tell pictures apart.
+inline std::uint64_t pixelChecksum(const PixelBuffer& buffer) {
+    buffer.waitUntilReady();
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < buffer.height(); ++y) {
+        const std::uint8_t* row = buffer.row(y);
+        for (int i = 0; i < buffer.width() * 4; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
 // An opaque colour of components 0…1 as the premultiplied bytes it is stored as.
 inline Bgra opaque(double r, double g, double b) {
     const auto byte = [](double v) { return static_cast<int>(v * 255 + 0.5); };
