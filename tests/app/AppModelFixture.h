@@ -100,6 +100,16 @@ class AppModelFixture {
         frames->tick(clock.now());
     }
 
+    // Runs what is due on the main queue, the Qt event loop and the deferred deletions, three
+    // turns over, so that changes coalesced into a later turn have run too.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            queue.runDue();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
     // Runs the manual main queue and the Qt event loop until `done`, at most 30 s.
     bool pumpUntil(const std::function<bool()>& done) {
         return waitUntil(

@@ -48,13 +48,7 @@ class OnboardingThroughTheShell : public testing::Test {
         settle();
         return app;
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            f.queue.runDue();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    void settle() { f.settle(); }
     std::size_t companionSinks() const {
         std::istringstream lines(server.pactl("list short sinks"));
         std::size_t count = 0;

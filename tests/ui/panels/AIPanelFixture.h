@@ -62,13 +62,7 @@ class AIPanelFixture {
         });
     }
     // Runs the coalesced redraws and deferred deletions.
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            f.queue.runDue();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    void settle() { f.settle(); }
 
     // "preferences.json" as it is on disk now.
     QJsonObject preferences() const {

@@ -98,13 +98,7 @@ class MediaStudioViewTest : public testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         settle();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            f.queue.runDue();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    void settle() { f.settle(); }
     AppModel& model() { return *f.model; }
     MediaStudioModel& studio() { return view->studio(); }
 

@@ -26,13 +26,7 @@ class StudioFixture {
     ~StudioFixture() { studio.reset(); }
 
     // Runs the change handlers and one turn of the event loop, with deferred deletes.
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            f.queue.runDue();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    void settle() { f.settle(); }
     AppModel& model() { return *f.model; }
 
     AppModelFixture f;
