@@ -118,8 +118,6 @@ class AppModel : public QObject {
 
     explicit AppModel(AppEnvironment environment);
     ~AppModel() override;
-    // Expires when the model is gone, for views whose callbacks may outlive it.
-    Lifetime::Token lifetimeToken() const { return lifetime_.token(); }
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
 
@@ -133,12 +131,10 @@ class AppModel : public QObject {
     SwitcherEngine& switcher() { return *switcher_; }
     SwitcherEngine& verticalSwitcher() { return *verticalSwitcher_; }
     SwitcherEngine& studioSwitcher() { return *studioSwitcher_; }
-    NDISenderHolder& ndiSenderHolder() { return *ndiSenderHolder_; }
     ProgramRecorder& recorder() { return *recorder_; }
     MultiTrackAudioRecorder& isoAudioRecorder() { return *isoAudioRecorder_; }
     MultiTrackVideoRecorder& isoVideoRecorder() { return *isoVideoRecorder_; }
     SourcesStore& sourcesStore() { return *sourcesStore_; }
-    SessionStore& sessionStore() { return *sessionStore_; }
     VideoEffectPresetStore& videoEffectPresets() { return *videoEffectPresets_; }
     TransitionStore& transitionStore() { return *transitionStore_; }
     const TransitionStore& transitionStore() const { return *transitionStore_; }
