@@ -16,7 +16,7 @@
 #include "ui/deck/DeckGridView.h"
 #include "ui/deck/DeckTab.h"
 #include "ui/deck/DeckTileView.h"
-#include "ui/deck/ModelDeckServices.h"
+#include "ui/deck/StudioDeckServices.h"
 #include "ui/kit/Theme.h"
 
 // A show of 64 tiles (mixed shapes, eight channel strips) in the deck tab on the offscreen
@@ -85,7 +85,12 @@ int run() {
     QWidget window;
     window.resize(1400, 1000);
     window.setAutoFillBackground(true);
-    auto* tab = new DeckTab(modelDeckServices(model, queue, clock), &window);
+    auto* tab =
+        new DeckTab(studioDeckServices({model.deck(), model.deckStore(), model.audioMixer(),
+                                        model.cues(), model.fireStore(), model.overlayStore(),
+                                        model.hotkeys(), model.engineHandle()},
+                                       queue, clock),
+                    &window);
     tab->resize(1400, 1000);
     window.show();
     tab->setEditing(true);

@@ -3,11 +3,11 @@
 #include "app/AppModel.h"
 #include "app/ports/DisplayFrames.h"
 #include "ui/deck/MiniDeckView.h"
-#include "ui/deck/ModelDeckServices.h"
-#include "ui/panels/AppModelPanelActions.h"
+#include "ui/deck/StudioDeckServices.h"
 #include "ui/panels/MiniModeController.h"
 #include "ui/panels/PresenterBarController.h"
 #include "ui/panels/PresenterOverlayController.h"
+#include "ui/panels/StudioPanelActions.h"
 
 namespace qm {
 
@@ -40,11 +40,19 @@ ControlSurfaceWindows::ControlSurfaceWindows(AppEnvironment& environment)
 ControlSurfaceWindows::~ControlSurfaceWindows() = default;
 
 void ControlSurfaceWindows::attach(AppModel& model) {
-    if (bar_) bar_->setActions(std::make_unique<AppModelPresenterBarActions>(model));
+    if (bar_) {
+        bar_->setActions(std::make_unique<PresentingBarActions>(model.presenting(),
+                                                                [&model] { model.screenshot(); }));
+    }
     if (!miniMode_) return;
-    miniMode_->setActions(std::make_unique<AppModelMiniModeActions>(model));
+    miniMode_->setActions(std::make_unique<StudioMiniModeActions>(StudioMiniModeActions::Studio{
+        model.recording(), model.streaming(), model.deckStore(), model.deck(), model.presenting(),
+        model.switcher(), model.audioMixer(), model.engineHandle()}));
     miniMode_->setDeckView([this, &model]() -> QWidget* {
-        return new MiniDeckView(modelDeckServices(model, mainQueue_, clock_));
+        return new MiniDeckView(studioDeckServices(
+            {model.deck(), model.deckStore(), model.audioMixer(), model.cues(), model.fireStore(),
+             model.overlayStore(), model.hotkeys(), model.engineHandle()},
+            mainQueue_, clock_));
     });
 }
 

@@ -1,35 +1,38 @@
 #include "shell/MenuBarControls.h"
 
-#include "app/AppModel.h"
+#include "app/DeckController.h"
+#include "app/PresenterController.h"
+#include "app/RecordingController.h"
+#include "app/StudioSettings.h"
 #include "control/deck/DeckAction.h"
 #include "outputs/StreamDestinationStore.h"
 #include "outputs/StreamingEngine.h"
 
 namespace qm {
 
-MenuBarControls::MenuBarControls(AppModel& model, std::function<void()> openQuillmarrow)
-    : model_(model), openQuillmarrow_(std::move(openQuillmarrow)) {
+MenuBarControls::MenuBarControls(Studio studio, std::function<void()> openQuillmarrow)
+    : studio_(std::move(studio)), openQuillmarrow_(std::move(openQuillmarrow)) {
     connect(&menu_, &QMenu::aboutToShow, this, &MenuBarControls::rebuild);
-    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &MenuBarControls::rebuild);
-    connect(&model_, &AppModel::ndiSendingChanged, this, &MenuBarControls::rebuild);
-    connect(&model_.recording(), &RecordingController::recordingStateChanged, this,
+    connect(&studio_.settings, &StudioSettings::settingsChanged, this, &MenuBarControls::rebuild);
+    studio_.ndi.watch(this, [this] { rebuild(); });
+    connect(&studio_.recording, &RecordingController::recordingStateChanged, this,
             &MenuBarControls::rebuild);
-    connect(&model_.streaming(), &StreamingEngine::statesChanged, this, &MenuBarControls::rebuild);
-    connect(&model_.streamStore(), &StreamDestinationStore::destinationsChanged, this,
+    connect(&studio_.streaming, &StreamingEngine::statesChanged, this, &MenuBarControls::rebuild);
+    connect(&studio_.streamStore, &StreamDestinationStore::destinationsChanged, this,
             &MenuBarControls::rebuild);
     rebuild();
 }
 
 MenuBarState MenuBarControls::readState() const {
     MenuBarState state;
-    state.isRecording = model_.recording().isRecording();
-    state.recordingPaused = model_.recording().recordingPaused();
-    state.isolatedTracksArmed = model_.recording().hasIsolatedTracksArmed();
-    state.replayEnabled = model_.settings().replayEnabled();
-    state.virtualCameraEnabled = model_.settings().virtualCameraEnabled();
-    state.ndiSending = model_.ndiSending();
-    const auto& states = model_.streaming().states();
-    for (const auto& destination : model_.streamStore().destinations()) {
+    state.isRecording = studio_.recording.isRecording();
+    state.recordingPaused = studio_.recording.recordingPaused();
+    state.isolatedTracksArmed = studio_.recording.hasIsolatedTracksArmed();
+    state.replayEnabled = studio_.settings.replayEnabled();
+    state.virtualCameraEnabled = studio_.settings.virtualCameraEnabled();
+    state.ndiSending = studio_.ndi.sending();
+    const auto& states = studio_.streaming.states();
+    for (const auto& destination : studio_.streamStore.destinations()) {
         const auto found = states.find(destination.id);
         state.destinations.push_back(
             {destination.id, destination.name,
@@ -54,7 +57,7 @@ void MenuBarControls::rebuild() {
             action->setChecked(*item.checked);
         }
         // The menu is rebuilt after the command, never inside the action's own signal, so a
-        // switch shows the model's value even when the command changed nothing.
+        // switch shows the studio's value even when the command changed nothing.
         connect(action, &QAction::triggered, this, [this, item](bool checked) {
             run(item, checked);
             QMetaObject::invokeMethod(this, &MenuBarControls::rebuild, Qt::QueuedConnection);
@@ -68,23 +71,23 @@ void MenuBarControls::run(const MenuBarItem& item, bool checked) {
         case Command::separator:
             return;
         case Command::toggleRecording:
-            return model_.recording().toggleRecording();
+            return studio_.recording.toggleRecording();
         case Command::toggleRecordingPause:
-            return model_.recording().togglePause();
+            return studio_.recording.togglePause();
         case Command::saveReplay:
-            return model_.saveReplay();
+            return studio_.saveReplay();
         case Command::toggleStream:
-            return model_.deck().performDeckAction(
+            return studio_.deck.performDeckAction(
                 DeckAction::withID(DeckAction::Case::toggleStream, *item.destinationID));
         case Command::virtualCamera:
-            return model_.settings().setVirtualCameraEnabled(checked);
+            return studio_.settings.setVirtualCameraEnabled(checked);
         case Command::ndiOutput:
             // One toggle whatever the switch showed; the rebuilt menu shows the outcome.
-            return model_.toggleNDIOutput();
+            return studio_.ndi.toggle();
         case Command::miniMode:
-            return model_.presenting().toggleMiniMode();
+            return studio_.presenting.toggleMiniMode();
         case Command::presenterTools:
-            return model_.presenting().togglePresenterBar();
+            return studio_.presenting.togglePresenterBar();
         case Command::openQuillmarrow:
             return openQuillmarrow_();
     }

@@ -144,9 +144,23 @@ void QuillmarrowApp::openQuillmarrow() {
     }
 }
 
+std::unique_ptr<MenuBarControls> QuillmarrowApp::makeMenuBarControls() {
+    AppModel& model = *model_;
+    return std::make_unique<MenuBarControls>(
+        MenuBarControls::Studio{
+            model.recording(), model.streaming(), model.streamStore(), model.settings(),
+            model.deck(), model.presenting(), [&model] { model.saveReplay(); },
+            MenuBarControls::NdiSwitch{
+                [&model] { return model.ndiSending(); }, [&model] { model.toggleNDIOutput(); },
+                [&model](QObject* receiver, std::function<void()> changed) {
+                    QObject::connect(&model, &AppModel::ndiSendingChanged, receiver, changed);
+                }}},
+        [this] { openQuillmarrow(); });
+}
+
 void QuillmarrowApp::installTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    menuBar_ = std::make_unique<MenuBarControls>(*model_, [this] { openQuillmarrow(); });
+    menuBar_ = makeMenuBarControls();
     tray_ = new QSystemTrayIcon(symbolIcon("video.fill"));
     tray_->setToolTip("Quillmarrow");
     tray_->setContextMenu(&menuBar_->menu());

@@ -47,6 +47,8 @@ class QuillmarrowApp : public QObject {
     void openQuillmarrow();
     // The tray menu; null when the desktop has no system tray.
     MenuBarControls* menuBarControls() const { return menuBar_.get(); }
+    // A tray menu over this application's studio.
+    std::unique_ptr<MenuBarControls> makeMenuBarControls();
 
     // "Check for Updates…": the first one makes the updater manager.
     void checkForUpdates();

@@ -9,7 +9,7 @@
 #include "ui/builder/BuilderServices.h"
 #include "ui/builder/TransitionBuilderTab.h"
 #include "ui/deck/DeckTab.h"
-#include "ui/deck/ModelDeckServices.h"
+#include "ui/deck/StudioDeckServices.h"
 #include "ui/inspector/LayerInspector.h"
 #include "ui/inspector/LookRendering.h"
 #include "ui/inspector/SourcePanels.h"
@@ -109,9 +109,14 @@ ViewSlots placeholderSlots() {
         },
         [](const SceneListConfig&) -> SceneListView* { return new PlaceholderSceneList; },
         [](WorkspaceTab tab, const MainWindowContext& context) -> QWidget* {
-            if (tab == WorkspaceTab::deck)
-                return new DeckTab(modelDeckServices(context.model, context.mainQueue,
-                                                     context.clock, context.makeCueEditor));
+            if (tab == WorkspaceTab::deck) {
+                AppModel& model = context.model;
+                return new DeckTab(
+                    studioDeckServices({model.deck(), model.deckStore(), model.audioMixer(),
+                                        model.cues(), model.fireStore(), model.overlayStore(),
+                                        model.hotkeys(), model.engineHandle()},
+                                       context.mainQueue, context.clock, context.makeCueEditor));
+            }
             if (tab == WorkspaceTab::audio) return makeAudioMixer(context);
             return makeSlotPlaceholder("WorkspaceColumn");
         },

@@ -35,8 +35,7 @@ class TrayFixture : public ::testing::Test {
                 {id++, std::string(device.description), std::string(device.uid), 48000});
         }
         app = std::make_unique<QuillmarrowApp>(f.environment(), placeholderSlots());
-        controls =
-            std::make_unique<MenuBarControls>(app->model(), [this] { app->openQuillmarrow(); });
+        controls = app->makeMenuBarControls();
     }
     AppModel& model() { return app->model(); }
 

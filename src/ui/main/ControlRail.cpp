@@ -7,7 +7,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/RecordingController.h"
+#include "app/StreamingController.h"
+#include "app/StudioSettings.h"
 #include "audio/AudioMixerEngine.h"
 #include "outputs/StreamingEngine.h"
 #include "ui/kit/CoalescedRefresh.h"
@@ -43,16 +45,16 @@ void showFace(QAbstractButton& button, const RailFace& face,
 }
 }  // namespace
 
-ControlRail::ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings& viewSettings,
+ControlRail::ControlRail(Studio studio, TransitionControls* transitions,
                          std::function<void(const QString&)> openWindow, QWidget* parent)
     : RoundedPanel(blackAt(12), 10, parent),
-      model_(model),
+      studio_(std::move(studio)),
       refresh_(new CoalescedRefresh(this, [this] { refresh(); })) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(12);
 
-    transitions_ = new TransitionControls(model, switcher, viewSettings);
+    transitions_ = transitions;
     column->addWidget(transitions_);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
@@ -83,7 +85,7 @@ ControlRail::ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings
     auto* loops = new QMenu(loop_);
     for (const int seconds : {5, 10, 15}) {
         loops->addAction(QString("Capture %1s loop").arg(seconds), this,
-                         [this, seconds] { model_.recording().captureLoop(seconds); });
+                         [this, seconds] { studio_.recording.captureLoop(seconds); });
     }
     loop_->setMenu(loops);
     captureRow->addWidget(screenshot_, 1);
@@ -91,39 +93,39 @@ ControlRail::ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings
     column->addLayout(captureRow);
     column->addStretch(1);
 
-    connect(record_, &QPushButton::clicked, this, [this] { model_.recording().toggleRecording(); });
-    connect(pause_, &QPushButton::clicked, this, [this] { model_.recording().togglePause(); });
-    connect(saveReplay_, &QPushButton::clicked, this, [this] { model_.saveReplay(); });
-    connect(screenshot_, &QPushButton::clicked, this, [this] { model_.screenshot(); });
+    connect(record_, &QPushButton::clicked, this, [this] { studio_.recording.toggleRecording(); });
+    connect(pause_, &QPushButton::clicked, this, [this] { studio_.recording.togglePause(); });
+    connect(saveReplay_, &QPushButton::clicked, this, [this] { studio_.saveReplay(); });
+    connect(screenshot_, &QPushButton::clicked, this, [this] { studio_.screenshot(); });
     connect(chat_, &QPushButton::clicked, this,
             [openWindow = std::move(openWindow)] { openWindow("qm-chat"); });
     connect(recordSettings_, &QToolButton::clicked, this, [this] {
-        recordSettingsPopup_ = showRailPopup(*recordSettings_, new RecordSettingsPopover(model_));
+        recordSettingsPopup_ = showRailPopup(*recordSettings_, studio_.makeRecordSettings());
     });
     connect(stream_, &QPushButton::clicked, this, [this] {
-        auto* content = new StreamPopover(model_.streamingController().makeStreamPanelModel([this] {
+        auto* content = new StreamPopover(studio_.streamingController.makeStreamPanelModel([this] {
             if (streamPopup_) streamPopup_->close();
         }));
         streamPopup_ = showRailPopup(*stream_, content);
     });
 
-    refresh_->watch(&model_.recording(), &RecordingController::recordingStateChanged);
-    refresh_->watch(&model_.settings(), &StudioSettings::settingsChanged);
-    refresh_->watch(&model_.audioMixer(), &AudioMixerEngine::recordSelectionChanged);
-    refresh_->watch(&model_.streaming(), &StreamingEngine::statesChanged);
+    refresh_->watch(&studio_.recording, &RecordingController::recordingStateChanged);
+    refresh_->watch(&studio_.settings, &StudioSettings::settingsChanged);
+    refresh_->watch(&studio_.audioMixer, &AudioMixerEngine::recordSelectionChanged);
+    refresh_->watch(&studio_.streaming, &StreamingEngine::statesChanged);
     refresh();
 }
 
 RailState ControlRail::state() const {
     RailState state;
-    state.isRecording = model_.recording().isRecording();
-    state.recordingPaused = model_.recording().recordingPaused();
-    state.isCapturingLoop = model_.recording().isCapturingLoop();
-    state.tracksArmed = model_.recording().hasIsolatedTracksArmed();
-    state.replayEnabled = model_.settings().replayEnabled();
-    state.replayDuration = model_.settings().replayDuration();
-    state.liveCount = model_.streaming().liveCount();
-    state.connecting = model_.streaming().hasConnectingDestination();
+    state.isRecording = studio_.recording.isRecording();
+    state.recordingPaused = studio_.recording.recordingPaused();
+    state.isCapturingLoop = studio_.recording.isCapturingLoop();
+    state.tracksArmed = studio_.recording.hasIsolatedTracksArmed();
+    state.replayEnabled = studio_.settings.replayEnabled();
+    state.replayDuration = studio_.settings.replayDuration();
+    state.liveCount = studio_.streaming.liveCount();
+    state.connecting = studio_.streaming.hasConnectingDestination();
     return state;
 }
 

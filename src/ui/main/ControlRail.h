@@ -14,21 +14,36 @@ class QToolButton;
 
 namespace qm {
 
-class AppModel;
+class AudioMixerEngine;
 class CoalescedRefresh;
-class SwitcherEngine;
+class RecordSettingsPopover;
+class RecordingController;
+class StreamingController;
+class StreamingEngine;
+class StudioSettings;
 class TransitionControls;
-class ViewSettings;
 
 // The column beside the monitors: the transition controls, then recording and its settings,
 // pause, replay, streaming, chat, the screenshot and loop captures. Every control shows the
-// model's state and calls one model operation; the popovers are its only state.
+// studio's state and calls one studio operation; the popovers are its only state.
 class ControlRail : public RoundedPanel {
     Q_OBJECT
   public:
     static constexpr int kWidth = 300;
 
-    ControlRail(AppModel& model, SwitcherEngine& switcher, ViewSettings& viewSettings,
+    // What the rail shows and calls besides the transition controls it is given.
+    struct Studio {
+        RecordingController& recording;
+        StreamingEngine& streaming;
+        StreamingController& streamingController;
+        AudioMixerEngine& audioMixer;
+        StudioSettings& settings;
+        std::function<void()> saveReplay;
+        std::function<void()> screenshot;
+        std::function<RecordSettingsPopover*()> makeRecordSettings;
+    };
+
+    ControlRail(Studio studio, TransitionControls* transitions,
                 std::function<void(const QString&)> openWindow, QWidget* parent = nullptr);
 
     RailState state() const;
@@ -47,7 +62,7 @@ class ControlRail : public RoundedPanel {
   private:
     void refresh();
 
-    AppModel& model_;
+    Studio studio_;
     CoalescedRefresh* refresh_;
     TransitionControls* transitions_;
     QPushButton* record_;

@@ -18,6 +18,7 @@
 #include "ui/main/MonitorsRow.h"
 #include "ui/main/PermissionWarningBox.h"
 #include "ui/main/ResizeHandle.h"
+#include "ui/main/StudioControlRail.h"
 #include "ui/main/WorkspacePage.h"
 #include "ui/main/WorkspaceTabBar.h"
 
@@ -129,7 +130,7 @@ void MixerArea::rebuildRailIfNeeded() {
     }
     delete railScroll_;
     railSwitcher_ = &switcher;
-    rail_ = new ControlRail(context_.model, switcher, context_.viewSettings, context_.openWindow);
+    rail_ = makeControlRail(context_, switcher);
     // A window too short for the whole rail scrolls it rather than growing past the screen.
     railScroll_ = new QScrollArea;
     railScroll_->setFrameShape(QFrame::NoFrame);

@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 
-#include "app/AppModel.h"
+#include "app/RecordingController.h"
+#include "app/SourceLibrary.h"
+#include "app/StudioSettings.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/presenter/AnnotationSource.h"
 #include "scene/BaseSource.h"
@@ -113,8 +115,16 @@ std::vector<T*> widgetsOf(QLayout& layout) {
 }
 }  // namespace
 
-RecordSettingsPopover::RecordSettingsPopover(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), refresh_(new CoalescedRefresh(this, [this] { rebuild(); })) {
+RecordSettingsPopover::RecordSettingsPopover(RecordingController& recording,
+                                             AudioMixerEngine& mixer, StudioSettings& settings,
+                                             SourceLibrary& library, std::string inkSourceID,
+                                             QWidget* parent)
+    : QWidget(parent),
+      recording_(recording),
+      mixer_(mixer),
+      library_(library),
+      inkSourceID_(std::move(inkSourceID)),
+      refresh_(new CoalescedRefresh(this, [this] { rebuild(); })) {
     setFixedSize(kWidth, kHeight);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -140,14 +150,14 @@ RecordSettingsPopover::RecordSettingsPopover(AppModel& model, QWidget* parent)
     qualityRow->addWidget(quality_, 1);
     column->addLayout(qualityRow);
     connect(quality_, &QComboBox::activated, this, [this](int index) {
-        model_.recording().setRecordQuality(RecordingQuality(quality_->itemData(index).toInt()));
+        recording_.setRecordQuality(RecordingQuality(quality_->itemData(index).toInt()));
     });
     column->addWidget(divider());
 
     column->addWidget(sectionTitle("Isolated audio", "waveform"));
     recordAll_ = wrappingToggle(*column, "Record every audio source as its own track");
     connect(recordAll_, &QCheckBox::toggled, this,
-            [this](bool on) { model_.audioMixer().setRecordAllAudio(on); });
+            [this](bool on) { mixer_.setRecordAllAudio(on); });
     audioList_ = new QWidget;
     auto* audioColumn = new QVBoxLayout(audioList_);
     audioColumn->setContentsMargins(0, 0, 0, 0);
@@ -171,12 +181,12 @@ RecordSettingsPopover::RecordSettingsPopover(AppModel& model, QWidget* parent)
              Font::detailText(), Foreground::tertiary));
     column->addStretch(1);
 
-    refresh_->watch(&model_.settings(), &StudioSettings::settingsChanged);
-    refresh_->watch(&model_.library(), &SourceLibrary::sourcesChanged);
-    refresh_->watch(&model_.library(), &SourceLibrary::mediaNamesChanged);
-    refresh_->watch(&model_.recording(), &RecordingController::recordingStateChanged);
-    refresh_->watch(&model_.audioMixer(), &AudioMixerEngine::channelsChanged);
-    refresh_->watch(&model_.audioMixer(), &AudioMixerEngine::recordSelectionChanged);
+    refresh_->watch(&settings, &StudioSettings::settingsChanged);
+    refresh_->watch(&library_, &SourceLibrary::sourcesChanged);
+    refresh_->watch(&library_, &SourceLibrary::mediaNamesChanged);
+    refresh_->watch(&recording_, &RecordingController::recordingStateChanged);
+    refresh_->watch(&mixer_, &AudioMixerEngine::channelsChanged);
+    refresh_->watch(&mixer_, &AudioMixerEngine::recordSelectionChanged);
     rebuild();
 }
 
@@ -191,16 +201,16 @@ std::vector<QCheckBox*> RecordSettingsPopover::videoToggles() const {
 }
 
 void RecordSettingsPopover::rebuild() {
-    quality_->setCurrentIndex(quality_->findData(int(model_.recording().recordQuality())));
-    quality_->setEnabled(!model_.recording().isRecording());
+    quality_->setCurrentIndex(quality_->findData(int(recording_.recordQuality())));
+    quality_->setEnabled(!recording_.isRecording());
     const QSignalBlocker blocked(recordAll_);
-    recordAll_->setChecked(model_.audioMixer().recordAllAudio());
+    recordAll_->setChecked(mixer_.recordAllAudio());
     rebuildAudio();
     rebuildVideo();
 }
 
 void RecordSettingsPopover::rebuildAudio() {
-    auto& mixer = model_.audioMixer();
+    auto& mixer = mixer_;
     audioList_->setVisible(!mixer.recordAllAudio());
     clear(*audioRows_);
     for (const auto& channel : mixer.channels()) {
@@ -214,22 +224,22 @@ void RecordSettingsPopover::rebuildVideo() {
     clear(*videoRows_);
     ink_ = nullptr;
     noVideo_ = warning_ = nullptr;
-    const auto live = model_.library().liveInputSources();
+    const auto live = library_.liveInputSources();
     if (live.empty()) {
         noVideo_ = note("No live video sources to record.", Font::bodyText(), Foreground::tertiary);
         videoRows_->addWidget(noVideo_);
         return;
     }
-    const auto& armed = model_.recording().recordVideoIDs();
+    const auto& armed = recording_.recordVideoIDs();
     for (const auto& source : live) {
         videoRows_->addWidget(
-            toggle(QString::fromStdString(model_.library().displayNameForSource(source->id())),
+            toggle(QString::fromStdString(library_.displayNameForSource(source->id())),
                    symbol(source->kind()), armed.count(source->id()) > 0,
-                   [this, id = source->id()] { model_.recording().toggleRecordVideoID(id); }));
+                   [this, id = source->id()] { recording_.toggleRecordVideoID(id); }));
     }
-    const std::string inkID = model_.presenting().presenterInk().id();
-    ink_ = toggle("Presenter Ink (annotations only)", "pencil.and.outline", armed.count(inkID) > 0,
-                  [this, inkID] { model_.recording().toggleRecordVideoID(inkID); });
+    ink_ = toggle("Presenter Ink (annotations only)", "pencil.and.outline",
+                  armed.count(inkSourceID_) > 0,
+                  [this] { recording_.toggleRecordVideoID(inkSourceID_); });
     videoRows_->addWidget(ink_);
     if (armed.size() >= kHeavyVideoTracks) {
         warning_ =

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -9,18 +12,24 @@ class QVBoxLayout;
 
 namespace qm {
 
-class AppModel;
+class AudioMixerEngine;
+class BaseSource;
 class CoalescedRefresh;
+class RecordingController;
+class SourceLibrary;
+class StudioSettings;
 
 // The recording choices: the program file's quality and the isolated audio and video tracks.
-// Every change is the model's or the mixer's and is saved at once; the view keeps nothing.
+// Every change is the recording's or the mixer's and is saved at once; the view keeps nothing.
 class RecordSettingsPopover : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 420;
 
-    explicit RecordSettingsPopover(AppModel& model, QWidget* parent = nullptr);
+    RecordSettingsPopover(RecordingController& recording, AudioMixerEngine& mixer,
+                          StudioSettings& settings, SourceLibrary& library, std::string inkSourceID,
+                          QWidget* parent = nullptr);
 
     QComboBox& qualityPicker() const { return *quality_; }
     QCheckBox& recordAllAudio() const { return *recordAll_; }
@@ -36,7 +45,10 @@ class RecordSettingsPopover : public QWidget {
     void rebuildAudio();
     void rebuildVideo();
 
-    AppModel& model_;
+    RecordingController& recording_;
+    AudioMixerEngine& mixer_;
+    SourceLibrary& library_;
+    std::string inkSourceID_;
     CoalescedRefresh* refresh_;
     QComboBox* quality_;
     QCheckBox* recordAll_;

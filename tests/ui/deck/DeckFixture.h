@@ -7,9 +7,15 @@
 #include "KitApplication.h"
 #include "app/TileLooks.h"
 #include "control/deck/DeckStore.h"
-#include "ui/deck/ModelDeckServices.h"
+#include "ui/deck/StudioDeckServices.h"
 
 namespace qm::test {
+
+// What the deck views act on, taken from a whole model.
+inline DeckStudio deckStudioOf(AppModel& model) {
+    return {model.deck(),      model.deckStore(),    model.audioMixer(), model.cues(),
+            model.fireStore(), model.overlayStore(), model.hotkeys(),    model.engineHandle()};
+}
 
 // A whole model on manual clocks with its deck views' services; the cue editor slot records
 // what it was asked for.
@@ -27,13 +33,13 @@ class DeckFixture {
     AppModel& model() { return *f.model; }
     DeckStore& decks() { return f.model->deckStore(); }
     DeckServices services() {
-        return modelDeckServices(*f.model, f.queue, f.clock,
-                                 [this](FireGraphicStore&, OverlayStore&, const FireGraphic& cue,
-                                        std::function<void()> close) -> QWidget* {
-                                     cueEditorsAskedFor.push_back(cue.id);
-                                     closeCueEditor = std::move(close);
-                                     return new QWidget;
-                                 });
+        return studioDeckServices(deckStudioOf(*f.model), f.queue, f.clock,
+                                  [this](FireGraphicStore&, OverlayStore&, const FireGraphic& cue,
+                                         std::function<void()> close) -> QWidget* {
+                                      cueEditorsAskedFor.push_back(cue.id);
+                                      closeCueEditor = std::move(close);
+                                      return new QWidget;
+                                  });
     }
     const Deck& active() { return *decks().activeDeck(); }
     // Adds a tile to the active show and returns its record.

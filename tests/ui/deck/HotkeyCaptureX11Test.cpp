@@ -17,7 +17,7 @@
 #include "platform/x11/X11Connection.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/deck/KeyCaptureField.h"
-#include "ui/deck/ModelDeckServices.h"
+#include "ui/deck/StudioDeckServices.h"
 #include "ui/deck/TileSettingsSheet.h"
 
 namespace qm {
@@ -67,8 +67,13 @@ class HotkeyCaptureX11Test : public ::testing::Test {
         test::runCommandOutput("env DISPLAY=" + xvfb_->display() + " xdotool " + arguments, 10);
     }
     std::unique_ptr<TileSettingsSheet> recordingSheet(const DeckTile& tile) {
+        AppModel& model = *f.model;
         auto sheet = std::make_unique<TileSettingsSheet>(
-            modelDeckServices(*f.model, f.queue, f.clock), tile, "CUT");
+            studioDeckServices(
+                {model.deck(), model.deckStore(), model.audioMixer(), model.cues(),
+                 model.fireStore(), model.overlayStore(), model.hotkeys(), model.engineHandle()},
+                f.queue, f.clock),
+            tile, "CUT");
         sheet->show();
         EXPECT_TRUE(pumpUntil([&] { return sheet->isVisible(); }));
         xdotool("windowfocus --sync " + std::to_string(sheet->winId()));

@@ -18,6 +18,7 @@
 #include "switcher/SwitcherEngine.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/ControlRail.h"
+#include "ui/main/StudioControlRail.h"
 
 namespace qm {
 namespace {
@@ -29,8 +30,7 @@ class ControlRailOnAir : public testing::Test {
     void SetUp() override {
         fixture.f.transports = [] { return std::make_unique<FfmpegStreamTransport>(); };
         model = &fixture.f.build();
-        rail = new ControlRail(*model, model->switcher(), fixture.viewSettings,
-                               fixture.context().openWindow, &window);
+        rail = makeControlRail(fixture.context(), model->switcher(), &window);
         window.show();
     }
     // The show runs on (a frame per turn, and the queue's timers with it); work finishing on

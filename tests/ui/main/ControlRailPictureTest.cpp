@@ -13,6 +13,7 @@
 #include "ui/main/ControlRail.h"
 #include "ui/main/RecordSettingsPopover.h"
 #include "ui/main/StatusStrip.h"
+#include "ui/main/StudioControlRail.h"
 #include "ui/main/TransitionControls.h"
 
 namespace qm {
@@ -36,7 +37,8 @@ class ControlRailPicture : public testing::Test {
 };
 
 TEST_F(ControlRailPicture, TheRailIdleRecordingAndPaused) {
-    ControlRail rail(*model, model->switcher(), fixture.viewSettings, [](const QString&) {});
+    const std::unique_ptr<ControlRail> owned(makeControlRail(fixture.context(), model->switcher()));
+    ControlRail& rail = *owned;
     EXPECT_TRUE(test::matchesGolden(picture(rail, ControlRail::kWidth, 560), "rail-idle"));
     model->recording().toggleRecording();
     ASSERT_TRUE(model->recording().isRecording());
@@ -82,7 +84,8 @@ TEST_F(ControlRailPicture, TheTransitionControlsInAndOutOfStudioModeWithACustomA
 TEST_F(ControlRailPicture, TheRecordSettingsPopover) {
     model->audioMixer().addSourceChannel("a1", "Mic", "mic", false, std::nullopt);
     model->library().addCameraSource({"usb-1", "Desk Camera", "/dev/fake-usb-1"});
-    RecordSettingsPopover popover(*model);
+    const std::unique_ptr<RecordSettingsPopover> owned(makeRecordSettings(fixture.context()));
+    RecordSettingsPopover& popover = *owned;
     EXPECT_TRUE(test::matchesGolden(
         picture(popover, RecordSettingsPopover::kWidth, RecordSettingsPopover::kHeight),
         "record-settings"));

@@ -13,6 +13,7 @@
 #include "base/Settings.h"
 #include "ui/main/ControlRail.h"
 #include "ui/main/RecordSettingsPopover.h"
+#include "ui/main/StudioControlRail.h"
 
 namespace qm {
 namespace {
@@ -22,8 +23,7 @@ class ControlRailTest : public testing::Test {
     void SetUp() override {
         model = &fixture.f.build();
         auto context = fixture.context();
-        rail = new ControlRail(*model, model->switcher(), fixture.viewSettings, context.openWindow,
-                               &window);
+        rail = makeControlRail(context, model->switcher(), &window);
         window.show();
     }
     void settle() { QApplication::processEvents(); }
@@ -72,7 +72,8 @@ TEST_F(ControlRailTest, TheLoopItemsCaptureFiveTenAndFifteenSeconds) {
 TEST_F(ControlRailTest, RecordSettingsHideTheChannelsWhileAllAreRecorded) {
     model->audioMixer().addSourceChannel("a1", "Mic", "mic", false, std::nullopt);
     model->audioMixer().setRecordAudioIDs({"a1"});
-    RecordSettingsPopover popover(*model);
+    const std::unique_ptr<RecordSettingsPopover> owned(makeRecordSettings(fixture.context()));
+    RecordSettingsPopover& popover = *owned;
     settle();
     auto mic = [&]() -> QCheckBox* {
         for (auto* toggle : popover.channelToggles())
@@ -106,7 +107,8 @@ TEST_F(ControlRailTest, RecordSettingsAreSavedAtOnceAndWarnFromFiveVideoTracks) 
     for (const std::string n : {"1", "2", "3", "4"})
         model->library().addCameraSource({"usb-" + n, "Cam " + n, "/dev/fake-usb-" + n});
     model->audioMixer().addSourceChannel("a1", "Mic", "mic", false, std::nullopt);
-    RecordSettingsPopover popover(*model);
+    const std::unique_ptr<RecordSettingsPopover> owned(makeRecordSettings(fixture.context()));
+    RecordSettingsPopover& popover = *owned;
     settle();
     const auto stored = [&] { return Settings(fixture.f.data.path() / "preferences.json"); };
     ASSERT_EQ(popover.videoToggles().size(), 4u);
