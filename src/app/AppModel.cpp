@@ -92,7 +92,7 @@ AppModel::AppModel(AppEnvironment environment)
               [this]() -> const RecordingController::SourceList& { return library_->sources(); },
               [this](const std::string& id) { return library_->displayNameForSource(id); },
               [this] { return presenting_->presenterInk().id(); },
-              [this] { return hasProgramAudio(); },
+              [this] { return audioRouting_->hasProgramAudio(); },
               [this](const std::string& line) { appendLog(line); },
               [this](const std::string& id, const std::string& name,
                      const std::filesystem::path& file) { library_->registerClip(id, name, file); },
@@ -164,7 +164,20 @@ AppModel::AppModel(AppEnvironment environment)
                                env_.ports.virtualCameraBackend,
                                [this](const std::string& line) { appendLog(line); }},
           DeviceCatalog::AudioFollowers{*audioMixer_, env_.settings,
-                                        [this] { checkAudioDriversInstalled(); }})),
+                                        [this] { audioRouting_->checkAudioDriversInstalled(); }})),
+      audioRouting_(std::make_unique<AudioRouting>(
+          AudioRouting::Ports{env_.audioSystem, env_.settings, *audioMixer_, *devices_,
+                              [this](const std::string& line) { appendLog(line); },
+                              [this](double delay) { refreshDevicesLater(delay); }},
+          AudioRouting::Saved{settings_->savedAudioInputIDs(),
+                              settings_->savedProgramOutputUID()})),
+      ndi_(std::make_unique<NDIController>(NDIController::Ports{
+          env_.ports.ndi, *audioMixer_, *sourcesStore_, *switcher_, *layoutStore_, ndiSenderHolder_,
+          [this](const std::string& id) { return library_->sourceWithID(id); },
+          [this](std::shared_ptr<BaseSource> source) {
+              library_->registerSource(std::move(source));
+          },
+          [this](const std::string& line) { appendLog(line); }})),
       watchers_(std::make_unique<Watchers>(
           Watchers::Figures{stats_, [engine = engine_] { return engine->measuredFPS(); },
                             [this](double now) { return recording_->recordingSeconds(now); },
@@ -274,13 +287,7 @@ std::unique_ptr<SourceLibrary> AppModel::makeSourceLibrary() {
     show.blackStillAdded = [this](const std::string& id) {
         if (!muteSourceID_) muteSourceID_ = id;
     };
-    show.sourceRemoved = [this](const std::string& id) {
-        if (const auto channel = ndiAudioChannelIDs_.find(id);
-            channel != ndiAudioChannelIDs_.end()) {
-            audioMixer_->removeChannel(channel->second);
-            ndiAudioChannelIDs_.erase(channel);
-        }
-    };
+    show.sourceRemoved = [this](const std::string& id) { ndi_->removeSourceChannel(id); };
     return std::make_unique<SourceLibrary>(
         SourceLibrary::Engines{*engine_, *switcher_, *verticalSwitcher_, *studioSwitcher_,
                                env_.cameras, env_.screens, env_.gpu},
@@ -429,11 +436,11 @@ void AppModel::buildDeck() {
         presenting_->presenter(),
         presenting_->presenterInk(),
         settings_->prefs(),
-        ndiSending_,
+        ndi_->ndiSending(),
         sounds_->nowPlayingSFXID(),
         [this](QObject* receiver, std::function<void()> changed) {
             connect(sounds_.get(), &SoundEffects::nowPlayingSFXIDChanged, receiver, changed);
-            connect(this, &AppModel::ndiSendingChanged, receiver, changed);
+            connect(ndi_.get(), &NDIController::ndiSendingChanged, receiver, changed);
             connect(settings_.get(), &StudioSettings::settingsChanged, receiver, changed);
         }};
     deck_ = std::make_unique<DeckController>(
@@ -448,7 +455,7 @@ void AppModel::buildDeck() {
             [this](std::optional<TransitionKind> kind) { take(*switcher_, kind); },
             [this] { punchBlack(*switcher_); }, [this] { punchBRB(*switcher_); },
             [this] { settings_->setVirtualCameraEnabled(!settings_->virtualCameraEnabled()); },
-            [this] { toggleNDIOutput(); }, [this] { saveReplay(); }, [this] { screenshot(); },
+            [this] { ndi_->toggleNDIOutput(); }, [this] { saveReplay(); }, [this] { screenshot(); },
             lifetime_.guard([this] { bindLayoutsToActiveDeck(); })},
         std::move(view));
 }
@@ -509,7 +516,7 @@ void AppModel::startFrameClock() { engine_->start(); }
 void AppModel::startWatchers() {
     watchers_->startStatsTimer();
     devices_->listenForAudioDevices();
-    followSoundServer();
+    audioRouting_->followSoundServer();
     watchers_->startWatchdogs();
     installDeleteKeyMonitor();
 }

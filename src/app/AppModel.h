@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "app/AppEnvironment.h"
+#include "app/AudioRouting.h"
 #include "app/CueController.h"
 #include "app/DeckController.h"
 #include "app/DeleteKeyPress.h"
 #include "app/DeviceCatalog.h"
 #include "app/MainQueueTimers.h"
+#include "app/NDIController.h"
 #include "app/OverlayStarters.h"
 #include "app/PresenterController.h"
 #include "app/RecordingController.h"
@@ -32,7 +34,6 @@
 #include "app/StudioSettings.h"
 #include "app/TileLook.h"
 #include "app/Watchers.h"
-#include "audio/SystemAudioFilter.h"
 #include "base/Lifetime.h"
 #include "base/MainQueue.h"
 #include "base/MainQueueTimer.h"
@@ -46,8 +47,6 @@
 #include "outputs/SystemExtensionManager.h"
 #include "outputs/TrimmedMovieExport.h"
 #include "platform/audio/AudioInputSource.h"
-#include "platform/audio/AudioOutputDevice.h"
-#include "platform/audio/PulseError.h"
 #include "platform/capture/VideoCaptureBackend.h"
 #include "scene/MixerScene.h"
 #include "scene/SavedSource.h"
@@ -257,40 +256,12 @@ class AppModel : public QObject {
     void refreshDevices();
 
     // NDI input and program output.
-    std::optional<std::string> addNDISource(const std::string& ndiName);
-    static std::string ndiDisplayName(const std::string& ndiName);
-    void restoreSceneNDISources();
-    bool ndiSending() const { return ndiSending_; }
-    // Whether the NDI runtime is installed and started.
-    bool ndiAvailable() const;
-    void toggleNDIOutput();
-
-    // The companion audio devices on the sound server.
-    bool audioDriverInstalled() const { return audioDriverInstalled_; }
-    void checkAudioDriversInstalled();
-    void installAudioDrivers();
-    void uninstallAudioDrivers();
-
-    // The system's sound in the mixer: through the companion device as the default output, or
-    // through system and application audio channels.
-    void routeMacAudioIntoMixer();
-    void restoreDefaultOutput();
-    bool isSystemDeviceDefaultOutput();
-    // When a companion device is the default output (at quit, or at start after a studio was
-    // killed while routed), the remembered device, else the first other output, becomes the
-    // default again, so that other programs are heard.
-    void releaseDefaultOutput();
-    std::vector<std::string> systemAudioExcludedApps() const;
-    void toggleSystemAudioExcludedApp(const std::string& bundleID);
-    std::optional<SystemAudioFilter> systemAudioContentFilter() const;
-    void addAppAudioChannel(const CaptureApplication& application);
-    bool hasProgramAudio() const;
+    NDIController& ndi() { return *ndi_; }
+    // The companion audio devices and the system's sound in the mixer.
+    AudioRouting& audioRouting() { return *audioRouting_; }
 
   signals:
     void logChanged();
-    void ndiSendingChanged();
-    void audioDriverInstalledChanged();
-    void systemAudioExcludedAppsChanged();
     // The pending take, the scratch pin or the fired transitions changed.
     void layoutStateChanged();
 
@@ -329,22 +300,12 @@ class AppModel : public QObject {
     void installSessionPipelines();
     void observeQuit();
 
-    // The message log follows the sound server; its return restores the saved outputs.
-    void followSoundServer();
-    void soundServerReachabilityChanged();
     void installDeleteKeyMonitor();
 
     // Devices and restore.
-    void restoreProgramOutput();
-    // Sets the default output and logs the outcome; false when the server refused.
-    bool setDefaultOutputTo(const AudioOutputDevice& device);
     void restoreSavedSources();
     bool restoreDeviceSource(const SavedSource& saved);
-    void restoreSystemAudioChannels();
     void refreshDevicesLater(double delay);
-    void finishAudioDriverChange(const tl::expected<void, PulseError>& result,
-                                 const std::string& action);
-    bool hasSystemAudioChannel(const std::string& id) const;
 
     void bindLayoutsToActiveDeck();
     void updateLayoutThumbnails();
@@ -391,7 +352,6 @@ class AppModel : public QObject {
     std::unique_ptr<SwitcherEngine> studioSwitcher_;
     std::shared_ptr<VirtualCameraFrameSink> sinkClient_;
     std::shared_ptr<NDISenderHolder> ndiSenderHolder_;
-    std::map<std::string, std::string> ndiAudioChannelIDs_;
     std::shared_ptr<ProgramRecorder> recorder_;
     std::shared_ptr<MultiTrackAudioRecorder> isoAudioRecorder_;
     std::shared_ptr<MultiTrackVideoRecorder> isoVideoRecorder_;
@@ -440,15 +400,13 @@ class AppModel : public QObject {
     ChangeFilter<std::optional<Uuid>> verticalSelection_;
     ChangeFilter<std::vector<std::string>> audioInputIDs_;
     ChangeFilter<std::optional<std::string>> programOutputUID_;
-    bool ndiSending_ = false;
-    bool audioDriverInstalled_ = false;
-    // This run made the companion device the default output and has not put it back.
-    bool routedIntoMixer_ = false;
     // Saved inputs that have had no channel yet in this run.
     std::vector<std::string> unrestoredInputIDs_;
     std::unique_ptr<CueController> cues_;
     std::unique_ptr<DeckController> deck_;
     std::unique_ptr<DeviceCatalog> devices_;
+    std::unique_ptr<AudioRouting> audioRouting_;
+    std::unique_ptr<NDIController> ndi_;
     std::unique_ptr<Watchers> watchers_;
     Lifetime lifetime_;
     // Last: drained before the rest goes; their work holds only what it captured and the token.

@@ -1,12 +1,11 @@
 #include "app/AppModel.h"
 #include "audio/AudioMixerEngine.h"
-#include "audio/SystemAudioChannel.h"
 #include "scene/BaseSource.h"
 #include "scene/SourcesStore.h"
 #include "switcher/SwitcherEngine.h"
 
 // The device refresh: the catalog re-reads the devices, then the saved inputs and output are
-// restored and the saved sources rebuilt; and what follows the sound server coming and going.
+// restored and the saved sources rebuilt.
 
 namespace qm {
 
@@ -23,50 +22,18 @@ bool sameOptional(const std::optional<std::string>& a, const std::optional<std::
 }
 }  // namespace
 
-void AppModel::followSoundServer() {
-    connect(audioMixer_.get(), &AudioMixerEngine::soundServerReachableChanged, this,
-            [this] { soundServerReachabilityChanged(); });
-    if (audioMixer_->soundServerReachable())
-        releaseDefaultOutput();
-    else
-        soundServerReachabilityChanged();
-}
-
-// The lists and saved inputs follow through the device listener; the outputs are restored here.
-void AppModel::soundServerReachabilityChanged() {
-    if (!audioMixer_->soundServerReachable()) {
-        appendLog(
-            "Cannot reach the sound server — the mix runs on its internal clock until it "
-            "answers. " +
-            audioMixer_->soundServerError());
-        return;
-    }
-    appendLog("Sound server connected.");
-    if (!routedIntoMixer_) releaseDefaultOutput();
-    checkAudioDriversInstalled();
-    restoreProgramOutput();
-    audioMixer_->reconnectMonitorOutputs();
-    emit devices_->devicesChanged();
-}
-
 void AppModel::refreshDevices() {
     devices_->refreshExtensionStatus();
-    checkAudioDriversInstalled();
+    audioRouting_->checkAudioDriversInstalled();
     devices_->refreshCaptureDevices();
     audioMixer_->addMissingInputs(settings_->savedAudioInputIDs(), devices_->captureDevices());
-    restoreProgramOutput();
+    audioRouting_->restoreProgramOutput();
     audioMixer_->reconnectMonitorOutputs();
     switcher_->updateAudioProgramSources();
 
     devices_->refreshScreenAccess();
     restoreSavedSources();
-    restoreSystemAudioChannels();
-}
-
-void AppModel::restoreProgramOutput() {
-    if (audioMixer_->programOutput() || !settings_->savedProgramOutputUID()) return;
-    if (auto device = audioMixer_->deviceWithUID(*settings_->savedProgramOutputUID()))
-        audioMixer_->setProgramOutput(std::move(device));
+    audioRouting_->restoreSystemAudioChannels();
 }
 
 void AppModel::restoreSavedSources() {
@@ -76,7 +43,7 @@ void AppModel::restoreSavedSources() {
         if (library_->sourceWithID(saved.id)) continue;
         if (!restoreDeviceSource(saved)) library_->restoreSavedSource(saved);
     }
-    restoreSceneNDISources();
+    ndi_->restoreSceneNDISources();
 }
 
 // Sources whose device, target or network name must be found again; false for other kinds and
@@ -129,35 +96,9 @@ bool AppModel::restoreDeviceSource(const SavedSource& saved) {
             return true;
         }
         case Kind::ndi:
-            return saved.ndiName && addNDISource(*saved.ndiName);
+            return saved.ndiName && ndi_->addNDISource(*saved.ndiName);
         default:
             return false;
-    }
-}
-
-bool AppModel::hasSystemAudioChannel(const std::string& id) const {
-    return dynamic_cast<SystemAudioChannel*>(audioMixer_->channel(id)) != nullptr;
-}
-
-void AppModel::restoreSystemAudioChannels() {
-    const auto& saved = settings_->savedAudioInputIDs();
-    constexpr std::string_view kSystem = "sysaudio";
-    constexpr std::string_view kApplication = "appaudio:";
-    if (std::find(saved.begin(), saved.end(), kSystem) != saved.end() &&
-        !hasSystemAudioChannel(std::string(kSystem))) {
-        if (auto filter = systemAudioContentFilter())
-            audioMixer_->addSystemAudioChannel(std::string(kSystem), "System Audio",
-                                               std::move(*filter));
-        else
-            appendLog("System audio needs a display.");
-    }
-    for (const auto& id : saved) {
-        if (!id.starts_with(kApplication) || hasSystemAudioChannel(id)) continue;
-        const std::string bundleID = id.substr(kApplication.size());
-        if (const auto* application = firstWhere(
-                devices_->screenTargets().applications,
-                [&](const CaptureApplication& app) { return app.bundleIdentifier == bundleID; }))
-            addAppAudioChannel(*application);
     }
 }
 

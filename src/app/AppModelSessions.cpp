@@ -62,7 +62,7 @@ void AppModel::observeQuit() {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             sessions_->saveSession();
             // Other programs would stay silent on the companion device.
-            if (audioMixer_->soundServerReachable()) releaseDefaultOutput();
+            if (audioMixer_->soundServerReachable()) audioRouting_->releaseDefaultOutput();
             flushSaves();
         });
 }

@@ -158,7 +158,7 @@ std::optional<std::string> audioInput(AppModel& model, const Json& settings, boo
 }
 
 std::optional<std::string> systemAudio(AppModel& model) {
-    auto filter = model.systemAudioContentFilter();
+    auto filter = model.audioRouting().systemAudioContentFilter();
     if (!filter) return std::nullopt;
     const std::string id = "sysaudio";
     model.audioMixer().addSystemAudioChannel(id, "System Audio", std::move(*filter));

@@ -1,6 +1,7 @@
 #include "shell/MenuBarControls.h"
 
 #include "app/DeckController.h"
+#include "app/NDIController.h"
 #include "app/PresenterController.h"
 #include "app/RecordingController.h"
 #include "app/StudioSettings.h"
@@ -14,7 +15,7 @@ MenuBarControls::MenuBarControls(Studio studio, std::function<void()> openQuillm
     : studio_(std::move(studio)), openQuillmarrow_(std::move(openQuillmarrow)) {
     connect(&menu_, &QMenu::aboutToShow, this, &MenuBarControls::rebuild);
     connect(&studio_.settings, &StudioSettings::settingsChanged, this, &MenuBarControls::rebuild);
-    studio_.ndi.watch(this, [this] { rebuild(); });
+    connect(&studio_.ndi, &NDIController::ndiSendingChanged, this, &MenuBarControls::rebuild);
     connect(&studio_.recording, &RecordingController::recordingStateChanged, this,
             &MenuBarControls::rebuild);
     connect(&studio_.streaming, &StreamingEngine::statesChanged, this, &MenuBarControls::rebuild);
@@ -30,7 +31,7 @@ MenuBarState MenuBarControls::readState() const {
     state.isolatedTracksArmed = studio_.recording.hasIsolatedTracksArmed();
     state.replayEnabled = studio_.settings.replayEnabled();
     state.virtualCameraEnabled = studio_.settings.virtualCameraEnabled();
-    state.ndiSending = studio_.ndi.sending();
+    state.ndiSending = studio_.ndi.ndiSending();
     const auto& states = studio_.streaming.states();
     for (const auto& destination : studio_.streamStore.destinations()) {
         const auto found = states.find(destination.id);
@@ -83,7 +84,7 @@ void MenuBarControls::run(const MenuBarItem& item, bool checked) {
             return studio_.settings.setVirtualCameraEnabled(checked);
         case Command::ndiOutput:
             // One toggle whatever the switch showed; the rebuilt menu shows the outcome.
-            return studio_.ndi.toggle();
+            return studio_.ndi.toggleNDIOutput();
         case Command::miniMode:
             return studio_.presenting.toggleMiniMode();
         case Command::presenterTools:

@@ -9,6 +9,7 @@
 namespace qm {
 
 class DeckController;
+class NDIController;
 class PresenterController;
 class RecordingController;
 class StreamDestinationStore;
@@ -20,13 +21,6 @@ class StudioSettings;
 class MenuBarControls : public QObject {
     Q_OBJECT
   public:
-    // The NDI output's switch and its announcement.
-    struct NdiSwitch {
-        std::function<bool()> sending;
-        std::function<void()> toggle;
-        // Calls `changed` at every change of the switch for as long as `receiver` lives.
-        std::function<void(QObject* receiver, std::function<void()> changed)> watch;
-    };
     struct Studio {
         RecordingController& recording;
         StreamingEngine& streaming;
@@ -35,7 +29,7 @@ class MenuBarControls : public QObject {
         DeckController& deck;
         PresenterController& presenting;
         std::function<void()> saveReplay;
-        NdiSwitch ndi;
+        NDIController& ndi;
     };
 
     MenuBarControls(Studio studio, std::function<void()> openQuillmarrow);

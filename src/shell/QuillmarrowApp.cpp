@@ -147,14 +147,9 @@ void QuillmarrowApp::openQuillmarrow() {
 std::unique_ptr<MenuBarControls> QuillmarrowApp::makeMenuBarControls() {
     AppModel& model = *model_;
     return std::make_unique<MenuBarControls>(
-        MenuBarControls::Studio{
-            model.recording(), model.streaming(), model.streamStore(), model.settings(),
-            model.deck(), model.presenting(), [&model] { model.saveReplay(); },
-            MenuBarControls::NdiSwitch{
-                [&model] { return model.ndiSending(); }, [&model] { model.toggleNDIOutput(); },
-                [&model](QObject* receiver, std::function<void()> changed) {
-                    QObject::connect(&model, &AppModel::ndiSendingChanged, receiver, changed);
-                }}},
+        MenuBarControls::Studio{model.recording(), model.streaming(), model.streamStore(),
+                                model.settings(), model.deck(), model.presenting(),
+                                [&model] { model.saveReplay(); }, model.ndi()},
         [this] { openQuillmarrow(); });
 }
 

@@ -69,23 +69,23 @@ class ModelOnSoundServer : public testing::Test {
 
 TEST_F(ModelOnSoundServer, CompanionDevicesInstallOnceAndUninstall) {
     auto& model = f.build();
-    model.installAudioDrivers();
+    model.audioRouting().installAudioDrivers();
     EXPECT_EQ(model.log().back(), "Quillmarrow Audio install complete.");
-    EXPECT_TRUE(model.audioDriverInstalled());
+    EXPECT_TRUE(model.audioRouting().audioDriverInstalled());
     // Two of three: the System device went away.
     std::istringstream modules(server.pactl("list short modules"));
     for (std::string line; std::getline(modules, line);) {
         if (line.find("QuillmarrowSystem_UID") != std::string::npos)
             server.unloadModule(std::stoi(line));
     }
-    model.checkAudioDriversInstalled();
-    EXPECT_FALSE(model.audioDriverInstalled());
+    model.audioRouting().checkAudioDriversInstalled();
+    EXPECT_FALSE(model.audioRouting().audioDriverInstalled());
     f.clock.advance(4.0);
     f.queue.runDue();
     const auto before = refreshes();
 
-    model.installAudioDrivers();
-    EXPECT_TRUE(model.audioDriverInstalled());
+    model.audioRouting().installAudioDrivers();
+    EXPECT_TRUE(model.audioRouting().audioDriverInstalled());
     EXPECT_EQ(modulesNamed("module-null-sink"), 4u);  // ours and the server's own sink
     EXPECT_EQ(modulesNamed("module-remap-source"), 3u);
     const auto sinks = server.pactl("list sinks");
@@ -112,13 +112,13 @@ TEST_F(ModelOnSoundServer, CompanionDevicesInstallOnceAndUninstall) {
         return input.id == "QuillmarrowSystem_UID.capture" && input.name == "Quillmarrow System";
     }));
 
-    model.installAudioDrivers();
+    model.audioRouting().installAudioDrivers();
     EXPECT_EQ(modulesNamed("module-null-sink"), 4u);
     EXPECT_EQ(modulesNamed("module-remap-source"), 3u);
 
-    model.uninstallAudioDrivers();
+    model.audioRouting().uninstallAudioDrivers();
     EXPECT_EQ(model.log().back(), "Quillmarrow Audio uninstall complete.");
-    EXPECT_FALSE(model.audioDriverInstalled());
+    EXPECT_FALSE(model.audioRouting().audioDriverInstalled());
     EXPECT_EQ(modulesNamed("module-null-sink"), 1u);
     EXPECT_EQ(modulesNamed("module-remap-source"), 0u);
     EXPECT_EQ(countLines(server.pactl("list short sinks"), "Quillmarrow"), 0u);
@@ -126,39 +126,39 @@ TEST_F(ModelOnSoundServer, CompanionDevicesInstallOnceAndUninstall) {
 
 TEST_F(ModelOnSoundServer, RoutingMakesTheSystemDeviceTheDefaultAndRestoringPutsTheOldOneBack) {
     auto& model = f.build();
-    model.routeMacAudioIntoMixer();
+    model.audioRouting().routeMacAudioIntoMixer();
     EXPECT_EQ(model.log().back(),
               "“Quillmarrow System” device not found — click Install / Update Audio Drivers on the "
               "Status tab first.");
 
     ASSERT_GE(server.loadNullSink("qm_speakers", "DeskSpeakers"), 0);
     server.pactl("set-default-sink qm_speakers");
-    model.installAudioDrivers();
+    model.audioRouting().installAudioDrivers();
     model.refreshDevices();
-    model.routeMacAudioIntoMixer();
+    model.audioRouting().routeMacAudioIntoMixer();
     EXPECT_EQ(model.log().back(),
               "Desktop audio now routes into the mixer (default output → Quillmarrow System).");
     EXPECT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
     EXPECT_EQ(f.settings.stringValue("Quillmarrow.prevDefaultOutputUID"), "qm_speakers");
     EXPECT_TRUE(model.audioMixer().channel("QuillmarrowSystem_UID.capture"));
-    EXPECT_TRUE(model.isSystemDeviceDefaultOutput());
+    EXPECT_TRUE(model.audioRouting().isSystemDeviceDefaultOutput());
 
-    model.routeMacAudioIntoMixer();  // the first remembered device stays
+    model.audioRouting().routeMacAudioIntoMixer();  // the first remembered device stays
     EXPECT_EQ(f.settings.stringValue("Quillmarrow.prevDefaultOutputUID"), "qm_speakers");
 
-    model.restoreDefaultOutput();
+    model.audioRouting().restoreDefaultOutput();
     EXPECT_EQ(model.log().back(), "Default output restored to DeskSpeakers.");
     EXPECT_EQ(server.pactl("get-default-sink"), "qm_speakers\n");
     const auto logged = model.log().size();
-    model.restoreDefaultOutput();  // another device is the default: nothing happens
+    model.audioRouting().restoreDefaultOutput();  // another device is the default: nothing happens
     EXPECT_EQ(model.log().size(), logged);
 
     const int other = server.loadNullSink("qm_headset", "Headset");
     ASSERT_GE(other, 0);
     server.pactl("set-default-sink qm_headset");
-    model.routeMacAudioIntoMixer();
+    model.audioRouting().routeMacAudioIntoMixer();
     server.unloadModule(other);
-    model.restoreDefaultOutput();
+    model.audioRouting().restoreDefaultOutput();
     EXPECT_EQ(model.log().back(),
               "Previous output device not available — pick one in the sound settings.");
     EXPECT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
@@ -170,9 +170,9 @@ TEST_F(ModelOnSoundServer, TheDefaultOutputIsPutBackAtQuitAndAtTheStartAfterAKil
     ASSERT_GE(server.loadNullSink("qm_speakers", "DeskSpeakers"), 0);
     server.pactl("set-default-sink qm_speakers");
     auto& model = f.build();
-    model.installAudioDrivers();
+    model.audioRouting().installAudioDrivers();
     model.refreshDevices();
-    model.routeMacAudioIntoMixer();
+    model.audioRouting().routeMacAudioIntoMixer();
     ASSERT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     EXPECT_EQ(server.pactl("get-default-sink"), "qm_speakers\n");
@@ -272,14 +272,14 @@ TEST(ModelOnSoundServerRealClock, TheListenerAndTheDelayedRefreshesRunOnTheQtMai
     EXPECT_TRUE(
         test::processEventsUntil([&] { return model->audioMixer().channel("qm_sine"); }, 10));
 
-    model->installAudioDrivers();
+    model->audioRouting().installAudioDrivers();
     const auto refreshes = [&] {
         const auto& log = model->log();
         return std::count_if(log.begin(), log.end(),
                              [](const auto& line) { return line.starts_with("Screen targets: "); });
     };
     EXPECT_TRUE(test::processEventsUntil([&] { return refreshes() == 2; }, 15));
-    EXPECT_TRUE(model->audioDriverInstalled());
+    EXPECT_TRUE(model->audioRouting().audioDriverInstalled());
 }
 
 // The studio starts without a sound server, says so and mixes on its internal clock; when the

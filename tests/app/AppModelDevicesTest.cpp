@@ -5,6 +5,7 @@
 #include "AppModelFixture.h"
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
+#include "app/NDIController.h"
 #include "audio/AudioMixerEngine.h"
 #include "audio/SystemAudioChannel.h"
 #include "platform/virtualcam/FakeVirtualCameraBackend.h"
@@ -280,7 +281,7 @@ TEST_F(ModelDevices, OnlyAddedInputsAreKeptAsSavedInputs) {
     model.refreshDevices();
     model.audioMixer().addInput(f.audio.backend.inputs[0]);
     model.audioMixer().addSystemAudioChannel("sysaudio", "System Audio", {});
-    ASSERT_TRUE(model.addNDISource("HOST (Cam)"));
+    ASSERT_TRUE(model.ndi().addNDISource("HOST (Cam)"));
     EXPECT_EQ(f.settings.stringArrayValue("Quillmarrow.audioInputIDs"),
               (std::vector<std::string>{"usb-mic", "sysaudio"}));
 }
@@ -288,10 +289,10 @@ TEST_F(ModelDevices, OnlyAddedInputsAreKeptAsSavedInputs) {
 TEST_F(ModelDevices, ARefusedInstallIsReportedAndStillChecksAndRefreshes) {
     f.audio.backend.refuseLoad = "Access denied";
     auto& model = build();
-    model.installAudioDrivers();
+    model.audioRouting().installAudioDrivers();
     EXPECT_EQ(model.log().back(),
               "Audio driver install failed: The sound server refused the request. (Access denied)");
-    EXPECT_FALSE(model.audioDriverInstalled());
+    EXPECT_FALSE(model.audioRouting().audioDriverInstalled());
     const auto scans = f.audio.backend.scans;
     f.clock.advance(4.0);
     f.queue.runDue();
@@ -324,19 +325,20 @@ TEST_F(ModelDevices, SavedSystemAndApplicationAudioComeBackWithTheirFilters) {
     EXPECT_EQ(player->filter().only, (AudioApplication{"player", 42}));
     EXPECT_FALSE(model.audioMixer().channel("appaudio:gone"));
 
-    model.toggleSystemAudioExcludedApp("editor");
-    EXPECT_EQ(model.systemAudioExcludedApps(),
+    model.audioRouting().toggleSystemAudioExcludedApp("editor");
+    EXPECT_EQ(model.audioRouting().systemAudioExcludedApps(),
               (std::vector<std::string>{"chat", "editor", "player"}));
     EXPECT_EQ(system->filter().excluded,
               (std::vector<AudioApplication>{{"player", 42}, {"editor", 43}}));
-    model.toggleSystemAudioExcludedApp("editor");
-    EXPECT_EQ(model.systemAudioExcludedApps(), (std::vector<std::string>{"chat", "player"}));
+    model.audioRouting().toggleSystemAudioExcludedApp("editor");
+    EXPECT_EQ(model.audioRouting().systemAudioExcludedApps(),
+              (std::vector<std::string>{"chat", "player"}));
 }
 
 TEST_F(ModelDevices, NDISourcesAreAddedOnceWithTheirChannel) {
     auto& model = build();
-    EXPECT_EQ(model.addNDISource("HOST (Cam)"), "ndi:HOST (Cam)");
-    EXPECT_EQ(model.addNDISource("HOST (Cam)"), "ndi:HOST (Cam)");
+    EXPECT_EQ(model.ndi().addNDISource("HOST (Cam)"), "ndi:HOST (Cam)");
+    EXPECT_EQ(model.ndi().addNDISource("HOST (Cam)"), "ndi:HOST (Cam)");
     settleStarts();
     EXPECT_EQ(model.library().sources().size(), 1u);
     EXPECT_EQ(model.library().sources()[0]->displayName(), "Cam");
@@ -353,7 +355,7 @@ TEST_F(ModelDevices, NDISourcesAreAddedOnceWithTheirChannel) {
     EXPECT_EQ(model.log().back(), "Receiving NDI “HOST (Cam)”.");
 
     network.runtime->failReceiver = true;
-    EXPECT_FALSE(model.addNDISource("Other"));
+    EXPECT_FALSE(model.ndi().addNDISource("Other"));
     EXPECT_EQ(model.log().back(), "Couldn't connect to NDI source “Other”.");
     EXPECT_EQ(model.library().sources().size(), 1u);
     EXPECT_FALSE(model.audioMixer().channel("ndiaudio:Other"));
@@ -390,7 +392,7 @@ TEST(NDIDisplayName, IsTheTextInTheFirstParenthesis) {
     const std::pair<std::string, std::string> cases[] = {
         {"HOST (Cam)", "Cam"}, {"HOST (A) (B)", "A) (B"}, {"Cam", "Cam"}, {"X (", ""}};
     for (const auto& [name, shown] : cases)
-        EXPECT_EQ(AppModel::ndiDisplayName(name), shown) << name;
+        EXPECT_EQ(NDIController::ndiDisplayName(name), shown) << name;
 }
 
 TEST_F(ModelDevices, SceneLayersOfNDISourcesAreAddedOnceByTheRestore) {
@@ -412,8 +414,8 @@ TEST_F(ModelDevices, NDIOutputCarriesProgramFramesAndBlocksUntilSwitchedOff) {
     auto* receiver = network.runtime->createReceiver(settings);
     ASSERT_TRUE(receiver);
 
-    model.toggleNDIOutput();
-    EXPECT_TRUE(model.ndiSending());
+    model.ndi().toggleNDIOutput();
+    EXPECT_TRUE(model.ndi().ndiSending());
     EXPECT_EQ(model.log().back(), "Publishing Program as NDI “Quillmarrow Program”.");
     f.tick();
     PcmBuffer block(AudioFormat::common(), 1024);
@@ -439,8 +441,8 @@ TEST_F(ModelDevices, NDIOutputCarriesProgramFramesAndBlocksUntilSwitchedOff) {
         return sawVideo && sawAudio;
     }));
 
-    model.toggleNDIOutput();
-    EXPECT_FALSE(model.ndiSending());
+    model.ndi().toggleNDIOutput();
+    EXPECT_FALSE(model.ndi().ndiSending());
     EXPECT_EQ(model.log().back(), "NDI output stopped.");
     // Switching off sends what was queued; a block after that finds no sender.
     const auto sent = network.runtime->sentAudio().size();
@@ -452,8 +454,8 @@ TEST_F(ModelDevices, NDIOutputCarriesProgramFramesAndBlocksUntilSwitchedOff) {
 TEST_F(ModelDevices, NDIOutputWithoutARuntimeStaysOff) {
     network.runtime->failSender = true;
     auto& model = build();
-    model.toggleNDIOutput();
-    EXPECT_FALSE(model.ndiSending());
+    model.ndi().toggleNDIOutput();
+    EXPECT_FALSE(model.ndi().ndiSending());
     EXPECT_EQ(model.log().back(), "NDI is unavailable on this machine.");
 }
 

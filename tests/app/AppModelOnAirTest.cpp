@@ -125,7 +125,7 @@ TEST_F(OnAir, IsolatedTracksFollowTheArmedSourcesWithInkLastAndTheFinishIsReveal
     addSource("still:a", "Slides");
     addSource("still:b", "Camera Wide");
     model().recording().setRecordVideoIDs({"still:b", "presenter:ink", "still:gone"});
-    ASSERT_TRUE(model().hasProgramAudio());
+    ASSERT_TRUE(model().audioRouting().hasProgramAudio());
 
     model().recording().toggleRecording();
     ASSERT_TRUE(model().recording().isRecording());

@@ -293,7 +293,7 @@ TEST_F(ModelSources, RemovingAnNDISourceTakesItsChannelAndACameraLeavesTheMixerA
     f.ports.ndi = &network.manager;
     f.cameras.addCamera("usb-1", "Desk Camera", {});
     auto& model = build();
-    const auto ndiID = model.addNDISource("HOST (Cam)");
+    const auto ndiID = model.ndi().addNDISource("HOST (Cam)");
     ASSERT_TRUE(ndiID);
     const auto cameraID = model.library().addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
     settleStarts();

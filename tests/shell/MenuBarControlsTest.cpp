@@ -28,7 +28,7 @@ TEST_F(MenuBarControlsTest, OpenBringsTheHiddenMainWindowBackAndNdiTogglesOnce) 
     action("NDI Output")->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(app->model().log().size(), logged + 1);
-    EXPECT_FALSE(app->model().ndiSending());
+    EXPECT_FALSE(app->model().ndi().ndiSending());
     EXPECT_FALSE(action("NDI Output")->isChecked());
 }
 

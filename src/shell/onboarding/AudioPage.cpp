@@ -93,7 +93,8 @@ AudioPage::AudioPage(AppModel& model, QWidget* parent)
     status->addStretch(1);
     status->addWidget(install_, 0, Qt::AlignVCenter);
     rows->addLayout(status);
-    connect(install_, &QPushButton::clicked, this, [this] { model_.installAudioDrivers(); });
+    connect(install_, &QPushButton::clicked, this,
+            [this] { model_.audioRouting().installAudioDrivers(); });
     column->addWidget(new ObCard(content));
     column->addWidget(makeObLabel(
         QStringLiteral("Skippable — the app offers this again later, and it's always in Settings → "
@@ -102,13 +103,13 @@ AudioPage::AudioPage(AppModel& model, QWidget* parent)
     column->addStretch(1);
 
     auto* redraw = new CoalescedRefresh(this, [this] { refresh(); });
-    redraw->watch(&model_, &AppModel::audioDriverInstalledChanged);
-    model_.checkAudioDriversInstalled();
+    redraw->watch(&model_.audioRouting(), &AudioRouting::audioDriverInstalledChanged);
+    model_.audioRouting().checkAudioDriversInstalled();
     refresh();
 }
 
 void AudioPage::refresh() {
-    const bool installed = model_.audioDriverInstalled();
+    const bool installed = model_.audioRouting().audioDriverInstalled();
     chip_->set(
         installed ? StatusChip::Kind::ok : StatusChip::Kind::off,
         installed ? QStringLiteral("All three installed") : QStringLiteral("Not installed yet"));

@@ -28,10 +28,12 @@ AudioSettingsPane::AudioSettingsPane(AppModel& model, QWidget* parent)
     rowLayout->addWidget(status_);
     rowLayout->addStretch(1);
     install_ = new QPushButton;
-    connect(install_, &QPushButton::clicked, this, [this] { model_.installAudioDrivers(); });
+    connect(install_, &QPushButton::clicked, this,
+            [this] { model_.audioRouting().installAudioDrivers(); });
     rowLayout->addWidget(install_);
     uninstall_ = new QPushButton("Uninstall");
-    connect(uninstall_, &QPushButton::clicked, this, [this] { model_.uninstallAudioDrivers(); });
+    connect(uninstall_, &QPushButton::clicked, this,
+            [this] { model_.audioRouting().uninstallAudioDrivers(); });
     rowLayout->addWidget(uninstall_);
     section.form->addRow(row);
     section.form->addRow(new HelpText(
@@ -41,12 +43,13 @@ AudioSettingsPane::AudioSettingsPane(AppModel& model, QWidget* parent)
         "adds them to the sound server, no password needed; they stay until the sound server "
         "restarts."));
 
-    connect(&model_, &AppModel::audioDriverInstalledChanged, this, &AudioSettingsPane::refresh);
+    connect(&model_.audioRouting(), &AudioRouting::audioDriverInstalledChanged, this,
+            &AudioSettingsPane::refresh);
     refresh();
 }
 
 void AudioSettingsPane::refresh() {
-    const bool installed = model_.audioDriverInstalled();
+    const bool installed = model_.audioRouting().audioDriverInstalled();
     dot_->setColor(themeColor(installed ? ThemeColor::green : ThemeColor::grey), false);
     status_->setText(installed ? "Quillmarrow Mic + Speaker installed" : "Not installed");
     install_->setText(installed ? "Reinstall" : "Install");

@@ -37,7 +37,7 @@ OutputsSettingsPane::OutputsSettingsPane(AppModel& model, QWidget* parent)
     ndi_ = new QCheckBox("Send Program as NDI");
     // Each click is one toggle; the box then shows what the model did, not the click.
     connect(ndi_, &QCheckBox::clicked, this, [this] {
-        model_.toggleNDIOutput();
+        model_.ndi().toggleNDIOutput();
         refresh();
     });
     ndi.form->addRow(ndi_);
@@ -47,13 +47,13 @@ OutputsSettingsPane::OutputsSettingsPane(AppModel& model, QWidget* parent)
 
     connect(&model_.settings(), &StudioSettings::settingsChanged, this,
             &OutputsSettingsPane::refresh);
-    connect(&model_, &AppModel::ndiSendingChanged, this, &OutputsSettingsPane::refresh);
+    connect(&model_.ndi(), &NDIController::ndiSendingChanged, this, &OutputsSettingsPane::refresh);
     refresh();
 }
 
 void OutputsSettingsPane::refresh() {
     for (auto [box, on] : {std::pair{camera_, model_.settings().virtualCameraEnabled()},
-                           std::pair{ndi_, model_.ndiSending()}}) {
+                           std::pair{ndi_, model_.ndi().ndiSending()}}) {
         const QSignalBlocker blocker(box);
         box->setChecked(on);
     }

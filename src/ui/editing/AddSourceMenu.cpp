@@ -168,10 +168,11 @@ void AddSourceMenu::addDeviceMenus() {
     }
     addListMenu(
         *this, "NDI sources", model.watchers().ndiSourceNames(),
-        model.ndiAvailable() ? "No NDI sources found on the network" : "NDI runtime not installed",
+        model.ndi().ndiAvailable() ? "No NDI sources found on the network"
+                                   : "NDI runtime not installed",
         [](const std::string& name) { return QString::fromStdString(name); },
         [&model, &switcher](const std::string& name) {
-            addSourceAsLayer(model, switcher, &AppModel::addNDISource, name);
+            addAsLayer(switcher, model.ndi().addNDISource(name));
         });
 }
 

@@ -106,8 +106,8 @@ void MainView::showEvent(QShowEvent* event) {
 void MainView::runStartupTask() {
     AppModel& model = context_.model;
     model.refreshDevices();
-    model.checkAudioDriversInstalled();
-    if (!model.audioDriverInstalled() && !model.settings().showOnboarding()) {
+    model.audioRouting().checkAudioDriversInstalled();
+    if (!model.audioRouting().audioDriverInstalled() && !model.settings().showOnboarding()) {
         offerDriverInstall();
     }
 }
@@ -124,7 +124,8 @@ void MainView::offerDriverInstall() {
         "mixer).");
     QPushButton* install = alert->addButton("Install", QMessageBox::AcceptRole);
     alert->addButton("Later", QMessageBox::RejectRole);
-    connect(install, &QPushButton::clicked, this, [this] { context_.model.installAudioDrivers(); });
+    connect(install, &QPushButton::clicked, this,
+            [this] { context_.model.audioRouting().installAudioDrivers(); });
     installAlert_ = alert;
     alert->open();
 }

@@ -85,9 +85,9 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     row->addSpacing(10);
     ndiButton_ = pillButton(*row, ndi_);
     connect(ndiButton_, &QToolButton::clicked, this, [this] {
-        model_.toggleNDIOutput();
+        model_.ndi().toggleNDIOutput();
         // Without a runtime nothing changes on the strip: say why where the operator clicked.
-        if (!model_.ndiAvailable()) {
+        if (!model_.ndi().ndiAvailable()) {
             QToolTip::showText(ndiButton_->mapToGlobal(QPoint(0, ndiButton_->height())),
                                ndiButton_->toolTip(), ndiButton_);
         }
@@ -110,7 +110,7 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_.stats(), &StatusStats::changed, this, &StatusStrip::refresh);
     connect(&model_.settings(), &StudioSettings::settingsChanged, this, &StatusStrip::refresh);
     connect(&model_.devices(), &DeviceCatalog::extensionStatusChanged, this, &StatusStrip::refresh);
-    connect(&model_, &AppModel::ndiSendingChanged, this, &StatusStrip::refresh);
+    connect(&model_.ndi(), &NDIController::ndiSendingChanged, this, &StatusStrip::refresh);
     connect(&model_.watchers(), &Watchers::ndiSourceNamesChanged, this, &StatusStrip::refresh);
     connect(&model_.audioMixer(), &AudioMixerEngine::soundServerReachableChanged, this,
             &StatusStrip::refresh);
@@ -131,8 +131,8 @@ void StatusStrip::refresh() {
         item->setToolTip(pill.help);
     }
     showPill(*ndiButton_, *ndi_,
-             ndiPill(int(model_.watchers().ndiSourceNames().size()), model_.ndiSending(),
-                     model_.ndiAvailable()));
+             ndiPill(int(model_.watchers().ndiSourceNames().size()), model_.ndi().ndiSending(),
+                     model_.ndi().ndiAvailable()));
     showPill(
         *cameraButton_, *camera_,
         cameraPill(model_.devices().extensionStatus(), model_.settings().virtualCameraEnabled()));

@@ -8,21 +8,23 @@ AppModelMixerActions::AppModelMixerActions(AppModel& model, QObject* parent) : m
     setParent(parent);
     connect(&model.devices(), &DeviceCatalog::devicesChanged, this,
             &MixerModelActions::devicesChanged);
-    connect(&model, &AppModel::systemAudioExcludedAppsChanged, this,
+    connect(&model.audioRouting(), &AudioRouting::systemAudioExcludedAppsChanged, this,
             &MixerModelActions::systemAudioExcludedAppsChanged);
 }
 
 void AppModelMixerActions::appendLog(const std::string& message) { model_.appendLog(message); }
-void AppModelMixerActions::routeMacAudioIntoMixer() { model_.routeMacAudioIntoMixer(); }
-void AppModelMixerActions::restoreDefaultOutput() { model_.restoreDefaultOutput(); }
+void AppModelMixerActions::routeMacAudioIntoMixer() {
+    model_.audioRouting().routeMacAudioIntoMixer();
+}
+void AppModelMixerActions::restoreDefaultOutput() { model_.audioRouting().restoreDefaultOutput(); }
 std::optional<SystemAudioFilter> AppModelMixerActions::systemAudioContentFilter() const {
-    return model_.systemAudioContentFilter();
+    return model_.audioRouting().systemAudioContentFilter();
 }
 void AppModelMixerActions::addAppAudioChannel(const CaptureApplication& application) {
-    model_.addAppAudioChannel(application);
+    model_.audioRouting().addAppAudioChannel(application);
 }
 void AppModelMixerActions::toggleSystemAudioExcludedApp(const std::string& bundleID) {
-    model_.toggleSystemAudioExcludedApp(bundleID);
+    model_.audioRouting().toggleSystemAudioExcludedApp(bundleID);
 }
 void AppModelMixerActions::refreshScreenTargets() { model_.devices().refreshScreenTargets(); }
 std::vector<AudioInputDevice> AppModelMixerActions::availableAudioInputs() const {
@@ -35,10 +37,10 @@ ScreenTargets AppModelMixerActions::screenTargets() const {
     return model_.devices().screenTargets();
 }
 bool AppModelMixerActions::isSystemDeviceDefaultOutput() {
-    return model_.isSystemDeviceDefaultOutput();
+    return model_.audioRouting().isSystemDeviceDefaultOutput();
 }
 std::vector<std::string> AppModelMixerActions::systemAudioExcludedApps() const {
-    return model_.systemAudioExcludedApps();
+    return model_.audioRouting().systemAudioExcludedApps();
 }
 
 }  // namespace qm

@@ -66,7 +66,7 @@ void StudioAddSourceMenu::addDeviceMenus() {
         "No NDI sources found on the network",
         [](const std::string& name) { return QString::fromStdString(name); },
         [&studio, &model](const std::string& name) {
-            if (const auto id = model.addNDISource(name)) studio.assetAdded(*id);
+            if (const auto id = model.ndi().addNDISource(name)) studio.assetAdded(*id);
         });
 }
 

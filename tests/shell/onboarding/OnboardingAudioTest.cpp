@@ -61,7 +61,7 @@ TEST_F(OnboardingAudioOnSoundServer, InstallAddsTheThreeDevicesOnTheSamePage) {
 }
 
 TEST_F(OnboardingAudioOnSoundServer, OneDeviceLeftOverIsNotInstalledAndInstallMakesThree) {
-    o.model().installAudioDrivers();
+    o.model().audioRouting().installAudioDrivers();
     // Two of the three taken off the server by hand.
     std::istringstream modules(server.pactl("list short modules"));
     for (std::string line; std::getline(modules, line);)

@@ -73,7 +73,7 @@ TEST_F(AudioPaneOnSoundServer, OneSinkLoadedByHandReadsNotInstalledAndInstallLea
                             "sink_properties=device.description=Mic")
                      .empty());
     ASSERT_EQ(companionModules(), 1u);
-    s.f.model->checkAudioDriversInstalled();
+    s.f.model->audioRouting().checkAudioDriversInstalled();
     expectNotInstalled();
     pane->installButton()->click();
     EXPECT_EQ(pane->installButton()->text(), "Reinstall");

@@ -36,7 +36,7 @@ TEST(OutputsSettingsPane, EachNDIClickTogglesOnceAndTheBoxShowsWhatTheModelDid) 
     EXPECT_FALSE(ndi.isChecked());
 
     ndi.click();
-    EXPECT_TRUE(s.f.model->ndiSending());
+    EXPECT_TRUE(s.f.model->ndi().ndiSending());
     EXPECT_TRUE(ndi.isChecked());
     ASSERT_EQ(network.runtime->senderSettings.size(), 1u);
     EXPECT_EQ(network.runtime->senderSettings[0].name, "Quillmarrow Program");
@@ -44,11 +44,11 @@ TEST(OutputsSettingsPane, EachNDIClickTogglesOnceAndTheBoxShowsWhatTheModelDid) 
     ndi.click();
     EXPECT_FALSE(ndi.isChecked());
     ndi.click();
-    EXPECT_TRUE(s.f.model->ndiSending());
+    EXPECT_TRUE(s.f.model->ndi().ndiSending());
     EXPECT_TRUE(ndi.isChecked());
     EXPECT_EQ(network.runtime->senderSettings.size(), 2u);
     ndi.click();
-    EXPECT_FALSE(s.f.model->ndiSending());
+    EXPECT_FALSE(s.f.model->ndi().ndiSending());
     EXPECT_FALSE(ndi.isChecked());
 }
 
@@ -65,7 +65,7 @@ TEST(OutputsSettingsPane, WithoutNDITheBoxStaysOffAndALaterClickTriesAgain) {
     network.runtime->failSender = false;
     pane.ndiToggle()->click();
     EXPECT_TRUE(pane.ndiToggle()->isChecked());
-    EXPECT_TRUE(s.f.model->ndiSending());
+    EXPECT_TRUE(s.f.model->ndi().ndiSending());
 }
 
 }  // namespace

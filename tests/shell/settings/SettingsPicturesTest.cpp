@@ -56,8 +56,8 @@ TEST_F(SettingsPictures, OutputsAndAudioInstalled) {
         s.f.audio.backend.outputs.push_back(
             {id++, std::string(device.description), std::string(device.uid), 48000});
     SettingsView& view = s.open();
-    s.f.model->checkAudioDriversInstalled();
-    ASSERT_TRUE(s.f.model->audioDriverInstalled());
+    s.f.model->audioRouting().checkAudioDriversInstalled();
+    ASSERT_TRUE(s.f.model->audioRouting().audioDriverInstalled());
     EXPECT_TRUE(test::matchesGolden(picture(view, view.outputs()), "settings-outputs"));
     EXPECT_TRUE(test::matchesGolden(picture(view, view.audio()), "settings-audio-installed"));
 }

@@ -149,13 +149,13 @@ TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {
     EXPECT_EQ(strip->cameraButton().toolTip(), "Virtual camera not installed");
 
     // A click on NDI toggles the output once; without a runtime the log and the pill say so.
-    ASSERT_FALSE(model->ndiAvailable());
+    ASSERT_FALSE(model->ndi().ndiAvailable());
     const auto lines = model->log().size();
     strip->ndiButton().click();
     ASSERT_EQ(model->log().size(), lines + 1);
     EXPECT_EQ(model->log().back(),
               "NDI is unavailable on this machine: the NDI runtime is not installed.");
-    EXPECT_FALSE(model->ndiSending());
+    EXPECT_FALSE(model->ndi().ndiSending());
     EXPECT_TRUE(strip->ndiButton().toolTip().startsWith("NDI runtime not installed"));
 }
 

@@ -68,7 +68,7 @@ TEST_F(StartupTask, InstalledDevicesRaiseNoAlert) {
     build();
     const int scans = fixture.f.audio.backend.scans;
     EXPECT_EQ(showView().installAlert(), nullptr);
-    EXPECT_TRUE(model->audioDriverInstalled());
+    EXPECT_TRUE(model->audioRouting().audioDriverInstalled());
     EXPECT_GT(fixture.f.audio.backend.scans, scans);  // the device refresh ran
 }
 

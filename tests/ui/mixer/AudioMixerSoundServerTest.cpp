@@ -111,8 +111,8 @@ TEST_F(MixerPanelOnSoundServer, ACaptureDeviceIsAddedOnceAndFollowsItsModule) {
 }
 
 TEST_F(MixerPanelOnSoundServer, DesktopAudioRoutesThroughTheCompanionSinkAndBack) {
-    model->installAudioDrivers();
-    ASSERT_TRUE(model->audioDriverInstalled());
+    model->audioRouting().installAudioDrivers();
+    ASSERT_TRUE(model->audioRouting().audioDriverInstalled());
     model->refreshDevices();
     const std::string before = defaultSink();
     ASSERT_EQ(before, "qm_test_sink");
