@@ -46,7 +46,10 @@ class PlaceholderSceneList : public SceneListView {
 // The mixer panel over the model's engine; the panel owns its model view and its actions.
 QWidget* makeAudioMixer(const MainWindowContext& context) {
     AudioMixerEngine& engine = context.model.audioMixer();
-    auto* model = new AppModelMixerActions(context.model);
+    AppModel& studio = context.model;
+    auto* model =
+        new StudioMixerActions(studio.audioRouting(), studio.devices(),
+                               [&studio](const std::string& line) { studio.appendLog(line); });
     auto* actions = new MixerPanelActions(engine, *model, context.viewSettings, context.mainQueue,
                                           context.clock);
     auto* panel = new AudioMixer(engine, *model, *actions);

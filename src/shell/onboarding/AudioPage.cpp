@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/AudioRouting.h"
 #include "shell/onboarding/ObButtons.h"
 #include "shell/onboarding/ObCard.h"
 #include "shell/onboarding/ObLabel.h"
@@ -69,9 +69,9 @@ QFrame* divider() {
 
 }  // namespace
 
-AudioPage::AudioPage(AppModel& model, QWidget* parent)
+AudioPage::AudioPage(AudioRouting& routing, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      routing_(routing),
       chip_(new StatusChip(StatusChip::Kind::off, {})),
       install_(makeObButton(QStringLiteral("Install Audio Devices"),
                             ObButtonStyle::borderedProminent, themeColor(ThemeColor::teal))) {
@@ -93,8 +93,7 @@ AudioPage::AudioPage(AppModel& model, QWidget* parent)
     status->addStretch(1);
     status->addWidget(install_, 0, Qt::AlignVCenter);
     rows->addLayout(status);
-    connect(install_, &QPushButton::clicked, this,
-            [this] { model_.audioRouting().installAudioDrivers(); });
+    connect(install_, &QPushButton::clicked, this, [this] { routing_.installAudioDrivers(); });
     column->addWidget(new ObCard(content));
     column->addWidget(makeObLabel(
         QStringLiteral("Skippable — the app offers this again later, and it's always in Settings → "
@@ -103,13 +102,13 @@ AudioPage::AudioPage(AppModel& model, QWidget* parent)
     column->addStretch(1);
 
     auto* redraw = new CoalescedRefresh(this, [this] { refresh(); });
-    redraw->watch(&model_.audioRouting(), &AudioRouting::audioDriverInstalledChanged);
-    model_.audioRouting().checkAudioDriversInstalled();
+    redraw->watch(&routing_, &AudioRouting::audioDriverInstalledChanged);
+    routing_.checkAudioDriversInstalled();
     refresh();
 }
 
 void AudioPage::refresh() {
-    const bool installed = model_.audioRouting().audioDriverInstalled();
+    const bool installed = routing_.audioDriverInstalled();
     chip_->set(
         installed ? StatusChip::Kind::ok : StatusChip::Kind::off,
         installed ? QStringLiteral("All three installed") : QStringLiteral("Not installed yet"));

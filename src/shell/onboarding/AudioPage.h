@@ -6,7 +6,7 @@ class QPushButton;
 
 namespace qm {
 
-class AppModel;
+class AudioRouting;
 class StatusChip;
 
 // The audio devices step: the three companion devices, whether all three are on the sound
@@ -14,7 +14,7 @@ class StatusChip;
 class AudioPage : public QWidget {
     Q_OBJECT
   public:
-    explicit AudioPage(AppModel& model, QWidget* parent = nullptr);
+    explicit AudioPage(AudioRouting& routing, QWidget* parent = nullptr);
 
     StatusChip* chip() const { return chip_; }
     QPushButton* installButton() const { return install_; }
@@ -22,7 +22,7 @@ class AudioPage : public QWidget {
     void refresh();
 
   private:
-    AppModel& model_;
+    AudioRouting& routing_;
     StatusChip* chip_;
     QPushButton* install_;
 };

@@ -29,7 +29,7 @@ OnboardingView::PageFactory studioOnboardingPages(AppModel& model, FolderPanel c
                 return new CameraPage(model.devices(), model.extensionManager(),
                                       [&model](const std::string& line) { model.appendLog(line); });
             case OnboardingStep::audio:
-                return new AudioPage(model);
+                return new AudioPage(model.audioRouting());
             case OnboardingStep::ai:
                 return new AIPage(model.ai(), mainQueue);
             case OnboardingStep::source:

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/AudioRouting.h"
 #include "shell/settings/SettingsSection.h"
 #include "ui/kit/HelpText.h"
 #include "ui/kit/StatusDot.h"
@@ -14,8 +14,8 @@
 
 namespace qm {
 
-AudioSettingsPane::AudioSettingsPane(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
+AudioSettingsPane::AudioSettingsPane(AudioRouting& routing, QWidget* parent)
+    : QWidget(parent), routing_(routing) {
     QVBoxLayout* column = makeSettingsPaneLayout(*this);
     const auto section = addSettingsSection(*column, "Virtual audio devices");
     auto* row = new QWidget;
@@ -28,12 +28,10 @@ AudioSettingsPane::AudioSettingsPane(AppModel& model, QWidget* parent)
     rowLayout->addWidget(status_);
     rowLayout->addStretch(1);
     install_ = new QPushButton;
-    connect(install_, &QPushButton::clicked, this,
-            [this] { model_.audioRouting().installAudioDrivers(); });
+    connect(install_, &QPushButton::clicked, this, [this] { routing_.installAudioDrivers(); });
     rowLayout->addWidget(install_);
     uninstall_ = new QPushButton("Uninstall");
-    connect(uninstall_, &QPushButton::clicked, this,
-            [this] { model_.audioRouting().uninstallAudioDrivers(); });
+    connect(uninstall_, &QPushButton::clicked, this, [this] { routing_.uninstallAudioDrivers(); });
     rowLayout->addWidget(uninstall_);
     section.form->addRow(row);
     section.form->addRow(new HelpText(
@@ -43,13 +41,13 @@ AudioSettingsPane::AudioSettingsPane(AppModel& model, QWidget* parent)
         "adds them to the sound server, no password needed; they stay until the sound server "
         "restarts."));
 
-    connect(&model_.audioRouting(), &AudioRouting::audioDriverInstalledChanged, this,
+    connect(&routing_, &AudioRouting::audioDriverInstalledChanged, this,
             &AudioSettingsPane::refresh);
     refresh();
 }
 
 void AudioSettingsPane::refresh() {
-    const bool installed = model_.audioRouting().audioDriverInstalled();
+    const bool installed = routing_.audioDriverInstalled();
     dot_->setColor(themeColor(installed ? ThemeColor::green : ThemeColor::grey), false);
     status_->setText(installed ? "Quillmarrow Mic + Speaker installed" : "Not installed");
     install_->setText(installed ? "Reinstall" : "Install");

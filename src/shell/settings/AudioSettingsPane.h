@@ -7,14 +7,14 @@ class QPushButton;
 
 namespace qm {
 
-class AppModel;
+class AudioRouting;
 class StatusDot;
 
 // Whether the companion audio devices are on the sound server, and their install and removal.
 class AudioSettingsPane : public QWidget {
     Q_OBJECT
   public:
-    explicit AudioSettingsPane(AppModel& model, QWidget* parent = nullptr);
+    explicit AudioSettingsPane(AudioRouting& routing, QWidget* parent = nullptr);
 
     StatusDot* statusDot() const { return dot_; }
     QLabel* statusText() const { return status_; }
@@ -24,7 +24,7 @@ class AudioSettingsPane : public QWidget {
     void refresh();
 
   private:
-    AppModel& model_;
+    AudioRouting& routing_;
     StatusDot* dot_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* install_ = nullptr;

@@ -6,26 +6,30 @@ class QCheckBox;
 
 namespace qm {
 
-class AppModel;
+class NDIController;
+class StudioSettings;
 class VirtualCameraPanel;
 
 // The virtual camera's picture and module, and Program published as NDI.
 class OutputsSettingsPane : public QWidget {
     Q_OBJECT
   public:
-    explicit OutputsSettingsPane(AppModel& model, QWidget* parent = nullptr);
+    // The pane keeps `cameraPanel` under the camera switch.
+    OutputsSettingsPane(NDIController& ndiOutput, StudioSettings& settings,
+                        VirtualCameraPanel* cameraPanel, QWidget* parent = nullptr);
 
     QCheckBox* cameraToggle() const { return camera_; }
     VirtualCameraPanel* cameraPanel() const { return cameraPanel_; }
-    QCheckBox* ndiToggle() const { return ndi_; }
+    QCheckBox* ndiToggle() const { return ndiToggle_; }
 
     void refresh();
 
   private:
-    AppModel& model_;
+    NDIController& ndi_;
+    StudioSettings& settings_;
     QCheckBox* camera_ = nullptr;
     VirtualCameraPanel* cameraPanel_ = nullptr;
-    QCheckBox* ndi_ = nullptr;
+    QCheckBox* ndiToggle_ = nullptr;
 };
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 #include "shell/settings/OutputsSettingsPane.h"
 #include "shell/settings/RemoteSettingsPane.h"
 #include "ui/kit/SlotPlaceholder.h"
+#include "ui/main/VirtualCameraPanel.h"
 
 namespace qm {
 
@@ -17,8 +18,16 @@ SettingsPanes studioSettingsPanes(AppModel& model, const SettingsContext& contex
             {model.recording(), model.presenting().presenter(),
              [&model](int minutes) { model.presenting().setPresenterInkFadeMinutes(minutes); }},
             context),
-        new OutputsSettingsPane(model),
-        new AudioSettingsPane(model),
+        new OutputsSettingsPane(
+            model.ndi(), model.settings(),
+            new VirtualCameraPanel(
+                model.devices(), model.extensionManager(),
+                {[&model]() -> const std::vector<std::string>& { return model.log(); },
+                 [&model](const std::string& line) { model.appendLog(line); },
+                 [&model](QObject* receiver, std::function<void()> changed) {
+                     QObject::connect(&model, &AppModel::logChanged, receiver, std::move(changed));
+                 }})),
+        new AudioSettingsPane(model.audioRouting()),
         new AccountsSettingsPane(model.twitch(), context.openBrowser),
         new RemoteSettingsPane(model.remoteControl()),
         context.aiSetupPanel ? context.aiSetupPanel() : makeSlotPlaceholder("AISetupPanel"),

@@ -64,7 +64,9 @@ MainView::MainView(const MainWindowContext& context, QWidget* parent)
             [this] { context_.model.presenting().toggleMiniMode(); });
     auto* settings = toolButton("gearshape", {}, "Settings (Ctrl+,)");
     connect(settings, &QToolButton::clicked, this, [this] { context_.openWindow("settings"); });
-    group->addWidget(new StatusStrip(context_.model));
+    AppModel& model = context_.model;
+    group->addWidget(new StatusStrip({model.stats(), model.settings(), model.devices(), model.ndi(),
+                                      model.watchers(), model.audioMixer()}));
     group->addWidget(studio);
     group->addWidget(presenter);
     group->addWidget(mini);

@@ -7,6 +7,14 @@
 namespace qm {
 
 class AppModel;
+class AudioRouting;
+class DeviceCatalog;
+class NDIController;
+class RecordingController;
+class SourceLibrary;
+class StatusStats;
+class StudioSettings;
+class Watchers;
 
 // What the status page's health rows show, and when that changes. Main thread only.
 class StatusFactsSource : public QObject {
@@ -23,11 +31,25 @@ class StatusFactsSource : public QObject {
 class ModelStatusFacts final : public StatusFactsSource {
     Q_OBJECT
   public:
-    explicit ModelStatusFacts(AppModel& model, QObject* parent = nullptr);
+    struct Studio {
+        DeviceCatalog& devices;
+        Watchers& watchers;
+        RecordingController& recording;
+        StatusStats& stats;
+        NDIController& ndi;
+        AudioRouting& audioRouting;
+        StudioSettings& settings;
+        SourceLibrary& library;
+    };
+
+    explicit ModelStatusFacts(Studio studio, QObject* parent = nullptr);
     StatusFacts facts() const override;
 
   private:
-    AppModel& model_;
+    Studio studio_;
 };
+
+// What the facts read of the whole studio.
+ModelStatusFacts::Studio statusFactsStudio(AppModel& model);
 
 }  // namespace qm

@@ -5,8 +5,11 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include "app/AppModel.h"
+#include "app/DeviceCatalog.h"
+#include "app/NDIController.h"
 #include "app/StatusStats.h"
+#include "app/StudioSettings.h"
+#include "app/Watchers.h"
 #include "audio/AudioMixerEngine.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextStyles.h"
@@ -66,7 +69,7 @@ void showPill(QToolButton& button, QLabel& face, const StatusPill& pill) {
 
 }  // namespace
 
-StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+StatusStrip::StatusStrip(Studio studio, QWidget* parent) : QWidget(parent), studio_(studio) {
     QFont font = Font::bodyText();
     font.setWeight(QFont::DemiBold);
     setFont(font);
@@ -85,9 +88,9 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     row->addSpacing(10);
     ndiButton_ = pillButton(*row, ndi_);
     connect(ndiButton_, &QToolButton::clicked, this, [this] {
-        model_.ndi().toggleNDIOutput();
+        studio_.ndi.toggleNDIOutput();
         // Without a runtime nothing changes on the strip: say why where the operator clicked.
-        if (!model_.ndi().ndiAvailable()) {
+        if (!studio_.ndi.ndiAvailable()) {
             QToolTip::showText(ndiButton_->mapToGlobal(QPoint(0, ndiButton_->height())),
                                ndiButton_->toolTip(), ndiButton_);
         }
@@ -95,9 +98,9 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     row->addSpacing(10);
     cameraButton_ = pillButton(*row, camera_);
     connect(cameraButton_, &QToolButton::clicked, this, [this] {
-        if (model_.devices().extensionStatus().kind ==
+        if (studio_.devices.extensionStatus().kind ==
             SystemExtensionManager::Status::Kind::activated) {
-            model_.settings().setVirtualCameraEnabled(!model_.settings().virtualCameraEnabled());
+            studio_.settings.setVirtualCameraEnabled(!studio_.settings.virtualCameraEnabled());
         }
     });
     soundServer_ = label(*row);
@@ -107,18 +110,18 @@ StatusStrip::StatusStrip(AppModel& model, QWidget* parent) : QWidget(parent), mo
     for (QLabel* item : {fpsSymbol_, fpsText_}) {
         item->setToolTip("Compositor frame rate (caps at ~60; output is 30fps regardless)");
     }
-    connect(&model_.stats(), &StatusStats::changed, this, &StatusStrip::refresh);
-    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &StatusStrip::refresh);
-    connect(&model_.devices(), &DeviceCatalog::extensionStatusChanged, this, &StatusStrip::refresh);
-    connect(&model_.ndi(), &NDIController::ndiSendingChanged, this, &StatusStrip::refresh);
-    connect(&model_.watchers(), &Watchers::ndiSourceNamesChanged, this, &StatusStrip::refresh);
-    connect(&model_.audioMixer(), &AudioMixerEngine::soundServerReachableChanged, this,
+    connect(&studio_.stats, &StatusStats::changed, this, &StatusStrip::refresh);
+    connect(&studio_.settings, &StudioSettings::settingsChanged, this, &StatusStrip::refresh);
+    connect(&studio_.devices, &DeviceCatalog::extensionStatusChanged, this, &StatusStrip::refresh);
+    connect(&studio_.ndi, &NDIController::ndiSendingChanged, this, &StatusStrip::refresh);
+    connect(&studio_.watchers, &Watchers::ndiSourceNamesChanged, this, &StatusStrip::refresh);
+    connect(&studio_.mixer, &AudioMixerEngine::soundServerReachableChanged, this,
             &StatusStrip::refresh);
     refresh();
 }
 
 void StatusStrip::refresh() {
-    const StatusStats& stats = model_.stats();
+    const StatusStats& stats = studio_.stats;
     const QColor disk = diskFreeColor(stats.diskFreePercent());
     diskSymbol_->setPixmap(symbolPixmap("internaldrive", 14, disk));
     diskText_->setText(colored(QString::number(stats.diskFreePercent()) + "%", disk));
@@ -131,15 +134,15 @@ void StatusStrip::refresh() {
         item->setToolTip(pill.help);
     }
     showPill(*ndiButton_, *ndi_,
-             ndiPill(int(model_.watchers().ndiSourceNames().size()), model_.ndi().ndiSending(),
-                     model_.ndi().ndiAvailable()));
+             ndiPill(int(studio_.watchers.ndiSourceNames().size()), studio_.ndi.ndiSending(),
+                     studio_.ndi.ndiAvailable()));
     showPill(
         *cameraButton_, *camera_,
-        cameraPill(model_.devices().extensionStatus(), model_.settings().virtualCameraEnabled()));
+        cameraPill(studio_.devices.extensionStatus(), studio_.settings.virtualCameraEnabled()));
     const StatusPill server = soundServerPill();
     soundServer_->setText(pillText(server));
     soundServer_->setToolTip(server.help);
-    soundServer_->setVisible(!model_.audioMixer().soundServerReachable());
+    soundServer_->setVisible(!studio_.mixer.soundServerReachable());
 }
 
 }  // namespace qm

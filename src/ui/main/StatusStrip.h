@@ -8,7 +8,12 @@ class QToolButton;
 
 namespace qm {
 
-class AppModel;
+class AudioMixerEngine;
+class DeviceCatalog;
+class NDIController;
+class StatusStats;
+class StudioSettings;
+class Watchers;
 
 // The toolbar's one-line read-out: disk free, frame rate and the REC, LIVE, NDI and CAM pills,
 // and a warning while the sound server does not answer, redrawn whenever the counters or the
@@ -17,7 +22,16 @@ class AppModel;
 class StatusStrip : public QWidget {
     Q_OBJECT
   public:
-    explicit StatusStrip(AppModel& model, QWidget* parent = nullptr);
+    struct Studio {
+        StatusStats& stats;
+        StudioSettings& settings;
+        DeviceCatalog& devices;
+        NDIController& ndi;
+        Watchers& watchers;
+        AudioMixerEngine& mixer;
+    };
+
+    explicit StatusStrip(Studio studio, QWidget* parent = nullptr);
 
     QLabel& diskText() const { return *diskText_; }
     QLabel& fpsText() const { return *fpsText_; }
@@ -28,7 +42,7 @@ class StatusStrip : public QWidget {
   private:
     void refresh();
 
-    AppModel& model_;
+    Studio studio_;
     QLabel* diskSymbol_;
     QLabel* diskText_;
     QLabel* fpsSymbol_;

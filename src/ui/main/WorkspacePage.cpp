@@ -42,7 +42,7 @@ QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
         }
         case WorkspaceTab::status: {
             AppModel& model = context.model;
-            auto* facts = new ModelStatusFacts(model);
+            auto* facts = new ModelStatusFacts(statusFactsStudio(model));
             auto* tab = new StatusTab(*facts,
                                       {model.audioMixer(), model.streaming(), model.streamStore(),
                                        model.wallClock(), context.clock},

@@ -1,46 +1,44 @@
 #include "ui/mixer/MixerModelActions.h"
 
-#include "app/AppModel.h"
+#include "app/AudioRouting.h"
+#include "app/DeviceCatalog.h"
 
 namespace qm {
 
-AppModelMixerActions::AppModelMixerActions(AppModel& model, QObject* parent) : model_(model) {
+StudioMixerActions::StudioMixerActions(AudioRouting& routing, DeviceCatalog& devices,
+                                       std::function<void(const std::string&)> log, QObject* parent)
+    : routing_(routing), devices_(devices), log_(std::move(log)) {
     setParent(parent);
-    connect(&model.devices(), &DeviceCatalog::devicesChanged, this,
-            &MixerModelActions::devicesChanged);
-    connect(&model.audioRouting(), &AudioRouting::systemAudioExcludedAppsChanged, this,
+    connect(&devices, &DeviceCatalog::devicesChanged, this, &MixerModelActions::devicesChanged);
+    connect(&routing, &AudioRouting::systemAudioExcludedAppsChanged, this,
             &MixerModelActions::systemAudioExcludedAppsChanged);
 }
 
-void AppModelMixerActions::appendLog(const std::string& message) { model_.appendLog(message); }
-void AppModelMixerActions::routeMacAudioIntoMixer() {
-    model_.audioRouting().routeMacAudioIntoMixer();
+void StudioMixerActions::appendLog(const std::string& message) { log_(message); }
+void StudioMixerActions::routeMacAudioIntoMixer() { routing_.routeMacAudioIntoMixer(); }
+void StudioMixerActions::restoreDefaultOutput() { routing_.restoreDefaultOutput(); }
+std::optional<SystemAudioFilter> StudioMixerActions::systemAudioContentFilter() const {
+    return routing_.systemAudioContentFilter();
 }
-void AppModelMixerActions::restoreDefaultOutput() { model_.audioRouting().restoreDefaultOutput(); }
-std::optional<SystemAudioFilter> AppModelMixerActions::systemAudioContentFilter() const {
-    return model_.audioRouting().systemAudioContentFilter();
+void StudioMixerActions::addAppAudioChannel(const CaptureApplication& application) {
+    routing_.addAppAudioChannel(application);
 }
-void AppModelMixerActions::addAppAudioChannel(const CaptureApplication& application) {
-    model_.audioRouting().addAppAudioChannel(application);
+void StudioMixerActions::toggleSystemAudioExcludedApp(const std::string& bundleID) {
+    routing_.toggleSystemAudioExcludedApp(bundleID);
 }
-void AppModelMixerActions::toggleSystemAudioExcludedApp(const std::string& bundleID) {
-    model_.audioRouting().toggleSystemAudioExcludedApp(bundleID);
+void StudioMixerActions::refreshScreenTargets() { devices_.refreshScreenTargets(); }
+std::vector<AudioInputDevice> StudioMixerActions::availableAudioInputs() const {
+    return devices_.availableAudioInputs();
 }
-void AppModelMixerActions::refreshScreenTargets() { model_.devices().refreshScreenTargets(); }
-std::vector<AudioInputDevice> AppModelMixerActions::availableAudioInputs() const {
-    return model_.devices().availableAudioInputs();
+std::vector<AudioOutputDevice> StudioMixerActions::audioOutputDevices() const {
+    return devices_.audioOutputDevices();
 }
-std::vector<AudioOutputDevice> AppModelMixerActions::audioOutputDevices() const {
-    return model_.devices().audioOutputDevices();
+ScreenTargets StudioMixerActions::screenTargets() const { return devices_.screenTargets(); }
+bool StudioMixerActions::isSystemDeviceDefaultOutput() {
+    return routing_.isSystemDeviceDefaultOutput();
 }
-ScreenTargets AppModelMixerActions::screenTargets() const {
-    return model_.devices().screenTargets();
-}
-bool AppModelMixerActions::isSystemDeviceDefaultOutput() {
-    return model_.audioRouting().isSystemDeviceDefaultOutput();
-}
-std::vector<std::string> AppModelMixerActions::systemAudioExcludedApps() const {
-    return model_.audioRouting().systemAudioExcludedApps();
+std::vector<std::string> StudioMixerActions::systemAudioExcludedApps() const {
+    return routing_.systemAudioExcludedApps();
 }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@
 
 namespace qm {
 
-class AppModel;
+class AudioRouting;
+class DeviceCatalog;
 
-// What the mixer panel reads of the application model and asks of it. Main thread only.
+// What the mixer panel reads of the studio and asks of it. Main thread only.
 class MixerModelActions : public QObject {
     Q_OBJECT
   public:
@@ -40,10 +42,12 @@ class MixerModelActions : public QObject {
     void systemAudioExcludedAppsChanged();
 };
 
-class AppModelMixerActions final : public MixerModelActions {
+// The studio's audio routing and device catalog, and its message log.
+class StudioMixerActions final : public MixerModelActions {
     Q_OBJECT
   public:
-    explicit AppModelMixerActions(AppModel& model, QObject* parent = nullptr);
+    StudioMixerActions(AudioRouting& routing, DeviceCatalog& devices,
+                       std::function<void(const std::string&)> log, QObject* parent = nullptr);
     void appendLog(const std::string& message) override;
     void routeMacAudioIntoMixer() override;
     void restoreDefaultOutput() override;
@@ -58,7 +62,9 @@ class AppModelMixerActions final : public MixerModelActions {
     std::vector<std::string> systemAudioExcludedApps() const override;
 
   private:
-    AppModel& model_;
+    AudioRouting& routing_;
+    DeviceCatalog& devices_;
+    std::function<void(const std::string&)> log_;
 };
 
 }  // namespace qm

@@ -4,7 +4,8 @@
 #include <QTest>
 #include <sstream>
 
-#include "OnboardingFixture.h"
+#include "AudioRoutingFixture.h"
+#include "KitApplication.h"
 #include "PulseAudioServer.h"
 #include "platform/audio/PulseAudioSystem.h"
 #include "shell/onboarding/AudioPage.h"
@@ -13,25 +14,30 @@
 namespace qm {
 namespace {
 
-// The audio page over a model on a private sound server.
+// The audio page over the audio routing on a private sound server.
 class OnboardingAudioOnSoundServer : public testing::Test {
   protected:
     void SetUp() override {
+        test::kitApplication();
         ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
-        auto connected = PulseAudioSystem::connect(server.server(), o.f.clock);
+        auto connected = PulseAudioSystem::connect(server.server(), r.clock);
         ASSERT_TRUE(connected) << connected.error().message();
         system = std::move(*connected);
-        o.f.audioSystem = system.get();
+        r.audioSystem = system.get();
+        r.build();
     }
-    void TearDown() override {
-        page.reset();
-        o.f.model.reset();
-    }
+    void TearDown() override { page.reset(); }
     void open() {
-        page = std::make_unique<AudioPage>(o.model());
+        page = std::make_unique<AudioPage>(*r.routing);
         page->resize(609, 520);
         page->show();
         QCoreApplication::processEvents();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            r.queue.runDue();
+            QCoreApplication::processEvents();
+        }
     }
     std::size_t companionSinks() const {
         std::istringstream lines(server.pactl("list short sinks"));
@@ -43,7 +49,7 @@ class OnboardingAudioOnSoundServer : public testing::Test {
 
     test::PulseAudioServer server;
     std::unique_ptr<PulseAudioSystem> system;
-    test::OnboardingFixture o;
+    test::AudioRoutingFixture r;
     std::unique_ptr<AudioPage> page;
 };
 
@@ -53,7 +59,7 @@ TEST_F(OnboardingAudioOnSoundServer, InstallAddsTheThreeDevicesOnTheSamePage) {
     EXPECT_EQ(page->chip()->text(), "Not installed yet");
     ASSERT_TRUE(page->installButton()->isVisible());
     QTest::mouseClick(page->installButton(), Qt::LeftButton);
-    o.settle();
+    settle();
     EXPECT_EQ(companionSinks(), 3u);
     EXPECT_EQ(page->chip()->kind(), StatusChip::Kind::ok);
     EXPECT_EQ(page->chip()->text(), "All three installed");
@@ -61,7 +67,7 @@ TEST_F(OnboardingAudioOnSoundServer, InstallAddsTheThreeDevicesOnTheSamePage) {
 }
 
 TEST_F(OnboardingAudioOnSoundServer, OneDeviceLeftOverIsNotInstalledAndInstallMakesThree) {
-    o.model().audioRouting().installAudioDrivers();
+    r.routing->installAudioDrivers();
     // Two of the three taken off the server by hand.
     std::istringstream modules(server.pactl("list short modules"));
     for (std::string line; std::getline(modules, line);)
@@ -72,7 +78,7 @@ TEST_F(OnboardingAudioOnSoundServer, OneDeviceLeftOverIsNotInstalledAndInstallMa
     open();
     EXPECT_EQ(page->chip()->text(), "Not installed yet");
     QTest::mouseClick(page->installButton(), Qt::LeftButton);
-    o.settle();
+    settle();
     EXPECT_EQ(companionSinks(), 3u);
     EXPECT_EQ(page->chip()->text(), "All three installed");
 }

@@ -4,8 +4,9 @@
 #include <QPushButton>
 #include <sstream>
 
+#include "AudioRoutingFixture.h"
+#include "KitApplication.h"
 #include "PulseAudioServer.h"
-#include "SettingsFixture.h"
 #include "platform/audio/PulseAudioSystem.h"
 #include "shell/settings/AudioSettingsPane.h"
 #include "ui/kit/StatusDot.h"
@@ -14,29 +15,26 @@
 namespace qm {
 namespace {
 
-// The pane over a model on a private sound server.
+// The pane over the audio routing on a private sound server.
 class AudioPaneOnSoundServer : public testing::Test {
   protected:
     void SetUp() override {
+        test::kitApplication();
         ASSERT_TRUE(server.isRunning()) << "pulseaudio did not start";
-        auto connected = PulseAudioSystem::connect(server.server(), s.f.clock);
+        auto connected = PulseAudioSystem::connect(server.server(), r.clock);
         ASSERT_TRUE(connected) << connected.error().message();
         system = std::move(*connected);
-        s.f.audioSystem = system.get();
-        pane = s.open().audio();
-        s.showPane(pane);
-        s.view->show();
+        r.audioSystem = system.get();
+        pane = std::make_unique<AudioSettingsPane>(r.build());
+        pane->show();
     }
-    void TearDown() override {
-        s.view.reset();
-        s.f.model.reset();
-    }
+    void TearDown() override { pane.reset(); }
 
     void expectNotInstalled() {
         EXPECT_EQ(pane->statusText()->text(), "Not installed");
         EXPECT_EQ(pane->statusDot()->color(), themeColor(ThemeColor::grey));
         EXPECT_EQ(pane->installButton()->text(), "Install");
-        EXPECT_FALSE(pane->uninstallButton()->isVisibleTo(pane));
+        EXPECT_FALSE(pane->uninstallButton()->isVisibleTo(pane.get()));
     }
     // The companion modules loaded on the server: null sinks and remapped sources.
     std::size_t companionModules() const {
@@ -49,8 +47,8 @@ class AudioPaneOnSoundServer : public testing::Test {
 
     test::PulseAudioServer server;
     std::unique_ptr<PulseAudioSystem> system;
-    test::SettingsFixture s;
-    AudioSettingsPane* pane = nullptr;
+    test::AudioRoutingFixture r;
+    std::unique_ptr<AudioSettingsPane> pane;
 };
 
 TEST_F(AudioPaneOnSoundServer, InstallAndUninstallFollowWhatIsOnTheServer) {
@@ -59,7 +57,7 @@ TEST_F(AudioPaneOnSoundServer, InstallAndUninstallFollowWhatIsOnTheServer) {
     EXPECT_EQ(pane->statusText()->text(), "Quillmarrow Mic + Speaker installed");
     EXPECT_EQ(pane->statusDot()->color(), themeColor(ThemeColor::green));
     EXPECT_EQ(pane->installButton()->text(), "Reinstall");
-    EXPECT_TRUE(pane->uninstallButton()->isVisibleTo(pane));
+    EXPECT_TRUE(pane->uninstallButton()->isVisibleTo(pane.get()));
     EXPECT_EQ(companionModules(), 6u);
     pane->uninstallButton()->click();
     expectNotInstalled();
@@ -73,7 +71,7 @@ TEST_F(AudioPaneOnSoundServer, OneSinkLoadedByHandReadsNotInstalledAndInstallLea
                             "sink_properties=device.description=Mic")
                      .empty());
     ASSERT_EQ(companionModules(), 1u);
-    s.f.model->audioRouting().checkAudioDriversInstalled();
+    r.routing->checkAudioDriversInstalled();
     expectNotInstalled();
     pane->installButton()->click();
     EXPECT_EQ(pane->installButton()->text(), "Reinstall");

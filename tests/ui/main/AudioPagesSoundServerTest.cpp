@@ -112,7 +112,7 @@ TEST_F(AudioPagesOnSoundServer, RestartAudioMakesTheStreamsAnewAndZeroesTheCount
         loudest->store(peak);
     });
 
-    ModelStatusFacts facts(*model);
+    ModelStatusFacts facts(statusFactsStudio(*model));
     StatusTab tab(facts,
                   {model->audioMixer(), model->streaming(), model->streamStore(),
                    model->wallClock(), app.clock},

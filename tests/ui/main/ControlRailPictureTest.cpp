@@ -92,7 +92,8 @@ TEST_F(ControlRailPicture, TheRecordSettingsPopover) {
 }
 
 TEST_F(ControlRailPicture, TheStatusStripIdleAndLiveToTwoDestinations) {
-    StatusStrip strip(*model);
+    StatusStrip strip({model->stats(), model->settings(), model->devices(), model->ndi(),
+                       model->watchers(), model->audioMixer()});
     const auto size = [&] { return strip.sizeHint(); };
     EXPECT_TRUE(test::matchesGolden(picture(strip, size().width(), size().height()), "strip-idle"));
     model->stats().setLiveSeconds(725);

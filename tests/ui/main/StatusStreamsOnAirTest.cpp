@@ -37,7 +37,7 @@ TEST(StatusStreamsOnAir, ALiveDestinationShowsItsFiguresAndALostServerItsRetry) 
     ASSERT_TRUE(saved);
     const StreamDestination& destination = *saved;
 
-    ModelStatusFacts facts(model);
+    ModelStatusFacts facts(statusFactsStudio(model));
     StatusTab tab(
         facts,
         {model.audioMixer(), model.streaming(), model.streamStore(), model.wallClock(), app.clock},

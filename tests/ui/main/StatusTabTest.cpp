@@ -38,7 +38,7 @@ class StatusTabTest : public testing::Test {
   protected:
     void SetUp() override {
         model = &fixture.f.build();
-        facts = std::make_unique<ModelStatusFacts>(*model);
+        facts = std::make_unique<ModelStatusFacts>(statusFactsStudio(*model));
     }
 
     std::unique_ptr<StatusTab> makeTab() {

@@ -39,7 +39,9 @@ class MixerPanelOnSoundServer : public testing::Test {
         ASSERT_TRUE(app.connectSoundServer(server.server()));
         model = &app.build();
         model->refreshDevices();
-        modelView = std::make_unique<AppModelMixerActions>(*model);
+        modelView = std::make_unique<StudioMixerActions>(
+            model->audioRouting(), model->devices(),
+            [this](const std::string& line) { model->appendLog(line); });
         views = std::make_unique<ViewSettings>(app.settings);
         actions =
             std::make_unique<MixerPanelActions>(mixer(), *modelView, *views, app.queue, app.clock);
@@ -74,7 +76,7 @@ class MixerPanelOnSoundServer : public testing::Test {
     test::PulseAudioServer server;
     test::RealClockAppModel app;
     AppModel* model = nullptr;
-    std::unique_ptr<AppModelMixerActions> modelView;
+    std::unique_ptr<StudioMixerActions> modelView;
     std::unique_ptr<ViewSettings> views;
     std::unique_ptr<MixerPanelActions> actions;
     std::unique_ptr<AudioMixer> panel;
