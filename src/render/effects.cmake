@@ -19,7 +19,8 @@ list(APPEND QM_RENDER_SOURCES
 list(APPEND QM_RENDER_DEPS qm_base qm_platform_gpu Qt6::Gui)
 
 # The interpreter's kernels are the hot loop of person segmentation; keep them optimised even in
-# debug builds so that tests on the real models stay quick.
+# debug builds so that tests on the real models stay quick. The compiler fuses no multiply and add
+# on its own: the AVX2 build's convolutions ask for FMA where they want it.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernelsPortable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tflite/TfliteKernelsWide.cpp
   PROPERTIES COMPILE_OPTIONS "-O2;-ffp-contract=off")

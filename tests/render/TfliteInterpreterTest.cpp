@@ -201,16 +201,29 @@ TEST(TfliteKernels, StridedConvolutionWithPaddingAndFusedActivation) {
 
 // Each output value of a convolution as its bias plus every tap inside the picture, summed in
 // filter order; depthwise when `depthwise`, with out channel c reading input channel
-// c / (out channels / in channels).
-std::vector<float> plainConvolution(bool depthwise, const std::vector<float>& input, Shape4 in,
-                                    const std::vector<float>& weights,
-                                    const std::vector<float>& bias, const Window& w, Shape4 out) {
-    std::vector<float> result(out.size());
+// c / (out channels / in channels). Also the sum of the terms' magnitudes of each value and the
+// most terms any value adds up, for `withinRounding`.
+struct PlainSums {
+    std::vector<float> values;
+    std::vector<double> magnitudes;
+    int terms = 0;
+};
+PlainSums plainConvolution(bool depthwise, const std::vector<float>& input, Shape4 in,
+                           const std::vector<float>& weights, const std::vector<float>& bias,
+                           const Window& w, Shape4 out) {
+    PlainSums result{std::vector<float>(out.size()), std::vector<double>(out.size()), 0};
     const int multiplier = out.channels / in.channels;
     for (int oy = 0; oy < out.height; ++oy)
         for (int ox = 0; ox < out.width; ++ox)
             for (int o = 0; o < out.channels; ++o) {
                 float sum = bias[o];
+                double magnitude = std::abs(bias[o]);
+                int terms = 1;
+                auto add = [&](float x, float weight) {
+                    sum += x * weight;
+                    magnitude += std::abs(double(x) * weight);
+                    ++terms;
+                };
                 for (int ky = 0; ky < w.filterHeight; ++ky)
                     for (int kx = 0; kx < w.filterWidth; ++kx) {
                         const int iy = oy * w.strideHeight - w.padTop + ky * w.dilationHeight;
@@ -219,16 +232,38 @@ std::vector<float> plainConvolution(bool depthwise, const std::vector<float>& in
                         const float* pixel = &input[(iy * in.width + ix) * in.channels];
                         const int tap = ky * w.filterWidth + kx;
                         if (depthwise) {
-                            sum += pixel[o / multiplier] * weights[tap * out.channels + o];
+                            add(pixel[o / multiplier], weights[tap * out.channels + o]);
                             continue;
                         }
                         for (int c = 0; c < in.channels; ++c) {
-                            sum += pixel[c] * weights[(tap * in.channels + c) * out.channels + o];
+                            add(pixel[c], weights[(tap * in.channels + c) * out.channels + o]);
                         }
                     }
-                result[(oy * out.width + ox) * out.channels + o] = sum;
+                const std::size_t at = (oy * out.width + ox) * out.channels + o;
+                result.values[at] = sum;
+                result.magnitudes[at] = magnitude;
+                result.terms = std::max(result.terms, terms);
             }
     return result;
+}
+
+// Whether a kernel's output value `k` matches the plain sum's, as float rounding allows. A sum of
+// n terms rounded in any order, with products rounded apart or fused into the adds, lies within
+// γn · Σ|terms| of the exact sum (γn = n·u / (1 − n·u), u = 2^-24), so the kernel and the plain
+// sum differ by at most twice that; an activation stretches that by at most 1.5 (HARD_SWISH) and
+// rounds each side a few times more. For the sums here that bound stays under 0.0004, while a
+// term left out or read from a wrong index moves a value by 0.005 or more.
+::testing::AssertionResult withinRounding(const std::vector<float>& result,
+                                          const PlainSums& expected, std::size_t k) {
+    constexpr double u = 0x1p-24;
+    const double gamma = expected.terms * u / (1 - expected.terms * u);
+    const double bound =
+        1.5 * 2 * gamma * expected.magnitudes[k] + 8 * u * std::abs(expected.values[k]);
+    const double difference = std::abs(double(result[k]) - expected.values[k]);
+    if (difference <= bound) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "output " << k << ": " << result[k] << " against " << expected.values[k]
+           << ", beyond the rounding bound " << bound;
 }
 
 struct ConvolutionCase {
@@ -285,10 +320,9 @@ TEST(TfliteKernels, ConvolutionsMatchAPlainSumOfTheirTaps) {
                    c.activation);
         }
         auto expected = plainConvolution(c.depthwise, input, c.in, weights, bias, w, out);
-        activate(expected.data(), expected.size(), c.activation);
-        for (std::size_t k = 0; k < result.size(); ++k) {
-            ASSERT_FLOAT_EQ(result[k], expected[k]) << "output " << k;
-        }
+        activate(expected.values.data(), expected.values.size(), c.activation);
+        for (std::size_t k = 0; k < result.size(); ++k)
+            ASSERT_TRUE(withinRounding(result, expected, k));
     }
 }
 
@@ -354,9 +388,9 @@ TEST(TfliteKernels, EveryKernelBuildMatchesAPlainSumOfTheTaps) {
                 input.data(), c.in, weights.data(), bias.data(), w, result.data(), out,
                 c.activation, Rows{});
             auto expected = plainConvolution(c.depthwise, input, c.in, weights, bias, w, out);
-            activate(expected.data(), expected.size(), c.activation);
+            activate(expected.values.data(), expected.values.size(), c.activation);
             for (std::size_t k = 0; k < result.size(); ++k) {
-                ASSERT_FLOAT_EQ(result[k], expected[k]) << "output " << k;
+                ASSERT_TRUE(withinRounding(result, expected, k));
             }
         }
     }
