@@ -97,6 +97,50 @@ std::vector<Operation> fuseActivations(std::vector<Operation> ops, const std::ve
 }  // namespace
 
 tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const TfliteModel& model) {
+    std::vector<Lifetime> lifetimes;
+    auto first = build(model, {}, &lifetimes);
+    if (!first) return first;
+    return build(model, planBuffers(model, lifetimes), nullptr);
+}
+
+TfliteInterpreter::Placement TfliteInterpreter::planBuffers(
+    const TfliteModel& model, const std::vector<Lifetime>& lifetimes) {
+    Placement placement;
+    placement.bufferOf.assign(lifetimes.size(), -1);
+    std::vector<int> order;
+    for (std::size_t t = 0; t < lifetimes.size(); ++t)
+        if (lifetimes[t].firstStep <= lifetimes[t].lastStep) order.push_back(static_cast<int>(t));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return lifetimes[a].firstStep < lifetimes[b].firstStep; });
+    std::vector<int> busyUntil;  // per buffer: the last step that uses what it holds
+    for (int t : order) {
+        const std::size_t size = model.tensors[t].elementCount();
+        // The smallest free buffer that holds the tensor, else the largest free one, grown.
+        int best = -1;
+        for (int b = 0; b < static_cast<int>(busyUntil.size()); ++b) {
+            if (busyUntil[b] >= lifetimes[t].firstStep) continue;
+            const std::size_t have = placement.sizes[b],
+                              bestHave = best < 0 ? 0 : placement.sizes[best];
+            const bool fits = have >= size, bestFits = best >= 0 && bestHave >= size;
+            if (best < 0 || (fits && (!bestFits || have < bestHave)) ||
+                (!fits && !bestFits && have > bestHave)) {
+                best = b;
+            }
+        }
+        if (best < 0) {
+            best = static_cast<int>(busyUntil.size());
+            busyUntil.push_back(0);
+            placement.sizes.push_back(0);
+        }
+        placement.sizes[best] = std::max(placement.sizes[best], size);
+        busyUntil[best] = lifetimes[t].lastStep;
+        placement.bufferOf[t] = best;
+    }
+    return placement;
+}
+
+tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
+    const TfliteModel& model, const Placement& placement, std::vector<Lifetime>* lifetimes) {
     try {
         TfliteInterpreter result;
         const auto& tensors = model.tensors;
@@ -104,17 +148,23 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
         check(model.inputs.size() == 1 && model.outputs.size() == 1,
               "The model needs one input and one output.");
         result.storage_.resize(count);
+        result.tensorData_.assign(count, nullptr);
         std::vector<bool> constant(count, false), ready(count, false);
         std::size_t working = 0;
         for (const auto& t : tensors) working += t.isConstant() ? 0 : t.elementCount();
         check(working <= kMaxWorkingElements, "The model needs too much memory.");
+        for (std::size_t size : placement.sizes) result.buffers_.emplace_back(size, 0.0f);
         for (std::size_t i = 0; i < count; ++i) {
             if (!tensors[i].constantFloats.empty()) {
                 result.storage_[i] = tensors[i].constantFloats;
                 constant[i] = ready[i] = true;
+            } else if (i < placement.bufferOf.size() && placement.bufferOf[i] >= 0) {
+                result.tensorData_[i] = result.buffers_[placement.bufferOf[i]].data();
+                continue;
             } else if (tensors[i].constantInts.empty()) {
                 result.storage_[i].assign(tensors[i].elementCount(), 0.0f);
             }
+            result.tensorData_[i] = result.storage_[i].data();
         }
         result.inputTensor_ = model.inputs[0];
         result.outputTensor_ = model.outputs[0];
@@ -124,8 +174,21 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
         result.inputShape_ = image(tensors[result.inputTensor_]);
         result.outputShape_ = image(tensors[result.outputTensor_]);
         ready[result.inputTensor_] = true;
+        if (lifetimes) lifetimes->assign(count, Lifetime{});
+        // A tensor that a step reads or writes is in use for the whole step, whichever of its
+        // operators touches it: the step's bands and threads run its operators interleaved.
+        auto use = [&](int t) {
+            if (!lifetimes || t < 0 || constant[t] || t == result.inputTensor_ ||
+                t == result.outputTensor_) {
+                return;
+            }
+            const int step = static_cast<int>(result.steps_.size()) - 1;
+            Lifetime& life = (*lifetimes)[t];
+            life.firstStep = std::min(life.firstStep, step);
+            life.lastStep = std::max(life.lastStep, step);
+        };
 
-        auto data = [&](int t) { return result.storage_[t].data(); };
+        auto data = [&](int t) { return result.tensorData_[t]; };
         auto input = [&](const Operation& op, std::size_t i) -> int {
             check(i < op.inputs.size() && op.inputs[i] >= 0, "An operator lacks an input.");
             check(ready[op.inputs[i]], "An operator reads a tensor before it is computed.");
@@ -164,6 +227,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
             check(to >= 0 && tensors[to].elementCount() == tensors[from].elementCount(),
                   "A dequantised tensor does not match its source.");
             result.storage_[to] = result.storage_[from];
+            result.tensorData_[to] = result.storage_[to].data();
             constant[to] = ready[to] = true;
         }
         ops = fuseActivations(std::move(ops), model.outputs, count);
@@ -402,12 +466,14 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
                 case OpKind::dequantize:
                     break;  // folded above
             }
+            for (int t : op.inputs) use(t);
+            for (int t : op.outputs) use(t);
         }
         check(ready[result.outputTensor_], "The model output is never computed.");
         for (Step& step : result.steps_) {
             if (step.output < 0) continue;
             const std::size_t rowFloats =
-                result.storage_[step.output].size() / static_cast<std::size_t>(step.rows);
+                tensors[step.output].elementCount() / static_cast<std::size_t>(step.rows);
             step.band = static_cast<int>(std::clamp<std::size_t>(
                 kBandFloats / std::max<std::size_t>(rowFloats, 1), 1, step.rows));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <initializer_list>
 #include <tl/expected.hpp>
@@ -28,8 +29,8 @@ class TfliteInterpreter {
 
     Shape4 inputShape() const { return inputShape_; }
     Shape4 outputShape() const { return outputShape_; }
-    float* input() { return storage_[inputTensor_].data(); }
-    const float* output() const { return storage_[outputTensor_].data(); }
+    float* input() { return tensorData_[inputTensor_]; }
+    const float* output() const { return tensorData_[outputTensor_]; }
 
     void run();
 
@@ -50,7 +51,26 @@ class TfliteInterpreter {
         int band = 1;
     };
 
+    // The steps that use a tensor, first to last.
+    struct Lifetime {
+        int firstStep = INT_MAX;
+        int lastStep = -1;
+    };
+    // Which of a few shared buffers holds each computed tensor (-1: a buffer of its own), and
+    // their sizes: tensors whose steps do not overlap share one, so that a frame's tensors stay
+    // few enough to be in the cache.
+    struct Placement {
+        std::vector<int> bufferOf;
+        std::vector<std::size_t> sizes;
+    };
+
     TfliteInterpreter() = default;
+    // Checks the model and builds its steps on tensors placed as `placement` says, noting each
+    // tensor's steps in `lifetimes` if given.
+    static tl::expected<TfliteInterpreter, ModelError> build(const TfliteModel& model,
+                                                             const Placement& placement,
+                                                             std::vector<Lifetime>* lifetimes);
+    static Placement planBuffers(const TfliteModel& model, const std::vector<Lifetime>& lifetimes);
     void addStep(int rows, double work, int output, std::function<void(Rows)> kernel);
     // Runs `rows` of the step band by band.
     static void runBands(const Step& step, Rows rows);
@@ -60,6 +80,8 @@ class TfliteInterpreter {
                         std::function<void(Rows)> kernel);
 
     std::vector<std::vector<float>> storage_;  // per tensor; constants hold their values
+    std::vector<std::vector<float>> buffers_;  // shared by the tensors placed in them
+    std::vector<float*> tensorData_;           // per tensor: where its values are
     std::vector<Step> steps_;
     int inputTensor_ = 0;
     int outputTensor_ = 0;
