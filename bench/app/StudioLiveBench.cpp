@@ -109,7 +109,7 @@ void run(const Case& c, double seconds, const fs::path& clip, test::PulseAudioSe
                                  10);
         LayerState full(clipID);
         model->switcher().addLayer(full);
-        model->take(model->switcher(), TransitionKind::cut);
+        model->layouts().take(model->switcher(), TransitionKind::cut);
         // Picture-in-picture on Preview: the clip full frame and again in a corner.
         model->switcher().addLayer(full);
         LayerState corner(clipID);

@@ -163,10 +163,10 @@ int run() {
             studio.environment(clock, queue, std::make_unique<ThreadFrameClock>(clock, 30)));
         model.library().registerSource(bench::benchStill());
         model.switcher().addSourceLayer("bench.still", true);
-        model.take(model.switcher(), TransitionKind::cut);
+        model.layouts().take(model.switcher(), TransitionKind::cut);
         model.switcher().addSourceLayer("bench.still", true);
         model.verticalSwitcher().addSourceLayer("bench.still", true);
-        model.take(model.verticalSwitcher(), TransitionKind::cut);
+        model.layouts().take(model.verticalSwitcher(), TransitionKind::cut);
 
         const double compositorAlone = cpuPerSecond(kSeconds);
 
@@ -230,7 +230,7 @@ int run() {
                 still("bench.busy." + std::to_string(i), std::uint8_t(30 * i)));
         for (SwitcherEngine* switcher : {&model.switcher(), &model.verticalSwitcher()}) {
             addBusyLayers(*switcher, 0);
-            model.take(*switcher, TransitionKind::cut);
+            model.layouts().take(*switcher, TransitionKind::cut);
             addBusyLayers(*switcher, 0.05);
         }
         std::vector<QWidget*> plainWidgets;

@@ -5,9 +5,11 @@
 #include "ai/AIUsageStore.h"
 #include "app/AIGeneration.h"
 #include "app/BlackFrame.h"
+#include "app/LayoutMigrations.h"
 #include "app/LayoutStore.h"
 #include "app/ProgramFanOut.h"
 #include "app/ports/MixerPort.h"
+#include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "base/WallClock.h"
 #include "control/deck/DeckStore.h"
@@ -119,6 +121,25 @@ AppModel::AppModel(AppEnvironment environment)
       streaming_(
           std::make_shared<StreamingEngine>(env_.keychain, env_.mainQueue, env_.makeTransport)),
       deckStore_(std::make_unique<DeckStore>(env_.settings)),
+      layouts_(std::make_unique<LayoutController>(
+          LayoutController::Engines{*layoutStore_, *transitionStore_, *deckStore_, *engine_,
+                                    *switcher_, *verticalSwitcher_},
+          *settings_,
+          LayoutController::Show{
+              [this]() -> std::optional<std::string> {
+                  library_->addBlackStill();
+                  std::string id(SourceLibrary::kBlackStillID);
+                  if (!library_->sourceWithID(id)) return std::nullopt;
+                  return id;
+              },
+              [this]() -> std::optional<std::string> {
+                  for (const auto& source : library_->sources())
+                      if (source->kind() == SourceKind::still) return source->id();
+                  return std::nullopt;
+              },
+              [this](const std::string& id) { return library_->displayNameForSource(id); },
+              [this](const std::string& line) { appendLog(line); }},
+          env_.mainQueue)),
       twitch_(std::make_unique<TwitchAccount>(env_.settings, env_.keychain, env_.mainQueue,
                                               env_.ports.twitchEndpoints, env_.ports.openBrowser)),
       streamingController_(std::make_unique<StreamingController>(
@@ -157,7 +178,7 @@ AppModel::AppModel(AppEnvironment environment)
               [this](const std::string& line) { appendLog(line); },
               [this](const SFXItem& item) { sounds_->playSFXItem(item); },
               [this](const OverlayItem& item) { library_->addOverlaySource(item); },
-              [this]() -> SwitcherEngine& { return editingSwitcher(); }},
+              [this]() -> SwitcherEngine& { return layouts_->editingSwitcher(); }},
           env_.hostClock, env_.mainQueue)),
       devices_(std::make_unique<DeviceCatalog>(
           DeviceCatalog::Ports{env_.audioSystem, env_.cameras, env_.screens, env_.mainQueue,
@@ -273,7 +294,7 @@ std::unique_ptr<SourceLibrary> AppModel::makeSourceLibrary() {
     show.captureQuality = [this](const std::string& id) {
         return captureQualityFor(settings_->captureQualities(), id);
     };
-    show.editingSwitcher = [this]() -> SwitcherEngine& { return editingSwitcher(); };
+    show.editingSwitcher = [this]() -> SwitcherEngine& { return layouts_->editingSwitcher(); };
     show.otherLiveIDs = [this] {
         std::set<std::string> ids;
         if (recording_->isRecording()) {
@@ -285,7 +306,7 @@ std::unique_ptr<SourceLibrary> AppModel::makeSourceLibrary() {
     };
     show.recordingsFolder = [this] { return recording_->recordingsFolderURL(); };
     show.blackStillAdded = [this](const std::string& id) {
-        if (!muteSourceID_) muteSourceID_ = id;
+        if (!layouts_->muteSourceID()) layouts_->setMuteSourceID(id);
     };
     show.sourceRemoved = [this](const std::string& id) { ndi_->removeSourceChannel(id); };
     return std::make_unique<SourceLibrary>(
@@ -337,6 +358,14 @@ void AppModel::attachVerticalAndStudioSwitchers() {
         switcher->setEngine(engineHost_);
         switcher->attach();
     }
+}
+
+// Step C13.
+void AppModel::runMigrations() {
+    std::vector<Uuid> decks;
+    for (const auto& deck : deckStore_->decks()) decks.push_back(deck.id);
+    runOneTimeLayoutMigrations(applicationSupportDirectory(), decks, env_.settings);
+    layouts_->bindLayoutsToActiveDeck();
 }
 
 // The two canvases never keep a selected layer at the same time.
@@ -450,13 +479,14 @@ void AppModel::buildDeck() {
         DeckController::Collaborators{*sounds_, *recording_, *cues_, *presenting_},
         DeckController::Operations{
             [this](const Uuid& layoutID, std::optional<Uuid> transitionID) {
-                applyLayoutWithTransition(layoutID, transitionID);
+                layouts_->applyLayoutWithTransition(layoutID, transitionID);
             },
-            [this](std::optional<TransitionKind> kind) { take(*switcher_, kind); },
-            [this] { punchBlack(*switcher_); }, [this] { punchBRB(*switcher_); },
+            [this](std::optional<TransitionKind> kind) { layouts_->take(*switcher_, kind); },
+            [this] { layouts_->punchBlack(*switcher_); },
+            [this] { layouts_->punchBRB(*switcher_); },
             [this] { settings_->setVirtualCameraEnabled(!settings_->virtualCameraEnabled()); },
             [this] { ndi_->toggleNDIOutput(); }, [this] { saveReplay(); }, [this] { screenshot(); },
-            lifetime_.guard([this] { bindLayoutsToActiveDeck(); })},
+            lifetime_.guard([this] { layouts_->bindLayoutsToActiveDeck(); })},
         std::move(view));
 }
 
@@ -530,5 +560,7 @@ void AppModel::refreshAIModels() {
 // E. Restore and autosave.
 
 void AppModel::restoreRecordingSettings() { recording_->restoreRecordingSettings(); }
+
+void AppModel::installLayoutSubscriptions() { layouts_->installLayoutSubscriptions(); }
 
 }  // namespace qm

@@ -20,6 +20,7 @@
 #include "app/DeckController.h"
 #include "app/DeleteKeyPress.h"
 #include "app/DeviceCatalog.h"
+#include "app/LayoutController.h"
 #include "app/MainQueueTimers.h"
 #include "app/NDIController.h"
 #include "app/OverlayStarters.h"
@@ -53,7 +54,6 @@
 #include "sources/AudioInputDevice.h"
 #include "sources/ScreenCaptureTarget.h"
 #include "sources/ScreenTargets.h"
-#include "switcher/CustomTransition.h"
 
 namespace qm {
 
@@ -101,7 +101,6 @@ class TransitionStore;
 class VideoEffectPresetStore;
 struct TransitionSound;
 struct SavedSource;
-enum class TransitionKind;
 
 // The one application model: builds and owns every engine and store in a fixed order, wires
 // them together, hands program frames and audio blocks to the outputs, runs the periodic
@@ -170,24 +169,8 @@ class AppModel : public QObject {
     SourceLibrary& library() { return *library_; }
     const SourceLibrary& library() const { return *library_; }
 
-    // Layouts and takes. `kind` absent is TAKE, `cut` is CUT, any other kind a built-in take.
-    void take(SwitcherEngine& switcher, std::optional<TransitionKind> kind);
-    void applyLayout(const MixerScene& scene);
-    void applyLayoutWithTransition(const Uuid& layoutID, std::optional<Uuid> transitionID);
-    void updateLoadedLayout(SwitcherEngine& switcher);
-    void saveCanvasAsLayout(const std::string& name, SwitcherEngine& switcher);
-    bool loadedLayoutHasChanges(const SwitcherEngine& switcher) const;
-    void addVerticalDesign(const Uuid& layoutID);
-    void removeVerticalDesign(const Uuid& layoutID);
-    const std::optional<Uuid>& pendingTakeTransition() const { return pendingTakeTransition_; }
-    bool verticalTakePending() const { return verticalTakePending_; }
-    bool verticalScratchPinned() const { return verticalScratchPinned_; }
-    void setVerticalScratchPinned(bool pinned);
-    void setLayoutSyncHorizontal(bool sync);
-    void setLayoutSyncVertical(bool sync);
-    // Copies a layer to the top of the other canvas's preview, selected there.
-    void copyLayerToVerticalCanvas(const Uuid& layerID);
-    void copyVerticalLayerToMainCanvas(const Uuid& layerID);
+    // Layouts, takes, punches and the edited canvas.
+    LayoutController& layouts() { return *layouts_; }
 
     // Sessions and studio modes.
     SessionPersistence& sessions() { return *sessions_; }
@@ -198,10 +181,6 @@ class AppModel : public QObject {
     // Settings read at start and written at once on every change, onboarding and permissions.
     StudioSettings& settings() { return *settings_; }
     const StudioSettings& settings() const { return *settings_; }
-    EditCanvas editCanvas() const { return settings_->editCanvas(); }
-    void setEditCanvas(EditCanvas canvas) { settings_->setEditCanvas(canvas); }
-    bool layoutSyncHorizontal() const { return settings_->layoutSyncHorizontal(); }
-    bool layoutSyncVertical() const { return settings_->layoutSyncVertical(); }
 
     // Sound effects played from pads, tiles, cues and transitions.
     SoundEffects& sounds() { return *sounds_; }
@@ -224,16 +203,6 @@ class AppModel : public QObject {
     // The latest Program picture as PNG, encoded off the main thread; none before the first frame.
     void programFramePNG(std::function<void(std::optional<QByteArray>)> done);
 
-    // The still that the next BRB punch shows.
-    const std::optional<std::string>& muteSourceID() const { return muteSourceID_; }
-    // Chooses the still that the next BRB punch shows.
-    void setMuteSourceID(const std::string& id) { muteSourceID_ = id; }
-    // The punches on one switcher: the deck acts on the main one, the control rail on the
-    // edited one.
-    void punchBlack(SwitcherEngine& switcher);
-    void punchBRB(SwitcherEngine& switcher);
-    // The switcher the editing views act on.
-    SwitcherEngine& editingSwitcher();
     // True when the press removed the selected preview layer (the key goes no further).
     bool handleDeleteKey(const DeleteKeyPress& press);
 
@@ -262,8 +231,6 @@ class AppModel : public QObject {
 
   signals:
     void logChanged();
-    // The pending take, the scratch pin or the fired transitions changed.
-    void layoutStateChanged();
 
   private:
     // Construction steps, in order; `label` is the step's place in that order.
@@ -307,15 +274,6 @@ class AppModel : public QObject {
     bool restoreDeviceSource(const SavedSource& saved);
     void refreshDevicesLater(double delay);
 
-    void bindLayoutsToActiveDeck();
-    void updateLayoutThumbnails();
-    void autosaveLoadedLayout(SwitcherEngine& switcher);
-    void saveOnLayerStructureChange(SwitcherEngine& switcher, std::vector<Uuid>& last);
-    void writeLoadedLayout(SwitcherEngine& switcher, const Uuid& layoutID, const MixerScene& scene);
-    void adoptMainLoadedLayout();
-    void takeWith(SwitcherEngine& switcher, const std::optional<CustomTransition>& custom,
-                  std::optional<TransitionKind> kind);
-
     // On air: recording, replays.
     QDateTime localNow() const;
     std::unique_ptr<AIGeneration> makeAIGeneration();
@@ -358,9 +316,6 @@ class AppModel : public QObject {
     StatusStats stats_;
     std::unique_ptr<RecordingController> recording_;
     std::unique_ptr<LayoutStore> layoutStore_;
-    std::optional<Uuid> pendingTakeTransition_;
-    bool verticalScratchPinned_ = false;
-    bool verticalTakePending_ = false;
     std::unique_ptr<SourcesStore> sourcesStore_;
     std::unique_ptr<OverlayStore> overlayStore_;
     std::unique_ptr<SessionStore> sessionStore_;
@@ -372,16 +327,14 @@ class AppModel : public QObject {
     std::unique_ptr<StreamDestinationStore> streamStore_;
     std::shared_ptr<StreamingEngine> streaming_;
     std::unique_ptr<DeckStore> deckStore_;
+    std::unique_ptr<LayoutController> layouts_;
     std::unique_ptr<TwitchAccount> twitch_;
     std::unique_ptr<StreamingController> streamingController_;
     std::unique_ptr<AIServiceClient> aiClient_;
     std::unique_ptr<AIUsageStore> aiUsage_;
     std::unique_ptr<AIConfig> ai_;  // built right after the keychain migration
     std::unique_ptr<AIGeneration> aiGeneration_;
-    std::vector<Uuid> lastLayerStructure_;
-    std::vector<Uuid> lastVerticalLayerStructure_;
     PixelBufferRef blackFrame_;
-    std::optional<std::string> muteSourceID_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<PresenterController> presenting_;
     std::unique_ptr<HotkeyManager> hotkeys_;
@@ -392,10 +345,7 @@ class AppModel : public QObject {
     SequencePool idleQueues_{2};
     std::unique_ptr<SourceLibrary> library_;
 
-    std::unique_ptr<Debouncer> mainLayoutAutosave_;
-    std::unique_ptr<Debouncer> verticalLayoutAutosave_;
     std::unique_ptr<Debouncer> overlayPageSizes_;
-    ChangeFilter<std::set<Uuid>> firedTransitions_;
     ChangeFilter<std::optional<Uuid>> mainSelection_;
     ChangeFilter<std::optional<Uuid>> verticalSelection_;
     ChangeFilter<std::vector<std::string>> audioInputIDs_;

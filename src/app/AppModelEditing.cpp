@@ -1,13 +1,9 @@
 #include "app/AppModel.h"
 #include "switcher/SwitcherEngine.h"
 
-// The switcher the editing views act on, and the Delete key on its selected layer.
+// The Delete key on the edited canvas's selected layer.
 
 namespace qm {
-
-SwitcherEngine& AppModel::editingSwitcher() {
-    return settings_->editCanvas() == EditCanvas::vertical ? *verticalSwitcher_ : *switcher_;
-}
 
 bool AppModel::handleDeleteKey(const DeleteKeyPress& press) {
     if (press.keyCode != DeleteKeyPress::kDelete && press.keyCode != DeleteKeyPress::kForwardDelete)
@@ -17,7 +13,7 @@ bool AppModel::handleDeleteKey(const DeleteKeyPress& press) {
     if (press.keyWindowTitle == "Studio")
         target = studioSwitcher_.get();
     else if (press.keyWindowIsMain)
-        target = &editingSwitcher();
+        target = &layouts_->editingSwitcher();
     if (!target || !target->selectedLayerID()) return false;
     const auto selected = *target->selectedLayerID();
     const auto& layers = target->previewScene().layers;

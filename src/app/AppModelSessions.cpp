@@ -29,10 +29,7 @@ void AppModel::restoreStudioMode() { sessions_->restoreStudioMode(); }
 // Step E5.
 void AppModel::installSessionPipelines() {
     sessions_->startAutosave();
-    connect(switcher_.get(), &SwitcherEngine::stateChanged, this, [this] {
-        if (!firedTransitions_.changed(switcher_->firedTransitionIDs())) return;
-        postGuarded(0, [](AppModel& model) { emit model.layoutStateChanged(); });
-    });
+    layouts_->followFiredTransitions();
     auto refreshLater = [this] {
         postGuarded(0, [](AppModel& model) { model.library_->refreshLiveSources(); });
     };

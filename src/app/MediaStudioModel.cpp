@@ -481,7 +481,7 @@ void MediaStudioModel::addStagedAsLayer(const std::string& sourceID) {
                                      [&](const LayerState& l) { return l.sourceID == sourceID; });
     LayerState layer = staged != layers.end() ? *staged : LayerState(sourceID);
     layer.id = Uuid::generate();
-    model_.editingSwitcher().addLayer(layer);
+    model_.layouts().editingSwitcher().addLayer(layer);
 }
 
 void MediaStudioModel::openBuilderFromStage() {

@@ -170,7 +170,7 @@ TEST_F(Clips, TheSelectedClipIsTheOneBehindTheEditedCanvasSelection) {
     model().switcher().addLayer(LayerState(clip->id()));
     EXPECT_EQ(model().library().selectedClipSource(), clip);
 
-    model().setEditCanvas(EditCanvas::vertical);
+    model().settings().setEditCanvas(EditCanvas::vertical);
     EXPECT_FALSE(model().library().selectedClipSource());
     model().verticalSwitcher().addLayer(LayerState(clip->id()));
     EXPECT_EQ(model().library().selectedClipSource(), clip);

@@ -428,10 +428,10 @@ TEST_F(DeckDispatch, ALayoutTileLoadsWithItsTransitionTheActionWithout) {
     auto tile = tileFor(DeckAction::withID(Case::loadLayout, layoutID));
     tile.takeTransitionID = wipe.id;
     model.deck().performDeckTile(tile);
-    EXPECT_EQ(model.pendingTakeTransition(), wipe.id);
+    EXPECT_EQ(model.layouts().pendingTakeTransition(), wipe.id);
 
     model.deck().performDeckAction(tile.action);
-    EXPECT_FALSE(model.pendingTakeTransition());
+    EXPECT_FALSE(model.layouts().pendingTakeTransition());
     EXPECT_EQ(model.switcher().loadedLayoutID(), layoutID);
 }
 

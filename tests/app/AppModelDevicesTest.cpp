@@ -107,7 +107,7 @@ TEST_F(ModelDevices, WithoutAnXServerCamerasAndNetworkSourcesComeBackAndScreenSo
     settleStarts();
     EXPECT_EQ(sourceIDs(), (std::vector<std::string>{"camera:usb-1", "ndi:HOST (Cam)",
                                                      "still:black", "clip:intro", "shape:plain"}));
-    EXPECT_EQ(model.muteSourceID(), "still:black");
+    EXPECT_EQ(model.layouts().muteSourceID(), "still:black");
     const auto* restoredClip =
         dynamic_cast<LoopingVideoSource*>(model.library().sources()[3].get());
     ASSERT_TRUE(restoredClip);

@@ -71,7 +71,7 @@ TEST_F(FileSources, AnImageBecomesAStillShownOnAir) {
     LayerState layer(id);
     layer.size = {1, 1};
     model.switcher().addLayer(layer);
-    model.take(model.switcher(), TransitionKind::cut);
+    model.layouts().take(model.switcher(), TransitionKind::cut);
     f.queue.runDue();
     ASSERT_EQ(model.switcher().programScene().layers.size(), 1u);
     ASSERT_TRUE(model.engine().latestFrame(id));
@@ -179,7 +179,7 @@ TEST_F(FileSources, SavedFileSourcesComeBackUnderTheirIds) {
     EXPECT_EQ(clip->trimStart(), 0);
     EXPECT_EQ(clip->trimEnd(), 0.5);
     EXPECT_TRUE(model.engine().latestFrame(saved[1].id));
-    EXPECT_EQ(model.muteSourceID(), "still:black");
+    EXPECT_EQ(model.layouts().muteSourceID(), "still:black");
 
     auto missing = saved[0];
     missing.id = "clip:/gone.mp4";
@@ -208,7 +208,7 @@ TEST_F(FileSources, ClipsTextsAndShapesOnAirComeBackWithTheSessionAtTheDeviceRef
         text.text = "Lower third";
         model.library().textSourceWithID(ids[1])->setConfig(text);
         for (const auto& id : ids) model.switcher().addLayer(LayerState(id));
-        model.take(model.switcher(), TransitionKind::cut);
+        model.layouts().take(model.switcher(), TransitionKind::cut);
         ASSERT_TRUE(settleStarts());
         model.sessions().saveSession();
         f.model.reset();

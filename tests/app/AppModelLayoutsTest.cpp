@@ -67,25 +67,25 @@ TEST_F(ModelLayouts, TakesAndLayoutsDriveTheRightSwitchers) {
     auto withDesign = layoutWith("Both", "camera:wide");
     withDesign.verticalLayers = verticalDesign("camera:tall");
     const auto both = store(withDesign);
-    model.applyLayoutWithTransition(both, custom.id);
-    EXPECT_EQ(model.pendingTakeTransition(), custom.id);
-    EXPECT_TRUE(model.verticalTakePending());
-    model.take(main, TransitionKind::cut);
-    EXPECT_FALSE(model.pendingTakeTransition());
+    model.layouts().applyLayoutWithTransition(both, custom.id);
+    EXPECT_EQ(model.layouts().pendingTakeTransition(), custom.id);
+    EXPECT_TRUE(model.layouts().verticalTakePending());
+    model.layouts().take(main, TransitionKind::cut);
+    EXPECT_FALSE(model.layouts().pendingTakeTransition());
     EXPECT_FALSE(main.isTransitioning());
     EXPECT_EQ(mainProgramSource(), "camera:wide");
     // ... and the pending vertical take is cut with it.
-    EXPECT_FALSE(model.verticalTakePending());
+    EXPECT_FALSE(model.layouts().verticalTakePending());
     EXPECT_FALSE(vertical.isTransitioning());
     EXPECT_EQ(verticalProgramSource(), "camera:tall");
 
     // TAKE on the vertical switcher clears a pending transition unused.
-    model.applyLayoutWithTransition(both, custom.id);
-    model.take(vertical, std::nullopt);
-    EXPECT_FALSE(model.pendingTakeTransition());
+    model.layouts().applyLayoutWithTransition(both, custom.id);
+    model.layouts().take(vertical, std::nullopt);
+    EXPECT_FALSE(model.layouts().pendingTakeTransition());
     EXPECT_FALSE(vertical.currentActiveCustom());
     finishTransitions();
-    model.take(main, std::nullopt);  // the pending vertical take goes with the main one
+    model.layouts().take(main, std::nullopt);  // the pending vertical take goes with the main one
     EXPECT_FALSE(main.currentActiveCustom());
     finishTransitions();
 
@@ -95,7 +95,7 @@ TEST_F(ModelLayouts, TakesAndLayoutsDriveTheRightSwitchers) {
     tallOnly.verticalLayers = verticalDesign("camera:only-tall");
     const auto tall = store(tallOnly);
     const auto mainPreview = main.previewScene();
-    model.applyLayoutWithTransition(tall, std::nullopt);
+    model.layouts().applyLayoutWithTransition(tall, std::nullopt);
     EXPECT_EQ(main.previewScene(), mainPreview);
     EXPECT_EQ(vertical.loadedLayoutID(), tall);
     EXPECT_EQ(vertical.previewScene().layers.at(0).sourceID, "camera:only-tall");
@@ -103,10 +103,10 @@ TEST_F(ModelLayouts, TakesAndLayoutsDriveTheRightSwitchers) {
     // A layout without a 9:16 design unbinds the vertical switcher; with a custom transition the
     // binding stays.
     const auto wideOnly = store(layoutWith("Wide", "camera:w"));
-    model.applyLayoutWithTransition(wideOnly, custom.id);
+    model.layouts().applyLayoutWithTransition(wideOnly, custom.id);
     EXPECT_EQ(vertical.loadedLayoutID(), tall);
-    model.take(main, TransitionKind::cut);
-    model.applyLayoutWithTransition(wideOnly, std::nullopt);
+    model.layouts().take(main, TransitionKind::cut);
+    model.layouts().applyLayoutWithTransition(wideOnly, std::nullopt);
     EXPECT_FALSE(vertical.loadedLayoutID());
 }
 
@@ -115,10 +115,10 @@ TEST_F(ModelLayouts, StudioOffRunsTheCustomTransitionOnBothAtOnce) {
     model.switcher().setStudioMode(false);
     auto withDesign = layoutWith("Both", "camera:wide");
     withDesign.verticalLayers = verticalDesign("camera:tall");
-    model.applyLayoutWithTransition(store(withDesign), custom.id);
+    model.layouts().applyLayoutWithTransition(store(withDesign), custom.id);
     EXPECT_EQ(model.switcher().currentActiveCustom(), custom);
     EXPECT_EQ(model.verticalSwitcher().currentActiveCustom(), custom);
-    EXPECT_FALSE(model.pendingTakeTransition());
+    EXPECT_FALSE(model.layouts().pendingTakeTransition());
     finishTransitions();
     EXPECT_EQ(mainProgramSource(), "camera:wide");
     EXPECT_EQ(verticalProgramSource(), "camera:tall");
@@ -128,25 +128,25 @@ TEST_F(ModelLayouts, SavingCanvasesAndComparingThemWithTheirLayouts) {
     auto& model = build();
     auto& vertical = model.verticalSwitcher();
     vertical.addLayer(layerOf("camera:tall"));
-    model.saveCanvasAsLayout("", vertical);
+    model.layouts().saveCanvasAsLayout("", vertical);
     const auto& saved = model.layoutStore().layouts().back();
     EXPECT_EQ(saved.name, "Scene 1");
     EXPECT_TRUE(saved.layers.empty());
     ASSERT_TRUE(saved.verticalLayers);
     EXPECT_EQ(saved.verticalLayers->size(), 1u);
     EXPECT_EQ(vertical.loadedLayoutID(), saved.id);
-    EXPECT_FALSE(model.loadedLayoutHasChanges(vertical));
+    EXPECT_FALSE(model.layouts().loadedLayoutHasChanges(vertical));
 
     // A layout without a 9:16 design counts as an empty one.
     const auto wide = store(layoutWith("Wide", "camera:w"));
     vertical.setLoadedLayoutID(wide);
-    EXPECT_TRUE(model.loadedLayoutHasChanges(vertical));
-    model.addVerticalDesign(wide);
-    EXPECT_FALSE(model.loadedLayoutHasChanges(vertical));
+    EXPECT_TRUE(model.layouts().loadedLayoutHasChanges(vertical));
+    model.layouts().addVerticalDesign(wide);
+    EXPECT_FALSE(model.layouts().loadedLayoutHasChanges(vertical));
     EXPECT_EQ(model.log().back(),
               "“Wide” now has a 9:16 design (seeded from the current vertical canvas) — clicking "
               "it switches both outputs. Fine-tune it on the 9:16 tab.");
-    model.removeVerticalDesign(wide);
+    model.layouts().removeVerticalDesign(wide);
     EXPECT_FALSE(vertical.loadedLayoutID());
     EXPECT_FALSE(model.layoutStore().layout(wide)->verticalLayers);
 }
@@ -157,14 +157,14 @@ TEST_F(ModelLayouts, CopyingALayerGivesTheSameShareOfTheOtherCanvasOnTopAndSelec
     auto& vertical = model.verticalSwitcher();
     vertical.addLayer(layerOf("camera:below"));
     main.addLayer(layerOf("camera:half"));
-    model.copyLayerToVerticalCanvas(main.previewScene().layers.back().id);
+    model.layouts().copyLayerToVerticalCanvas(main.previewScene().layers.back().id);
     const auto& copied = vertical.previewScene().layers.back();
     EXPECT_EQ(copied.sourceID, "camera:half");
     EXPECT_EQ(copied.center, (Point{0.5, 0.5}));
     EXPECT_EQ(copied.size, (Size{0.5, 0.5}));
     EXPECT_GT(copied.zOrder, vertical.previewScene().layers.front().zOrder);
     EXPECT_EQ(vertical.selectedLayerID(), copied.id);
-    model.copyLayerToVerticalCanvas(Uuid::generate());
+    model.layouts().copyLayerToVerticalCanvas(Uuid::generate());
     EXPECT_EQ(vertical.previewScene().layers.size(), 2u);
 }
 
@@ -222,7 +222,7 @@ class ModelAutosave : public testing::Test {
         auto& model = f.build();
         model.layoutStore().add(layoutWith("Show", "camera:a"), "Show");
         layout = model.layoutStore().layouts().back().id;
-        model.applyLayoutWithTransition(layout, std::nullopt);
+        model.layouts().applyLayoutWithTransition(layout, std::nullopt);
         f.queue.advance(1);
         return model;
     }
@@ -276,7 +276,8 @@ TEST_F(ModelAutosave, LoadingALayoutWritesOnlyAfterThePause) {
     model.layoutStore().add(layoutWith("Show", "camera:a"), "Show");
     const auto id = model.layoutStore().layouts().back().id;
     f.queue.advance(1);
-    EXPECT_EQ(writesDuring([&] { model.applyLayoutWithTransition(id, std::nullopt); }), 0);
+    EXPECT_EQ(writesDuring([&] { model.layouts().applyLayoutWithTransition(id, std::nullopt); }),
+              0);
     EXPECT_EQ(writesDuring([&] { f.queue.advance(0.2); }), 1);
 }
 
@@ -286,12 +287,12 @@ TEST_F(ModelAutosave, AVerticalEditBindsTheVerticalCanvasToTheMainLayout) {
     vertical.addLayer(layerOf("camera:v"));
     EXPECT_FALSE(vertical.loadedLayoutID());  // editing the 16:9 canvas
 
-    model.setEditCanvas(EditCanvas::vertical);
-    model.setVerticalScratchPinned(true);
+    model.settings().setEditCanvas(EditCanvas::vertical);
+    model.layouts().setVerticalScratchPinned(true);
     vertical.addLayer(layerOf("camera:w"));
     EXPECT_FALSE(vertical.loadedLayoutID());
 
-    model.setVerticalScratchPinned(false);
+    model.layouts().setVerticalScratchPinned(false);
     vertical.addLayer(layerOf("camera:x"));
     EXPECT_EQ(vertical.loadedLayoutID(), layout);
     f.queue.advance(0.3);

@@ -198,7 +198,7 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
     layer.center = {0.5, 0.5};
     layer.size = {1, 1};
     model->switcher().addLayer(layer);
-    model->take(model->switcher(), TransitionKind::cut);
+    model->layouts().take(model->switcher(), TransitionKind::cut);
     const auto programShowsStill = [&] {
         const auto program = model->engine().programPixelBuffer();
         return program && isStillColour(centreOf(*program));

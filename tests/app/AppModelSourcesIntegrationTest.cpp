@@ -52,8 +52,8 @@ TEST(ModelSourcesIntegration, AnRTSPPasswordStaysInTheKeychainAndStillLogsInAfte
         id = model.library().addRTSPSource(camera.url("u:secret@"), "").value_or("");
         ASSERT_EQ(id, "rtsp:" + camera.url("u@"));
         model.switcher().addLayer(LayerState(id));
-        model.take(model.switcher(), TransitionKind::cut);
-        model.saveCanvasAsLayout("Door camera", model.switcher());
+        model.layouts().take(model.switcher(), TransitionKind::cut);
+        model.layouts().saveCanvasAsLayout("Door camera", model.switcher());
         const auto source = model.library().sourceWithID(id);
         ASSERT_TRUE(f.pumpUntil([&] { return source->latestFrame().has_value(); }));
         model.sessions().saveSession();

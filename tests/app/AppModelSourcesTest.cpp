@@ -92,7 +92,7 @@ TEST_F(ModelSources, TheLiveRefreshRunsFiveTimesAtStart) {
     {
         auto& model = build();
         model.switcher().addLayer(LayerState("clip:live"));
-        model.take(model.switcher(), TransitionKind::cut);
+        model.layouts().take(model.switcher(), TransitionKind::cut);
         f.queue.runDue();
         model.sessions().saveSession();
         f.model.reset();
@@ -316,7 +316,7 @@ TEST_F(ModelSources, TheBlackStillIsAddedOnceAndBecomesTheMuteSourceOnlyWhenNone
     model.library().addBlackStill();
     settleStarts();
     EXPECT_EQ(model.library().sources().size(), 1u);
-    EXPECT_EQ(model.muteSourceID(), "still:black");
+    EXPECT_EQ(model.layouts().muteSourceID(), "still:black");
     EXPECT_EQ(model.library().displayNameForSource("still:black"), "Black");
     EXPECT_FALSE(model.library().isSourceParked("still:black"));
 }
@@ -426,7 +426,7 @@ TEST_F(ModelSources, TheDeleteKeyRemovesTheSelectedPreviewLayerOfTheEditedCanvas
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        model.setEditCanvas(c.canvas);
+        model.settings().setEditCanvas(c.canvas);
         const auto layer = select(*c.target);
         const auto before = c.target->previewScene().layers.size();
         EXPECT_EQ(model.handleDeleteKey(c.press), c.consumed);
@@ -435,7 +435,7 @@ TEST_F(ModelSources, TheDeleteKeyRemovesTheSelectedPreviewLayerOfTheEditedCanvas
     }
 
     // A selection that is only in the program passes the key on.
-    model.setEditCanvas(EditCanvas::horizontal);
+    model.settings().setEditCanvas(EditCanvas::horizontal);
     auto& main = model.switcher();
     main.setStudioMode(false);
     main.addLayer(LayerState("camera:b"));

@@ -22,9 +22,9 @@ using test::AppModelFixture;
 TEST(ModelSettings, EmptyPreferencesGiveTheFirstStartValues) {
     AppModelFixture f;
     auto& model = f.build();
-    EXPECT_EQ(model.editCanvas(), EditCanvas::horizontal);
-    EXPECT_TRUE(model.layoutSyncHorizontal());
-    EXPECT_TRUE(model.layoutSyncVertical());
+    EXPECT_EQ(model.settings().editCanvas(), EditCanvas::horizontal);
+    EXPECT_TRUE(model.settings().layoutSyncHorizontal());
+    EXPECT_TRUE(model.settings().layoutSyncVertical());
     EXPECT_TRUE(model.settings().savedAudioInputIDs().empty());
     EXPECT_FALSE(model.settings().savedProgramOutputUID());
     EXPECT_TRUE(model.settings().virtualCameraEnabled());
@@ -400,7 +400,7 @@ TEST(AppModelSettings, RecordAndCanvasChoicesAreWrittenAtOnce) {
     model.recording().toggleRecordVideoID("camera:a");
     EXPECT_EQ(f.settings.stringArrayValue(settings_key::recordVideoIDs),
               std::vector<std::string>{});
-    model.setEditCanvas(EditCanvas::vertical);
+    model.settings().setEditCanvas(EditCanvas::vertical);
     EXPECT_EQ(f.settings.stringValue(settings_key::editCanvas), "vertical");
     model.recording().setRecordQuality(RecordingQuality::proRes422);
     EXPECT_EQ(f.settings.stringValue(settings_key::recordQuality), "ProRes 422 (editing)");

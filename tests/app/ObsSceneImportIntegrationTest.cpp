@@ -62,8 +62,8 @@ TEST(OBSImportOnAir, AnImportedLayoutShowsItsImageWhereTheCollectionPlacedIt) {
     ASSERT_TRUE(
         test::processEventsUntil([&] { return model.library().sourceWithID(id) != nullptr; }, 30))
         << "the image was not decoded";
-    model.applyLayout(layout);
-    model.take(model.switcher(), TransitionKind::cut);
+    model.layouts().applyLayout(layout);
+    model.layouts().take(model.switcher(), TransitionKind::cut);
 
     Rgb right, left;
     const auto showsTheStillOnTheRight = [&] {

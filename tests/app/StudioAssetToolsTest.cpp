@@ -206,7 +206,7 @@ TEST_F(StudioAssetTools, AddAsLayerCopiesTheStageLayerToTheEditedCanvas) {
     const Case cases[] = {{EditCanvas::horizontal, &model().switcher()},
                           {EditCanvas::vertical, &model().verticalSwitcher()}};
     for (const Case& c : cases) {
-        model().setEditCanvas(c.canvas);
+        model().settings().setEditCanvas(c.canvas);
         const auto before = c.edited->previewScene().layers.size();
         studio->addStagedAsLayer("still:a");
         const auto& layers = c.edited->previewScene().layers;

@@ -48,14 +48,16 @@ AutoSaveStatusLine::AutoSaveStatusLine(AppModel& model, SwitcherEngine& switcher
     row->addWidget(save_);
     connect(detach_, &QToolButton::clicked, this,
             [this] { detachFromScene(model_, switcher_, status_.line); });
-    connect(update_, &QPushButton::clicked, this, [this] { model_.updateLoadedLayout(switcher_); });
+    connect(update_, &QPushButton::clicked, this,
+            [this] { model_.layouts().updateLoadedLayout(switcher_); });
     connect(save_, &QPushButton::clicked, this,
-            [this] { model_.saveCanvasAsLayout("", switcher_); });
+            [this] { model_.layouts().saveCanvasAsLayout("", switcher_); });
     connect(&switcher_, &SwitcherEngine::stateChanged, this, &AutoSaveStatusLine::refresh);
     connect(&layoutStore, &LayoutStore::layoutsChanged, this, &AutoSaveStatusLine::refresh);
     connect(&model_.settings(), &StudioSettings::settingsChanged, this,
             &AutoSaveStatusLine::refresh);
-    connect(&model_, &AppModel::layoutStateChanged, this, &AutoSaveStatusLine::refresh);
+    connect(&model_.layouts(), &LayoutController::layoutStateChanged, this,
+            &AutoSaveStatusLine::refresh);
     refresh();
 }
 
@@ -85,7 +87,7 @@ void AutoSaveStatusLine::refresh() {
     detach_->setVisible(status_.line != Line::scratch);
     update_->setVisible(status_.line == Line::autoSaving);
     save_->setVisible(status_.line == Line::scratch);
-    save_->setToolTip(model_.editCanvas() == EditCanvas::vertical
+    save_->setToolTip(model_.settings().editCanvas() == EditCanvas::vertical
                           ? "Save the current 9:16 arrangement as a new vertical-only scene (to "
                             "give an EXISTING scene a 9:16 design, right-click it → Add 9:16 "
                             "design)"

@@ -79,17 +79,19 @@ ScenesHeader::ScenesHeader(AppModel& model, SwitcherEngine& switcher, LayoutStor
     });
     connect(&viewSettings_, &ViewSettings::changed, this, showListToggle);
     showListToggle();
-    connect(horizontalPin_, &QToolButton::clicked, this,
-            [this] { model_.setLayoutSyncHorizontal(!model_.layoutSyncHorizontal()); });
-    connect(verticalPin_, &QToolButton::clicked, this,
-            [this] { model_.setLayoutSyncVertical(!model_.layoutSyncVertical()); });
+    connect(horizontalPin_, &QToolButton::clicked, this, [this] {
+        model_.settings().setLayoutSyncHorizontal(!model_.settings().layoutSyncHorizontal());
+    });
+    connect(verticalPin_, &QToolButton::clicked, this, [this] {
+        model_.settings().setLayoutSyncVertical(!model_.settings().layoutSyncVertical());
+    });
     connect(&model_.settings(), &StudioSettings::settingsChanged, this, &ScenesHeader::refreshPins);
     refreshPins();
 }
 
 void ScenesHeader::refreshPins() {
-    showPin(*horizontalPin_, model_.layoutSyncHorizontal());
-    showPin(*verticalPin_, model_.layoutSyncVertical());
+    showPin(*horizontalPin_, model_.settings().layoutSyncHorizontal());
+    showPin(*verticalPin_, model_.settings().layoutSyncVertical());
 }
 
 void ScenesHeader::openSaveAlert() {
@@ -110,7 +112,7 @@ void ScenesHeader::openSaveAlert() {
     connect(saveButton, &QPushButton::clicked, alert, [this, alert, name] {
         const std::string sceneName = name->text().toStdString();
         alert->accept();
-        model_.saveCanvasAsLayout(sceneName, switcher_);
+        model_.layouts().saveCanvasAsLayout(sceneName, switcher_);
     });
     alert->open();
 }

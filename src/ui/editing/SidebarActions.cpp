@@ -51,7 +51,7 @@ void addOverlayStarterLayer(AppModel& model, OverlayStarter starter) {
     const StarterPlacement placement = overlayStarterPlacement(starter);
     layer.size = placement.size;
     layer.center = placement.center;
-    model.editingSwitcher().addLayer(layer);
+    model.layouts().editingSwitcher().addLayer(layer);
 }
 
 std::vector<std::filesystem::path> imagePickerFiles(const AppModel& model) {
@@ -116,19 +116,20 @@ AutoSaveStatus autoSaveStatus(AppModel& model, const SwitcherEngine& switcher) {
     if (!scene) {
         return {};
     }
-    const bool vertical = model.editCanvas() == EditCanvas::vertical;
+    const bool vertical = model.settings().editCanvas() == EditCanvas::vertical;
     return {vertical && !scene->verticalLayers ? AutoSaveStatus::Line::verticalWillSave
                                                : AutoSaveStatus::Line::autoSaving,
             scene->name};
 }
 
 void detachFromScene(AppModel& model, SwitcherEngine& switcher, AutoSaveStatus::Line line) {
-    if (line == AutoSaveStatus::Line::autoSaving && model.editCanvas() == EditCanvas::horizontal) {
+    if (line == AutoSaveStatus::Line::autoSaving &&
+        model.settings().editCanvas() == EditCanvas::horizontal) {
         switcher.setLoadedLayoutID(std::nullopt);
         return;
     }
     model.verticalSwitcher().setLoadedLayoutID(std::nullopt);
-    model.setVerticalScratchPinned(true);
+    model.layouts().setVerticalScratchPinned(true);
 }
 
 QString outputPinHelp(const QString& canvasName, bool follows) {

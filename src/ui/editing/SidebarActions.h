@@ -41,11 +41,6 @@ void addSourceAsLayerNoArgument(Adder& adder, SwitcherEngine& switcher, Operatio
     addAsLayer(switcher, std::invoke(operation, adder));
 }
 
-template <class Operation, class Argument>
-void runModelAction(AppModel& model, Operation operation, Argument&& argument) {
-    std::invoke(operation, model, std::forward<Argument>(argument));
-}
-
 void addScreenCaptureLayer(SourceLibrary& library, SwitcherEngine& switcher,
                            const ScreenCaptureTarget& target);
 

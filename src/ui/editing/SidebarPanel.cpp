@@ -102,7 +102,7 @@ SceneListConfig SidebarPanel::sceneListConfig() const {
     config.engine = &model.engine();
     config.mode = viewSettings_.flag(ViewFlag::scenesListView) ? LayoutsViewMode::list
                                                                : LayoutsViewMode::grid;
-    config.onLoad = [&model](const MixerScene& scene) { model.applyLayout(scene); };
+    config.onLoad = [&model](const MixerScene& scene) { model.layouts().applyLayout(scene); };
     config.onDelete = [&store](const Uuid& id) { deleteLayout(store, id); };
     config.onRename = [&store](const Uuid& id, const std::string& name) { store.rename(id, name); };
     config.onMove = [&store](const std::vector<int>& offsets, int destination) {
@@ -115,11 +115,9 @@ SceneListConfig SidebarPanel::sceneListConfig() const {
         setLayoutTransition(store, switcher, id, t);
     };
     config.loadedID = switcher.loadedLayoutID();
-    config.onCreateVertical = [&model](const Uuid& id) {
-        runModelAction(model, &AppModel::addVerticalDesign, id);
-    };
+    config.onCreateVertical = [&model](const Uuid& id) { model.layouts().addVerticalDesign(id); };
     config.onRemoveVertical = [&model](const Uuid& id) {
-        runModelAction(model, &AppModel::removeVerticalDesign, id);
+        model.layouts().removeVerticalDesign(id);
     };
     return config;
 }

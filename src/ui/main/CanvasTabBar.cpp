@@ -23,15 +23,15 @@ CanvasTabBar::CanvasTabBar(AppModel& model, QWidget* parent)
     row->addWidget(vertical_);
     row->addStretch();
     connect(horizontal_, &TabButton::clicked, this,
-            [this] { model_.setEditCanvas(EditCanvas::horizontal); });
+            [this] { model_.settings().setEditCanvas(EditCanvas::horizontal); });
     connect(vertical_, &TabButton::clicked, this,
-            [this] { model_.setEditCanvas(EditCanvas::vertical); });
+            [this] { model_.settings().setEditCanvas(EditCanvas::vertical); });
     connect(&model_.settings(), &StudioSettings::settingsChanged, this, &CanvasTabBar::refresh);
     refresh();
 }
 
 void CanvasTabBar::refresh() {
-    const bool vertical = model_.editCanvas() == EditCanvas::vertical;
+    const bool vertical = model_.settings().editCanvas() == EditCanvas::vertical;
     horizontal_->setSelected(!vertical);
     vertical_->setSelected(vertical);
 }

@@ -133,7 +133,7 @@ void MainView::offerDriverInstall() {
 }
 
 void MainView::rebuildSidebarIfNeeded() {
-    SwitcherEngine& switcher = context_.model.editingSwitcher();
+    SwitcherEngine& switcher = context_.model.layouts().editingSwitcher();
     if (sidebarSwitcher_ == &switcher) {
         return;
     }

@@ -121,7 +121,9 @@ void MixerArea::showWorkspace(WorkspaceTab tab) {
     workspace_->addWidget(workspaceColumn_, 1);
 }
 
-SwitcherEngine& MixerArea::editingSwitcher() const { return context_.model.editingSwitcher(); }
+SwitcherEngine& MixerArea::editingSwitcher() const {
+    return context_.model.layouts().editingSwitcher();
+}
 
 void MixerArea::rebuildRailIfNeeded() {
     SwitcherEngine& switcher = editingSwitcher();

@@ -79,10 +79,10 @@ MonitorsRow::MonitorsRow(AppModel& model, ViewSettings& viewSettings, const Host
     rebuildIfChanged();
 }
 
-SwitcherEngine& MonitorsRow::editedSwitcher() const { return model_.editingSwitcher(); }
+SwitcherEngine& MonitorsRow::editedSwitcher() const { return model_.layouts().editingSwitcher(); }
 
 MonitorRowShape MonitorsRow::shape() const {
-    return {model_.editCanvas() == EditCanvas::vertical, editedSwitcher().studioMode(),
+    return {model_.settings().editCanvas() == EditCanvas::vertical, editedSwitcher().studioMode(),
             viewSettings_.flag(ViewFlag::showVerticalCanvas)};
 }
 
@@ -132,7 +132,7 @@ CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
     if (slot.drop != DropTarget::none) {
         const bool toProgram = slot.drop == DropTarget::program;
         monitor->setDropHandler([this, toProgram](const QString& text) {
-            handleMonitorDrop(model_.editingSwitcher(), model_.layoutStore(), model_.library(),
+            handleMonitorDrop(editedSwitcher(), model_.layoutStore(), model_.library(),
                               text.toStdString(), toProgram);
         });
     }

@@ -143,17 +143,18 @@ void TransitionControls::buildPunchRow(QLayout& column) {
     row->addWidget(stills_);
     row->addStretch(1);
     column.addWidget(punchRow_);
-    connect(black_, &QPushButton::clicked, this, [this] { model_.punchBlack(switcher_); });
-    connect(brb_, &QPushButton::clicked, this, [this] { model_.punchBRB(switcher_); });
+    connect(black_, &QPushButton::clicked, this,
+            [this] { model_.layouts().punchBlack(switcher_); });
+    connect(brb_, &QPushButton::clicked, this, [this] { model_.layouts().punchBRB(switcher_); });
 }
 
 void TransitionControls::fillStillMenu() {
     QMenu* menu = stills_->menu();
     menu->clear();
     for (const StillMenuEntry& entry :
-         stillMenuEntries(model_.library().sources(), model_.muteSourceID())) {
+         stillMenuEntries(model_.library().sources(), model_.layouts().muteSourceID())) {
         menu->addAction(symbolIcon(entry.symbol.toStdString()), entry.title, this,
-                        [this, id = entry.id] { model_.setMuteSourceID(id); });
+                        [this, id = entry.id] { model_.layouts().setMuteSourceID(id); });
     }
 }
 
@@ -188,10 +189,10 @@ void TransitionControls::buildTakeRow() {
     column->insertWidget(column->indexOf(punchRow_), takeRow_);
     takeRow_->show();
 
-    const auto cut = [this] { model_.take(switcher_, TransitionKind::cut); };
+    const auto cut = [this] { model_.layouts().take(switcher_, TransitionKind::cut); };
     const auto take = [this] {
         if (!switcher_.isTransitioning()) {
-            model_.take(switcher_, std::nullopt);
+            model_.layouts().take(switcher_, std::nullopt);
         }
     };
     connect(cut_, &QPushButton::clicked, this, cut);

@@ -142,15 +142,15 @@ TEST_F(Sidebar, TheDividerClampsItsDragAndTheNextDragStartsFromTheStoredFraction
 
 TEST_F(Sidebar, ThePinsToggleLayoutSyncAndSayWhichWayTheyStand) {
     ScenesHeader& header = show(model->switcher()).scenesHeader();
-    ASSERT_TRUE(model->layoutSyncHorizontal());
+    ASSERT_TRUE(model->settings().layoutSyncHorizontal());
     EXPECT_EQ(header.horizontalPin().text(), "16:9");
     EXPECT_TRUE(header.horizontalPin().toolTip().startsWith("16:9 output FOLLOWS"));
     header.horizontalPin().click();
-    EXPECT_FALSE(model->layoutSyncHorizontal());
+    EXPECT_FALSE(model->settings().layoutSyncHorizontal());
     EXPECT_TRUE(header.horizontalPin().toolTip().startsWith("16:9 output is PINNED"));
-    EXPECT_TRUE(model->layoutSyncVertical());
+    EXPECT_TRUE(model->settings().layoutSyncVertical());
     header.verticalPin().click();
-    EXPECT_FALSE(model->layoutSyncVertical());
+    EXPECT_FALSE(model->settings().layoutSyncVertical());
     EXPECT_TRUE(header.verticalPin().toolTip().startsWith("9:16 output is PINNED"));
 }
 
@@ -174,7 +174,7 @@ TEST_F(Sidebar, TheStatusLineNamesTheSceneEditsGoIntoAndDetachesPerCanvas) {
               "“Scene 1”");
     line.detachButton().click();
     EXPECT_EQ(model->switcher().loadedLayoutID(), std::nullopt);
-    EXPECT_FALSE(model->verticalScratchPinned());
+    EXPECT_FALSE(model->layouts().verticalScratchPinned());
     EXPECT_EQ(line.text().text(), "Scratch — not saved to a scene");
 
     // A loaded scene that was deleted is not claimed as the place edits go.
@@ -185,7 +185,7 @@ TEST_F(Sidebar, TheStatusLineNamesTheSceneEditsGoIntoAndDetachesPerCanvas) {
 
 TEST_F(Sidebar, OnTheVerticalCanvasTheLinesDetachIntoAPinnedScratch) {
     const Uuid withoutDesign = saveLayout("Talk");
-    model->setEditCanvas(EditCanvas::vertical);
+    model->settings().setEditCanvas(EditCanvas::vertical);
     SwitcherEngine& vertical = model->verticalSwitcher();
     vertical.setLoadedLayoutID(withoutDesign);
     AutoSaveStatusLine& line = show(vertical).statusLine();
@@ -196,16 +196,16 @@ TEST_F(Sidebar, OnTheVerticalCanvasTheLinesDetachIntoAPinnedScratch) {
     EXPECT_FALSE(line.updateButton().isVisible());
     line.detachButton().click();
     EXPECT_EQ(vertical.loadedLayoutID(), std::nullopt);
-    EXPECT_TRUE(model->verticalScratchPinned());
+    EXPECT_TRUE(model->layouts().verticalScratchPinned());
     EXPECT_TRUE(line.saveButton().toolTip().startsWith("Save the current 9:16 arrangement"));
 
-    model->setVerticalScratchPinned(false);
-    model->addVerticalDesign(withoutDesign);
+    model->layouts().setVerticalScratchPinned(false);
+    model->layouts().addVerticalDesign(withoutDesign);
     ASSERT_EQ(vertical.loadedLayoutID(), withoutDesign);
     EXPECT_EQ(line.text().text(), "Auto-saving into “Talk”");
     line.detachButton().click();
     EXPECT_EQ(vertical.loadedLayoutID(), std::nullopt);
-    EXPECT_TRUE(model->verticalScratchPinned());
+    EXPECT_TRUE(model->layouts().verticalScratchPinned());
 }
 
 TEST_F(Sidebar, TheSceneListCallbacksReachTheStore) {
@@ -288,7 +288,7 @@ TEST_F(Sidebar, TheLibraryEntriesAddALayerOfAnExistingSourceToTheSidebarsSwitche
 
     addSource("camera:desk", "Desk Cam", SourceKind::camera);
     addSource("window:7", "Notes & Plans", SourceKind::window);
-    model->setEditCanvas(EditCanvas::vertical);
+    model->settings().setEditCanvas(EditCanvas::vertical);
     show(model->verticalSwitcher());
     library = entry(panel->addMenu(), "From library")->menu();
     ASSERT_EQ(library->actions().size(), 2);
@@ -385,7 +385,7 @@ TEST_F(Sidebar, WithoutScreenAccessTheCaptureMenusSaySoAndApplicationsNeedADispl
 }
 
 TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
-    model->setEditCanvas(EditCanvas::vertical);
+    model->settings().setEditCanvas(EditCanvas::vertical);
     SwitcherEngine& vertical = model->verticalSwitcher();
     AddSourceMenu& menu = show(vertical).addMenu();
     QMenu* shapes = entry(menu, "Shape")->menu();
@@ -434,7 +434,7 @@ TEST_F(Sidebar, GeneratedSourcesAndIPCamerasAddTheirSourceAndALayer) {
 }
 
 TEST_F(Sidebar, EachTemplateStoresItsOverlayAndPlacesItsLayerOnTheEditedCanvas) {
-    model->setEditCanvas(EditCanvas::vertical);
+    model->settings().setEditCanvas(EditCanvas::vertical);
     SwitcherEngine& vertical = model->verticalSwitcher();
     AddSourceMenu& menu = show(vertical).addMenu();
     const QStringList menuTitles = titles(menu);
@@ -542,7 +542,7 @@ TEST_F(Sidebar, TheImagePickerOffersTheStudiosImagesOnceEachAndAPickAddsALayer) 
 TEST_F(Sidebar, TheClipPickerOffersTheRecordedMoviesAndAPickAddsAClipLayer) {
     const fs::path movie = AppModel::clipsFolderURL() / "loop.mp4";
     ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 10}));
-    model->setEditCanvas(EditCanvas::vertical);
+    model->settings().setEditCanvas(EditCanvas::vertical);
     SwitcherEngine& vertical = model->verticalSwitcher();
     AddSourceMenu& menu = show(vertical).addMenu();
     entry(menu, "Video clip…")->trigger();

@@ -41,7 +41,7 @@ TEST(InspectorModelTest, ADragIsOneWritePerStepAndOneSaveOfEachFileAfterIt) {
     show.layers.push_back(cam);
     model.layoutStore().add(show, "Show");
     const Uuid layout = model.layoutStore().layouts().back().id;
-    model.applyLayoutWithTransition(layout, std::nullopt);
+    model.layouts().applyLayoutWithTransition(layout, std::nullopt);
     f.queue.advance(1);
     model.flushSaves();
 

@@ -31,7 +31,7 @@ class LayoutsInPlaceTest : public ::testing::Test {
             model->layoutStore().add(scene, "Scene " + std::to_string(i));
         }
         loaded = model->layoutStore().layouts()[9].id;
-        model->applyLayout(*model->layoutStore().layout(loaded));
+        model->layouts().applyLayout(*model->layoutStore().layout(loaded));
         f.queue.advance(1);
         panel = std::make_unique<SidebarPanel>(
             *model, viewSettings, model->switcher(), model->layoutStore(), clipStills,

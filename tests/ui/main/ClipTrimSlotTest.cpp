@@ -110,12 +110,12 @@ TEST_F(ClipTrimSlotTest, ShowsOnlyForASelectedClipWithAFreshBarPerClipAndCommits
     EXPECT_EQ(slot->bar(), nullptr);
 
     // On the 9:16 canvas the vertical switcher's selection counts.
-    model->setEditCanvas(EditCanvas::vertical);
+    model->settings().setEditCanvas(EditCanvas::vertical);
     EXPECT_FALSE(slot->isVisible());
     model->verticalSwitcher().addSourceLayer(id, true);
     ASSERT_TRUE(slot->bar());
     EXPECT_TRUE(slot->isVisible());
-    model->setEditCanvas(EditCanvas::horizontal);
+    model->settings().setEditCanvas(EditCanvas::horizontal);
     EXPECT_FALSE(slot->isVisible());
 }
 

@@ -76,7 +76,7 @@ TEST_F(ControlRailPicture, TheTransitionControlsInAndOutOfStudioModeWithACustomA
         std::make_shared<StaticSource>("image:/card.png", "Card", card));
     switcher.setSelectedCustomTransition(std::nullopt);
     switcher.setSelectedTransition(TransitionKind::cut);
-    model->punchBRB(switcher);
+    model->layouts().punchBRB(switcher);
     ASSERT_TRUE(switcher.brbActive());
     shot("transitions-brb");
 }

@@ -72,7 +72,7 @@ TEST_F(MainViewTest, TheMonitorsFollowStudioModeTheVerticalSwitchAndTheEditedCan
     auto* bar = view->findChild<CanvasTabBar*>();
     ASSERT_TRUE(bar);
     QTest::mouseClick(&bar->verticalTab(), Qt::LeftButton);
-    EXPECT_EQ(model->editCanvas(), EditCanvas::vertical);
+    EXPECT_EQ(model->settings().editCanvas(), EditCanvas::vertical);
     EXPECT_EQ(fixture.f.settings.stringValue("Quillmarrow.editCanvas"), "vertical");
     EXPECT_TRUE(bar->verticalTab().selected());
     EXPECT_FALSE(bar->horizontalTab().selected());

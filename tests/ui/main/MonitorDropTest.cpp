@@ -199,7 +199,7 @@ TEST_F(MonitorDrops, AProgramDropDuringATransitionStillReplacesPreview) {
 }
 
 TEST_F(MonitorDrops, OnTheVerticalCanvasDropsActOnTheVerticalSwitcherOnly) {
-    model->setEditCanvas(EditCanvas::vertical);
+    model->settings().setEditCanvas(EditCanvas::vertical);
     showView();
     const Canvas mainBefore = canvasOf(model->switcher());
     EXPECT_TRUE(dropText(DropTarget::program, "camera:desk"));

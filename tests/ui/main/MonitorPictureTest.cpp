@@ -150,7 +150,7 @@ TEST_F(MonitorPicture, TheMainWindowLooksAsItDidOnBothCanvases) {
     render();
     EXPECT_EQ(view->width(), 1280);
     EXPECT_TRUE(test::matchesGolden(view->grab().toImage(), "main-window-studio-vertical"));
-    model->setEditCanvas(EditCanvas::vertical);
+    model->settings().setEditCanvas(EditCanvas::vertical);
     render();
     // New monitors are shown from the event loop, and the rail's scroll bar follows their layout.
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

@@ -84,7 +84,7 @@ TEST_F(ShowTabTest, ATileClickAddsALayerOnTheMainPreviewEvenWhileTheVerticalIsEd
     fixture.f.cameras.addCamera("usb-1", "Desk Camera", {});
     const std::string id =
         model->library().addCameraSource({"usb-1", "Desk Camera", "/dev/video0"});
-    model->setEditCanvas(EditCanvas::vertical);
+    model->settings().setEditCanvas(EditCanvas::vertical);
     auto tab = makeTab();
     ASSERT_EQ(tab->sourceGrid()->tiles().size(), 1u);
     auto* tile = tab->sourceGrid()->tiles()[0];

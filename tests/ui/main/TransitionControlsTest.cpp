@@ -74,7 +74,7 @@ class TransitionControlsTest : public testing::Test {
             if (action->text() == title) action->trigger();
     }
     std::vector<StillMenuEntry> stillEntries() const {
-        return stillMenuEntries(model->library().sources(), model->muteSourceID());
+        return stillMenuEntries(model->library().sources(), model->layouts().muteSourceID());
     }
     void finish() { fixture.f.queue.advance(2); }
 
@@ -213,7 +213,7 @@ TEST_F(TransitionControlsTest, BlackAddsTheBlackStillAndCutsItToProgramInAndOutO
         EXPECT_EQ(program(), "Black");
         ASSERT_EQ(switcher->programScene().layers.size(), 1u);
         EXPECT_EQ(switcher->programScene().layers[0].sourceID, "still:black");
-        EXPECT_EQ(model->muteSourceID(), "still:black");
+        EXPECT_EQ(model->layouts().muteSourceID(), "still:black");
     }
     // The black still is a still like any other: BRB and the still menu appear.
     QApplication::processEvents();
@@ -224,7 +224,7 @@ TEST_F(TransitionControlsTest, BlackAddsTheBlackStillAndCutsItToProgramInAndOutO
 
 TEST_F(TransitionControlsTest, BlackDuringATransitionOnlyReachesPreviewAndKeepsAChosenStill) {
     model->library().registerSource(still("image:/card.png", "Card"));
-    model->setMuteSourceID("image:/card.png");
+    model->layouts().setMuteSourceID("image:/card.png");
     switcher->setSelectedTransition(TransitionKind::crossfade);
     QTest::mouseClick(controls->takeButton(), Qt::LeftButton);
     ASSERT_TRUE(switcher->isTransitioning());
@@ -232,7 +232,7 @@ TEST_F(TransitionControlsTest, BlackDuringATransitionOnlyReachesPreviewAndKeepsA
     EXPECT_EQ(switcher->previewScene().name, "Black");
     finish();
     EXPECT_EQ(program(), "staged");
-    EXPECT_EQ(model->muteSourceID(), "image:/card.png");
+    EXPECT_EQ(model->layouts().muteSourceID(), "image:/card.png");
 }
 
 TEST_F(TransitionControlsTest, BRBShowsTheFirstStillUntilOneIsChosenAndMutesTheProgramMeanwhile) {
@@ -257,7 +257,7 @@ TEST_F(TransitionControlsTest, BRBShowsTheFirstStillUntilOneIsChosenAndMutesTheP
     EXPECT_EQ(controls->brbButton().text(), "BRB");
 
     chooseStill("Card B");
-    EXPECT_EQ(model->muteSourceID(), "image:/b.png");
+    EXPECT_EQ(model->layouts().muteSourceID(), "image:/b.png");
     EXPECT_EQ(stillEntries()[1], (StillMenuEntry{"image:/b.png", "Card B", "checkmark"}));
     QTest::mouseClick(&controls->brbButton(), Qt::LeftButton);
     EXPECT_EQ(programSource(), "image:/b.png");
@@ -276,8 +276,8 @@ TEST_F(TransitionControlsTest,
     custom.name = "Swoosh";
     model->transitionStore().upsert(custom);
     model->layoutStore().add(sceneNamed("Queued"), "Queued");
-    model->applyLayoutWithTransition(model->layoutStore().layouts().back().id, custom.id);
-    ASSERT_EQ(model->pendingTakeTransition(), custom.id);
+    model->layouts().applyLayoutWithTransition(model->layoutStore().layouts().back().id, custom.id);
+    ASSERT_EQ(model->layouts().pendingTakeTransition(), custom.id);
     const TransitionKind mainKind = switcher->selectedTransition();
     const double mainDuration = switcher->transitionDuration();
 
@@ -292,7 +292,7 @@ TEST_F(TransitionControlsTest,
     QTest::mouseClick(controls->takeButton(), Qt::LeftButton);
     EXPECT_TRUE(tall.isTransitioning());
     EXPECT_FALSE(tall.currentActiveCustom());
-    EXPECT_FALSE(model->pendingTakeTransition());
+    EXPECT_FALSE(model->layouts().pendingTakeTransition());
     finish();
     EXPECT_EQ(tall.programScene().name, "tallStaged");
     QTest::mouseClick(controls->cutButton(), Qt::LeftButton);
