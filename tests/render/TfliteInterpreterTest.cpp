@@ -532,6 +532,29 @@ TEST(TfliteKernels, AveragePoolCountsOnlyPixelsInsideThePicture) {
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i], 2.5f) << i;
 }
 
+// A mean shared out as row sums in bands gives exactly the average over one window covering the
+// picture, in every build, for channel counts that fill the wide lanes, the narrow ones and
+// neither.
+TEST(TfliteKernels, AMeanFromRowSumsIsTheAverageOverTheWholePicture) {
+    for (const auto& [name, kernels] : kernelSets()) {
+        for (const Shape4 in : {Shape4{7, 9, 16}, Shape4{5, 6, 12}, Shape4{4, 11, 3}}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(in.channels));
+            const auto input = fixedInput(in);
+            std::vector<float> sums(static_cast<std::size_t>(in.height) * in.channels, -99);
+            for (int band = 0; band < in.height; band += 2)
+                kernels->rowSums(input.data(), in, sums.data(), {band, band + 2});
+            std::vector<float> mean(in.channels), pooled(in.channels);
+            kernels->meanOfRows(sums.data(), in, mean.data(), Activation::relu);
+            kernels->averagePool2d(input.data(), in, Window{in.height, in.width, 1, 1, 1, 1, 0, 0},
+                                   pooled.data(), {1, 1, in.channels}, Activation::relu);
+            EXPECT_EQ(mean, pooled);
+            double plain = 0;
+            for (int i = 0; i < in.height * in.width; ++i) plain += input[i * in.channels];
+            EXPECT_NEAR(mean[0], plain / (in.height * in.width), 1e-6);
+        }
+    }
+}
+
 // The vectorised exponential rounds once from double precision: the kernel gives exactly the
 // correctly rounded logistic of float arithmetic, in the lanes and in the last few values alike,
 // and saturates cleanly beyond the float range.

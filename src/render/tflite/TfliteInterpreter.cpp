@@ -16,6 +16,11 @@ constexpr std::size_t kMaxWorkingElements = std::size_t{1} << 26;
 // the workers would cost more than it saves.
 constexpr double kParallelWork = 250000;
 
+// Reading, combining and writing one value takes about as long as this many multiply-adds: the
+// elementwise steps are bound by memory, and the data they read lies in the caches of the threads
+// that wrote it.
+constexpr double kElementCost = 8;
+
 // A step runs its rows in bands of about this many floats of what it writes last.
 constexpr std::size_t kBandFloats = 65536;
 
@@ -189,6 +194,19 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
         };
 
         auto data = [&](int t) { return result.tensorData_[t]; };
+        // A spatial mean: the rows' sums in the bands of the step that writes them, then their
+        // total on one thread.
+        auto addMean = [&](int in, Shape4 inShape, int out, Activation act) {
+            const float* src = data(in);
+            float* dst = data(out);
+            result.storage_.emplace_back(
+                static_cast<std::size_t>(inShape.height) * inShape.channels, 0.0f);
+            float* sums = result.storage_.back().data();
+            result.addElementwise(inShape.height,
+                                  kElementCost * static_cast<double>(inShape.size()), {in}, -1,
+                                  [=](Rows band) { rowSums(src, inShape, sums, band); });
+            result.addStep(1, 0, out, [=](Rows) { meanOfRows(sums, inShape, dst, act); });
+        };
         auto input = [&](const Operation& op, std::size_t i) -> int {
             check(i < op.inputs.size() && op.inputs[i] >= 0, "An operator lacks an input.");
             check(ready[op.inputs[i]], "An operator reads a tensor before it is computed.");
@@ -348,6 +366,13 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     Window window{
                         o.filterHeight, o.filterWidth, o.strideHeight, o.strideWidth, 1, 1,
                         gy.padBefore,   gx.padBefore};
+                    // One window over the whole picture is a mean that threads can share.
+                    if (outShape.height == 1 && outShape.width == 1 &&
+                        o.filterHeight - gy.padBefore >= inShape.height &&
+                        o.filterWidth - gx.padBefore >= inShape.width) {
+                        addMean(in, inShape, out, o.activation);
+                        break;
+                    }
                     float* src = data(in);
                     float* dst = data(out);
                     Activation act = o.activation;
@@ -368,9 +393,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     Shape4 inShape = image(tensors[in]);
                     check(tensors[out].elementCount() == static_cast<std::size_t>(inShape.channels),
                           "Mean output size does not match.");
-                    float* src = data(in);
-                    float* dst = data(out);
-                    result.addStep(1, 0, out, [=](Rows) { spatialMean(src, inShape, dst); });
+                    addMean(in, inShape, out, Activation::none);
                     break;
                 }
                 case OpKind::resizeBilinear: {
@@ -423,7 +446,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     float* dst = data(out);
                     Binary kind = op.kind == OpKind::add ? Binary::add : Binary::mul;
                     Activation act = o.activation;
-                    const double work = static_cast<double>(aShape.size());
+                    const double work = kElementCost * static_cast<double>(aShape.size());
                     if (spread) {
                         result.addStep(1, 0, -1, [=](Rows) {
                             std::fill(spread, spread + bShape.channels, *y);
@@ -449,7 +472,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     const int rows = rowsOf(tensors[in]);
                     const std::size_t rowSize = n / static_cast<std::size_t>(rows);
                     // An exponential costs about twenty multiply-adds.
-                    const double work = (kind == OpKind::logistic ? 20.0 : 1.0) * n;
+                    const double work = (kind == OpKind::logistic ? 20.0 : kElementCost) * n;
                     result.addElementwise(rows, work, {in}, out, [=](Rows band) {
                         const std::size_t first = band.begin * rowSize;
                         const std::size_t count = (band.end - band.begin) * rowSize;
@@ -503,7 +526,7 @@ void TfliteInterpreter::addElementwise(int rows, double work, std::initializer_l
                 then(band);
             };
             previous.work += work;
-            previous.output = output;
+            if (output >= 0) previous.output = output;
             return;
         }
     }

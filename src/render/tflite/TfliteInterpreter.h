@@ -74,8 +74,9 @@ class TfliteInterpreter {
     void addStep(int rows, double work, int output, std::function<void(Rows)> kernel);
     // Runs `rows` of the step band by band.
     static void runBands(const Step& step, Rows rows);
-    // Adds an elementwise operator that reads the tensors `rowInputs` row for row: into the band
-    // of the previous step when that step writes one of them.
+    // Adds an elementwise operator that reads the tensors `rowInputs` row for row and writes the
+    // tensor `output` (or -1: none): into the band of the previous step when that step writes one
+    // of them.
     void addElementwise(int rows, double work, std::initializer_list<int> rowInputs, int output,
                         std::function<void(Rows)> kernel);
 

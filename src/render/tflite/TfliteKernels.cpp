@@ -84,8 +84,12 @@ void averagePool2d(const float* input, Shape4 in, const Window& window, float* o
     kernels().averagePool2d(input, in, window, output, out, activation);
 }
 
-void spatialMean(const float* input, Shape4 in, float* output) {
-    kernels().spatialMean(input, in, output);
+void rowSums(const float* input, Shape4 in, float* sums, Rows rows) {
+    kernels().rowSums(input, in, sums, rows);
+}
+
+void meanOfRows(const float* sums, Shape4 in, float* output, Activation activation) {
+    kernels().meanOfRows(sums, in, output, activation);
 }
 
 void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out, bool alignCorners,

@@ -61,8 +61,12 @@ void transposeConv2d(const float* input, Shape4 in, const float* weights, const 
 void averagePool2d(const float* input, Shape4 in, const Window& window, float* output, Shape4 out,
                    Activation activation);
 
-// Mean over height and width for every channel.
-void spatialMean(const float* input, Shape4 in, float* output);
+// The mean over height and width for every channel, in two parts so that threads can share the
+// first: `rowSums` sums each channel over each of the `rows` (into `sums`, [row][channel]),
+// `meanOfRows` adds up all rows' sums in order, divides and activates. The same values as
+// `averagePool2d` over the whole picture.
+void rowSums(const float* input, Shape4 in, float* sums, Rows rows = {});
+void meanOfRows(const float* sums, Shape4 in, float* output, Activation activation);
 
 void resizeBilinear(const float* input, Shape4 in, float* output, Shape4 out, bool alignCorners,
                     bool halfPixelCenters, Rows rows = {});
@@ -89,7 +93,8 @@ struct KernelSet {
     decltype(&tflite::depthwiseConv2d) depthwiseConv2d;
     decltype(&tflite::transposeConv2d) transposeConv2d;
     decltype(&tflite::averagePool2d) averagePool2d;
-    decltype(&tflite::spatialMean) spatialMean;
+    decltype(&tflite::rowSums) rowSums;
+    decltype(&tflite::meanOfRows) meanOfRows;
     decltype(&tflite::resizeBilinear) resizeBilinear;
     decltype(&tflite::binary) binary;
     decltype(&tflite::logistic) logistic;
