@@ -214,7 +214,19 @@ AppModel::AppModel(AppEnvironment environment)
               [this](const std::string& id) { return library_->displayNameForSource(id); },
               [this](const std::string& line) { appendLog(line); }},
           Watchers::Ports{env_.hostClock, env_.wallClock, env_.mainQueue, idleQueues_,
-                          env_.ports.diskSpace, env_.ports.sleepWake, env_.ports.ndi})) {
+                          env_.ports.diskSpace, env_.ports.sleepWake, env_.ports.ndi})),
+      captures_(std::make_unique<ProgramCaptures>(
+          ProgramCaptures::Engines{*engine_, *replay_, *sourcesStore_},
+          ProgramCaptures::Studio{
+              library_->sources(),
+              [this](std::shared_ptr<BaseSource> source) {
+                  library_->registerSource(std::move(source));
+              },
+              [this](const std::filesystem::path& file) { return library_->addClipSource(file); },
+              [this] { return settings_->replayEnabled(); },
+              [this] { return recording_->recordingsFolderURL(); },
+              [this](const std::string& line) { appendLog(line); }},
+          ProgramCaptures::Ports{env_.mainQueue, env_.wallClock, idleQueues_})) {
     connect(recording_.get(), &RecordingController::settingsChanged, settings_.get(),
             &StudioSettings::settingsChanged);
     connect(remote_.get(), &RemoteControl::remoteEnabledChanged, settings_.get(),
@@ -485,7 +497,8 @@ void AppModel::buildDeck() {
             [this] { layouts_->punchBlack(*switcher_); },
             [this] { layouts_->punchBRB(*switcher_); },
             [this] { settings_->setVirtualCameraEnabled(!settings_->virtualCameraEnabled()); },
-            [this] { ndi_->toggleNDIOutput(); }, [this] { saveReplay(); }, [this] { screenshot(); },
+            [this] { ndi_->toggleNDIOutput(); }, [this] { captures_->saveReplay(); },
+            [this] { captures_->screenshot(); },
             lifetime_.guard([this] { layouts_->bindLayoutsToActiveDeck(); })},
         std::move(view));
 }

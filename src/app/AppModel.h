@@ -25,6 +25,7 @@
 #include "app/NDIController.h"
 #include "app/OverlayStarters.h"
 #include "app/PresenterController.h"
+#include "app/ProgramCaptures.h"
 #include "app/RecordingController.h"
 #include "app/RemoteControl.h"
 #include "app/SessionPersistence.h"
@@ -190,29 +191,15 @@ class AppModel : public QObject {
     static constexpr std::size_t kMaxOverlayFileBytes = 16 * 1024 * 1024;
     void importOverlayFile();
 
-    // Replays.
-    void saveReplay();
-
     // Graphic cues over Program.
     CueController& cues() { return *cues_; }
 
-    // Snapshots (a still of the show) and screenshots (a PNG only) of the last rendered frame.
-    enum class Monitor { program, preview };
-    void snapshot(Monitor monitor);
-    void screenshot();
-    // The latest Program picture as PNG, encoded off the main thread; none before the first frame.
-    void programFramePNG(std::function<void(std::optional<QByteArray>)> done);
+    // Snapshots, screenshots, the Program picture as PNG and replay saves.
+    ProgramCaptures& captures() { return *captures_; }
 
     // True when the press removed the selected preview layer (the key goes no further).
     bool handleDeleteKey(const DeleteKeyPress& press);
 
-    // Media folders and lists: the folders are made when missing (see MediaFolders.h).
-    static std::filesystem::path appSupportSubfolderURL(std::string_view name);
-    static std::filesystem::path snapshotsFolderURL();
-    static std::filesystem::path clipsFolderURL();
-    static std::filesystem::path generatedFolderURL();
-    static std::filesystem::path importMediaFile(const std::filesystem::path& file,
-                                                 const std::filesystem::path& destinationFolder);
     OverlayStore& overlayStore() { return *overlayStore_; }
     const OverlayStore& overlayStore() const { return *overlayStore_; }
 
@@ -274,22 +261,10 @@ class AppModel : public QObject {
     bool restoreDeviceSource(const SavedSource& saved);
     void refreshDevicesLater(double delay);
 
-    // On air: recording, replays.
+    // On air: recording, clips.
     QDateTime localNow() const;
     std::unique_ptr<AIGeneration> makeAIGeneration();
     std::unique_ptr<SourceLibrary> makeSourceLibrary();
-    // Hands `use` a plain copy of a rendered frame (null when none can be made): at once when
-    // its picture is already in CPU memory, else from the main queue once the still queue has
-    // waited for the GPU and copied it, so the interface never waits.
-    void copyRenderedFrame(PixelBufferRef rendered,
-                           std::function<void(AppModel&, PixelBufferRef copy)> use);
-    void addSnapshot(PixelBufferRef copy);
-    // Writes `picture` as PNG on the still queue; `done` runs on the main queue (a file that
-    // could not be written is removed first).
-    void writeStillInBackground(
-        PixelBufferRef picture, std::filesystem::path file,
-        std::function<void(AppModel&, tl::expected<void, std::string>)> done);
-    void replaySaveFinished(const std::optional<std::filesystem::path>& file);
 
     // Posts `work` to the main queue, dropped if the model is gone by then.
     MainQueue::Token postGuarded(double delay, std::function<void(AppModel&)> work);
@@ -358,9 +333,8 @@ class AppModel : public QObject {
     std::unique_ptr<AudioRouting> audioRouting_;
     std::unique_ptr<NDIController> ndi_;
     std::unique_ptr<Watchers> watchers_;
+    std::unique_ptr<ProgramCaptures> captures_;
     Lifetime lifetime_;
-    // Last: drained before the rest goes; their work holds only what it captured and the token.
-    SerialQueue stillWriteQueue_{"Quillmarrow.StillWrite", idleQueues_};
 };
 
 }  // namespace qm

@@ -2,8 +2,8 @@
 #include "ai/AIServiceClient.h"
 #include "app/AIGeneration.h"
 #include "app/AppModel.h"
+#include "app/MediaFolders.h"
 #include "app/StillPicture.h"
-#include "render/CompositorEngine.h"
 
 // What AI generation needs of the show: its stores, the still decoder and the Program picture.
 
@@ -23,33 +23,14 @@ std::unique_ptr<AIGeneration> AppModel::makeAIGeneration() {
         library_->decodeImage(file, std::move(done));
     };
     studio.programFramePNG = [this](std::function<void(std::optional<QByteArray>)> done) {
-        programFramePNG(std::move(done));
+        captures_->programFramePNG(std::move(done));
     };
-    studio.generatedFolder = &AppModel::generatedFolderURL;
-    studio.clipsFolder = &AppModel::clipsFolderURL;
+    studio.generatedFolder = &generatedFolderURL;
+    studio.clipsFolder = &clipsFolderURL;
     return std::make_unique<AIGeneration>(
         AIGeneration::Services{*aiClient_, *ai_, *aiUsage_, *overlayStore_, *sfxStore_,
                                *sourcesStore_},
         std::move(studio));
-}
-
-void AppModel::programFramePNG(std::function<void(std::optional<QByteArray>)> done) {
-    const auto rendered = engine_->programPixelBuffer();
-    if (!rendered) {
-        done(std::nullopt);
-        return;
-    }
-    copyRenderedFrame(rendered, [done](AppModel& model, PixelBufferRef copy) {
-        if (!copy) {
-            done(std::nullopt);
-            return;
-        }
-        model.stillWriteQueue_.async([copy = std::move(copy), done, alive = model.lifetime_.token(),
-                                      &mainQueue = model.env_.mainQueue] {
-            auto png = encodePNG(*copy);
-            mainQueue.post(alive.guard([done, png = std::move(png)] { done(png); }));
-        });
-    });
 }
 
 }  // namespace qm

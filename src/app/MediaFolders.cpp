@@ -58,7 +58,11 @@ fs::path appSupportSubfolder(std::string_view name) {
     return createdFolder(applicationSupportDirectory() / fs::path(name));
 }
 
-fs::path clipsFolder() { return appSupportSubfolder("Clips"); }
+fs::path snapshotsFolderURL() { return appSupportSubfolder("Snapshots"); }
+
+fs::path clipsFolderURL() { return appSupportSubfolder("Clips"); }
+
+fs::path generatedFolderURL() { return appSupportSubfolder("Generated"); }
 
 bool isInsideFolder(const fs::path& path, const fs::path& folder) {
     const auto file = resolved(path);

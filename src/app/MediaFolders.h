@@ -19,8 +19,9 @@ const std::set<std::string>& videoFileExtensions();
 // The folder `name` in the application-support folder, created when missing (a failure to create
 // is ignored and the path returned all the same).
 std::filesystem::path appSupportSubfolder(std::string_view name);
-// The folder "Clips", where imported and exported clips are kept.
-std::filesystem::path clipsFolder();
+std::filesystem::path snapshotsFolderURL();
+std::filesystem::path clipsFolderURL();
+std::filesystem::path generatedFolderURL();
 
 // True when `path` lies in `folder` or below it, comparing whole path components after resolving
 // symbolic links, so "…/Quillmarrow-old/x" is not inside "…/Quillmarrow".

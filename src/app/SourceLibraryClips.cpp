@@ -74,7 +74,7 @@ void SourceLibrary::exportTrimmedClip(LoopingVideoSource& clip) {
         return;
     }
     // The display name is the operator's text: cleaned, and reserved so no file is replaced.
-    const auto file = reservePartialFile(clipsFolder(),
+    const auto file = reservePartialFile(clipsFolderURL(),
                                          cleanedTrackName(clip.displayName(), "clip") + " trim " +
                                              fileTimeOfDay(localDateTime(clocks_.wall)),
                                          ".mov");

@@ -46,7 +46,7 @@ std::string SourceLibrary::addImageSource(const fs::path& file) {
 }
 
 std::string SourceLibrary::addClipSource(const fs::path& file) {
-    const auto inUse = importMediaFile(file, clipsFolder());
+    const auto inUse = importMediaFile(file, clipsFolderURL());
     const std::string id = "clip:" + inUse.string();
     if (sourceWithID(id) || !isRegularFile(inUse)) return id;
     const std::string name = importedFileDisplayName(inUse);
@@ -127,7 +127,7 @@ std::vector<fs::path> SourceLibrary::savedMediaURLs(SavedSource::Kind kind) cons
 
 std::vector<fs::path> SourceLibrary::recordedMediaFiles() const {
     const auto recordings = show_.recordingsFolder();
-    std::vector<fs::path> folders{clipsFolder(), appSupportSubfolder("Replays"), recordings};
+    std::vector<fs::path> folders{clipsFolderURL(), appSupportSubfolder("Replays"), recordings};
     std::error_code error;
     for (fs::directory_iterator it(recordings, error); !error && it != fs::directory_iterator();
          it.increment(error)) {

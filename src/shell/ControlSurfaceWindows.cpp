@@ -41,8 +41,8 @@ ControlSurfaceWindows::~ControlSurfaceWindows() = default;
 
 void ControlSurfaceWindows::attach(AppModel& model) {
     if (bar_) {
-        bar_->setActions(std::make_unique<PresentingBarActions>(model.presenting(),
-                                                                [&model] { model.screenshot(); }));
+        bar_->setActions(std::make_unique<PresentingBarActions>(
+            model.presenting(), [&model] { model.captures().screenshot(); }));
     }
     if (!miniMode_) return;
     miniMode_->setActions(std::make_unique<StudioMiniModeActions>(StudioMiniModeActions::Studio{

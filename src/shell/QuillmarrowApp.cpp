@@ -149,7 +149,7 @@ std::unique_ptr<MenuBarControls> QuillmarrowApp::makeMenuBarControls() {
     return std::make_unique<MenuBarControls>(
         MenuBarControls::Studio{model.recording(), model.streaming(), model.streamStore(),
                                 model.settings(), model.deck(), model.presenting(),
-                                [&model] { model.saveReplay(); }, model.ndi()},
+                                [&model] { model.captures().saveReplay(); }, model.ndi()},
         [this] { openQuillmarrow(); });
 }
 

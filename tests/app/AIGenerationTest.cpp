@@ -13,6 +13,7 @@
 #include "ai/AIUsageStore.h"
 #include "app/AIGeneration.h"
 #include "app/DisplayNames.h"
+#include "app/MediaFolders.h"
 #include "base/AppPaths.h"
 #include "media/SFXStore.h"
 #include "media/SFXSynth.h"
@@ -375,7 +376,7 @@ TEST_F(AIGenerationTest, AnImageIsSavedByItsTypeAndJoinsTheShow) {
         const auto id = image(jpeg ? "  Logo\t" : "");
         ASSERT_TRUE(id);
         const fs::path file = id->substr(std::string("image:").size());
-        EXPECT_EQ(file.parent_path(), AppModel::generatedFolderURL());
+        EXPECT_EQ(file.parent_path(), generatedFolderURL());
         EXPECT_EQ(file.extension(), c.extension);
         EXPECT_TRUE(QRegularExpression("^ai-[0-9A-F-]{36}$")
                         .match(QString::fromStdString(file.stem().string()))
@@ -402,8 +403,7 @@ TEST_F(AIGenerationTest, UndecodableImageBytesKeepTheFileAndRecordNothing) {
     EXPECT_EQ(ai().aiError(), AIGeneration::kUndecodableImageText);
     EXPECT_EQ(logCount(), logged);
     EXPECT_EQ(usageCount(), 0u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(AppModel::generatedFolderURL()),
-                            fs::directory_iterator()),
+    EXPECT_EQ(std::distance(fs::directory_iterator(generatedFolderURL()), fs::directory_iterator()),
               1);
     EXPECT_FALSE(ai().isGeneratingImage());
 }
@@ -421,7 +421,7 @@ TEST_F(AIGenerationTest, AVideoIsNamedFromItsPromptPricedBySecondAndReportsItsPr
     EXPECT_EQ(model().library().displayNameForSource(*id), name);
     EXPECT_EQ(model().log().back(), "Generated video “" + name + "” → library.");
     const fs::path file = id->substr(std::string("clip:").size());
-    EXPECT_EQ(file.parent_path(), AppModel::clipsFolderURL());
+    EXPECT_EQ(file.parent_path(), clipsFolderURL());
     EXPECT_TRUE(file.filename().string().starts_with("veo-"));
     EXPECT_EQ(test::readFile(file), "mp4 bytes");
     const auto& event = model().aiUsage().events().back();

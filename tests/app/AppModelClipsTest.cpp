@@ -4,6 +4,7 @@
 #include "AppModelFixture.h"
 #include "IndexedClip.h"
 #include "WaitUntil.h"
+#include "app/MediaFolders.h"
 #include "scene/SourcesStore.h"
 #include "sources/LoopingVideoSource.h"
 #include "switcher/SwitcherEngine.h"
@@ -59,9 +60,7 @@ TEST_F(Clips, RangesTooShortAreRefused) {
     model().library().exportTrimmedClip(*clip);
     EXPECT_EQ(lastLog(), "Trim export: the range is empty.");
     // Only the imported clip: a refused export reserves no name.
-    EXPECT_EQ(
-        std::distance(fs::directory_iterator(AppModel::clipsFolderURL()), fs::directory_iterator()),
-        1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(clipsFolderURL()), fs::directory_iterator()), 1);
 
     clip->setTrim(1, 1.1);
     model().library().exportTrimmedClip(*clip);
@@ -90,9 +89,7 @@ TEST_F(Clips, ATrimPastTheEndIsClampedAndAnExportOfItFails) {
     ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
     EXPECT_EQ(lastLog(), "Trim export failed: the range lies past the end of the clip.");
     // Only the imported clip: neither a movie nor its partial file is left.
-    EXPECT_EQ(
-        std::distance(fs::directory_iterator(AppModel::clipsFolderURL()), fs::directory_iterator()),
-        1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(clipsFolderURL()), fs::directory_iterator()), 1);
 }
 
 TEST_F(Clips, AnUnreadableClipIsReportedAndLeavesNoFile) {
@@ -103,7 +100,7 @@ TEST_F(Clips, AnUnreadableClipIsReportedAndLeavesNoFile) {
     model().library().exportTrimmedClip(clip);
     ASSERT_TRUE(runUntil([&] { return lastLog() != "Exporting trimmed clip…"; }));
     EXPECT_EQ(lastLog(), "Trim export failed: can't read the clip.");
-    EXPECT_TRUE(fs::is_empty(AppModel::clipsFolderURL()));
+    EXPECT_TRUE(fs::is_empty(clipsFolderURL()));
 }
 
 TEST_F(Clips, AnExportIsAStreamCopyOfTheRangeFromItsKeyFrame) {
@@ -116,7 +113,7 @@ TEST_F(Clips, AnExportIsAStreamCopyOfTheRangeFromItsKeyFrame) {
     ASSERT_EQ(lastLog().rfind(prefix, 0), 0u) << lastLog();
     const auto name = lastLog().substr(prefix.size());
     EXPECT_EQ(name.rfind("..-Guest-Talk trim ", 0), 0u);
-    const auto exported = AppModel::clipsFolderURL() / name;
+    const auto exported = clipsFolderURL() / name;
     ASSERT_TRUE(fs::exists(exported));
     EXPECT_TRUE(model().library().sourceWithID("clip:" + exported.string()));
 

@@ -4,6 +4,7 @@
 #include "AppModelFixture.h"
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
+#include "app/MediaFolders.h"
 #include "app/TileLooks.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/deck/DeckStore.h"
@@ -190,7 +191,7 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
             if (written(entry.path())) files.push_back(entry.path());
         return files;
     };
-    const auto replays = AppModel::appSupportSubfolderURL("Replays");
+    const auto replays = appSupportSubfolder("Replays");
     const auto record = DeckAction::plain(Case::toggleRecord);
     const auto fireCue = DeckAction::withID(Case::fireGraphic, cue.id);
 

@@ -7,6 +7,7 @@
 #include "IndexedClip.h"
 #include "LogCapture.h"
 #include "WaitUntil.h"
+#include "app/MediaFolders.h"
 #include "render/CompositorEngine.h"
 #include "scene/SourcesStore.h"
 #include "scene/StaticSource.h"
@@ -54,7 +55,7 @@ TEST_F(FileSources, AnImageBecomesAStillShownOnAir) {
     const auto png = writeRedPNG("logo.png");
     const auto id = model.library().addImageSource(png);
     const fs::path inUse = id.substr(std::string("image:").size());
-    EXPECT_EQ(inUse.parent_path(), AppModel::appSupportSubfolderURL("Images"));
+    EXPECT_EQ(inUse.parent_path(), appSupportSubfolder("Images"));
     ASSERT_TRUE(pumpUntil([&] { return model.library().sourceWithID(id) != nullptr; }));
 
     const auto source = model.library().sourceWithID(id);
@@ -126,7 +127,7 @@ TEST_F(FileSources, ClipsAreCopiedRegisteredAndKeepTheirTrim) {
     ASSERT_EQ(sourceCount(), 1u);
     auto* clip = dynamic_cast<LoopingVideoSource*>(model.library().sources()[0].get());
     ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->fileURL().parent_path(), AppModel::clipsFolderURL());
+    EXPECT_EQ(clip->fileURL().parent_path(), clipsFolderURL());
     ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
     EXPECT_EQ(model.sourcesStore().saved()[0].kind, SavedSource::Kind::clip);
     EXPECT_EQ(model.sourcesStore().saved()[0].filePath, clip->fileURL().string());

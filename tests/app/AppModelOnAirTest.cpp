@@ -5,6 +5,7 @@
 
 #include "AppModelFixture.h"
 #include "WaitUntil.h"
+#include "app/MediaFolders.h"
 #include "app/RecordingMessages.h"
 #include "audio/AudioMixerEngine.h"
 #include "outputs/MultiTrackAudioRecorder.h"
@@ -280,7 +281,7 @@ TEST_F(OnAir, LoopCaptureRunsItsSecondsAndJoinsTheShowAsTheNextLoop) {
     const auto& added = model().library().sources().back();
     EXPECT_EQ(added->displayName(), "Loop 3");
     const fs::path file = added->id().substr(std::string("clip:").size());
-    EXPECT_EQ(file.parent_path(), AppModel::clipsFolderURL());
+    EXPECT_EQ(file.parent_path(), clipsFolderURL());
     EXPECT_EQ(file.filename().string().rfind("loop-", 0), 0u);
     EXPECT_EQ(file.extension(), ".mov");
     const auto& records = model().sourcesStore().saved();
@@ -318,14 +319,14 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
 }
 
 TEST_F(OnAir, ReplayOffWritesNothingAndASaveBeforeTheFirstFrameFails) {
-    const auto replays = AppModel::appSupportSubfolderURL("Replays");
+    const auto replays = appSupportSubfolder("Replays");
     model().settings().setReplayEnabled(false);
-    model().saveReplay();
+    model().captures().saveReplay();
     EXPECT_EQ(lastLog(), "Replay buffer is off — enable it in Settings → General.");
     EXPECT_TRUE(filesIn(replays).empty());
 
     model().settings().setReplayEnabled(true);
-    model().saveReplay();
+    model().captures().saveReplay();
     EXPECT_EQ(lastLog(), "Saving replay…");
     EXPECT_TRUE(filesIn(replays).empty());  // no unfinished file under the replay's name
     ASSERT_TRUE(runUntil([&] { return lastLog() != "Saving replay…"; }));
@@ -338,8 +339,8 @@ TEST_F(OnAir, ReplayOffWritesNothingAndASaveBeforeTheFirstFrameFails) {
 TEST_F(OnAir, SavedReplaysJoinTheShowUnderNamesOfTheirOwn) {
     ticks(3);
     model().replay().waitUntilEncoded();
-    model().saveReplay();
-    model().saveReplay();
+    model().captures().saveReplay();
+    model().captures().saveReplay();
     auto startsWith = [](const std::string& prefix) {
         return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
     };
@@ -353,7 +354,7 @@ TEST_F(OnAir, SavedReplaysJoinTheShowUnderNamesOfTheirOwn) {
     EXPECT_EQ(
         std::count(log.begin(), log.end(), "Replay save failed (buffer may still be filling)."),
         2 - int(savedLines.size()));
-    const auto files = filesIn(AppModel::appSupportSubfolderURL("Replays"));
+    const auto files = filesIn(appSupportSubfolder("Replays"));
     ASSERT_EQ(files.size(), savedLines.size());
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
@@ -381,13 +382,13 @@ TEST_F(OnAir, ReplayDurationKeepsTheBufferAndSwitchingOffAndOnEmptiesIt) {
 }
 
 TEST_F(OnAir, NothingRenderedGivesTheEmptyTexts) {
-    model().snapshot(AppModel::Monitor::program);
+    model().captures().snapshot(ProgramCaptures::Monitor::program);
     EXPECT_EQ(lastLog(), "Nothing to snapshot — the Program is empty.");
-    model().snapshot(AppModel::Monitor::preview);
+    model().captures().snapshot(ProgramCaptures::Monitor::preview);
     EXPECT_EQ(lastLog(), "Nothing to snapshot — the Preview is empty.");
-    model().screenshot();
+    model().captures().screenshot();
     EXPECT_EQ(lastLog(), "Nothing to screenshot — the Program is empty.");
-    EXPECT_TRUE(filesIn(AppModel::snapshotsFolderURL()).empty());
+    EXPECT_TRUE(filesIn(snapshotsFolderURL()).empty());
 }
 
 TEST_F(OnAir, ASnapshotIsAStillAtOnceAndItsRecordFollowsTheFile) {
@@ -397,13 +398,13 @@ TEST_F(OnAir, ASnapshotIsAStillAtOnceAndItsRecordFollowsTheFile) {
     showOnProgram("still:red");
     model().switcher().setStudioMode(false);  // Preview is rendered only while it is edited
     ticks(1);
-    model().snapshot(AppModel::Monitor::program);
+    model().captures().snapshot(ProgramCaptures::Monitor::program);
     // At once, or as soon as the GPU has finished the frame: the interface never waits for it.
     ASSERT_TRUE(runUntil([&] { return lastLog() == "Snapshot saved as “Snapshot 4”."; }));
     const auto& added = model().library().sources().back();
     EXPECT_EQ(added->displayName(), "Snapshot 4");
     const fs::path file = added->id().substr(std::string("image:").size());
-    EXPECT_EQ(file.parent_path(), AppModel::snapshotsFolderURL());
+    EXPECT_EQ(file.parent_path(), snapshotsFolderURL());
     EXPECT_FALSE(storeHas(added->id()));  // only once the file is written
     ASSERT_TRUE(runUntil([&] { return storeHas(added->id()); }));
     const QImage written(QString::fromStdString(file.string()));
@@ -413,7 +414,7 @@ TEST_F(OnAir, ASnapshotIsAStillAtOnceAndItsRecordFollowsTheFile) {
 
     // Preview is drawn only for its monitors (none here), but a snapshot of it is full size.
     ASSERT_TRUE(model().engine().hasLayers(EngineCanvas::preview));
-    model().snapshot(AppModel::Monitor::preview);
+    model().captures().snapshot(ProgramCaptures::Monitor::preview);
     ticks(1);
     ASSERT_TRUE(runUntil([&] { return lastLog() == "Snapshot saved as “Snapshot 5”."; }));
     const fs::path previewFile =
@@ -426,8 +427,8 @@ TEST_F(OnAir, ScreenshotsInOneSecondGetTwoFilesAndAnUnwritableSettingFallsBack) 
     showOnProgram("still:none");
     ticks(1);
     model().recording().setRecordingsFolderPath("/proc/qm-not-writable");
-    model().screenshot();
-    model().screenshot();
+    model().captures().screenshot();
+    model().captures().screenshot();
     ASSERT_TRUE(runUntil([&] {
         return std::count_if(model().log().begin(), model().log().end(), [](const auto& line) {
                    return line.rfind("Screenshot saved: ", 0) == 0;

@@ -2,6 +2,7 @@
 
 #include "AppModelFixture.h"
 #include "ai/AIConfig.h"
+#include "app/MediaFolders.h"
 #include "app/ports/MixerPort.h"
 #include "audio/AudioMixerEngine.h"
 #include "control/presenter/AnnotationSource.h"
@@ -225,8 +226,8 @@ TEST(AppModelConstruction, EachStepLeavesItsPartBuiltAndWiredAndTheFirstTickReac
 
 TEST(AppModelConstruction, WhatAKilledExportOrReplaySaveLeftIsRemovedAtStart) {
     AppModelFixture f;
-    const auto clips = AppModel::clipsFolderURL();
-    const auto replays = AppModel::appSupportSubfolderURL("Replays");
+    const auto clips = clipsFolderURL();
+    const auto replays = appSupportSubfolder("Replays");
     test::writeFile(clips / ".Talk trim 9.05.09 PM.mov.partial", "torn");
     test::writeFile(replays / ".Replay 9.05.09 PM.mov.partial", "torn");
     test::writeFile(clips / "Talk trim 9.00.00 PM.mov", "finished");

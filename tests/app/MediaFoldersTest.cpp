@@ -121,7 +121,7 @@ TEST(MediaFolders, VideoListIsNewestFirstOneSubfolderDeepAndMergedWithSavedClips
     test::AppModelFixture f;
     f.settings.setString(settings_key::recordingsFolder, (f.data.path() / "recordings").string());
     auto& model = f.build();
-    const auto clips = AppModel::clipsFolderURL();
+    const auto clips = clipsFolderURL();
     const auto recordings = model.recording().recordingsFolderURL();
     ASSERT_EQ(recordings, f.data.path() / "recordings");
 
@@ -134,7 +134,7 @@ TEST(MediaFolders, VideoListIsNewestFirstOneSubfolderDeepAndMergedWithSavedClips
         {clips / "b.Mp4", 10},
         {clips / "c.mkv", 1},
         {clips / "d.avi", 2},
-        {AppModel::appSupportSubfolderURL("Replays") / "r.m4v", 30},
+        {appSupportSubfolder("Replays") / "r.m4v", 30},
         {recordings / "Quillmarrow-1" / "program.mov", 20},
         {recordings / "Quillmarrow-1" / "deeper" / "x.mov", 5},
         {recordings / "top.mp4", 40},
@@ -159,8 +159,8 @@ TEST(MediaFolders, VideoListIsNewestFirstOneSubfolderDeepAndMergedWithSavedClips
     EXPECT_EQ(model.library().recordedMediaFiles(),
               (std::vector<fs::path>{
                   clips / "c.mkv", clips / "b.Mp4", recordings / "Quillmarrow-1" / "program.mov",
-                  AppModel::appSupportSubfolderURL("Replays") / "r.m4v", recordings / "top.mp4",
-                  clips / "a.MOV", f.data.path() / "else.mov"}));
+                  appSupportSubfolder("Replays") / "r.m4v", recordings / "top.mp4", clips / "a.MOV",
+                  f.data.path() / "else.mov"}));
     EXPECT_EQ(model.library().savedMediaURLs(SavedSource::Kind::image),
               std::vector<fs::path>{f.data.path() / "i.png"});
     EXPECT_TRUE(listMediaFiles({}, videoFileExtensions()).empty());

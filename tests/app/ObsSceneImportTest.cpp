@@ -8,6 +8,7 @@
 #include "AppModelFixture.h"
 #include "DamagedJson.h"
 #include "app/LayoutStore.h"
+#include "app/MediaFolders.h"
 #include "app/ObsSceneImport.h"
 #include "audio/AudioMixerEngine.h"
 #include "scene/SourcesStore.h"
@@ -301,8 +302,8 @@ TEST_F(OBSImport, EveryKindFindsWhatTheModelLists) {
     const auto filesIn = [](const fs::path& folder) {
         return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
     };
-    EXPECT_EQ(filesIn(AppModel::appSupportSubfolderURL("Images")), 1) << "the logo only";
-    EXPECT_EQ(filesIn(AppModel::clipsFolderURL()), 2) << "the two clips mapped above only";
+    EXPECT_EQ(filesIn(appSupportSubfolder("Images")), 1) << "the logo only";
+    EXPECT_EQ(filesIn(clipsFolderURL()), 2) << "the two clips mapped above only";
 }
 
 TEST_F(OBSImport, ALinuxCollectionWithItsDevicesPresent) {

@@ -71,9 +71,9 @@ void AddSourceMenu::addCueTemplateAndSnapshotMenus() {
     }
     QMenu* snapshot = addMenu("Snapshot");
     snapshot->addAction("Snapshot Program", this,
-                        [&model] { model.snapshot(AppModel::Monitor::program); });
+                        [&model] { model.captures().snapshot(ProgramCaptures::Monitor::program); });
     snapshot->addAction("Snapshot Preview", this,
-                        [&model] { model.snapshot(AppModel::Monitor::preview); });
+                        [&model] { model.captures().snapshot(ProgramCaptures::Monitor::preview); });
 }
 
 void AddSourceMenu::addGeneratorEntries() {

@@ -55,9 +55,8 @@ void addOverlayStarterLayer(AppModel& model, OverlayStarter starter) {
 }
 
 std::vector<std::filesystem::path> imagePickerFiles(const AppModel& model) {
-    const std::vector<std::filesystem::path> folders{AppModel::appSupportSubfolderURL("Images"),
-                                                     AppModel::generatedFolderURL(),
-                                                     AppModel::snapshotsFolderURL()};
+    const std::vector<std::filesystem::path> folders{appSupportSubfolder("Images"),
+                                                     generatedFolderURL(), snapshotsFolderURL()};
     return mergeExistingFileURLs(listMediaFiles(folders, imageFileExtensions()),
                                  model.library().savedMediaURLs(SavedSource::Kind::image));
 }

@@ -21,8 +21,9 @@ ControlRail* makeControlRail(const MainWindowContext& context, SwitcherEngine& s
     AppModel& model = context.model;
     return new ControlRail(
         ControlRail::Studio{model.recording(), model.streaming(), model.streamingController(),
-                            model.audioMixer(), model.settings(), [&model] { model.saveReplay(); },
-                            [&model] { model.screenshot(); },
+                            model.audioMixer(), model.settings(),
+                            [&model] { model.captures().saveReplay(); },
+                            [&model] { model.captures().screenshot(); },
                             [context] { return makeRecordSettings(context); }},
         new TransitionControls(model, switcher, context.viewSettings), context.openWindow, parent);
 }

@@ -17,6 +17,7 @@
 #include "RecordingSceneList.h"
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
+#include "app/MediaFolders.h"
 #include "scene/BaseSource.h"
 #include "sources/OverlayItem.h"
 #include "sources/OverlayStore.h"
@@ -497,9 +498,9 @@ std::vector<fs::path> tileFiles(const MediaPickerSheet& sheet) {
 }
 
 TEST_F(Sidebar, TheImagePickerOffersTheStudiosImagesOnceEachAndAPickAddsALayer) {
-    const fs::path snapshot = AppModel::snapshotsFolderURL() / "snap.png";
+    const fs::path snapshot = snapshotsFolderURL() / "snap.png";
     writePNG(snapshot);
-    test::writeFile(AppModel::snapshotsFolderURL() / "notes.txt", "not an image");
+    test::writeFile(snapshotsFolderURL() / "notes.txt", "not an image");
     const fs::path outside = folder / "logo.png";
     const fs::path gone = folder / "gone.png";
     writePNG(outside);
@@ -540,7 +541,7 @@ TEST_F(Sidebar, TheImagePickerOffersTheStudiosImagesOnceEachAndAPickAddsALayer) 
 }
 
 TEST_F(Sidebar, TheClipPickerOffersTheRecordedMoviesAndAPickAddsAClipLayer) {
-    const fs::path movie = AppModel::clipsFolderURL() / "loop.mp4";
+    const fs::path movie = clipsFolderURL() / "loop.mp4";
     ASSERT_TRUE(test::writeIndexedClip(movie, {.frames = 10}));
     model->settings().setEditCanvas(EditCanvas::vertical);
     SwitcherEngine& vertical = model->verticalSwitcher();
