@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <tuple>
 
 #include "TempDir.h"
 #include "TfliteReference.h"
@@ -521,6 +522,57 @@ TEST(TfliteKernels, ResizeBilinearWithHalfPixelCentres) {
     resizeBilinear(input, {1, 2, 1}, out, {1, 4, 1}, false, true);
     const float expected[4] = {0, 0.25f, 0.75f, 1};
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
+}
+
+// Every build samples as TensorFlow Lite does, whether the output is narrow or wider than the
+// columns it works out up front, for channels in the vector lanes and past them, with and without
+// half-pixel centres and aligned corners.
+TEST(TfliteKernels, EveryKernelBuildResizesBilinearly) {
+    struct Case {
+        Shape4 in, out;
+        bool alignCorners, halfPixelCenters;
+    };
+    const Case cases[] = {{{4, 5, 19}, {8, 10, 19}, false, true},
+                          {{3, 7, 3}, {5, 600, 3}, false, true},
+                          {{5, 6, 8}, {9, 11, 8}, true, false},
+                          {{2, 300, 16}, {3, 700, 16}, false, false}};
+    for (const auto& [name, kernels] : kernelSets()) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(name) + " case " + std::to_string(i));
+            const Case& c = cases[i];
+            const auto input = fixedInput(c.in);
+            std::vector<float> result(c.out.size(), -99);
+            for (int band = 0; band < c.out.height; band += 2) {
+                kernels->resizeBilinear(input.data(), c.in, result.data(), c.out, c.alignCorners,
+                                        c.halfPixelCenters, {band, band + 2});
+            }
+            auto axis = [&](int o, int inSize, int outSize) {
+                const double scale = c.alignCorners && outSize > 1
+                                         ? double(inSize - 1) / (outSize - 1)
+                                         : double(inSize) / outSize;
+                const double at = c.halfPixelCenters ? (o + 0.5) * scale - 0.5 : o * scale;
+                const int lower = std::min(std::max(int(std::floor(at)), 0), inSize - 1);
+                const int upper = std::min(int(std::ceil(at)), inSize - 1);
+                return std::tuple{lower, upper, at - lower};
+            };
+            for (int y = 0; y < c.out.height; ++y)
+                for (int x = 0; x < c.out.width; ++x) {
+                    const auto [y0, y1, fy] = axis(y, c.in.height, c.out.height);
+                    const auto [x0, x1, fx] = axis(x, c.in.width, c.out.width);
+                    for (int k = 0; k < c.in.channels; ++k) {
+                        auto at = [&](int yy, int xx) {
+                            return double(input[(yy * c.in.width + xx) * c.in.channels + k]);
+                        };
+                        const double expected = at(y0, x0) * (1 - fy) * (1 - fx) +
+                                                at(y1, x0) * fy * (1 - fx) +
+                                                at(y0, x1) * (1 - fy) * fx + at(y1, x1) * fy * fx;
+                        ASSERT_NEAR(result[(y * c.out.width + x) * c.in.channels + k], expected,
+                                    1e-5)
+                            << y << " " << x << " " << k;
+                    }
+                }
+        }
+    }
 }
 
 TEST(TfliteKernels, AveragePoolCountsOnlyPixelsInsideThePicture) {
