@@ -1,17 +1,11 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QObject>
-#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <tl/expected.hpp>
 #include <vector>
 
 #include "app/AppEnvironment.h"
@@ -23,7 +17,6 @@
 #include "app/LayoutController.h"
 #include "app/MainQueueTimers.h"
 #include "app/NDIController.h"
-#include "app/OverlayStarters.h"
 #include "app/PresenterController.h"
 #include "app/ProgramCaptures.h"
 #include "app/RecordingController.h"
@@ -34,27 +27,13 @@
 #include "app/StatusStats.h"
 #include "app/StreamingController.h"
 #include "app/StudioSettings.h"
-#include "app/TileLook.h"
 #include "app/Watchers.h"
 #include "base/Lifetime.h"
 #include "base/MainQueue.h"
-#include "base/MainQueueTimer.h"
 #include "base/SequencePool.h"
-#include "base/SerialQueue.h"
 #include "base/Uuid.h"
-#include "control/deck/DeckTile.h"
-#include "control/deck/TilePlacement.h"
-#include "media/FireGraphic.h"
-#include "outputs/StreamState.h"
 #include "outputs/SystemExtensionManager.h"
-#include "outputs/TrimmedMovieExport.h"
-#include "platform/audio/AudioInputSource.h"
-#include "platform/capture/VideoCaptureBackend.h"
 #include "scene/MixerScene.h"
-#include "scene/SavedSource.h"
-#include "sources/AudioInputDevice.h"
-#include "sources/ScreenCaptureTarget.h"
-#include "sources/ScreenTargets.h"
 
 namespace qm {
 
@@ -63,33 +42,16 @@ class AIGeneration;
 class AIServiceClient;
 class AIUsageStore;
 class AudioMixerEngine;
-class BaseSource;
 class CompositorEngine;
 class CompositorEngineHost;
 class DeckStore;
 class FireGraphicStore;
 class SFXStore;
-struct SFXItem;
 class HotkeyManager;
-struct ChannelInfo;
 class LayoutStore;
-class WebOverlaySource;
-class LoopingVideoSource;
 class OverlayStore;
-class ScreenCaptureSource;
-class ShapeSource;
-class BrowserPageHost;
-class WebBrowserSource;
-class Text3DSource;
-class TextSource;
-struct OverlayItem;
-struct ShapeConfig;
-struct TextConfig;
-struct Text3DConfig;
-enum class ShapeType;
 class MultiTrackAudioRecorder;
 class MultiTrackVideoRecorder;
-class NDIFinder;
 class NDISenderHolder;
 class ProgramRecorder;
 class ReplayBuffer;
@@ -100,7 +62,6 @@ class StreamingEngine;
 class SwitcherEngine;
 class TransitionStore;
 class VideoEffectPresetStore;
-struct TransitionSound;
 struct SavedSource;
 
 // The one application model: builds and owns every engine and store in a fixed order, wires
@@ -261,8 +222,6 @@ class AppModel : public QObject {
     bool restoreDeviceSource(const SavedSource& saved);
     void refreshDevicesLater(double delay);
 
-    // On air: recording, clips.
-    QDateTime localNow() const;
     std::unique_ptr<AIGeneration> makeAIGeneration();
     std::unique_ptr<SourceLibrary> makeSourceLibrary();
 

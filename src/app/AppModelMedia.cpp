@@ -1,5 +1,4 @@
 #include "app/AppModel.h"
-#include "app/LocalTime.h"
 #include "app/MediaFolders.h"
 #include "outputs/UniquePath.h"
 
@@ -8,8 +7,6 @@
 namespace qm {
 
 namespace fs = std::filesystem;
-
-QDateTime AppModel::localNow() const { return localDateTime(env_.wallClock); }
 
 void AppModel::removeUnfinishedSaves() {
     removeLeftoverPartialFiles(clipsFolderURL());
