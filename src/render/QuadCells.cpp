@@ -53,4 +53,34 @@ void QuadCells::split(const CellRule& rule) {
     }
 }
 
+void QuadCells::join(std::span<const Vec4> cells, std::vector<Vec4>& joined) {
+    joined.clear();
+    // Cells come row by row, left to right.
+    for (const Vec4& cell : cells) {
+        if (!joined.empty()) {
+            Vec4& last = joined.back();
+            if (last[1] == cell[1] && last[3] == cell[3] && last[2] == cell[0]) {
+                last[2] = cell[2];
+                continue;
+            }
+        }
+        joined.push_back(cell);
+    }
+    // Rows come bottom first: a run extends the one of its width right below it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+        const Vec4 run = joined[i];
+        const auto end = joined.begin() + static_cast<std::ptrdiff_t>(kept);
+        const auto below = std::find_if(joined.begin(), end, [&](const Vec4& other) {
+            return other[0] == run[0] && other[2] == run[2] && other[3] == run[1];
+        });
+        if (below != end) {
+            (*below)[3] = run[3];
+        } else {
+            joined[kept++] = run;
+        }
+    }
+    joined.resize(kept);
+}
+
 }  // namespace qm

@@ -46,6 +46,11 @@ class QuadCells {
     void split(const CellRule& rule);
     std::span<const Vec4> costly() const { return costly_; }
     std::span<const Vec4> cheap() const { return cheap_; }
+    // Joins `cells` into fewer rectangles that cover the same: each run along a row, then runs of
+    // one width stacked on each other. Only for a quad drawn unturned: there every side of a
+    // joined cell lies on the very pixel row or column of the sides it replaces, so a neighbour's
+    // corner on it opens no gap and covers no pixel twice.
+    static void join(std::span<const Vec4> cells, std::vector<Vec4>& joined);
     // Drops the cells of both draws for which `leftOut` holds.
     template <typename Predicate>
     void leaveOut(Predicate leftOut) {

@@ -47,6 +47,9 @@ int divisionsAlong(const Mat4& transform, const Float2& size, int column, float 
     return std::min(static_cast<int>(std::ceil(pixels / kOccludedCellPixels)), kMaxDivisions);
 }
 
+// Whether `transform` draws the model square's sides along pixel rows and columns.
+bool unturned(const Mat4& transform) { return transform.at(1, 0) == 0 && transform.at(0, 1) == 0; }
+
 float cross(const Float2& a, const Float2& b) { return a[0] * b[1] - a[1] * b[0]; }
 Float2 minus(const Float2& a, const Float2& b) { return {a[0] - b[0], a[1] - b[1]}; }
 
@@ -193,8 +196,7 @@ QuadVariant QuadRenderer::variantFor(const QuadUniforms& u) {
     const bool rounded = u.cornerRadii[0] > 0 || u.cornerRadii[1] > 0 || u.cornerRadii[2] > 0 ||
                          u.cornerRadii[3] > 0;
     // Edges that do not run along pixel rows and columns need antialiasing.
-    const bool turned = u.transform.at(1, 0) != 0 || u.transform.at(0, 1) != 0;
-    variant.shaped = rounded || u.params[1] > 0 || turned || variant.pinned;
+    variant.shaped = rounded || u.params[1] > 0 || !unturned(u.transform) || variant.pinned;
     return variant;
 }
 
@@ -288,6 +290,16 @@ void QuadRenderer::drawCells(const ShaderProgram& program, std::span<const Vec4>
     }
 }
 
+void QuadRenderer::drawCellsOf(const ShaderProgram& program, std::span<const Vec4> cells,
+                               const Mat4& transform) {
+    if (!unturned(transform) || cells.size() < 2) {
+        drawCells(program, cells);
+        return;
+    }
+    QuadCells::join(cells, joinedCells_);
+    drawCells(program, joinedCells_);
+}
+
 void QuadRenderer::setOccluders(std::span<const Occluder> occluders) {
     occluders_.assign(occluders.begin(), occluders.end());
 }
@@ -318,11 +330,11 @@ void QuadRenderer::drawSplit(const ShaderProgram& costly, const ShaderProgram& c
         cells_.leaveOut([&](const Vec4& cell) { return occluded(cell, transform); });
     if (cells_.costly().empty() && cells_.cheap().empty()) return;
     prepareDraw(costly, block, size);
-    drawCells(costly, cells_.costly());
+    drawCellsOf(costly, cells_.costly(), transform);
     if (cells_.cheap().empty()) return;
     cheap.use();
     if (cheapOpaque) glDisable(GL_BLEND);
-    drawCells(cheap, cells_.cheap());
+    drawCellsOf(cheap, cells_.cheap(), transform);
     if (cheapOpaque) glEnable(GL_BLEND);
 }
 
@@ -442,7 +454,7 @@ void QuadRenderer::drawShadowed(const ShadowUniforms& shadow, const QuadUniforms
                 }
                 const bool unblended = layerOpaque && inLayer && !shaped && shadowForm == 0;
                 if (unblended) glDisable(GL_BLEND);
-                drawCells(program, cells);
+                drawCellsOf(program, cells, layer.transform);
                 if (unblended) glEnable(GL_BLEND);
             }
         }

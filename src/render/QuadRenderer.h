@@ -120,6 +120,10 @@ class QuadRenderer {
     // Whether the cell of the model square drawn by `transform` lies wholly inside an occluder.
     bool occluded(const Vec4& cell, const Mat4& transform) const;
     static void drawCells(const ShaderProgram& program, std::span<const Vec4> cells);
+    // The cells of a quad drawn by `transform`, joined into fewer when it is unturned: the driver
+    // sets up every triangle of every draw on the drawing thread.
+    void drawCellsOf(const ShaderProgram& program, std::span<const Vec4> cells,
+                     const Mat4& transform);
 
     GpuContext& context_;
     std::array<std::optional<ShaderProgram>, QuadVariant::kCount> quad_;
@@ -135,6 +139,7 @@ class QuadRenderer {
     GLuint uniformBuffer_ = 0;
     GLuint nearestSampler_ = 0;
     QuadCells cells_;
+    std::vector<Vec4> joinedCells_;
     std::vector<Occluder> occluders_;
 };
 

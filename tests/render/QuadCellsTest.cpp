@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "render/QuadCells.h"
 
@@ -64,6 +65,51 @@ TEST(QuadCells, CellsCoverTheirRuleOnceAndHiddenBoxesCutTheSameCellsEitherWay) {
             for (const Vec4& cell : some) {
                 EXPECT_NE(all.end(), std::find(all.begin(), all.end(), cell));
             }
+        }
+    }
+}
+
+// Joined cells cover each point exactly as the cells they replace do, in fewer rectangles; the
+// plus-shaped inside becomes its three rows.
+TEST(QuadCells, JoinedCellsCoverTheSamePointsOnceInFewerRectangles) {
+    const std::array<ModelBox, 2> plus = {ModelBox{-0.9f, -0.5f, 0.9f, 0.5f},
+                                          ModelBox{-0.6f, -0.8f, 0.6f, 0.8f}};
+    const std::array<ModelBox, 2> covered = {ModelBox{-0.7f, -0.3f, 0.95f, 0.3f},
+                                             ModelBox{-0.2f, -0.95f, 0.1f, 0.6f}};
+    struct Case {
+        const char* name;
+        ModelBox reach;
+        std::span<const ModelBox> hidden;
+        int divisions;
+    };
+    const Case cases[] = {
+        {"plus-shaped inside", {}, {}, 1},
+        {"cut into equal parts", {}, {}, 5},
+        {"reach past the square, hidden boxes left out", {-0.8f, -1.4f, 1.3f, 0.7f}, covered, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellRule rule{c.reach, plus, c.hidden, true};
+        rule.divisionsX = rule.divisionsY = c.divisions;
+        QuadCells cells;
+        cells.split(rule);
+        for (std::span<const Vec4> drawn : {cells.cheap(), cells.costly()}) {
+            std::vector<Vec4> joined;
+            QuadCells::join(drawn, joined);
+            EXPECT_LT(joined.size(), drawn.size());
+            constexpr int kSteps = 97;
+            for (int i = 0; i < kSteps; ++i) {
+                for (int j = 0; j < kSteps; ++j) {
+                    const float x = -1 + (2 * i + 1) / static_cast<float>(kSteps);
+                    const float y = -1 + (2 * j + 1) / static_cast<float>(kSteps);
+                    EXPECT_EQ(cellsHolding(drawn, x, y), cellsHolding(joined, x, y));
+                }
+            }
+        }
+        if (c.divisions == 1) {
+            std::vector<Vec4> joined;
+            QuadCells::join(cells.cheap(), joined);
+            EXPECT_EQ(3u, joined.size());
         }
     }
 }
