@@ -2,7 +2,12 @@
 
 #include <QTimer>
 
-#include "app/AppModel.h"
+#include "app/CueController.h"
+#include "app/DeviceCatalog.h"
+#include "app/NDIController.h"
+#include "app/ProgramCaptures.h"
+#include "app/SourceLibrary.h"
+#include "app/Watchers.h"
 #include "media/FireGraphicStore.h"
 #include "scene/BaseSource.h"
 #include "sources/ShapeConfig.h"
@@ -14,9 +19,9 @@
 
 namespace qm {
 
-AddSourceMenu::AddSourceMenu(AppModel& model, SwitcherEngine& switcher, ClipStillCache& clipStills,
+AddSourceMenu::AddSourceMenu(Studio studio, SwitcherEngine& switcher, ClipStillCache& clipStills,
                              QWidget* parent)
-    : QMenu(parent), model_(model), switcher_(switcher), clipStills_(clipStills) {
+    : QMenu(parent), studio_(std::move(studio)), switcher_(switcher), clipStills_(clipStills) {
     connect(this, &QMenu::aboutToShow, this, &AddSourceMenu::rebuild);
     rebuild();
 }
@@ -24,9 +29,9 @@ AddSourceMenu::AddSourceMenu(AppModel& model, SwitcherEngine& switcher, ClipStil
 void AddSourceMenu::rebuild() {
     clear();
     addListMenu(
-        *this, "From library", model_.library().sources(), "Nothing in the library yet",
+        *this, "From library", studio_.library.sources(), "Nothing in the library yet",
         [this](const auto& source) {
-            return QString::fromStdString(model_.library().displayNameForSource(source->id()));
+            return QString::fromStdString(studio_.library.displayNameForSource(source->id()));
         },
         [this](const auto& source) { switcher_.addSourceLayer(source->id(), true); });
     addCueTemplateAndSnapshotMenus();
@@ -34,11 +39,11 @@ void AddSourceMenu::rebuild() {
     addDeviceMenus();
     addSeparator();
     addAction(symbolIcon("photo"), "Image…", this, [this] {
-        openMediaPicker(MediaPickerSheet::Kind::image, imagePickerFiles(model_),
+        openMediaPicker(MediaPickerSheet::Kind::image, imagePickerFiles(studio_.library),
                         &SourceLibrary::addImageSource);
     });
     addAction(symbolIcon("film"), "Video clip…", this, [this] {
-        openMediaPicker(MediaPickerSheet::Kind::clip, model_.library().recordedMediaFiles(),
+        openMediaPicker(MediaPickerSheet::Kind::clip, studio_.library.recordedMediaFiles(),
                         &SourceLibrary::addClipSource);
     });
     addAction(symbolIcon("video.badge.waveform"), "IP camera (RTSP)…", this,
@@ -48,53 +53,56 @@ void AddSourceMenu::rebuild() {
     addSeparator();
     addAction(symbolIcon("arrow.clockwise"), "Refresh devices", this, [this] {
         // The menu closes first; the scan runs from the event loop.
-        QTimer::singleShot(0, &model_, [&model = model_] { model.refreshDevices(); });
+        QTimer::singleShot(0, this, studio_.refreshDevices);
     });
 }
 
 void AddSourceMenu::addCueTemplateAndSnapshotMenus() {
-    AppModel& model = model_;
+    CueController& cueControl = studio_.cues;
     QMenu* cues = addMenu("Cues");
-    if (model.fireStore().graphics().empty()) {
+    if (studio_.cueStore.graphics().empty()) {
         cues->addAction("No cues yet — prep media in the Media Studio")->setEnabled(false);
     }
-    for (const FireGraphic& cue : model.fireStore().graphics()) {
-        cues->addAction(symbolIcon(model.cues().fireGraphicIcon(cue)),
+    for (const FireGraphic& cue : studio_.cueStore.graphics()) {
+        cues->addAction(symbolIcon(cueControl.fireGraphicIcon(cue)),
                         menuText(QString::fromStdString(cue.name)), this,
-                        [&model, id = cue.id] { model.cues().addFireGraphicToShow(id); });
+                        [&cueControl, id = cue.id] { cueControl.addFireGraphicToShow(id); });
     }
+    SourceLibrary& library = studio_.library;
+    SwitcherEngine& switcher = switcher_;
     QMenu* templates = addMenu("Template");
     for (const OverlayStarterInfo& info : overlayStarters()) {
-        templates->addAction(info.title, this, [&model, starter = info.starter] {
-            addOverlayStarterLayer(model, starter);
+        templates->addAction(info.title, this, [&library, &switcher, starter = info.starter] {
+            addOverlayStarterLayer(library, switcher, starter);
         });
     }
+    ProgramCaptures& captures = studio_.captures;
     QMenu* snapshot = addMenu("Snapshot");
     snapshot->addAction("Snapshot Program", this,
-                        [&model] { model.captures().snapshot(ProgramCaptures::Monitor::program); });
+                        [&captures] { captures.snapshot(ProgramCaptures::Monitor::program); });
     snapshot->addAction("Snapshot Preview", this,
-                        [&model] { model.captures().snapshot(ProgramCaptures::Monitor::preview); });
+                        [&captures] { captures.snapshot(ProgramCaptures::Monitor::preview); });
 }
 
 void AddSourceMenu::addGeneratorEntries() {
-    AppModel& model = model_;
+    SourceLibrary& library = studio_.library;
     SwitcherEngine& switcher = switcher_;
-    addAction(symbolIcon("textformat"), "Text", this, [&model, &switcher] {
-        addSourceAsLayerNoArgument(model.library(), switcher, &SourceLibrary::addTextSource);
+    addAction(symbolIcon("textformat"), "Text", this, [&library, &switcher] {
+        addSourceAsLayerNoArgument(library, switcher, &SourceLibrary::addTextSource);
     });
-    addAction(symbolIcon("cube"), "3D Text", this, [&model, &switcher] {
-        addSourceAsLayerNoArgument(model.library(), switcher, &SourceLibrary::addText3DSource);
+    addAction(symbolIcon("cube"), "3D Text", this, [&library, &switcher] {
+        addSourceAsLayerNoArgument(library, switcher, &SourceLibrary::addText3DSource);
     });
-    addAction(symbolIcon("safari"), "Web browser", this, [&model, &switcher] {
-        addSourceAsLayer(model.library(), switcher, &SourceLibrary::addBrowserSource,
+    addAction(symbolIcon("safari"), "Web browser", this, [&library, &switcher] {
+        addSourceAsLayer(library, switcher, &SourceLibrary::addBrowserSource,
                          std::string(SourceLibrary::kDefaultBrowserPage));
     });
     QMenu* shapes = addMenu("Shape");
     for (const auto& [shape, rawValue] : kShapeTypes) {
         shapes->addAction(symbolIcon(rawValue), QString::fromStdString(shapeDisplayName(shape)),
-                          this, [&model, &switcher, shape = shape] {
-                              addSourceAsLayer(model.library(), switcher,
-                                               &SourceLibrary::addShapeSource, shape);
+                          this, [&library, &switcher, shape = shape] {
+                              addSourceAsLayer(library, switcher, &SourceLibrary::addShapeSource,
+                                               shape);
                           });
     }
 }
@@ -105,12 +113,12 @@ QWidget* AddSourceMenu::sheetParent() const {
 
 void AddSourceMenu::openMediaPicker(MediaPickerSheet::Kind kind,
                                     std::vector<std::filesystem::path> files, AddFile addFile) {
-    AppModel& model = model_;
+    SourceLibrary& library = studio_.library;
     SwitcherEngine& switcher = switcher_;
     auto* sheet = new MediaPickerSheet(
         kind, std::move(files),
-        [&model, &switcher, addFile](const std::filesystem::path& file) {
-            addSourceAsLayer(model.library(), switcher, addFile, file);
+        [&library, &switcher, addFile](const std::filesystem::path& file) {
+            addSourceAsLayer(library, switcher, addFile, file);
         },
         clipStills_, sheetParent(), chooseFile_);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -119,13 +127,12 @@ void AddSourceMenu::openMediaPicker(MediaPickerSheet::Kind kind,
 }
 
 void AddSourceMenu::openRTSPSheet() {
-    AppModel& model = model_;
+    SourceLibrary& library = studio_.library;
     SwitcherEngine& switcher = switcher_;
     auto* sheet = new RTSPAddSheet(
         {}, {},
-        [&model, &switcher](const QString& url, const QString& name) {
-            addAsLayer(switcher,
-                       model.library().addRTSPSource(url.toStdString(), name.toStdString()));
+        [&library, &switcher](const QString& url, const QString& name) {
+            addAsLayer(switcher, library.addRTSPSource(url.toStdString(), name.toStdString()));
         },
         sheetParent());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -134,21 +141,23 @@ void AddSourceMenu::openRTSPSheet() {
 }
 
 void AddSourceMenu::addDeviceMenus() {
-    AppModel& model = model_;
+    SourceLibrary& library = studio_.library;
+    const DeviceCatalog& devices = studio_.devices;
+    NDIController& ndi = studio_.ndi;
     SwitcherEngine& switcher = switcher_;
     addListMenu(
-        *this, "Video", model.devices().availableCameras(), "No cameras",
+        *this, "Video", devices.availableCameras(), "No cameras",
         [](const VideoDeviceInfo& device) { return QString::fromStdString(device.localizedName); },
-        [&model, &switcher](const VideoDeviceInfo& device) {
-            addSourceAsLayer(model.library(), switcher, &SourceLibrary::addCameraSource, device);
+        [&library, &switcher](const VideoDeviceInfo& device) {
+            addSourceAsLayer(library, switcher, &SourceLibrary::addCameraSource, device);
         });
-    const ScreenTargets& targets = model.devices().screenTargets();
-    const bool permitted = model.devices().hasScreenRecordingPermission();
+    const ScreenTargets& targets = devices.screenTargets();
+    const bool permitted = devices.hasScreenRecordingPermission();
     const auto unlessPermitted = [permitted](const char* none) {
         return QString(permitted ? none : "Grant Screen Recording first");
     };
-    const auto capture = [&model, &switcher](const ScreenCaptureTarget& target) {
-        addScreenCaptureLayer(model.library(), switcher, target);
+    const auto capture = [&library, &switcher](const ScreenCaptureTarget& target) {
+        addScreenCaptureLayer(library, switcher, target);
     };
     addListMenu(
         *this, "Display", targets.displays, unlessPermitted("No displays"), displayMenuTitle,
@@ -167,12 +176,11 @@ void AddSourceMenu::addDeviceMenus() {
             });
     }
     addListMenu(
-        *this, "NDI sources", model.watchers().ndiSourceNames(),
-        model.ndi().ndiAvailable() ? "No NDI sources found on the network"
-                                   : "NDI runtime not installed",
+        *this, "NDI sources", studio_.watchers.ndiSourceNames(),
+        ndi.ndiAvailable() ? "No NDI sources found on the network" : "NDI runtime not installed",
         [](const std::string& name) { return QString::fromStdString(name); },
-        [&model, &switcher](const std::string& name) {
-            addAsLayer(switcher, model.ndi().addNDISource(name));
+        [&ndi, &switcher](const std::string& name) {
+            addAsLayer(switcher, ndi.addNDISource(name));
         });
 }
 

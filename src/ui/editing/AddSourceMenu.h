@@ -12,18 +12,37 @@
 
 namespace qm {
 
-class AppModel;
-class SourceLibrary;
 class ClipStillCache;
+class CueController;
+class DeviceCatalog;
+class FireGraphicStore;
+class NDIController;
+class ProgramCaptures;
+class SourceLibrary;
 class SwitcherEngine;
+class Watchers;
 
-// The sidebar's add menu, filled afresh each time it opens from what the model offers now.
-// Every entry ends in one model operation and, for a new source, a layer on the switcher's
-// Preview. Its clip picker's stills come from `clipStills`.
+// The sidebar's add menu, filled afresh each time it opens from what the studio offers now.
+// Every entry ends in one operation of a collaborator and, for a new source, a layer on the
+// switcher's Preview. Its clip picker's stills come from `clipStills`.
 class AddSourceMenu : public QMenu {
     Q_OBJECT
   public:
-    AddSourceMenu(AppModel& model, SwitcherEngine& switcher, ClipStillCache& clipStills,
+    // What the menu offers and adds from.
+    struct Studio {
+        SourceLibrary& library;
+        const DeviceCatalog& devices;
+        // The NDI sources found on the network.
+        const Watchers& watchers;
+        NDIController& ndi;
+        const FireGraphicStore& cueStore;
+        CueController& cues;
+        ProgramCaptures& captures;
+        // Re-reads the devices and brings back what they restore.
+        std::function<void()> refreshDevices;
+    };
+
+    AddSourceMenu(Studio studio, SwitcherEngine& switcher, ClipStillCache& clipStills,
                   QWidget* parent = nullptr);
 
     // Builds the entries now (the menu also does it when it is about to show).
@@ -46,7 +65,7 @@ class AddSourceMenu : public QMenu {
                          AddFile addFile);
     void openRTSPSheet();
 
-    AppModel& model_;
+    Studio studio_;
     SwitcherEngine& switcher_;
     ClipStillCache& clipStills_;
     QPointer<RTSPAddSheet> rtspSheet_;

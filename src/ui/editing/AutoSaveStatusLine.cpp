@@ -5,8 +5,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/AppModel.h"
+#include "app/LayoutController.h"
 #include "app/LayoutStore.h"
+#include "app/StudioSettings.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/SymbolIcon.h"
@@ -21,11 +22,15 @@ QString quotedName(const std::string& name) { return "“" + QString::fromStdStr
 
 }  // namespace
 
-AutoSaveStatusLine::AutoSaveStatusLine(AppModel& model, SwitcherEngine& switcher,
+AutoSaveStatusLine::AutoSaveStatusLine(LayoutController& layouts, const StudioSettings& settings,
+                                       SwitcherEngine& switcher, SwitcherEngine& vertical,
                                        LayoutStore& layoutStore, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      layouts_(layouts),
+      settings_(settings),
       switcher_(switcher),
+      vertical_(vertical),
+      layoutStore_(layoutStore),
       text_(makePlainLabel({})),
       detach_(new QToolButton),
       update_(new QPushButton("Update now")),
@@ -46,23 +51,22 @@ AutoSaveStatusLine::AutoSaveStatusLine(AppModel& model, SwitcherEngine& switcher
     row->addWidget(detach_);
     row->addWidget(update_);
     row->addWidget(save_);
-    connect(detach_, &QToolButton::clicked, this,
-            [this] { detachFromScene(model_, switcher_, status_.line); });
+    connect(detach_, &QToolButton::clicked, this, [this] {
+        detachFromScene(layouts_, settings_.editCanvas(), switcher_, vertical_, status_.line);
+    });
     connect(update_, &QPushButton::clicked, this,
-            [this] { model_.layouts().updateLoadedLayout(switcher_); });
+            [this] { layouts_.updateLoadedLayout(switcher_); });
     connect(save_, &QPushButton::clicked, this,
-            [this] { model_.layouts().saveCanvasAsLayout("", switcher_); });
+            [this] { layouts_.saveCanvasAsLayout("", switcher_); });
     connect(&switcher_, &SwitcherEngine::stateChanged, this, &AutoSaveStatusLine::refresh);
     connect(&layoutStore, &LayoutStore::layoutsChanged, this, &AutoSaveStatusLine::refresh);
-    connect(&model_.settings(), &StudioSettings::settingsChanged, this,
-            &AutoSaveStatusLine::refresh);
-    connect(&model_.layouts(), &LayoutController::layoutStateChanged, this,
-            &AutoSaveStatusLine::refresh);
+    connect(&settings_, &StudioSettings::settingsChanged, this, &AutoSaveStatusLine::refresh);
+    connect(&layouts_, &LayoutController::layoutStateChanged, this, &AutoSaveStatusLine::refresh);
     refresh();
 }
 
 void AutoSaveStatusLine::refresh() {
-    status_ = autoSaveStatus(model_, switcher_);
+    status_ = autoSaveStatus(layoutStore_, settings_.editCanvas(), switcher_);
     const QString name = quotedName(status_.sceneName);
     using Line = AutoSaveStatus::Line;
     switch (status_.line) {
@@ -87,7 +91,7 @@ void AutoSaveStatusLine::refresh() {
     detach_->setVisible(status_.line != Line::scratch);
     update_->setVisible(status_.line == Line::autoSaving);
     save_->setVisible(status_.line == Line::scratch);
-    save_->setToolTip(model_.settings().editCanvas() == EditCanvas::vertical
+    save_->setToolTip(settings_.editCanvas() == EditCanvas::vertical
                           ? "Save the current 9:16 arrangement as a new vertical-only scene (to "
                             "give an EXISTING scene a 9:16 design, right-click it → Add 9:16 "
                             "design)"

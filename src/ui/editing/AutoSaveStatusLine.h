@@ -10,8 +10,9 @@ class QToolButton;
 
 namespace qm {
 
-class AppModel;
+class LayoutController;
 class LayoutStore;
+class StudioSettings;
 class SwitcherEngine;
 
 // Under the scene list: which saved scene the canvas's edits go into, if any, with the buttons
@@ -19,7 +20,9 @@ class SwitcherEngine;
 class AutoSaveStatusLine : public QWidget {
     Q_OBJECT
   public:
-    AutoSaveStatusLine(AppModel& model, SwitcherEngine& switcher, LayoutStore& layoutStore,
+    // `vertical` is the 9:16 canvas's switcher, which a detach from a 9:16 design unbinds.
+    AutoSaveStatusLine(LayoutController& layouts, const StudioSettings& settings,
+                       SwitcherEngine& switcher, SwitcherEngine& vertical, LayoutStore& layoutStore,
                        QWidget* parent = nullptr);
 
     QLabel& text() const { return *text_; }
@@ -30,8 +33,11 @@ class AutoSaveStatusLine : public QWidget {
   private:
     void refresh();
 
-    AppModel& model_;
+    LayoutController& layouts_;
+    const StudioSettings& settings_;
     SwitcherEngine& switcher_;
+    SwitcherEngine& vertical_;
+    LayoutStore& layoutStore_;
     AutoSaveStatus status_;
     QLabel* text_;
     QToolButton* detach_;

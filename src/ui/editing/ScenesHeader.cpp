@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/AppModel.h"
+#include "app/LayoutController.h"
+#include "app/StudioSettings.h"
 #include "ui/editing/SidebarActions.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/SymbolIcon.h"
@@ -43,10 +44,12 @@ void showPin(QToolButton& pin, bool follows) {
 
 }  // namespace
 
-ScenesHeader::ScenesHeader(AppModel& model, SwitcherEngine& switcher, LayoutStore& layoutStore,
+ScenesHeader::ScenesHeader(LayoutController& layouts, StudioSettings& settings,
+                           SwitcherEngine& switcher, LayoutStore& layoutStore,
                            ViewSettings& viewSettings, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      layouts_(layouts),
+      settings_(settings),
       switcher_(switcher),
       viewSettings_(viewSettings),
       save_(iconButton("camera.viewfinder", "Save the CURRENT canvas as a new scene")),
@@ -79,19 +82,17 @@ ScenesHeader::ScenesHeader(AppModel& model, SwitcherEngine& switcher, LayoutStor
     });
     connect(&viewSettings_, &ViewSettings::changed, this, showListToggle);
     showListToggle();
-    connect(horizontalPin_, &QToolButton::clicked, this, [this] {
-        model_.settings().setLayoutSyncHorizontal(!model_.settings().layoutSyncHorizontal());
-    });
-    connect(verticalPin_, &QToolButton::clicked, this, [this] {
-        model_.settings().setLayoutSyncVertical(!model_.settings().layoutSyncVertical());
-    });
-    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &ScenesHeader::refreshPins);
+    connect(horizontalPin_, &QToolButton::clicked, this,
+            [this] { settings_.setLayoutSyncHorizontal(!settings_.layoutSyncHorizontal()); });
+    connect(verticalPin_, &QToolButton::clicked, this,
+            [this] { settings_.setLayoutSyncVertical(!settings_.layoutSyncVertical()); });
+    connect(&settings_, &StudioSettings::settingsChanged, this, &ScenesHeader::refreshPins);
     refreshPins();
 }
 
 void ScenesHeader::refreshPins() {
-    showPin(*horizontalPin_, model_.settings().layoutSyncHorizontal());
-    showPin(*verticalPin_, model_.settings().layoutSyncVertical());
+    showPin(*horizontalPin_, settings_.layoutSyncHorizontal());
+    showPin(*verticalPin_, settings_.layoutSyncVertical());
 }
 
 void ScenesHeader::openSaveAlert() {
@@ -112,7 +113,7 @@ void ScenesHeader::openSaveAlert() {
     connect(saveButton, &QPushButton::clicked, alert, [this, alert, name] {
         const std::string sceneName = name->text().toStdString();
         alert->accept();
-        model_.layouts().saveCanvasAsLayout(sceneName, switcher_);
+        layouts_.saveCanvasAsLayout(sceneName, switcher_);
     });
     alert->open();
 }

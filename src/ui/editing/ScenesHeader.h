@@ -6,8 +6,9 @@ class QToolButton;
 
 namespace qm {
 
-class AppModel;
+class LayoutController;
 class LayoutStore;
+class StudioSettings;
 class SwitcherEngine;
 class ViewSettings;
 
@@ -16,8 +17,8 @@ class ViewSettings;
 class ScenesHeader : public QWidget {
     Q_OBJECT
   public:
-    ScenesHeader(AppModel& model, SwitcherEngine& switcher, LayoutStore& layoutStore,
-                 ViewSettings& viewSettings, QWidget* parent = nullptr);
+    ScenesHeader(LayoutController& layouts, StudioSettings& settings, SwitcherEngine& switcher,
+                 LayoutStore& layoutStore, ViewSettings& viewSettings, QWidget* parent = nullptr);
 
     QToolButton& saveButton() const { return *save_; }
     QToolButton& blankButton() const { return *blank_; }
@@ -29,7 +30,8 @@ class ScenesHeader : public QWidget {
     void openSaveAlert();
     void refreshPins();
 
-    AppModel& model_;
+    LayoutController& layouts_;
+    StudioSettings& settings_;
     SwitcherEngine& switcher_;
     ViewSettings& viewSettings_;
     QToolButton* save_;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "app/AppModel.h"
+#include "app/LayoutController.h"
 #include "app/LayoutStore.h"
 #include "app/MediaFolders.h"
+#include "app/SourceLibrary.h"
 #include "sources/OverlayItem.h"
 #include "switcher/SwitcherEngine.h"
 
@@ -43,22 +44,23 @@ StarterPlacement overlayStarterPlacement(OverlayStarter starter) {
     return {{1, 1}, {0.5, 0.5}};
 }
 
-void addOverlayStarterLayer(AppModel& model, OverlayStarter starter) {
-    const std::optional<OverlayItem> item = model.library().overlayStarterHTML(starter);
+void addOverlayStarterLayer(SourceLibrary& library, SwitcherEngine& switcher,
+                            OverlayStarter starter) {
+    const std::optional<OverlayItem> item = library.overlayStarterHTML(starter);
     if (!item) return;
-    model.library().addOverlaySource(*item);
+    library.addOverlaySource(*item);
     LayerState layer("overlay:" + item->id.toString());
     const StarterPlacement placement = overlayStarterPlacement(starter);
     layer.size = placement.size;
     layer.center = placement.center;
-    model.layouts().editingSwitcher().addLayer(layer);
+    switcher.addLayer(layer);
 }
 
-std::vector<std::filesystem::path> imagePickerFiles(const AppModel& model) {
+std::vector<std::filesystem::path> imagePickerFiles(const SourceLibrary& library) {
     const std::vector<std::filesystem::path> folders{appSupportSubfolder("Images"),
                                                      generatedFolderURL(), snapshotsFolderURL()};
     return mergeExistingFileURLs(listMediaFiles(folders, imageFileExtensions()),
-                                 model.library().savedMediaURLs(SavedSource::Kind::image));
+                                 library.savedMediaURLs(SavedSource::Kind::image));
 }
 
 void deleteLayout(LayoutStore& store, const Uuid& id) {
@@ -109,26 +111,27 @@ void addBlankScene(LayoutStore& store) {
     store.add(blank, "");
 }
 
-AutoSaveStatus autoSaveStatus(AppModel& model, const SwitcherEngine& switcher) {
+AutoSaveStatus autoSaveStatus(const LayoutStore& store, EditCanvas editing,
+                              const SwitcherEngine& switcher) {
     const auto& loaded = switcher.loadedLayoutID();
-    const MixerScene* scene = loaded ? model.layoutStore().layout(*loaded) : nullptr;
+    const MixerScene* scene = loaded ? store.layout(*loaded) : nullptr;
     if (!scene) {
         return {};
     }
-    const bool vertical = model.settings().editCanvas() == EditCanvas::vertical;
+    const bool vertical = editing == EditCanvas::vertical;
     return {vertical && !scene->verticalLayers ? AutoSaveStatus::Line::verticalWillSave
                                                : AutoSaveStatus::Line::autoSaving,
             scene->name};
 }
 
-void detachFromScene(AppModel& model, SwitcherEngine& switcher, AutoSaveStatus::Line line) {
-    if (line == AutoSaveStatus::Line::autoSaving &&
-        model.settings().editCanvas() == EditCanvas::horizontal) {
+void detachFromScene(LayoutController& layouts, EditCanvas editing, SwitcherEngine& switcher,
+                     SwitcherEngine& vertical, AutoSaveStatus::Line line) {
+    if (line == AutoSaveStatus::Line::autoSaving && editing == EditCanvas::horizontal) {
         switcher.setLoadedLayoutID(std::nullopt);
         return;
     }
-    model.verticalSwitcher().setLoadedLayoutID(std::nullopt);
-    model.layouts().setVerticalScratchPinned(true);
+    vertical.setLoadedLayoutID(std::nullopt);
+    layouts.setVerticalScratchPinned(true);
 }
 
 QString outputPinHelp(const QString& canvasName, bool follows) {

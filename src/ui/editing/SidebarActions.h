@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ModelSettings.h"
 #include "app/OverlayStarters.h"
 #include "base/Geometry.h"
 #include "base/Uuid.h"
@@ -17,19 +18,19 @@
 
 namespace qm {
 
-class AppModel;
+class LayoutController;
 class LayoutStore;
 class SourceLibrary;
 class SwitcherEngine;
 
-// What the sidebar's controls do, as plain functions over the model, the sidebar's switcher and
-// the layout store, so that every action can be driven without its widget.
+// What the sidebar's controls do, as plain functions over the collaborators they act on, the
+// sidebar's switcher and the layout store, so that every action can be driven without its widget.
 
 // The last step of every add: a new layer for the source on top of Preview, selected. A source
 // that could not be made (no id) adds nothing.
 void addAsLayer(SwitcherEngine& switcher, const std::optional<std::string>& sourceID);
 
-// `operation` is the adding operation of `adder` (the source library, or the model for NDI).
+// `operation` is the adding operation of `adder` (the source library, or the NDI controller).
 template <class Adder, class Operation, class Argument>
 void addSourceAsLayer(Adder& adder, SwitcherEngine& switcher, Operation operation,
                       Argument&& argument) {
@@ -51,12 +52,13 @@ struct StarterPlacement {
 };
 StarterPlacement overlayStarterPlacement(OverlayStarter starter);
 // Stores the starter as an overlay, adds it as a source and a layer placed for it on the edited
-// canvas's Preview; nothing when the store could not write the page.
-void addOverlayStarterLayer(AppModel& model, OverlayStarter starter);
+// canvas's Preview (`switcher`); nothing when the store could not write the page.
+void addOverlayStarterLayer(SourceLibrary& library, SwitcherEngine& switcher,
+                            OverlayStarter starter);
 
 // What the image picker offers: the images of the images, generated-media and snapshots folders,
 // newest first, then those of the saved still sources, each once and only while it exists.
-std::vector<std::filesystem::path> imagePickerFiles(const AppModel& model);
+std::vector<std::filesystem::path> imagePickerFiles(const SourceLibrary& library);
 
 // Scene list.
 void deleteLayout(LayoutStore& store, const Uuid& id);
@@ -73,9 +75,11 @@ struct AutoSaveStatus {
     Line line = Line::scratch;
     std::string sceneName;
 };
-AutoSaveStatus autoSaveStatus(AppModel& model, const SwitcherEngine& switcher);
-// The detach button beside a line naming a scene.
-void detachFromScene(AppModel& model, SwitcherEngine& switcher, AutoSaveStatus::Line line);
+AutoSaveStatus autoSaveStatus(const LayoutStore& store, EditCanvas editing,
+                              const SwitcherEngine& switcher);
+// The detach button beside a line naming a scene; `vertical` is the 9:16 canvas's switcher.
+void detachFromScene(LayoutController& layouts, EditCanvas editing, SwitcherEngine& switcher,
+                     SwitcherEngine& vertical, AutoSaveStatus::Line line);
 
 // The 16:9 and 9:16 output pins.
 QString outputPinHelp(const QString& canvasName, bool follows);

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/LayoutController.h"
 #include "app/LayoutStore.h"
 #include "switcher/SwitcherEngine.h"
 #include "switcher/TransitionStore.h"
@@ -32,22 +32,26 @@ bool sameShown(const SceneListConfig& a, const SceneListConfig& b) {
 
 }  // namespace
 
-SidebarPanel::SidebarPanel(AppModel& model, ViewSettings& viewSettings, SwitcherEngine& switcher,
-                           LayoutStore& layoutStore, ClipStillCache& clipStills,
-                           SceneListFactory makeSceneList, QWidget* parent)
+SidebarPanel::SidebarPanel(Studio studio, ViewSettings& viewSettings, SwitcherEngine& switcher,
+                           ClipStillCache& clipStills, SceneListFactory makeSceneList,
+                           QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      layouts_(studio.layouts),
+      layoutStore_(studio.layoutStore),
+      transitions_(studio.transitions),
+      engine_(studio.engine),
       viewSettings_(viewSettings),
       switcher_(switcher),
-      layoutStore_(layoutStore),
       makeSceneList_(std::move(makeSceneList)),
       layersPane_(new QWidget),
-      layers_(new PreviewLayerList(model.library(), switcher)),
+      layers_(new PreviewLayerList(studio.adding.library, switcher)),
       addButton_(new QToolButton),
-      addMenu_(new AddSourceMenu(model, switcher, clipStills, this)),
+      addMenu_(new AddSourceMenu(std::move(studio.adding), switcher, clipStills, this)),
       divider_(new SplitDivider),
-      header_(new ScenesHeader(model, switcher, layoutStore, viewSettings)),
-      status_(new AutoSaveStatusLine(model, switcher, layoutStore)),
+      header_(new ScenesHeader(studio.layouts, studio.settings, switcher, studio.layoutStore,
+                               viewSettings)),
+      status_(new AutoSaveStatusLine(studio.layouts, studio.settings, switcher, studio.vertical,
+                                     studio.layoutStore)),
       sceneListHolder_(new QWidget) {
     addButton_->setIcon(symbolIcon("plus"));
     addButton_->setToolTip("Add a source as a layer");
@@ -88,37 +92,35 @@ SidebarPanel::SidebarPanel(AppModel& model, ViewSettings& viewSettings, Switcher
             &SidebarPanel::rebuildSceneListIfChanged);
     connect(&switcher_, &SwitcherEngine::stateChanged, this,
             &SidebarPanel::rebuildSceneListIfChanged);
-    connect(&model_.transitionStore(), &TransitionStore::transitionsChanged, this,
+    connect(&transitions_, &TransitionStore::transitionsChanged, this,
             &SidebarPanel::rebuildSceneListIfChanged);
     rebuildSceneListIfChanged();
 }
 
 SceneListConfig SidebarPanel::sceneListConfig() const {
-    AppModel& model = model_;
+    LayoutController& layouts = layouts_;
     LayoutStore& store = layoutStore_;
     SwitcherEngine& switcher = switcher_;
     SceneListConfig config;
     config.layouts = store.layouts();
-    config.engine = &model.engine();
+    config.engine = &engine_;
     config.mode = viewSettings_.flag(ViewFlag::scenesListView) ? LayoutsViewMode::list
                                                                : LayoutsViewMode::grid;
-    config.onLoad = [&model](const MixerScene& scene) { model.layouts().applyLayout(scene); };
+    config.onLoad = [&layouts](const MixerScene& scene) { layouts.applyLayout(scene); };
     config.onDelete = [&store](const Uuid& id) { deleteLayout(store, id); };
     config.onRename = [&store](const Uuid& id, const std::string& name) { store.rename(id, name); };
     config.onMove = [&store](const std::vector<int>& offsets, int destination) {
         moveLayouts(store, offsets, destination);
     };
     config.onDuplicate = [&store](const Uuid& id) { store.duplicate(id); };
-    config.customTransitions = model.transitionStore().transitions();
+    config.customTransitions = transitions_.transitions();
     config.onSetTransition = [&store, &switcher](const Uuid& id,
                                                  const std::optional<SceneTransition>& t) {
         setLayoutTransition(store, switcher, id, t);
     };
     config.loadedID = switcher.loadedLayoutID();
-    config.onCreateVertical = [&model](const Uuid& id) { model.layouts().addVerticalDesign(id); };
-    config.onRemoveVertical = [&model](const Uuid& id) {
-        model.layouts().removeVerticalDesign(id);
-    };
+    config.onCreateVertical = [&layouts](const Uuid& id) { layouts.addVerticalDesign(id); };
+    config.onRemoveVertical = [&layouts](const Uuid& id) { layouts.removeVerticalDesign(id); };
     return config;
 }
 

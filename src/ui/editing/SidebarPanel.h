@@ -4,21 +4,24 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/editing/AddSourceMenu.h"
 #include "ui/editing/SceneListConfig.h"
 
 class QToolButton;
 
 namespace qm {
 
-class AddSourceMenu;
-class AppModel;
 class AutoSaveStatusLine;
 class ClipStillCache;
+class CompositorEngine;
+class LayoutController;
 class LayoutStore;
 class PreviewLayerList;
 class ScenesHeader;
 class SplitDivider;
+class StudioSettings;
 class SwitcherEngine;
+class TransitionStore;
 class ViewSettings;
 
 // The scene sidebar: the edited canvas's Preview layers with the add menu over the saved scenes,
@@ -27,9 +30,23 @@ class ViewSettings;
 class SidebarPanel : public QWidget {
     Q_OBJECT
   public:
-    SidebarPanel(AppModel& model, ViewSettings& viewSettings, SwitcherEngine& switcher,
-                 LayoutStore& layoutStore, ClipStillCache& clipStills,
-                 SceneListFactory makeSceneList, QWidget* parent = nullptr);
+    // What the sidebar's panes show and act on besides its switcher.
+    struct Studio {
+        LayoutController& layouts;
+        StudioSettings& settings;
+        LayoutStore& layoutStore;
+        const TransitionStore& transitions;
+        // Draws the scene thumbnails.
+        CompositorEngine& engine;
+        // The 9:16 canvas's switcher, which a detach from a 9:16 design unbinds.
+        SwitcherEngine& vertical;
+        // The add menu's; its library also names the layers.
+        AddSourceMenu::Studio adding;
+    };
+
+    SidebarPanel(Studio studio, ViewSettings& viewSettings, SwitcherEngine& switcher,
+                 ClipStillCache& clipStills, SceneListFactory makeSceneList,
+                 QWidget* parent = nullptr);
 
     SwitcherEngine& switcher() const { return switcher_; }
     PreviewLayerList& layers() const { return *layers_; }
@@ -51,10 +68,12 @@ class SidebarPanel : public QWidget {
     void layoutPanes();
     void rebuildSceneListIfChanged();
 
-    AppModel& model_;
+    LayoutController& layouts_;
+    LayoutStore& layoutStore_;
+    const TransitionStore& transitions_;
+    CompositorEngine& engine_;
     ViewSettings& viewSettings_;
     SwitcherEngine& switcher_;
-    LayoutStore& layoutStore_;
     SceneListFactory makeSceneList_;
     std::optional<double> dragStartFraction_;
     QWidget* layersPane_;

@@ -35,6 +35,17 @@ QToolButton* toolButton(const std::string& symbol, const QString& label, const Q
     return button;
 }
 
+SidebarPanel::Studio sidebarStudio(AppModel& model) {
+    return {model.layouts(),
+            model.settings(),
+            model.layoutStore(),
+            model.transitionStore(),
+            model.engine(),
+            model.verticalSwitcher(),
+            {model.library(), model.devices(), model.watchers(), model.ndi(), model.fireStore(),
+             model.cues(), model.captures(), [&model] { model.refreshDevices(); }}};
+}
+
 }  // namespace
 
 MainView::MainView(const MainWindowContext& context, QWidget* parent)
@@ -140,9 +151,8 @@ void MainView::rebuildSidebarIfNeeded() {
     const QList<int> sizes = splitter_->sizes();
     delete sidebar_;
     sidebarSwitcher_ = &switcher;
-    sidebar_ =
-        new SidebarPanel(context_.model, context_.viewSettings, switcher,
-                         context_.model.layoutStore(), context_.clipStills, context_.makeSceneList);
+    sidebar_ = new SidebarPanel(sidebarStudio(context_.model), context_.viewSettings, switcher,
+                                context_.clipStills, context_.makeSceneList);
     sidebar_->setMinimumWidth(kSidebarMinWidth);
     sidebar_->setMaximumWidth(kSidebarMaxWidth);
     splitter_->insertWidget(0, sidebar_);

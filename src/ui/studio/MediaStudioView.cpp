@@ -358,7 +358,7 @@ void MediaStudioView::followSheets() {
     std::function<void()> clear;
     if (state.showImagePicker) {
         sheet = new MediaPickerSheet(
-            MediaPickerSheet::Kind::image, imagePickerFiles(model),
+            MediaPickerSheet::Kind::image, imagePickerFiles(model.library()),
             [&studio](const std::filesystem::path& file) {
                 studio.addPickedFile(file, &SourceLibrary::addImageSource);
             },

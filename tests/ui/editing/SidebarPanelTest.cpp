@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "GoldenImage.h"
 #include "IndexedClip.h"
 #include "KitApplication.h"
+#include "ModelSidebarStudio.h"
 #include "RecordingSceneList.h"
 #include "WaitUntil.h"
 #include "app/LayoutStore.h"
@@ -25,10 +25,8 @@
 #include "sources/WebBrowserSource.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/AddSourceMenu.h"
-#include "ui/editing/AutoSaveStatusLine.h"
 #include "ui/editing/PreviewLayerList.h"
 #include "ui/editing/RTSPAddSheet.h"
-#include "ui/editing/ScenesHeader.h"
 #include "ui/editing/SidebarPanel.h"
 #include "ui/editing/SplitDivider.h"
 #include "ui/kit/SlotPlaceholder.h"
@@ -79,7 +77,7 @@ class Sidebar : public testing::Test {
 
     SidebarPanel& show(SwitcherEngine& switcher) {
         panel =
-            std::make_unique<SidebarPanel>(*model, viewSettings, switcher, model->layoutStore(),
+            std::make_unique<SidebarPanel>(test::sidebarStudio(*model), viewSettings, switcher,
                                            clipStills, [this](const SceneListConfig& config) {
                                                ++made;
                                                return new test::RecordingSceneList(lists, config);
@@ -141,74 +139,6 @@ TEST_F(Sidebar, TheDividerClampsItsDragAndTheNextDragStartsFromTheStoredFraction
     EXPECT_EQ(sidebar.layersPane().height(), 120);
 }
 
-TEST_F(Sidebar, ThePinsToggleLayoutSyncAndSayWhichWayTheyStand) {
-    ScenesHeader& header = show(model->switcher()).scenesHeader();
-    ASSERT_TRUE(model->settings().layoutSyncHorizontal());
-    EXPECT_EQ(header.horizontalPin().text(), "16:9");
-    EXPECT_TRUE(header.horizontalPin().toolTip().startsWith("16:9 output FOLLOWS"));
-    header.horizontalPin().click();
-    EXPECT_FALSE(model->settings().layoutSyncHorizontal());
-    EXPECT_TRUE(header.horizontalPin().toolTip().startsWith("16:9 output is PINNED"));
-    EXPECT_TRUE(model->settings().layoutSyncVertical());
-    header.verticalPin().click();
-    EXPECT_FALSE(model->settings().layoutSyncVertical());
-    EXPECT_TRUE(header.verticalPin().toolTip().startsWith("9:16 output is PINNED"));
-}
-
-TEST_F(Sidebar, TheStatusLineNamesTheSceneEditsGoIntoAndDetachesPerCanvas) {
-    AutoSaveStatusLine& line = show(model->switcher()).statusLine();
-    EXPECT_EQ(line.text().text(), "Scratch — not saved to a scene");
-    EXPECT_TRUE(line.saveButton().isVisible());
-    EXPECT_FALSE(line.detachButton().isVisible());
-    EXPECT_EQ(line.saveButton().toolTip(),
-              "Save the current layers as a new scene (and keep editing it)");
-
-    line.saveButton().click();
-    ASSERT_EQ(model->layoutStore().layouts().size(), 1u);
-    const MixerScene saved = model->layoutStore().layouts().front();
-    EXPECT_EQ(saved.name, "Scene 1");
-    EXPECT_EQ(model->switcher().loadedLayoutID(), saved.id);
-    EXPECT_EQ(line.text().text(), "Auto-saving into “Scene 1”");
-    EXPECT_TRUE(line.updateButton().isVisible());
-    EXPECT_EQ(line.detachButton().toolTip(),
-              "Detach: keep editing this scene as scratch WITHOUT saving further changes into "
-              "“Scene 1”");
-    line.detachButton().click();
-    EXPECT_EQ(model->switcher().loadedLayoutID(), std::nullopt);
-    EXPECT_FALSE(model->layouts().verticalScratchPinned());
-    EXPECT_EQ(line.text().text(), "Scratch — not saved to a scene");
-
-    // A loaded scene that was deleted is not claimed as the place edits go.
-    model->switcher().setLoadedLayoutID(saved.id);
-    panel->sceneListConfig().onDelete(saved.id);
-    EXPECT_EQ(line.text().text(), "Scratch — not saved to a scene");
-}
-
-TEST_F(Sidebar, OnTheVerticalCanvasTheLinesDetachIntoAPinnedScratch) {
-    const Uuid withoutDesign = saveLayout("Talk");
-    model->settings().setEditCanvas(EditCanvas::vertical);
-    SwitcherEngine& vertical = model->verticalSwitcher();
-    vertical.setLoadedLayoutID(withoutDesign);
-    AutoSaveStatusLine& line = show(vertical).statusLine();
-    EXPECT_EQ(line.text().text(), "9:16 edits will save into “Talk”");
-    EXPECT_EQ(line.detachButton().toolTip(),
-              "Keep the 9:16 canvas as scratch instead — edits won't create a 9:16 design in "
-              "“Talk”");
-    EXPECT_FALSE(line.updateButton().isVisible());
-    line.detachButton().click();
-    EXPECT_EQ(vertical.loadedLayoutID(), std::nullopt);
-    EXPECT_TRUE(model->layouts().verticalScratchPinned());
-    EXPECT_TRUE(line.saveButton().toolTip().startsWith("Save the current 9:16 arrangement"));
-
-    model->layouts().setVerticalScratchPinned(false);
-    model->layouts().addVerticalDesign(withoutDesign);
-    ASSERT_EQ(vertical.loadedLayoutID(), withoutDesign);
-    EXPECT_EQ(line.text().text(), "Auto-saving into “Talk”");
-    line.detachButton().click();
-    EXPECT_EQ(vertical.loadedLayoutID(), std::nullopt);
-    EXPECT_TRUE(model->layouts().verticalScratchPinned());
-}
-
 TEST_F(Sidebar, TheSceneListCallbacksReachTheStore) {
     const Uuid a = saveLayout("A");
     const Uuid b = saveLayout("B");
@@ -254,30 +184,6 @@ TEST_F(Sidebar, ATransitionSetOnTheLoadedSceneReachesPreviewAndOnAnotherOnlyTheS
     EXPECT_EQ(model->layoutStore().layout(loaded)->transition, wipe);
     EXPECT_EQ(main.previewScene().transition, wipe);
     EXPECT_EQ(lists.back().loadedID, loaded);
-}
-
-TEST_F(Sidebar, TheSaveAlertAndTheBlankSceneGoThroughTheStoresNaming) {
-    ScenesHeader& header = show(model->switcher()).scenesHeader();
-    EXPECT_EQ(header.saveButton().toolTip(), "Save the CURRENT canvas as a new scene");
-    EXPECT_EQ(header.blankButton().toolTip(), "Add a blank scene");
-    for (const QString& typed : {QString(), QString("Opening")}) {
-        header.saveButton().click();
-        auto* alert = header.findChild<QDialog*>();
-        ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->windowTitle(), "Save current canvas as a scene");
-        auto* field = alert->findChild<QLineEdit*>();
-        EXPECT_EQ(field->placeholderText(), "Scene name");
-        EXPECT_TRUE(field->text().isEmpty());
-        field->setText(typed);
-        for (auto* button : alert->findChildren<QPushButton*>()) {
-            if (button->text() == "Save") button->click();
-        }
-        delete alert;
-    }
-    header.blankButton().click();
-    EXPECT_EQ(layoutNames(), (std::vector<std::string>{"Scene 1", "Opening", "Scene 3"}));
-    EXPECT_TRUE(model->layoutStore().layouts().back().layers.empty());
-    EXPECT_EQ(model->switcher().loadedLayoutID(), model->layoutStore().layouts()[1].id);
 }
 
 TEST_F(Sidebar, TheLibraryEntriesAddALayerOfAnExistingSourceToTheSidebarsSwitcher) {

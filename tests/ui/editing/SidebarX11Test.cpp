@@ -5,6 +5,7 @@
 #include "AppModelFixture.h"
 #include "ChildProcess.h"
 #include "KitApplication.h"
+#include "ModelSidebarStudio.h"
 #include "WaitUntil.h"
 #include "X11TestWindows.h"
 #include "XvfbServer.h"
@@ -46,7 +47,8 @@ class SidebarX11 : public testing::Test {
         f.build();
         model = f.model.get();
         model->refreshDevices();
-        menu = std::make_unique<AddSourceMenu>(*model, model->switcher(), clipStills);
+        menu = std::make_unique<AddSourceMenu>(test::addSourceStudio(*model), model->switcher(),
+                                               clipStills);
     }
 
     void TearDown() override {

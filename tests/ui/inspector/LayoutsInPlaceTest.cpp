@@ -7,6 +7,7 @@
 
 #include "AppModelFixture.h"
 #include "KitApplication.h"
+#include "ModelSidebarStudio.h"
 #include "app/LayoutStore.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/SidebarPanel.h"
@@ -34,7 +35,7 @@ class LayoutsInPlaceTest : public ::testing::Test {
         model->layouts().applyLayout(*model->layoutStore().layout(loaded));
         f.queue.advance(1);
         panel = std::make_unique<SidebarPanel>(
-            *model, viewSettings, model->switcher(), model->layoutStore(), clipStills,
+            test::sidebarStudio(*model), viewSettings, model->switcher(), clipStills,
             [this](const SceneListConfig& config) {
                 ++made;
                 return new LayoutsGridView(config, f.queue, f.clock);
