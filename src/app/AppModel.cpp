@@ -95,7 +95,7 @@ AppModel::AppModel(AppEnvironment environment)
               [this](const std::string& id) { return library_->displayNameForSource(id); },
               [this] { return presenting_->presenterInk().id(); },
               [this] { return audioRouting_->hasProgramAudio(); },
-              [this](const std::string& line) { appendLog(line); },
+              [this](const std::string& line) { log_.append(line); },
               [this](const std::string& id, const std::string& name,
                      const std::filesystem::path& file) { library_->registerClip(id, name, file); },
               env_.ports.revealInFileManager},
@@ -114,7 +114,7 @@ AppModel::AppModel(AppEnvironment environment)
               if (!open) return {};
               return open({"audio", true, std::nullopt});
           },
-          [this](const std::string& line) { appendLog(line); }})),
+          [this](const std::string& line) { log_.append(line); }})),
       videoEffectPresets_(std::make_unique<VideoEffectPresetStore>()),
       transitionStore_(std::make_shared<TransitionStore>()),
       streamStore_(std::make_unique<StreamDestinationStore>()),
@@ -138,7 +138,7 @@ AppModel::AppModel(AppEnvironment environment)
                   return std::nullopt;
               },
               [this](const std::string& id) { return library_->displayNameForSource(id); },
-              [this](const std::string& line) { appendLog(line); }},
+              [this](const std::string& line) { log_.append(line); }},
           env_.mainQueue)),
       twitch_(std::make_unique<TwitchAccount>(env_.settings, env_.keychain, env_.mainQueue,
                                               env_.ports.twitchEndpoints, env_.ports.openBrowser)),
@@ -149,7 +149,7 @@ AppModel::AppModel(AppEnvironment environment)
       remote_(std::make_unique<RemoteControl>(
           RemoteControl::Ports{env_.settings, env_.keychain, env_.mainQueue, env_.hostClock,
                                env_.ports.remoteServer, env_.ports.networkInterfaces,
-                               [this](const std::string& line) { appendLog(line); }},
+                               [this](const std::string& line) { log_.append(line); }},
           settings_->prefs().remoteEnabled)),
       presenting_(std::make_unique<PresenterController>(
           PresenterController::Windows{env_.ports.presenterBar, env_.ports.presenterOverlay,
@@ -158,7 +158,7 @@ AppModel::AppModel(AppEnvironment environment)
               *engine_, *switcher_,
               [this]() -> const PresenterController::SourceList& { return library_->sources(); },
               [this](const std::string& id) { return library_->sourceWithID(id); },
-              [this](const std::string& line) { appendLog(line); }},
+              [this](const std::string& line) { log_.append(line); }},
           PresenterController::InkFade{
               [this] { return settings_->presenterInkFadeMinutes(); },
               [this](int minutes) { settings_->setPresenterInkFadeMinutes(minutes); }},
@@ -175,7 +175,7 @@ AppModel::AppModel(AppEnvironment environment)
               [this](const std::string& id) { return library_->sourceWithID(id); },
               [this](const std::shared_ptr<BaseSource>& source) { library_->wakeOnAir(source); },
               [this](const std::string& id) { return library_->displayNameForSource(id); },
-              [this](const std::string& line) { appendLog(line); },
+              [this](const std::string& line) { log_.append(line); },
               [this](const SFXItem& item) { sounds_->playSFXItem(item); },
               [this](const OverlayItem& item) { library_->addOverlaySource(item); },
               [this]() -> SwitcherEngine& { return layouts_->editingSwitcher(); }},
@@ -183,12 +183,12 @@ AppModel::AppModel(AppEnvironment environment)
       devices_(std::make_unique<DeviceCatalog>(
           DeviceCatalog::Ports{env_.audioSystem, env_.cameras, env_.screens, env_.mainQueue,
                                env_.ports.virtualCameraBackend,
-                               [this](const std::string& line) { appendLog(line); }},
+                               [this](const std::string& line) { log_.append(line); }},
           DeviceCatalog::AudioFollowers{*audioMixer_, env_.settings,
                                         [this] { audioRouting_->checkAudioDriversInstalled(); }})),
       audioRouting_(std::make_unique<AudioRouting>(
           AudioRouting::Ports{env_.audioSystem, env_.settings, *audioMixer_, *devices_,
-                              [this](const std::string& line) { appendLog(line); },
+                              [this](const std::string& line) { log_.append(line); },
                               [this](double delay) { refreshDevicesLater(delay); }},
           AudioRouting::Saved{settings_->savedAudioInputIDs(),
                               settings_->savedProgramOutputUID()})),
@@ -198,7 +198,7 @@ AppModel::AppModel(AppEnvironment environment)
           [this](std::shared_ptr<BaseSource> source) {
               library_->registerSource(std::move(source));
           },
-          [this](const std::string& line) { appendLog(line); }})),
+          [this](const std::string& line) { log_.append(line); }})),
       watchers_(std::make_unique<Watchers>(
           Watchers::Figures{stats_, [engine = engine_] { return engine->measuredFPS(); },
                             [this](double now) { return recording_->recordingSeconds(now); },
@@ -212,7 +212,7 @@ AppModel::AppModel(AppEnvironment environment)
                   library_->restartCaptureInBackground(screen);
               },
               [this](const std::string& id) { return library_->displayNameForSource(id); },
-              [this](const std::string& line) { appendLog(line); }},
+              [this](const std::string& line) { log_.append(line); }},
           Watchers::Ports{env_.hostClock, env_.wallClock, env_.mainQueue, idleQueues_,
                           env_.ports.diskSpace, env_.ports.sleepWake, env_.ports.ndi})),
       captures_(std::make_unique<ProgramCaptures>(
@@ -225,7 +225,7 @@ AppModel::AppModel(AppEnvironment environment)
               [this](const std::filesystem::path& file) { return library_->addClipSource(file); },
               [this] { return settings_->replayEnabled(); },
               [this] { return recording_->recordingsFolderURL(); },
-              [this](const std::string& line) { appendLog(line); }},
+              [this](const std::string& line) { log_.append(line); }},
           ProgramCaptures::Ports{env_.mainQueue, env_.wallClock, idleQueues_})) {
     connect(recording_.get(), &RecordingController::settingsChanged, settings_.get(),
             &StudioSettings::settingsChanged);
@@ -235,7 +235,7 @@ AppModel::AppModel(AppEnvironment environment)
     // Keys the migration moved are read at this same start.
     ai_ = std::make_unique<AIConfig>(*aiClient_, env_.keychain, env_.settings, env_.mainQueue);
     connect(ai_.get(), &AIConfig::message, this,
-            [this](const QString& line) { appendLog(line.toStdString()); });
+            [this](const QString& line) { log_.append(line.toStdString()); });
     aiGeneration_ = makeAIGeneration();
     runStep("B2", &AppModel::decideOnboarding);
     runStep("B3", &AppModel::removeUnfinishedSaves);
@@ -293,16 +293,9 @@ MainQueue::Token AppModel::postGuarded(double delay, std::function<void(AppModel
     return env_.mainQueue.post(std::move(guarded));
 }
 
-void AppModel::appendLog(const std::string& message) {
-    log_.push_back(message);
-    if (log_.size() > kLogLimit)
-        log_.erase(log_.begin(), log_.begin() + std::ptrdiff_t(log_.size() - kLogLimit));
-    emit logChanged();
-}
-
 std::unique_ptr<SourceLibrary> AppModel::makeSourceLibrary() {
     SourceLibrary::Show show;
-    show.log = [this](const std::string& line) { appendLog(line); };
+    show.log = [this](const std::string& line) { log_.append(line); };
     show.captureQuality = [this](const std::string& id) {
         return captureQualityFor(settings_->captureQualities(), id);
     };
@@ -348,7 +341,7 @@ void AppModel::wireExtensionStatus() {
 void AppModel::wireExtensionLog() {
     if (!extensionManager_) return;
     extensionManager_->onLog = [this](const std::string& line) {
-        postGuarded(0, [line](AppModel& model) { model.appendLog(line); });
+        postGuarded(0, [line](AppModel& model) { model.log_.append(line); });
     };
 }
 

@@ -16,6 +16,7 @@
 #include "app/DeviceCatalog.h"
 #include "app/LayoutController.h"
 #include "app/MainQueueTimers.h"
+#include "app/MessageLog.h"
 #include "app/NDIController.h"
 #include "app/PresenterController.h"
 #include "app/ProgramCaptures.h"
@@ -74,8 +75,6 @@ struct SavedSource;
 class AppModel : public QObject {
     Q_OBJECT
   public:
-    static constexpr std::size_t kLogLimit = 200;
-
     explicit AppModel(AppEnvironment environment);
     ~AppModel() override;
     AppModel(const AppModel&) = delete;
@@ -124,9 +123,9 @@ class AppModel : public QObject {
     // The clock live streams are timed by.
     const WallClock& wallClock() const { return env_.wallClock; }
 
-    // Message log.
-    const std::vector<std::string>& log() const { return log_; }
-    void appendLog(const std::string& message);
+    // The lines the operator is shown.
+    MessageLog& messageLog() { return log_; }
+    const MessageLog& messageLog() const { return log_; }
     // The show's sources and their names.
     SourceLibrary& library() { return *library_; }
     const SourceLibrary& library() const { return *library_; }
@@ -176,9 +175,6 @@ class AppModel : public QObject {
     NDIController& ndi() { return *ndi_; }
     // The companion audio devices and the system's sound in the mixer.
     AudioRouting& audioRouting() { return *audioRouting_; }
-
-  signals:
-    void logChanged();
 
   private:
     // Construction steps, in order; `label` is the step's place in that order.
@@ -233,7 +229,7 @@ class AppModel : public QObject {
     AppEnvironment env_;
     std::unique_ptr<StudioSettings> settings_;
 
-    std::vector<std::string> log_;
+    MessageLog log_;
     std::unique_ptr<SystemExtensionManager> extensionManager_;
     std::unique_ptr<AudioMixerEngine> audioMixer_;
     std::shared_ptr<MixerPort> mixerPort_;

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<AIGeneration> AppModel::makeAIGeneration() {
     AIGeneration::Studio studio;
-    studio.log = [this](const std::string& line) { appendLog(line); };
+    studio.log = [this](const std::string& line) { log_.append(line); };
     studio.registerSource = [this](std::shared_ptr<BaseSource> source) {
         library_->registerSource(std::move(source));
     };

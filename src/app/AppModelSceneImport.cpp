@@ -14,7 +14,7 @@ void AppModel::importOBSScenes() {
     const auto files = env_.ports.openPanel({"application/json", false, obsScenesFolder()});
     if (files.empty()) return;
     const auto result = importOBSSceneCollection(files.front(), *this);
-    appendLog(obsImportSummary(result));
+    log_.append(obsImportSummary(result));
     if (env_.ports.showAlert)
         env_.ports.showAlert("OBS import", obsImportSummary(result, kOBSAlertUnmappedLimit));
 }
@@ -34,7 +34,7 @@ void AppModel::importOverlayFile() {
         stored =
             !decoder.hasError() && overlayStore_->add(file.stem().string(), *bytes).has_value();
     }
-    if (!stored) appendLog("Couldn't import overlay.");
+    if (!stored) log_.append("Couldn't import overlay.");
 }
 
 }  // namespace qm

@@ -47,9 +47,9 @@ class PlaceholderSceneList : public SceneListView {
 QWidget* makeAudioMixer(const MainWindowContext& context) {
     AudioMixerEngine& engine = context.model.audioMixer();
     AppModel& studio = context.model;
-    auto* model =
-        new StudioMixerActions(studio.audioRouting(), studio.devices(),
-                               [&studio](const std::string& line) { studio.appendLog(line); });
+    auto* model = new StudioMixerActions(
+        studio.audioRouting(), studio.devices(),
+        [&studio](const std::string& line) { studio.messageLog().append(line); });
     auto* actions = new MixerPanelActions(engine, *model, context.viewSettings, context.mainQueue,
                                           context.clock);
     auto* panel = new AudioMixer(engine, *model, *actions);

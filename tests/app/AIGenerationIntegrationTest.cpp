@@ -61,7 +61,7 @@ TEST(AIGenerationOnTheMainQueue, AGeneratedImageIsInTheShowItsRecordsAndTheLog) 
     ASSERT_TRUE(*result);
     const std::string id = **result;
     EXPECT_TRUE(model.library().sourceWithID(id));
-    EXPECT_EQ(model.log().back(), "Generated image “Field” → library.");
+    EXPECT_EQ(model.messageLog().lines().back(), "Generated image “Field” → library.");
 
     model.sourcesStore().flush();
     const auto sources = Json::parse(test::readFile(model.sourcesStore().fileURL()));

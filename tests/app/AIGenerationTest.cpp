@@ -78,9 +78,9 @@ class AIGenerationTest : public ::testing::Test {
             return done();
         });
     }
-    std::size_t logCount() const { return f.model->log().size(); }
+    std::size_t logCount() const { return f.model->messageLog().lines().size(); }
     std::vector<std::string> logSince(std::size_t count) const {
-        const auto& log = f.model->log();
+        const auto& log = f.model->messageLog().lines();
         return {log.begin() + std::ptrdiff_t(std::min(count, log.size())), log.end()};
     }
     std::size_t usageCount() const { return f.model->aiUsage().events().size(); }
@@ -296,7 +296,7 @@ TEST_F(AIGenerationTest, AnOverlayIsAskedForWithTheInstructionsAndStoredUnderIts
     const auto unnamed = overlay("confetti", " \t ");
     ASSERT_TRUE(unnamed);
     EXPECT_EQ(unnamed->name, "AI Overlay");
-    EXPECT_EQ(model().log().back(), "Generated overlay “AI Overlay” (5+6 tokens).");
+    EXPECT_EQ(model().messageLog().lines().back(), "Generated overlay “AI Overlay” (5+6 tokens).");
 }
 
 TEST_F(AIGenerationTest, AnAnswerWithoutHTMLOrARefusedStoreStoresNothing) {
@@ -385,7 +385,7 @@ TEST_F(AIGenerationTest, AnImageIsSavedByItsTypeAndJoinsTheShow) {
         ASSERT_TRUE(model().library().sourceWithID(*id));
         const std::string name = jpeg ? "Logo" : "AI Image";
         EXPECT_EQ(model().library().displayNameForSource(*id), name);
-        EXPECT_EQ(model().log().back(), "Generated image “" + name + "” → library.");
+        EXPECT_EQ(model().messageLog().lines().back(), "Generated image “" + name + "” → library.");
         const auto& event = model().aiUsage().events().back();
         EXPECT_EQ(event.kind, "image");
         EXPECT_EQ(event.images, 1);
@@ -419,7 +419,7 @@ TEST_F(AIGenerationTest, AVideoIsNamedFromItsPromptPricedBySecondAndReportsItsPr
     ASSERT_TRUE(id);
     const std::string name = "Slow waves roll onto a quiet beach at go…";
     EXPECT_EQ(model().library().displayNameForSource(*id), name);
-    EXPECT_EQ(model().log().back(), "Generated video “" + name + "” → library.");
+    EXPECT_EQ(model().messageLog().lines().back(), "Generated video “" + name + "” → library.");
     const fs::path file = id->substr(std::string("clip:").size());
     EXPECT_EQ(file.parent_path(), clipsFolderURL());
     EXPECT_TRUE(file.filename().string().starts_with("veo-"));
@@ -482,7 +482,7 @@ TEST_F(AIGenerationTest, VoiceLinesBecomeSoundsNamedByTheirIDs) {
     const QString text = "Welcome back everyone, the show continues right after this";
     EXPECT_EQ(voice(text), AIGeneration::Outcome::stored);
     const std::string name = generatedMediaDisplayName(text.toStdString());
-    EXPECT_EQ(model().log().back(), "Generated voice “" + name + "” → Audio tab.");
+    EXPECT_EQ(model().messageLog().lines().back(), "Generated voice “" + name + "” → Audio tab.");
     const auto& sounds = model().sfxStore().sounds();
     const auto item = std::find_if(sounds.begin(), sounds.end(),
                                    [&](const SFXItem& s) { return s.name == name; });
@@ -499,7 +499,8 @@ TEST_F(AIGenerationTest, VoiceLinesBecomeSoundsNamedByTheirIDs) {
     const QString unsupported =
         "This provider has no image models. Pick Gemini (Nano Banana) in Setup → AI.";
     EXPECT_EQ(ai().aiError(), unsupported);
-    EXPECT_EQ(model().log().back(), "AI voice generation failed: " + unsupported.toStdString());
+    EXPECT_EQ(model().messageLog().lines().back(),
+              "AI voice generation failed: " + unsupported.toStdString());
     EXPECT_FALSE(ai().isGeneratingAudio());
 }
 
@@ -518,7 +519,7 @@ TEST_F(AIGenerationTest, SoundEffectsAndMusicSendTheirLengthsAndNeedTheAudioKey)
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(bodyOf(pieces[0])["music_length_ms"].toInteger(), 30000);
     EXPECT_EQ(bodyOf(pieces[1])["music_length_ms"].toInteger(), 12345);
-    EXPECT_EQ(model().log().back(), "Generated music “Boom” → Audio tab.");
+    EXPECT_EQ(model().messageLog().lines().back(), "Generated music “Boom” → Audio tab.");
     const auto& sounds = model().sfxStore().sounds();
     const auto named = [&](const std::string& name) {
         return std::find_if(sounds.begin(), sounds.end(),
@@ -555,7 +556,7 @@ TEST_F(AIGenerationTest, AnUnwritableSoundFolderStillLogsAndRecords) {
     const auto sounds = model().sfxStore().sounds().size();
     blockFolder(model().sfxStore().dir());
     sound(SFXCategory::effect, "sound effect", effect(3));
-    EXPECT_EQ(model().log().back(), "Generated sound effect “Boom” → Audio tab.");
+    EXPECT_EQ(model().messageLog().lines().back(), "Generated sound effect “Boom” → Audio tab.");
     EXPECT_EQ(usageCount(), 1u);
     EXPECT_EQ(model().aiUsage().events().back().kind, "sound effect");
     EXPECT_EQ(model().sfxStore().sounds().size(), sounds);

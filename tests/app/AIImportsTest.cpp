@@ -40,7 +40,7 @@ TEST_F(ImportsTest, AnOverlayFileIsStoredUnchangedUnderItsNameWithoutItsLastExte
     const std::string page = "\xEF\xBB\xBF<html><body>Grüße</body></html>";
     test::writeFile(files / "Lower third final.html", page);
     test::writeFile(files / "a.b.html", "<div></div>");
-    const auto logged = model.log().size();
+    const auto logged = model.messageLog().lines().size();
     for (const char* name : {"Lower third final.html", "a.b.html", "a.b.html"}) {
         chosen = {files / name};
         model.importOverlayFile();
@@ -49,14 +49,14 @@ TEST_F(ImportsTest, AnOverlayFileIsStoredUnchangedUnderItsNameWithoutItsLastExte
     const auto& overlays = model.overlayStore().overlays();
     EXPECT_NE(overlays[1].id, overlays[2].id);
     EXPECT_EQ(test::readFile(*model.overlayStore().pageURL(overlays[0])), page);
-    EXPECT_EQ(model.log().size(), logged);
+    EXPECT_EQ(model.messageLog().lines().size(), logged);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].contentKind, "text/html");
     EXPECT_FALSE(requests[0].multipleSelection);
 
     chosen = {};
     model.importOverlayFile();
-    EXPECT_EQ(model.log().size(), logged);
+    EXPECT_EQ(model.messageLog().lines().size(), logged);
     EXPECT_EQ(overlays.size(), 3u);
 }
 
@@ -70,10 +70,10 @@ TEST_F(ImportsTest, AFileThatIsNotUTF8TextOrNotARegularFileOrTooLargeIsRefused) 
         SCOPED_TRACE(name);
         fs::create_directories(files / "folder");
         chosen = {files / name};
-        const auto logged = model.log().size();
+        const auto logged = model.messageLog().lines().size();
         model.importOverlayFile();
-        ASSERT_EQ(model.log().size(), logged + 1);
-        EXPECT_EQ(model.log().back(), "Couldn't import overlay.");
+        ASSERT_EQ(model.messageLog().lines().size(), logged + 1);
+        EXPECT_EQ(model.messageLog().lines().back(), "Couldn't import overlay.");
     }
     EXPECT_TRUE(overlayNames().empty());
     chosen = {files / "fits.html"};
@@ -87,7 +87,7 @@ TEST_F(ImportsTest, AnUnreadableCollectionsSummaryIsLoggedAndShown) {
     chosen = {files / "scenes.json"};
     model.importOBSScenes();
     const auto summary = obsImportSummary({0, 0, {"unreadable file (not a scene collection)"}});
-    EXPECT_EQ(model.log().back(), summary);
+    EXPECT_EQ(model.messageLog().lines().back(), summary);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], std::make_pair(std::string("OBS import"), summary));
     ASSERT_EQ(requests.size(), 1u);

@@ -56,7 +56,7 @@ class ModelOnSoundServer : public testing::Test {
         return countLines(server.pactl("list short modules"), name);
     }
     std::size_t refreshes() const {
-        const auto& log = f.model->log();
+        const auto& log = f.model->messageLog().lines();
         return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](const auto& l) {
             return l.starts_with("Screen targets: ");
         }));
@@ -70,7 +70,7 @@ class ModelOnSoundServer : public testing::Test {
 TEST_F(ModelOnSoundServer, CompanionDevicesInstallOnceAndUninstall) {
     auto& model = f.build();
     model.audioRouting().installAudioDrivers();
-    EXPECT_EQ(model.log().back(), "Quillmarrow Audio install complete.");
+    EXPECT_EQ(model.messageLog().lines().back(), "Quillmarrow Audio install complete.");
     EXPECT_TRUE(model.audioRouting().audioDriverInstalled());
     // Two of three: the System device went away.
     std::istringstream modules(server.pactl("list short modules"));
@@ -117,7 +117,7 @@ TEST_F(ModelOnSoundServer, CompanionDevicesInstallOnceAndUninstall) {
     EXPECT_EQ(modulesNamed("module-remap-source"), 3u);
 
     model.audioRouting().uninstallAudioDrivers();
-    EXPECT_EQ(model.log().back(), "Quillmarrow Audio uninstall complete.");
+    EXPECT_EQ(model.messageLog().lines().back(), "Quillmarrow Audio uninstall complete.");
     EXPECT_FALSE(model.audioRouting().audioDriverInstalled());
     EXPECT_EQ(modulesNamed("module-null-sink"), 1u);
     EXPECT_EQ(modulesNamed("module-remap-source"), 0u);
@@ -127,7 +127,7 @@ TEST_F(ModelOnSoundServer, CompanionDevicesInstallOnceAndUninstall) {
 TEST_F(ModelOnSoundServer, RoutingMakesTheSystemDeviceTheDefaultAndRestoringPutsTheOldOneBack) {
     auto& model = f.build();
     model.audioRouting().routeMacAudioIntoMixer();
-    EXPECT_EQ(model.log().back(),
+    EXPECT_EQ(model.messageLog().lines().back(),
               "“Quillmarrow System” device not found — click Install / Update Audio Drivers on the "
               "Status tab first.");
 
@@ -136,7 +136,7 @@ TEST_F(ModelOnSoundServer, RoutingMakesTheSystemDeviceTheDefaultAndRestoringPuts
     model.audioRouting().installAudioDrivers();
     model.refreshDevices();
     model.audioRouting().routeMacAudioIntoMixer();
-    EXPECT_EQ(model.log().back(),
+    EXPECT_EQ(model.messageLog().lines().back(),
               "Desktop audio now routes into the mixer (default output → Quillmarrow System).");
     EXPECT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
     EXPECT_EQ(f.settings.stringValue("Quillmarrow.prevDefaultOutputUID"), "qm_speakers");
@@ -147,11 +147,11 @@ TEST_F(ModelOnSoundServer, RoutingMakesTheSystemDeviceTheDefaultAndRestoringPuts
     EXPECT_EQ(f.settings.stringValue("Quillmarrow.prevDefaultOutputUID"), "qm_speakers");
 
     model.audioRouting().restoreDefaultOutput();
-    EXPECT_EQ(model.log().back(), "Default output restored to DeskSpeakers.");
+    EXPECT_EQ(model.messageLog().lines().back(), "Default output restored to DeskSpeakers.");
     EXPECT_EQ(server.pactl("get-default-sink"), "qm_speakers\n");
-    const auto logged = model.log().size();
+    const auto logged = model.messageLog().lines().size();
     model.audioRouting().restoreDefaultOutput();  // another device is the default: nothing happens
-    EXPECT_EQ(model.log().size(), logged);
+    EXPECT_EQ(model.messageLog().lines().size(), logged);
 
     const int other = server.loadNullSink("qm_headset", "Headset");
     ASSERT_GE(other, 0);
@@ -159,7 +159,7 @@ TEST_F(ModelOnSoundServer, RoutingMakesTheSystemDeviceTheDefaultAndRestoringPuts
     model.audioRouting().routeMacAudioIntoMixer();
     server.unloadModule(other);
     model.audioRouting().restoreDefaultOutput();
-    EXPECT_EQ(model.log().back(),
+    EXPECT_EQ(model.messageLog().lines().back(),
               "Previous output device not available — pick one in the sound settings.");
     EXPECT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
 }
@@ -176,7 +176,7 @@ TEST_F(ModelOnSoundServer, TheDefaultOutputIsPutBackAtQuitAndAtTheStartAfterAKil
     ASSERT_EQ(server.pactl("get-default-sink"), "QuillmarrowSystem_UID\n");
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     EXPECT_EQ(server.pactl("get-default-sink"), "qm_speakers\n");
-    EXPECT_EQ(model.log().back(), "Default output restored to DeskSpeakers.");
+    EXPECT_EQ(model.messageLog().lines().back(), "Default output restored to DeskSpeakers.");
 
     struct Case {
         std::string what;
@@ -198,7 +198,7 @@ TEST_F(ModelOnSoundServer, TheDefaultOutputIsPutBackAtQuitAndAtTheStartAfterAKil
         f.settings.setString("Quillmarrow.prevDefaultOutputUID", c.remembered);
         auto& started = f.build();
         EXPECT_EQ(server.pactl("get-default-sink"), c.restored + "\n");
-        const auto& log = started.log();
+        const auto& log = started.messageLog().lines();
         const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& line) {
             return line.starts_with("Default output restored to ");
         });
@@ -274,7 +274,7 @@ TEST(ModelOnSoundServerRealClock, TheListenerAndTheDelayedRefreshesRunOnTheQtMai
 
     model->audioRouting().installAudioDrivers();
     const auto refreshes = [&] {
-        const auto& log = model->log();
+        const auto& log = model->messageLog().lines();
         return std::count_if(log.begin(), log.end(),
                              [](const auto& line) { return line.starts_with("Screen targets: "); });
     };
@@ -298,7 +298,7 @@ TEST(ModelOnSoundServerRealClock, StartsWithoutASoundServerAndConnectsWhenItAnsw
     EXPECT_FALSE(mixer.soundServerReachable());
     EXPECT_TRUE(mixer.isRunningOnInternalClock());
     const auto logged = [&](const std::string& start) {
-        const auto& log = model.log();
+        const auto& log = model.messageLog().lines();
         return std::any_of(log.begin(), log.end(),
                            [&](const std::string& line) { return line.starts_with(start); });
     };

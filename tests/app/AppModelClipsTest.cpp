@@ -42,7 +42,7 @@ class Clips : public ::testing::Test {
             if (saved.id == id) return &saved;
         return nullptr;
     }
-    const std::string& lastLog() { return model().log().back(); }
+    const std::string& lastLog() { return model().messageLog().lines().back(); }
 
     test::TempDir folder;
     fs::path movie = folder / "take.mp4";

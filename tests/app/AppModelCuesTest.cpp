@@ -45,7 +45,7 @@ class Cues : public ::testing::Test {
     bool onAir(const Uuid& id) { return model().cues().activeFireIDs().count(id) > 0; }
     bool hasLayer(const Uuid& id) { return model().cues().fireLayers().count(id) > 0; }
     const LayerState& layerOf(const Uuid& id) { return model().cues().fireLayers().at(id); }
-    const std::string& lastLog() { return model().log().back(); }
+    const std::string& lastLog() { return model().messageLog().lines().back(); }
 
     AppModelFixture f;
 };
@@ -145,11 +145,11 @@ TEST_F(Cues, MissingMediaIsReportedAndChangesNothing) {
     EXPECT_EQ(lastLog(), "Cue's overlay is missing — edit it in Create.");
     model().cues().fireGraphic(libraryCue.id);
     EXPECT_EQ(lastLog(), "Cue's media is missing from the library — edit or delete it.");
-    const auto lines = model().log().size();
+    const auto lines = model().messageLog().lines().size();
     model().cues().fireGraphic(bareCue.id);
-    EXPECT_EQ(model().log().size(), lines + 1);
+    EXPECT_EQ(model().messageLog().lines().size(), lines + 1);
     model().cues().fireGraphic(Uuid::generate());  // no such cue: nothing at all
-    EXPECT_EQ(model().log().size(), lines + 1);
+    EXPECT_EQ(model().messageLog().lines().size(), lines + 1);
     EXPECT_TRUE(model().cues().fireLayers().empty());
     EXPECT_TRUE(model().cues().activeFireIDs().empty());
 

@@ -101,7 +101,7 @@ TEST_F(DeckDispatch, EachActionHasItsEffect) {
     wipe.name = "Wipe";
     model.transitionStore().setTransitions({wipe});
     auto logged = [&](const std::string& line) {
-        const auto& log = model.log();
+        const auto& log = model.messageLog().lines();
         return std::find(log.begin(), log.end(), line) != log.end();
     };
     struct Row {
@@ -172,7 +172,7 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
     };
     std::size_t rowStart = 0;
     auto loggedSince = [&](const std::string& prefix) -> std::optional<std::string> {
-        const auto& log = model.log();
+        const auto& log = model.messageLog().lines();
         for (auto line = log.begin() + std::ptrdiff_t(rowStart); line != log.end(); ++line)
             if (line->rfind(prefix, 0) == 0) return *line;
         return std::nullopt;
@@ -262,7 +262,7 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         row.before();
-        rowStart = model.log().size();
+        rowStart = model.messageLog().lines().size();
         fire(row.action);
         EXPECT_TRUE(test::waitUntil(
             [&] {
@@ -272,8 +272,8 @@ TEST_F(DeckDispatch, OnAirTilesReachTheirOperationsAndLightWhileOnAir) {
             std::chrono::seconds(30)))
             << [&] {
                    std::string since;
-                   for (auto i = rowStart; i < model.log().size(); ++i)
-                       since += model.log()[i] + "\n";
+                   for (auto i = rowStart; i < model.messageLog().lines().size(); ++i)
+                       since += model.messageLog().lines()[i] + "\n";
                    return since;
                }();
     }
@@ -301,7 +301,7 @@ TEST_F(DeckDispatch, AnActionWhoseTargetIsGoneOrThatIsMovedNotFiredDoesNothing) 
         f.queue.runDue();
         EXPECT_TRUE(observe() == before);
         EXPECT_TRUE(model.streaming().states().empty());
-        EXPECT_TRUE(model.log().empty());
+        EXPECT_TRUE(model.messageLog().lines().empty());
     }
 }
 

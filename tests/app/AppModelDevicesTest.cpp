@@ -59,7 +59,7 @@ class ModelDevices : public testing::Test {
         f.queue.runDue();
     }
     std::size_t logCount(std::string_view line) const {
-        const auto& log = f.model->log();
+        const auto& log = f.model->messageLog().lines();
         return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
     }
     std::vector<std::string> sourceIDs() const {
@@ -122,12 +122,13 @@ TEST_F(ModelDevices, WithoutAnXServerCamerasAndNetworkSourcesComeBackAndScreenSo
                                                     "ndi:HOST (Cam)", "ndi:", "camera:gone",
                                                     "still:black", "clip:intro", "shape:plain"}));
 
-    const auto logged = model.log().size();
+    const auto logged = model.messageLog().lines().size();
     model.refreshDevices();
     settleStarts();
     EXPECT_EQ(model.library().sources().size(), 5u);
     EXPECT_EQ(logCount(kNoPermission), 2u);
-    EXPECT_EQ(model.log().size(), logged + 1);  // the permission line only: nothing new added
+    EXPECT_EQ(model.messageLog().lines().size(),
+              logged + 1);  // the permission line only: nothing new added
 }
 
 TEST_F(ModelDevices, ScreenSourcesAreMatchedByTheirSavedTarget) {
@@ -154,7 +155,7 @@ TEST_F(ModelDevices, ScreenSourcesAreMatchedByTheirSavedTarget) {
     model.refreshDevices();
     settleStarts();
     EXPECT_EQ(sourceIDs(), (std::vector<std::string>{"display:7", "window:900", "app:editor"}));
-    EXPECT_EQ(model.log().back(), "Screen targets: 1 displays, 2 windows, 1 apps.");
+    EXPECT_EQ(model.messageLog().lines().back(), "Screen targets: 1 displays, 2 windows, 1 apps.");
     EXPECT_EQ(savedIDs(), (std::vector<std::string>{"display:7", "window:501", "window:502",
                                                     "app:editor", "window:900"}));
     model.refreshDevices();
@@ -174,7 +175,8 @@ TEST_F(ModelDevices, AnApplicationNeedsADisplayAndAFailedEnumerationKeepsTheTarg
 
     f.screens.contentError = CaptureError{"The X server went away."};
     model.refreshDevices();
-    EXPECT_EQ(model.log().back(), "Screen capture enumeration failed: The X server went away.");
+    EXPECT_EQ(model.messageLog().lines().back(),
+              "Screen capture enumeration failed: The X server went away.");
     EXPECT_EQ(model.devices().screenTargets().applications.size(), 1u);
 }
 
@@ -290,13 +292,13 @@ TEST_F(ModelDevices, ARefusedInstallIsReportedAndStillChecksAndRefreshes) {
     f.audio.backend.refuseLoad = "Access denied";
     auto& model = build();
     model.audioRouting().installAudioDrivers();
-    EXPECT_EQ(model.log().back(),
+    EXPECT_EQ(model.messageLog().lines().back(),
               "Audio driver install failed: The sound server refused the request. (Access denied)");
     EXPECT_FALSE(model.audioRouting().audioDriverInstalled());
     const auto scans = f.audio.backend.scans;
     f.clock.advance(4.0);
     f.queue.runDue();
-    EXPECT_EQ(std::count(model.log().begin(), model.log().end(),
+    EXPECT_EQ(std::count(model.messageLog().lines().begin(), model.messageLog().lines().end(),
                          "Screen targets: 0 displays, 0 windows, 0 apps."),
               2);
     EXPECT_GT(f.audio.backend.scans, scans);
@@ -310,7 +312,7 @@ TEST_F(ModelDevices, SavedSystemAndApplicationAudioComeBackWithTheirFilters) {
                                       CaptureApplication{"editor", "Editor", 43}};
     auto& model = build();
     model.refreshDevices();
-    EXPECT_EQ(model.log().back(), "System audio needs a display.");
+    EXPECT_EQ(model.messageLog().lines().back(), "System audio needs a display.");
     EXPECT_FALSE(model.audioMixer().channel("sysaudio"));
     EXPECT_FALSE(model.audioMixer().channel("appaudio:player"));
 
@@ -352,11 +354,11 @@ TEST_F(ModelDevices, NDISourcesAreAddedOnceWithTheirChannel) {
     EXPECT_TRUE(rows[*row].afv);
     ASSERT_EQ(model.sourcesStore().saved().size(), 1u);
     EXPECT_EQ(model.sourcesStore().saved()[0].ndiName, "HOST (Cam)");
-    EXPECT_EQ(model.log().back(), "Receiving NDI “HOST (Cam)”.");
+    EXPECT_EQ(model.messageLog().lines().back(), "Receiving NDI “HOST (Cam)”.");
 
     network.runtime->failReceiver = true;
     EXPECT_FALSE(model.ndi().addNDISource("Other"));
-    EXPECT_EQ(model.log().back(), "Couldn't connect to NDI source “Other”.");
+    EXPECT_EQ(model.messageLog().lines().back(), "Couldn't connect to NDI source “Other”.");
     EXPECT_EQ(model.library().sources().size(), 1u);
     EXPECT_FALSE(model.audioMixer().channel("ndiaudio:Other"));
 }
@@ -416,7 +418,8 @@ TEST_F(ModelDevices, NDIOutputCarriesProgramFramesAndBlocksUntilSwitchedOff) {
 
     model.ndi().toggleNDIOutput();
     EXPECT_TRUE(model.ndi().ndiSending());
-    EXPECT_EQ(model.log().back(), "Publishing Program as NDI “Quillmarrow Program”.");
+    EXPECT_EQ(model.messageLog().lines().back(),
+              "Publishing Program as NDI “Quillmarrow Program”.");
     f.tick();
     PcmBuffer block(AudioFormat::common(), 1024);
     block.setFrameLength(1024);
@@ -443,7 +446,7 @@ TEST_F(ModelDevices, NDIOutputCarriesProgramFramesAndBlocksUntilSwitchedOff) {
 
     model.ndi().toggleNDIOutput();
     EXPECT_FALSE(model.ndi().ndiSending());
-    EXPECT_EQ(model.log().back(), "NDI output stopped.");
+    EXPECT_EQ(model.messageLog().lines().back(), "NDI output stopped.");
     // Switching off sends what was queued; a block after that finds no sender.
     const auto sent = network.runtime->sentAudio().size();
     sinks.deliver(block, 0);
@@ -456,7 +459,7 @@ TEST_F(ModelDevices, NDIOutputWithoutARuntimeStaysOff) {
     auto& model = build();
     model.ndi().toggleNDIOutput();
     EXPECT_FALSE(model.ndi().ndiSending());
-    EXPECT_EQ(model.log().back(), "NDI is unavailable on this machine.");
+    EXPECT_EQ(model.messageLog().lines().back(), "NDI is unavailable on this machine.");
 }
 
 TEST_F(ModelDevices, PermissionWarningsFollowTheShowsSources) {
@@ -501,10 +504,10 @@ TEST_F(ModelDevices, PermissionWarningsFollowTheShowsSources) {
                     WindowCaptureTarget{window(900, "Notes", "editor")});
             if (kind == "black") model.library().addBlackStill();
         }
-        const auto logged = model.log();
+        const auto logged = model.messageLog().lines();
         EXPECT_EQ(model.settings().permissionWarnings(), c.expected);
         model.settings().openPrivacySettings("Privacy_ScreenCapture");
-        EXPECT_EQ(model.log(), logged);
+        EXPECT_EQ(model.messageLog().lines(), logged);
     }
 }
 

@@ -108,12 +108,12 @@ TEST_F(FileSources, ImageAddsTable) {
         SCOPED_TRACE(bad.string());
         EXPECT_TRUE(model.library().addImageSource(bad).starts_with("image:"));
     }
-    const auto logBefore = model.log().size();
+    const auto logBefore = model.messageLog().lines().size();
     // The decode queue handles work in order: one more good image marks the end of the bad ones.
     model.library().addImageSource(writeRedPNG("marker.png"));
     ASSERT_TRUE(pumpUntil([&] { return sourceCount() == 5; }));
     EXPECT_EQ(model.sourcesStore().saved().size(), 5u);
-    EXPECT_EQ(model.log().size(), logBefore);
+    EXPECT_EQ(model.messageLog().lines().size(), logBefore);
 }
 
 TEST_F(FileSources, ClipsAreCopiedRegisteredAndKeepTheirTrim) {

@@ -37,7 +37,7 @@ class GeneratedSources : public testing::Test {
         return nullptr;
     }
     std::size_t logLinesWith(const std::string& text) {
-        const auto& log = f.model->log();
+        const auto& log = f.model->messageLog().lines();
         return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;
         });
@@ -152,7 +152,8 @@ TEST_F(GeneratedSources, RTSPSecretsReachNoSavedFile) {
         EXPECT_NE(text.find("rtsp://127.0.0.1:1/q?channel=1"), std::string::npos);
         EXPECT_EQ(text.find("cret"), std::string::npos);
     }
-    for (const auto& line : model.log()) EXPECT_EQ(line.find("cret"), std::string::npos);
+    for (const auto& line : model.messageLog().lines())
+        EXPECT_EQ(line.find("cret"), std::string::npos);
     settleStarts();
     f.model.reset();
 
@@ -203,7 +204,7 @@ TEST_F(GeneratedSources, RTSPAddsTable) {
         EXPECT_EQ(saved(*id)->rtspURL, id->substr(5));
         EXPECT_EQ(logLinesWith("Added RTSP source “" + c.shownName + "”"), 1u);
     }
-    EXPECT_EQ(model.log().back(), "RTSP: the URL must start with rtsp://");
+    EXPECT_EQ(model.messageLog().lines().back(), "RTSP: the URL must start with rtsp://");
 
     // The password is in the keychain and in the running source only.
     const std::string secretID = "rtsp:rtsp://viewer@" + camera;
@@ -212,14 +213,15 @@ TEST_F(GeneratedSources, RTSPAddsTable) {
         std::dynamic_pointer_cast<RTSPSource>(model.library().sourceWithID(secretID))->urlString(),
         "rtsp://viewer:secret@" + camera);
     EXPECT_EQ(*f.keychain.read(kRTSPPasswordService, secretID), "secret");
-    for (const auto& line : model.log()) EXPECT_EQ(line.find("secret"), std::string::npos);
+    for (const auto& line : model.messageLog().lines())
+        EXPECT_EQ(line.find("secret"), std::string::npos);
 
     // Added twice: one source, no second line.
     const auto sources = model.library().sources().size();
-    const auto lines = model.log().size();
+    const auto lines = model.messageLog().lines().size();
     EXPECT_EQ(model.library().addRTSPSource("rtsp://viewer:secret@" + camera, "Other"), secretID);
     EXPECT_EQ(model.library().sources().size(), sources);
-    EXPECT_EQ(model.log().size(), lines);
+    EXPECT_EQ(model.messageLog().lines().size(), lines);
 
     // Removing the camera forgets its password.
     settleStarts();

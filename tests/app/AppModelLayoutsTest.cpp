@@ -143,7 +143,7 @@ TEST_F(ModelLayouts, SavingCanvasesAndComparingThemWithTheirLayouts) {
     EXPECT_TRUE(model.layouts().loadedLayoutHasChanges(vertical));
     model.layouts().addVerticalDesign(wide);
     EXPECT_FALSE(model.layouts().loadedLayoutHasChanges(vertical));
-    EXPECT_EQ(model.log().back(),
+    EXPECT_EQ(model.messageLog().lines().back(),
               "“Wide” now has a 9:16 design (seeded from the current vertical canvas) — clicking "
               "it switches both outputs. Fine-tune it on the 9:16 tab.");
     model.layouts().removeVerticalDesign(wide);

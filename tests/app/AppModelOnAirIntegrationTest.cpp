@@ -217,11 +217,11 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
 
     const auto recordingStarted = std::chrono::steady_clock::now();
     model->recording().toggleRecording();
-    ASSERT_TRUE(model->recording().isRecording()) << model->log().back();
+    ASSERT_TRUE(model->recording().isRecording()) << model->messageLog().lines().back();
     model->streaming().start(destination);
     ASSERT_TRUE(test::processEventsUntil([&] { return model->streaming().liveCount() == 1; },
                                          budget.left()))
-        << model->log().back();
+        << model->messageLog().lines().back();
 
     // What the server relays, read while the studio runs: three seconds of it as they come, then
     // its first picture, which waits for a key frame (on a loaded machine the pictures come
@@ -246,7 +246,8 @@ TEST(AppModelOnAir, RecordsAndStreamsTheProgramPictureAndTheMicrophone) {
     model->recording().toggleRecording();
     ASSERT_TRUE(
         test::processEventsUntil([&] { return !model->recording().isRecording(); }, budget.left()));
-    EXPECT_TRUE(model->log().back().starts_with("Recording saved: ")) << model->log().back();
+    EXPECT_TRUE(model->messageLog().lines().back().starts_with("Recording saved: "))
+        << model->messageLog().lines().back();
     model.reset();
 
     fs::path recorded;

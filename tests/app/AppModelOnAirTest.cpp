@@ -114,7 +114,9 @@ class OnAir : public ::testing::Test {
         return std::any_of(records.begin(), records.end(),
                            [&](const auto& record) { return record.id == id; });
     }
-    std::string lastLog() { return model().log().empty() ? "" : model().log().back(); }
+    std::string lastLog() {
+        return model().messageLog().lines().empty() ? "" : model().messageLog().lines().back();
+    }
     fs::path recordingsFolder() { return model().recording().recordingsFolderURL(); }
 
     AppModelFixture f;
@@ -154,9 +156,10 @@ TEST_F(OnAir, IsolatedTracksFollowTheArmedSourcesWithInkLastAndTheFinishIsReveal
     EXPECT_FALSE(model().recording().isRecording());
     EXPECT_EQ(model().stats().recordingSeconds(), -1);
     EXPECT_EQ(lastLog(), "Recording saved: " + folder.filename().string());
-    EXPECT_EQ(std::count_if(model().log().begin(), model().log().end(),
-                            [](const auto& line) { return line.rfind("Recording", 0) == 0; }),
-              2);
+    EXPECT_EQ(
+        std::count_if(model().messageLog().lines().begin(), model().messageLog().lines().end(),
+                      [](const auto& line) { return line.rfind("Recording", 0) == 0; }),
+        2);
     EXPECT_EQ(revealed, std::vector<fs::path>{folder});
     EXPECT_TRUE(fs::file_size(folder / "program.mov") > 0);
     EXPECT_TRUE(fs::exists(folder / "video-Camera Wide.mov"));
@@ -262,11 +265,11 @@ TEST_F(OnAir, LoopCaptureRunsItsSecondsAndJoinsTheShowAsTheNextLoop) {
     model().recording().captureLoop(7.9);
     ASSERT_TRUE(model().recording().isCapturingLoop());
     EXPECT_EQ(lastLog(), "Capturing 7s loop…");
-    const auto lines = model().log().size();
+    const auto lines = model().messageLog().lines().size();
     model().recording().captureLoop(5);  // ignored while one runs
     // The program recorder is busy: a recording is refused and nothing starts.
     model().recording().toggleRecording();
-    EXPECT_EQ(model().log().size(), lines + 1);
+    EXPECT_EQ(model().messageLog().lines().size(), lines + 1);
     EXPECT_EQ(lastLog(), "Could not start recording: A recording is already running.");
     EXPECT_FALSE(model().recording().isRecording());
     EXPECT_FALSE(fs::exists(recordingsFolder()) && !fs::is_empty(recordingsFolder()));
@@ -295,10 +298,10 @@ TEST_F(OnAir, LoopCaptureRunsItsSecondsAndJoinsTheShowAsTheNextLoop) {
 
 TEST_F(OnAir, LoopCaptureIsIgnoredWhileRecordingAndAFailedFinishIsReported) {
     model().recording().toggleRecording();
-    const auto lines = model().log().size();
+    const auto lines = model().messageLog().lines().size();
     model().recording().captureLoop(5);
     EXPECT_FALSE(model().recording().isCapturingLoop());
-    EXPECT_EQ(model().log().size(), lines);
+    EXPECT_EQ(model().messageLog().lines().size(), lines);
     ticks(2);
     model().recording().toggleRecording();
     ASSERT_TRUE(finishStop());
@@ -344,7 +347,7 @@ TEST_F(OnAir, SavedReplaysJoinTheShowUnderNamesOfTheirOwn) {
     auto startsWith = [](const std::string& prefix) {
         return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
     };
-    const auto& log = model().log();
+    const auto& log = model().messageLog().lines();
     ASSERT_TRUE(runUntil(
         [&] { return std::count_if(log.begin(), log.end(), startsWith("Replay save")) == 2; }));
     std::vector<std::string> savedLines;
@@ -430,9 +433,9 @@ TEST_F(OnAir, ScreenshotsInOneSecondGetTwoFilesAndAnUnwritableSettingFallsBack) 
     model().captures().screenshot();
     model().captures().screenshot();
     ASSERT_TRUE(runUntil([&] {
-        return std::count_if(model().log().begin(), model().log().end(), [](const auto& line) {
-                   return line.rfind("Screenshot saved: ", 0) == 0;
-               }) == 2;
+        return std::count_if(
+                   model().messageLog().lines().begin(), model().messageLog().lines().end(),
+                   [](const auto& line) { return line.rfind("Screenshot saved: ", 0) == 0; }) == 2;
     }));
     const auto files = filesIn(f.data.path() / "media");
     ASSERT_EQ(files.size(), 2u);

@@ -41,14 +41,14 @@ class SoundImport : public ::testing::Test {
 
 TEST_F(SoundImport, OneBadFileIsLoggedAndTheOthersAreImported) {
     chosen = {writeFile("Zap.wav"), f.data.path() / "bad.wav", writeFile("Applause.mp3")};
-    const auto lines = model().log().size();
+    const auto lines = model().messageLog().lines().size();
     model().sounds().importSounds();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].contentKind, "audio");
     EXPECT_TRUE(requests[0].multipleSelection);
     EXPECT_EQ(importedNames(model().sfxStore()), (std::vector<std::string>{"Applause", "Zap"}));
-    ASSERT_EQ(model().log().size(), lines + 1);
-    EXPECT_EQ(model().log().back(), "Couldn't import sound “bad.wav”.");
+    ASSERT_EQ(model().messageLog().lines().size(), lines + 1);
+    EXPECT_EQ(model().messageLog().lines().back(), "Couldn't import sound “bad.wav”.");
     for (const auto& sound : model().sfxStore().sounds()) {
         if (!sound.builtin) {
             EXPECT_TRUE(fs::exists(model().sfxStore().dir() / sound.fileName));
@@ -57,11 +57,11 @@ TEST_F(SoundImport, OneBadFileIsLoggedAndTheOthersAreImported) {
 }
 
 TEST_F(SoundImport, ACancelledPanelImportsAndLogsNothing) {
-    const auto lines = model().log().size();
+    const auto lines = model().messageLog().lines().size();
     model().sounds().importSounds();
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_TRUE(importedNames(model().sfxStore()).empty());
-    EXPECT_EQ(model().log().size(), lines);
+    EXPECT_EQ(model().messageLog().lines().size(), lines);
 }
 
 }  // namespace

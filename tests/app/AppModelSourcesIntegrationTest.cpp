@@ -213,7 +213,7 @@ class ModelOverlaysIntegration : public testing::Test {
 
 TEST_F(ModelOverlaysIntegration, AnOverlayIsAddedOnceAndSaved) {
     auto& model = *f.model;
-    const auto& log = model.log();
+    const auto& log = model.messageLog().lines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Added overlay “Lower third” to the show."), 1);
     EXPECT_EQ(std::count_if(model.library().sources().begin(), model.library().sources().end(),
                             [&](const auto& s) { return s->id() == overlay->id(); }),

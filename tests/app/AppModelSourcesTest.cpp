@@ -80,12 +80,13 @@ TEST_F(ModelSources, SourcesStartOnceAndOnlyRegistrationReportsAFailure) {
     failing->failure = "no picture";
     model.library().registerSource(failing);
     settleStarts();
-    EXPECT_EQ(model.log(), std::vector<std::string>{"Failed to start Broken: no picture"});
+    EXPECT_EQ(model.messageLog().lines(),
+              std::vector<std::string>{"Failed to start Broken: no picture"});
     model.library().restartSource("still:b");
     settleStarts();
     EXPECT_EQ(failing->starts, 2);
-    EXPECT_EQ(model.log().size(), 2u);
-    EXPECT_EQ(model.log().back(), "Restarting “Broken”…");
+    EXPECT_EQ(model.messageLog().lines().size(), 2u);
+    EXPECT_EQ(model.messageLog().lines().back(), "Restarting “Broken”…");
 }
 
 TEST_F(ModelSources, TheLiveRefreshRunsFiveTimesAtStart) {
@@ -178,7 +179,8 @@ TEST_F(ModelScreenCapture, TheWatchdogRestartsOnlyCapturesThatStalledAfterDelive
     f.wall.advance(-7200);  // nor does a jump back hide one
     f.queue.advance(10);
     EXPECT_EQ(streamsOnceStarted(), 2u);
-    EXPECT_EQ(f.model->log().back(), "“Display 1” stalled — restarting the capture.");
+    EXPECT_EQ(f.model->messageLog().lines().back(),
+              "“Display 1” stalled — restarting the capture.");
 }
 
 TEST_F(ModelScreenCapture, RestartsLeaveTheMainThreadFree) {

@@ -469,11 +469,12 @@ TEST_F(TransitionSounds, ALoopingSoundRestartsUntilClearedOrDeleted) {
     model.sounds().setLoopingSFXID(whoosh.id);
     model.sounds().playSFXItem(whoosh);
     // No program or monitor output: the hint is logged once per start.
-    EXPECT_EQ(model.log(), std::vector<std::string>{std::string(SoundEffects::kSoundOutputHint)});
+    EXPECT_EQ(model.messageLog().lines(),
+              std::vector<std::string>{std::string(SoundEffects::kSoundOutputHint)});
     f.mixerPort->finishSound();
     f.queue.runDue();
     EXPECT_EQ(f.mixerPort->played.size(), 2u);
-    EXPECT_EQ(model.log().size(), 2u);
+    EXPECT_EQ(model.messageLog().lines().size(), 2u);
 
     f.mixerPort->outputUID = "speakers";
     model.sounds().setLoopingSFXID(std::nullopt);
@@ -484,7 +485,7 @@ TEST_F(TransitionSounds, ALoopingSoundRestartsUntilClearedOrDeleted) {
 
     model.sounds().setLoopingSFXID(whoosh.id);
     model.sounds().playSFXItem(whoosh);
-    EXPECT_EQ(model.log().size(), 2u);
+    EXPECT_EQ(model.messageLog().lines().size(), 2u);
     model.sfxStore().remove(whoosh.id);
     f.mixerPort->finishSound();
     f.queue.runDue();
@@ -508,19 +509,7 @@ TEST(AppModelWiring, ExtensionManagerReportsReachTheModelOnTheMainQueue) {
               SystemExtensionManager::Status::Kind::unknown);
     f.queue.runDue();
     EXPECT_EQ(model.devices().extensionStatus(), activated);
-    EXPECT_EQ(model.log().back(), "Camera installed.");
-}
-
-TEST(AppModelNames, TheLogKeepsTheLastTwoHundredLines) {
-    for (int count : {201, 250}) {
-        SCOPED_TRACE(count);
-        AppModelFixture f;
-        auto& model = f.build();
-        for (int i = 1; i <= count; ++i) model.appendLog("line " + std::to_string(i));
-        ASSERT_EQ(model.log().size(), 200u);
-        EXPECT_EQ(model.log().front(), "line " + std::to_string(count - 199));
-        EXPECT_EQ(model.log().back(), "line " + std::to_string(count));
-    }
+    EXPECT_EQ(model.messageLog().lines().back(), "Camera installed.");
 }
 
 TEST(AppModelNames, RenamingTrimsSpacesAndTabsAndMediaNamesWin) {

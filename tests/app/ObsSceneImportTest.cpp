@@ -606,10 +606,10 @@ TEST_F(OBSImportOperation, ThePanelStartsInTheScenesFolderWhenThereIsOne) {
 
 TEST_F(OBSImportOperation, ACancelledPanelDoesNothingAndAPickIsLoggedAndShown) {
     auto& model = build();
-    const auto logged = model.log().size();
+    const auto logged = model.messageLog().lines().size();
     const auto sources = sourceIDs();
     model.importOBSScenes();
-    EXPECT_EQ(model.log().size(), logged);
+    EXPECT_EQ(model.messageLog().lines().size(), logged);
     EXPECT_EQ(sourceIDs(), sources);
     EXPECT_TRUE(layouts().empty());
     EXPECT_TRUE(alerts.empty());
@@ -621,8 +621,8 @@ TEST_F(OBSImportOperation, ACancelledPanelDoesNothingAndAPickIsLoggedAndShown) {
         R"(, {"id": "scene", "name": "Main", "settings": {"items": [{"name": "Fill"}]}}]})";
     chosen = {write(collection)};
     model.importOBSScenes();
-    ASSERT_EQ(model.log().size(), logged + 1);
-    const auto& line = model.log().back();
+    ASSERT_EQ(model.messageLog().lines().size(), logged + 1);
+    const auto& line = model.messageLog().lines().back();
     EXPECT_TRUE(line.starts_with("Imported 1 scene and 1 source from OBS")) << line;
     EXPECT_TRUE(line.ends_with("<b>W24</b> (window capture), <b>W25</b> (window capture)")) << line;
     ASSERT_EQ(alerts.size(), 1u);

@@ -24,10 +24,10 @@ TEST_F(MenuBarControlsTest, OpenBringsTheHiddenMainWindowBackAndNdiTogglesOnce) 
         [&] { return QApplication::activeWindow() == app->mainWindow(); }, 5));
 
     // Without an NDI runtime the toggle fails once, and the rebuilt switch shows it off.
-    const auto logged = app->model().log().size();
+    const auto logged = app->model().messageLog().lines().size();
     action("NDI Output")->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->model().log().size(), logged + 1);
+    EXPECT_EQ(app->model().messageLog().lines().size(), logged + 1);
     EXPECT_FALSE(app->model().ndi().ndiSending());
     EXPECT_FALSE(action("NDI Output")->isChecked());
 }

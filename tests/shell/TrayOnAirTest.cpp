@@ -57,7 +57,7 @@ TEST_F(TrayOnAir, GoLiveReadsStopOnceTheServerTakesTheStreamAndStopGoesBackAtOnc
 
 TEST_F(TrayOnAir, ARecordingStartedAndStoppedFromTheTrayLeavesAMovieFfprobeReads) {
     choose("Start Recording");
-    ASSERT_TRUE(model().recording().isRecording()) << model().log().back();
+    ASSERT_TRUE(model().recording().isRecording()) << model().messageLog().lines().back();
     EXPECT_TRUE(action("Stop Recording"));
     for (int i = 0; i < 30; ++i) f.tick();
 
@@ -65,7 +65,7 @@ TEST_F(TrayOnAir, ARecordingStartedAndStoppedFromTheTrayLeavesAMovieFfprobeReads
     ASSERT_TRUE(runUntil([&] { return !model().recording().isRecording(); }));
     EXPECT_TRUE(action("Start Recording"));
     const std::string saved = "Recording saved: ";
-    const std::string& last = model().log().back();
+    const std::string& last = model().messageLog().lines().back();
     ASSERT_EQ(last.rfind(saved, 0), 0u) << last;
     const auto movie =
         model().recording().recordingsFolderURL() / last.substr(saved.size()) / "program.mov";

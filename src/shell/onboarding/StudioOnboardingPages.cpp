@@ -26,8 +26,9 @@ OnboardingView::PageFactory studioOnboardingPages(AppModel& model, FolderPanel c
             case OnboardingStep::recording:
                 return new RecordingPage(model.settings(), model.recording(), chooseFolder);
             case OnboardingStep::camera:
-                return new CameraPage(model.devices(), model.extensionManager(),
-                                      [&model](const std::string& line) { model.appendLog(line); });
+                return new CameraPage(
+                    model.devices(), model.extensionManager(),
+                    [&model](const std::string& line) { model.messageLog().append(line); });
             case OnboardingStep::audio:
                 return new AudioPage(model.audioRouting());
             case OnboardingStep::ai:

@@ -20,13 +20,7 @@ SettingsPanes studioSettingsPanes(AppModel& model, const SettingsContext& contex
             context),
         new OutputsSettingsPane(
             model.ndi(), model.settings(),
-            new VirtualCameraPanel(
-                model.devices(), model.extensionManager(),
-                {[&model]() -> const std::vector<std::string>& { return model.log(); },
-                 [&model](const std::string& line) { model.appendLog(line); },
-                 [&model](QObject* receiver, std::function<void()> changed) {
-                     QObject::connect(&model, &AppModel::logChanged, receiver, std::move(changed));
-                 }})),
+            new VirtualCameraPanel(model.devices(), model.extensionManager(), model.messageLog())),
         new AudioSettingsPane(model.audioRouting()),
         new AccountsSettingsPane(model.twitch(), context.openBrowser),
         new RemoteSettingsPane(model.remoteControl()),

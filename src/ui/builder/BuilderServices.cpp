@@ -20,7 +20,7 @@ BuilderServices builderServices(AppModel& model) {
                                          [&](const auto& source) { return source->id() == id; });
             return it == sources.end() ? std::string("square") : std::string(symbol((*it)->kind()));
         },
-        [&model](const std::string& line) { model.appendLog(line); },
+        [&model](const std::string& line) { model.messageLog().append(line); },
         [&model](QObject* context, std::function<void()> redraw) {
             return QObject::connect(&model.library(), &SourceLibrary::sourcesChanged, context,
                                     std::move(redraw));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/DeviceCatalog.h"
+#include "app/MessageLog.h"
 #include "ui/kit/CoalescedRefresh.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/RoundedPanel.h"
@@ -62,11 +63,8 @@ QWidget* makeReminder() {
 
 VirtualCameraPanel::VirtualCameraPanel(DeviceCatalog& devices,
                                        SystemExtensionManager* extensionManager,
-                                       MessageLog messageLog, QWidget* parent)
-    : QWidget(parent),
-      devices_(devices),
-      extensionManager_(extensionManager),
-      log_(std::move(messageLog)) {
+                                       MessageLog& messageLog, QWidget* parent)
+    : QWidget(parent), devices_(devices), extensionManager_(extensionManager), log_(messageLog) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -124,7 +122,7 @@ VirtualCameraPanel::VirtualCameraPanel(DeviceCatalog& devices,
     auto* status = new CoalescedRefresh(this, [this] { refreshStatus(); });
     status->watch(&devices_, &DeviceCatalog::extensionStatusChanged);
     auto* log = new CoalescedRefresh(this, [this] { refreshLog(); });
-    log_.watch(log, [log] { log->request(); });
+    log->watch(&log_, &MessageLog::changed);
     refreshStatus();
     refreshLog();
 }

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@ class QVBoxLayout;
 namespace qm {
 
 class DeviceCatalog;
+class MessageLog;
 class StatusDot;
 
 // The dot and text of the camera module's status.
@@ -40,17 +40,9 @@ class VirtualCameraPanel : public QWidget {
         "camera won't appear in those apps until they restart. (OBS and Elgato work the same "
         "way.)";
 
-    // The studio's message log as the panel shows and extends it.
-    struct MessageLog {
-        std::function<const std::vector<std::string>&()> lines;
-        std::function<void(const std::string&)> append;
-        // Calls `changed` at every change of the log for as long as `receiver` lives.
-        std::function<void(QObject* receiver, std::function<void()> changed)> watch;
-    };
-
     // Without an extension manager the buttons only log.
     VirtualCameraPanel(DeviceCatalog& devices, SystemExtensionManager* extensionManager,
-                       MessageLog messageLog, QWidget* parent = nullptr);
+                       MessageLog& messageLog, QWidget* parent = nullptr);
 
     StatusDot* statusDot() const { return dot_; }
     QLabel* statusText() const { return status_; }
@@ -69,7 +61,7 @@ class VirtualCameraPanel : public QWidget {
 
     DeviceCatalog& devices_;
     SystemExtensionManager* extensionManager_;
-    MessageLog log_;
+    MessageLog& log_;
     StatusDot* dot_;
     QLabel* status_;
     QPushButton* install_;

@@ -271,7 +271,7 @@ TEST(OnboardingCameraPage, InstallTwiceLogsAndAsksTwice) {
     o.f.ports.extensionPrograms = {QString::fromStdString(script.string()), "/usr/sbin/modprobe"};
     AppModel& model = o.model();
     CameraPage page(model.devices(), model.extensionManager(),
-                    [&model](const std::string& line) { model.appendLog(line); });
+                    [&model](const std::string& line) { model.messageLog().append(line); });
     showPage(page);
     auto lines = [&] {
         std::ifstream in(requests);
@@ -284,9 +284,9 @@ TEST(OnboardingCameraPage, InstallTwiceLogsAndAsksTwice) {
     ASSERT_TRUE(page.installButton()->isVisible());
     QTest::mouseClick(page.installButton(), Qt::LeftButton);
     ASSERT_TRUE(test::processEventsUntil([&] { return lines().size() >= 2; }, 20));
-    EXPECT_EQ(
-        std::count(model.log().begin(), model.log().end(), std::string(CameraPage::kRequestLine)),
-        2);
+    EXPECT_EQ(std::count(model.messageLog().lines().begin(), model.messageLog().lines().end(),
+                         std::string(CameraPage::kRequestLine)),
+              2);
 }
 
 TEST(OnboardingCameraPage, TheAnswerOfThePromptEndsInstalledOrFailedWithInstall) {

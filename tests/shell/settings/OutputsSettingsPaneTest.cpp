@@ -60,7 +60,7 @@ TEST(OutputsSettingsPane, WithoutNDITheBoxStaysOffAndALaterClickTriesAgain) {
     OutputsSettingsPane& pane = *s.open().outputs();
     pane.ndiToggle()->click();
     EXPECT_FALSE(pane.ndiToggle()->isChecked());
-    EXPECT_EQ(s.f.model->log().back(), "NDI is unavailable on this machine.");
+    EXPECT_EQ(s.f.model->messageLog().lines().back(), "NDI is unavailable on this machine.");
 
     network.runtime->failSender = false;
     pane.ndiToggle()->click();

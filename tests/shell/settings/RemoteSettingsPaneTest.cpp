@@ -153,7 +153,8 @@ TEST_F(RemoteSettingsPaneTest, ANewLinkIsKeptFirstThenServedAndOldClientsAreDrop
     EXPECT_NE(test::remotePageStatus(kLan, port, fresh).find("200"), std::string::npos);
     EXPECT_TRUE(pump([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_FALSE(shows(pane.newLinkErrorLine()));
-    for (const auto& line : s.f.model->log()) EXPECT_EQ(line.find(fresh), std::string::npos);
+    for (const auto& line : s.f.model->messageLog().lines())
+        EXPECT_EQ(line.find(fresh), std::string::npos);
 
     // A keychain that refuses the new token keeps the old one.
     s.f.keychain.setFailWrites(true);
@@ -163,7 +164,8 @@ TEST_F(RemoteSettingsPaneTest, ANewLinkIsKeptFirstThenServedAndOldClientsAreDrop
     ASSERT_TRUE(shows(pane.newLinkErrorLine()));
     EXPECT_TRUE(
         pane.newLinkErrorLine()->text().startsWith("Couldn't keep a new link in the keychain: "));
-    EXPECT_EQ(s.f.model->log().back(), pane.newLinkErrorLine()->text().toStdString());
+    EXPECT_EQ(s.f.model->messageLog().lines().back(),
+              pane.newLinkErrorLine()->text().toStdString());
 }
 
 TEST_F(RemoteSettingsPaneTest, APageThatCannotListenIsShownAsAnErrorAndTriedAgainNextStart) {
@@ -180,7 +182,7 @@ TEST_F(RemoteSettingsPaneTest, APageThatCannotListenIsShownAsAnErrorAndTriedAgai
         << pane.startErrorLine()->text().toStdString();
     EXPECT_FALSE(shows(pane.addressRow()));
     EXPECT_FALSE(shows(pane.qrCode()));
-    EXPECT_EQ(s.f.model->log().back(), pane.startErrorLine()->text().toStdString());
+    EXPECT_EQ(s.f.model->messageLog().lines().back(), pane.startErrorLine()->text().toStdString());
     EXPECT_EQ(s.f.settings.boolValue("Quillmarrow.remoteEnabled"), true);
 
     squatter.close();

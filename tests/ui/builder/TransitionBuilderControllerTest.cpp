@@ -103,8 +103,9 @@ TEST_F(TransitionBuilderControllerTest, AFailedSaveIsReportedAndTheNextUpdateWri
         << *controller->saveError();
     EXPECT_EQ(model().transitionStore().transitions().size(), 1u);
     EXPECT_TRUE(draft.editingID());
-    EXPECT_NE(std::find(model().log().begin(), model().log().end(), *controller->saveError()),
-              model().log().end());
+    EXPECT_NE(std::find(model().messageLog().lines().begin(), model().messageLog().lines().end(),
+                        *controller->saveError()),
+              model().messageLog().lines().end());
 
     std::filesystem::remove(folder);
     std::filesystem::rename(folder.string() + ".away", folder);

@@ -119,7 +119,7 @@ TEST_F(TileSettingsSheetTest, CueTilesOpenTheCueEditorOrEditOnCanvasWithoutSavin
     QTest::mouseClick(s->editOnCanvasButton(), Qt::LeftButton);
     EXPECT_FALSE(s->isVisible());
     EXPECT_FALSE(d.active().tiles.back().label);
-    EXPECT_EQ(d.model().log().empty(), false);
+    EXPECT_EQ(d.model().messageLog().lines().empty(), false);
 }
 
 TEST_F(TileSettingsSheetTest, RecordingKeepsGoingAfterARefusalAndClearKeepsTheLine) {

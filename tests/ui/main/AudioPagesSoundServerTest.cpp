@@ -75,11 +75,11 @@ TEST_F(AudioPagesOnSoundServer, APadPlaysToItsEndAndStopEndsItEarly) {
     tab.resize(640, 900);
     tab.show();
     QCoreApplication::processEvents();
-    const auto lines = model->log().size();
+    const auto lines = model->messageLog().lines().size();
     QTest::mouseClick(padNamed(tab, "Ding"), Qt::LeftButton);
     EXPECT_TRUE(mixer.sfxPlaying());
     EXPECT_TRUE(tab.stopButton()->isEnabled());
-    EXPECT_EQ(model->log().size(), lines);  // an output is chosen: no hint
+    EXPECT_EQ(model->messageLog().lines().size(), lines);  // an output is chosen: no hint
     EXPECT_TRUE(test::processEventsUntil([&] { return !mixer.sfxPlaying(); }, 20));
     EXPECT_FALSE(tab.stopButton()->isEnabled());
     EXPECT_TRUE(test::processEventsUntil([&] { return !model->sounds().nowPlayingSFXID(); }, 5));

@@ -58,7 +58,7 @@ class ControlRailOnAir : public testing::Test {
 
 TEST_F(ControlRailOnAir, RecordAndStopLeaveAProgramMovieFfprobeReads) {
     rail->recordButton().click();
-    ASSERT_TRUE(model->recording().isRecording()) << model->log().back();
+    ASSERT_TRUE(model->recording().isRecording()) << model->messageLog().lines().back();
     ASSERT_TRUE(runUntil([&] { return rail->recordButton().text() == "Stop Recording"; }));
     for (int i = 0; i < 30; ++i) fixture.f.tick();
 
@@ -66,7 +66,7 @@ TEST_F(ControlRailOnAir, RecordAndStopLeaveAProgramMovieFfprobeReads) {
     ASSERT_TRUE(runUntil([&] { return rail->recordButton().text() == "Record"; }));
     EXPECT_FALSE(model->recording().isRecording());
     const std::string saved = "Recording saved: ";
-    const std::string& last = model->log().back();
+    const std::string& last = model->messageLog().lines().back();
     ASSERT_EQ(last.rfind(saved, 0), 0u) << last;
     const auto movie =
         model->recording().recordingsFolderURL() / last.substr(saved.size()) / "program.mov";
@@ -110,7 +110,9 @@ TEST_F(ControlRailOnAir, ScreenshotOfAComposedProgramWritesAPNG) {
     ASSERT_TRUE(runUntil([&] { return model->engine().programPixelBuffer() != nullptr; }));
     rail->screenshotButton().click();
     const std::string saved = "Screenshot saved: ";
-    const auto lastLog = [&] { return model->log().empty() ? "" : model->log().back(); };
+    const auto lastLog = [&] {
+        return model->messageLog().lines().empty() ? "" : model->messageLog().lines().back();
+    };
     ASSERT_TRUE(runUntil([&] { return lastLog().rfind(saved, 0) == 0; })) << lastLog();
     const auto file = model->recording().recordingsFolderURL() / lastLog().substr(saved.size());
     const QImage shot(QString::fromStdString(file.string()));

@@ -27,7 +27,7 @@ class ControlRailTest : public testing::Test {
         window.show();
     }
     void settle() { QApplication::processEvents(); }
-    const std::string& lastLog() { return model->log().back(); }
+    const std::string& lastLog() { return model->messageLog().lines().back(); }
 
     test::MainWindowFixture fixture;
     AppModel* model = nullptr;

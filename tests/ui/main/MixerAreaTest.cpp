@@ -150,10 +150,10 @@ TEST_F(MainViewTest, TheStripReadsTheCountersAndCamIsInertWithoutTheModule) {
 
     // A click on NDI toggles the output once; without a runtime the log and the pill say so.
     ASSERT_FALSE(model->ndi().ndiAvailable());
-    const auto lines = model->log().size();
+    const auto lines = model->messageLog().lines().size();
     strip->ndiButton().click();
-    ASSERT_EQ(model->log().size(), lines + 1);
-    EXPECT_EQ(model->log().back(),
+    ASSERT_EQ(model->messageLog().lines().size(), lines + 1);
+    EXPECT_EQ(model->messageLog().lines().back(),
               "NDI is unavailable on this machine: the NDI runtime is not installed.");
     EXPECT_FALSE(model->ndi().ndiSending());
     EXPECT_TRUE(strip->ndiButton().toolTip().startsWith("NDI runtime not installed"));

@@ -241,12 +241,12 @@ TEST_F(MonitorDrops, DropsThatNameNothingOrComeFromOutsideChangeNothing) {
         SCOPED_TRACE(c.name);
         for (const DropTarget target : {DropTarget::preview, DropTarget::program}) {
             const Canvas before = canvasOf(model->switcher());
-            const auto logBefore = model->log().size();
+            const auto logBefore = model->messageLog().lines().size();
             QMimeData mime;
             c.fill(mime);
             EXPECT_EQ(deliverDrop(monitor(target), mime), c.accepted);
             EXPECT_EQ(canvasOf(model->switcher()), before);
-            EXPECT_EQ(model->log().size(), logBefore);
+            EXPECT_EQ(model->messageLog().lines().size(), logBefore);
         }
     }
 }

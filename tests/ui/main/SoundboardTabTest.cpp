@@ -159,7 +159,7 @@ TEST_F(SoundboardTabTest, APadPlaysStopEndsItAndAFinishedSoundDisablesStop) {
     EXPECT_TRUE(tab->stopButton()->isEnabled());
     EXPECT_EQ(model->sounds().nowPlayingSFXID(), pad(*tab, "Zap")->sound().id);
     // No output is chosen: it plays all the same, and the operator is told where to listen.
-    EXPECT_EQ(model->log().back(), SoundEffects::kSoundOutputHint);
+    EXPECT_EQ(model->messageLog().lines().back(), SoundEffects::kSoundOutputHint);
 
     QTest::mouseClick(tab->stopButton(), Qt::LeftButton);
     EXPECT_FALSE(mixer.sfxPlaying());
@@ -222,7 +222,7 @@ TEST_F(SoundboardTabTest, AddSoundImportsThroughTheModel) {
     settle();
     ASSERT_TRUE(pad(*tab, "Boing"));
     EXPECT_EQ(pad(*tab, "Boing")->symbolLabel()->pixmap().isNull(), false);
-    EXPECT_EQ(model->log().back(), "Couldn't import sound “bad.wav”.");
+    EXPECT_EQ(model->messageLog().lines().back(), "Couldn't import sound “bad.wav”.");
 }
 
 TEST_F(SoundboardTabTest, AudioPageGolden) {

@@ -49,14 +49,8 @@ class VirtualCameraPanelTest : public testing::Test {
         fixture.f.ports.extensionPrograms = {QString::fromStdString(script.string()),
                                              "/usr/sbin/modprobe"};
         model = &fixture.f.build();
-        panel = std::make_unique<VirtualCameraPanel>(
-            model->devices(), model->extensionManager(),
-            VirtualCameraPanel::MessageLog{
-                [this]() -> const std::vector<std::string>& { return model->log(); },
-                [this](const std::string& line) { model->appendLog(line); },
-                [this](QObject* receiver, std::function<void()> changed) {
-                    QObject::connect(model, &AppModel::logChanged, receiver, std::move(changed));
-                }});
+        panel = std::make_unique<VirtualCameraPanel>(model->devices(), model->extensionManager(),
+                                                     model->messageLog());
         panel->resize(420, 360);
         panel->show();
         QCoreApplication::processEvents();
@@ -86,15 +80,16 @@ TEST_F(VirtualCameraPanelTest, InstallLogsAsksOnceEachTimeAndTheReminderStays) {
     EXPECT_FALSE(panel->reminder()->isVisible());
     QTest::mouseClick(panel->installButton(), Qt::LeftButton);
     EXPECT_TRUE(panel->reminder()->isVisible());
-    EXPECT_EQ(model->log().back(), "Requesting system extension activation…");
+    EXPECT_EQ(model->messageLog().lines().back(), "Requesting system extension activation…");
     waitForRequests(1);
     QTest::mouseClick(panel->installButton(), Qt::LeftButton);
     waitForRequests(2);
     auto lines = requestLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("v4l2loopback"), std::string::npos);
-    long requested = std::count(model->log().begin(), model->log().end(),
-                                std::string("Requesting system extension activation…"));
+    long requested =
+        std::count(model->messageLog().lines().begin(), model->messageLog().lines().end(),
+                   std::string("Requesting system extension activation…"));
     EXPECT_EQ(requested, 2);
 
     fixture.f.queue.runDue();  // the manager's reports reach the model on the main queue
@@ -107,8 +102,9 @@ TEST_F(VirtualCameraPanelTest, InstallLogsAsksOnceEachTimeAndTheReminderStays) {
     QTest::mouseClick(panel->uninstallButton(), Qt::LeftButton);
     waitForRequests(3);
     EXPECT_NE(requestLines()[2].find("-r"), std::string::npos);
-    EXPECT_TRUE(std::find(model->log().begin(), model->log().end(),
-                          "Requesting system extension deactivation…") != model->log().end());
+    EXPECT_TRUE(std::find(model->messageLog().lines().begin(), model->messageLog().lines().end(),
+                          "Requesting system extension deactivation…") !=
+                model->messageLog().lines().end());
     EXPECT_TRUE(panel->reminder()->isVisible());
 }
 
@@ -117,24 +113,24 @@ TEST_F(VirtualCameraPanelTest, TheLogBoxShowsTheModelsLinesInOrder) {
     QTest::mouseClick(panel->logToggle(), Qt::LeftButton);
     EXPECT_TRUE(panel->logBox()->isVisible());
     EXPECT_EQ(panel->logBox()->height(), VirtualCameraPanel::kLogHeight);
-    const auto before = model->log().size();
-    for (std::size_t i = before; i < AppModel::kLogLimit; ++i)
-        model->appendLog("line " + std::to_string(i));
+    const auto before = model->messageLog().lines().size();
+    for (std::size_t i = before; i < MessageLog::kLimit; ++i)
+        model->messageLog().append("line " + std::to_string(i));
     QCoreApplication::processEvents();
     auto lines = panel->logLines();
-    ASSERT_EQ(lines.size(), int(AppModel::kLogLimit));
-    EXPECT_EQ(lines.back(), QString("line %1").arg(AppModel::kLogLimit - 1));
+    ASSERT_EQ(lines.size(), int(MessageLog::kLimit));
+    EXPECT_EQ(lines.back(), QString("line %1").arg(MessageLog::kLimit - 1));
     const QString first = lines.front();
-    model->appendLog("<b>from a peer</b>");
+    model->messageLog().append("<b>from a peer</b>");
     QCoreApplication::processEvents();
     lines = panel->logLines();
-    ASSERT_EQ(lines.size(), int(AppModel::kLogLimit));
+    ASSERT_EQ(lines.size(), int(MessageLog::kLimit));
     EXPECT_NE(lines.front(), first);
     EXPECT_EQ(lines.back(), "<b>from a peer</b>");
 }
 
 TEST_F(VirtualCameraPanelTest, GoldenWithTheReminder) {
-    model->appendLog("Virtual camera ready.");
+    model->messageLog().append("Virtual camera ready.");
     QTest::mouseClick(panel->installButton(), Qt::LeftButton);
     waitForRequests(1);
     // The prompt has answered: the manager now waits for the camera's node.

@@ -41,7 +41,7 @@ class MixerPanelOnSoundServer : public testing::Test {
         model->refreshDevices();
         modelView = std::make_unique<StudioMixerActions>(
             model->audioRouting(), model->devices(),
-            [this](const std::string& line) { model->appendLog(line); });
+            [this](const std::string& line) { model->messageLog().append(line); });
         views = std::make_unique<ViewSettings>(app.settings);
         actions =
             std::make_unique<MixerPanelActions>(mixer(), *modelView, *views, app.queue, app.clock);
@@ -129,8 +129,8 @@ TEST_F(MixerPanelOnSoundServer, DesktopAudioRoutesThroughTheCompanionSinkAndBack
     EXPECT_EQ(findAction(openedMenu(), "Desktop Audio → Mixer"), nullptr);
     findAction(openedMenu(), "Release Desktop Audio (restore output)")->trigger();
     EXPECT_EQ(defaultSink(), "qm_test_sink");
-    EXPECT_TRUE(model->log().back().starts_with("Default output restored to "))
-        << model->log().back();
+    EXPECT_TRUE(model->messageLog().lines().back().starts_with("Default output restored to "))
+        << model->messageLog().lines().back();
 
     // Switched outside the studio, the entry follows the sound server.
     server.pactl("set-default-sink QuillmarrowSystem_UID");
@@ -143,7 +143,7 @@ TEST_F(MixerPanelOnSoundServer, SystemAudioAndTheAppsItLeavesOut) {
                                         CaptureApplication{"org.example.chat", "Chat", 43}};
     model->devices().refreshScreenTargets();
     findAction(openedMenu(), "System Audio (default output)")->trigger();
-    EXPECT_EQ(model->log().back(), "System audio needs a display.");
+    EXPECT_EQ(model->messageLog().lines().back(), "System audio needs a display.");
     EXPECT_FALSE(mixer().channelIndex("sysaudio"));
     QMenu* applications = findAction(openedMenu(), "Application Audio")->menu();
     ASSERT_EQ(applications->actions().size(), 2);
