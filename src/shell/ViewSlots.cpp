@@ -77,7 +77,11 @@ ViewSlots placeholderSlots() {
             };
             context.makeTransitionBuilder = [&model](TransitionStore& store, TransitionDraft& draft,
                                                      SwitcherEngine& stage) -> QWidget* {
-                return new TransitionBuilderTab(builderServices(model), store, draft, stage);
+                return new TransitionBuilderTab(
+                    builderServices(
+                        model.library(), model.switcher(), model.sfxStore(),
+                        [&model](const std::string& line) { model.messageLog().append(line); }),
+                    store, draft, stage);
             };
             context.makeOverlayPanel = [&model](const QStringList& examples,
                                                 std::function<void(const OverlayItem&)> made) {

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/AppModel.h"
 #include "app/DeviceCatalog.h"
+#include "app/SourceLibrary.h"
 #include "base/MainQueue.h"
 #include "shell/onboarding/DayOneTips.h"
 #include "shell/onboarding/ObButtons.h"
@@ -64,12 +64,14 @@ bool previewHasLayerOf(const SwitcherEngine& switcher, const std::string& source
 
 }  // namespace
 
-SourcePage::SourcePage(AppModel& model, DeviceCatalog& devices, MainQueue& mainQueue,
-                       QWidget* parent)
+SourcePage::SourcePage(SourceLibrary& library, SwitcherEngine& main, DeviceCatalog& devices,
+                       MainQueue& mainQueue, std::function<void()> refreshDevices, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      library_(library),
+      main_(main),
       devices_(devices),
       mainQueue_(mainQueue),
+      refreshDevices_(std::move(refreshDevices)),
       empty_(nullptr),
       rescan_(makeObButton(QStringLiteral("Rescan"), ObButtonStyle::bordered,
                            themeColor(ThemeColor::teal))),
@@ -89,8 +91,8 @@ SourcePage::SourcePage(AppModel& model, DeviceCatalog& devices, MainQueue& mainQ
     empty_ = makeEmptyCard(rescan_);
     column->addWidget(empty_);
     connect(rescan_, &QPushButton::clicked, this, [this] {
-        mainQueue_.post([alive = QPointer<SourcePage>(this), &model = model_] {
-            if (alive) model.refreshDevices();
+        mainQueue_.post([alive = QPointer<SourcePage>(this)] {
+            if (alive) alive->refreshDevices_();
         });
     });
 
@@ -113,7 +115,7 @@ SourcePage::SourcePage(AppModel& model, DeviceCatalog& devices, MainQueue& mainQ
 
     auto* redraw = new CoalescedRefresh(this, [this] { refresh(); });
     redraw->watch(&devices_, &DeviceCatalog::devicesChanged);
-    redraw->watch(&model_.library(), &SourceLibrary::sourcesChanged);
+    redraw->watch(&library_, &SourceLibrary::sourcesChanged);
     refresh();
 }
 
@@ -149,9 +151,8 @@ ObCard* SourcePage::cameraCard(const VideoDeviceInfo& device) {
 }
 
 void SourcePage::add(const VideoDeviceInfo& device) {
-    const std::string id = model_.library().addCameraSource(device);
-    SwitcherEngine& main = model_.switcher();
-    if (!previewHasLayerOf(main, id)) addAsLayer(main, id);
+    const std::string id = library_.addCameraSource(device);
+    if (!previewHasLayerOf(main_, id)) addAsLayer(main_, id);
     addedIDs_.insert(device.uniqueID);
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -12,10 +13,11 @@ class QVBoxLayout;
 
 namespace qm {
 
-class AppModel;
 class DeviceCatalog;
 class MainQueue;
 class ObCard;
+class SourceLibrary;
+class SwitcherEngine;
 struct VideoDeviceInfo;
 
 // The last step: the cameras found, each added with one press as a camera source with a layer
@@ -26,7 +28,10 @@ class SourcePage : public QWidget {
     static constexpr int kListMaxHeight = 260;
     static constexpr int kListMinHeight = 120;
 
-    SourcePage(AppModel& model, DeviceCatalog& devices, MainQueue& mainQueue,
+    // `refreshDevices` re-reads the devices and restores what was saved for them; Rescan runs it
+    // on the main queue.
+    SourcePage(SourceLibrary& library, SwitcherEngine& main, DeviceCatalog& devices,
+               MainQueue& mainQueue, std::function<void()> refreshDevices,
                QWidget* parent = nullptr);
 
     ObCard* emptyCard() const { return empty_; }
@@ -43,9 +48,11 @@ class SourcePage : public QWidget {
     void add(const VideoDeviceInfo& device);
     ObCard* cameraCard(const VideoDeviceInfo& device);
 
-    AppModel& model_;
+    SourceLibrary& library_;
+    SwitcherEngine& main_;
     DeviceCatalog& devices_;
     MainQueue& mainQueue_;
+    std::function<void()> refreshDevices_;
     std::set<std::string> addedIDs_;
     ObCard* empty_;
     QPushButton* rescan_;

@@ -34,7 +34,8 @@ OnboardingView::PageFactory studioOnboardingPages(AppModel& model, FolderPanel c
             case OnboardingStep::ai:
                 return new AIPage(model.ai(), mainQueue);
             case OnboardingStep::source:
-                return new SourcePage(model, model.devices(), mainQueue);
+                return new SourcePage(model.library(), model.switcher(), model.devices(), mainQueue,
+                                      [&model] { model.refreshDevices(); });
         }
         return new QWidget;
     };

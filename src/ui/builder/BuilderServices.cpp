@@ -2,27 +2,28 @@
 
 #include <algorithm>
 
-#include "app/AppModel.h"
+#include "app/SourceLibrary.h"
 #include "scene/BaseSource.h"
 #include "sources/Text3DSource.h"
 
 namespace qm {
 
-BuilderServices builderServices(AppModel& model) {
+BuilderServices builderServices(SourceLibrary& library, SwitcherEngine& fittingSwitcher,
+                                SFXStore& sounds, std::function<void(const std::string&)> log) {
     return BuilderServices{
-        model.switcher(),
-        model.sfxStore(),
-        [&model](const std::string& id) { return model.library().text3DSourceWithID(id); },
-        [&model](const std::string& id) { return model.library().displayNameForSource(id); },
-        [&model](const std::string& id) {
-            const auto& sources = model.library().sources();
+        fittingSwitcher,
+        sounds,
+        [&library](const std::string& id) { return library.text3DSourceWithID(id); },
+        [&library](const std::string& id) { return library.displayNameForSource(id); },
+        [&library](const std::string& id) {
+            const auto& sources = library.sources();
             const auto it = std::find_if(sources.begin(), sources.end(),
                                          [&](const auto& source) { return source->id() == id; });
             return it == sources.end() ? std::string("square") : std::string(symbol((*it)->kind()));
         },
-        [&model](const std::string& line) { model.messageLog().append(line); },
-        [&model](QObject* context, std::function<void()> redraw) {
-            return QObject::connect(&model.library(), &SourceLibrary::sourcesChanged, context,
+        std::move(log),
+        [&library](QObject* context, std::function<void()> redraw) {
+            return QObject::connect(&library, &SourceLibrary::sourcesChanged, context,
                                     std::move(redraw));
         },
     };

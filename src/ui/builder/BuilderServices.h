@@ -9,14 +9,14 @@ class QObject;
 
 namespace qm {
 
-class AppModel;
 class SFXStore;
+class SourceLibrary;
 class SwitcherEngine;
 class Text3DSource;
 struct TransitionSound;
 
 // What the transition builder uses beyond its store, draft and stage: the main switcher that
-// fits layer boxes, the sound library, and the model's sources, names and log.
+// fits layer boxes, the sound library, and the show's sources, names and log.
 struct BuilderServices {
     SwitcherEngine& fittingSwitcher;
     SFXStore& sounds;
@@ -30,6 +30,8 @@ struct BuilderServices {
         onSourcesChanged;
 };
 
-BuilderServices builderServices(AppModel& model);
+// The services over the show's sources; `log` appends to the studio's message log.
+BuilderServices builderServices(SourceLibrary& library, SwitcherEngine& fittingSwitcher,
+                                SFXStore& sounds, std::function<void(const std::string&)> log);
 
 }  // namespace qm

@@ -2,15 +2,15 @@
 
 #include <QHBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/StudioSettings.h"
 #include "ui/kit/Theme.h"
 #include "ui/main/TabButton.h"
 
 namespace qm {
 
-CanvasTabBar::CanvasTabBar(AppModel& model, QWidget* parent)
+CanvasTabBar::CanvasTabBar(StudioSettings& settings, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      settings_(settings),
       horizontal_(new TabButton("rectangle", "16:9 Horizontal", themeColor(ThemeColor::accent), 5)),
       vertical_(
           new TabButton("rectangle.portrait", "9:16 Vertical", themeColor(ThemeColor::purple), 5)) {
@@ -23,15 +23,15 @@ CanvasTabBar::CanvasTabBar(AppModel& model, QWidget* parent)
     row->addWidget(vertical_);
     row->addStretch();
     connect(horizontal_, &TabButton::clicked, this,
-            [this] { model_.settings().setEditCanvas(EditCanvas::horizontal); });
+            [this] { settings_.setEditCanvas(EditCanvas::horizontal); });
     connect(vertical_, &TabButton::clicked, this,
-            [this] { model_.settings().setEditCanvas(EditCanvas::vertical); });
-    connect(&model_.settings(), &StudioSettings::settingsChanged, this, &CanvasTabBar::refresh);
+            [this] { settings_.setEditCanvas(EditCanvas::vertical); });
+    connect(&settings_, &StudioSettings::settingsChanged, this, &CanvasTabBar::refresh);
     refresh();
 }
 
 void CanvasTabBar::refresh() {
-    const bool vertical = model_.settings().editCanvas() == EditCanvas::vertical;
+    const bool vertical = settings_.editCanvas() == EditCanvas::vertical;
     horizontal_->setSelected(!vertical);
     vertical_->setSelected(vertical);
 }

@@ -4,14 +4,14 @@
 
 namespace qm {
 
-class AppModel;
+class StudioSettings;
 class TabButton;
 
 // Chooses the canvas the editing views act on: "16:9 Horizontal" or "9:16 Vertical".
 class CanvasTabBar : public QWidget {
     Q_OBJECT
   public:
-    explicit CanvasTabBar(AppModel& model, QWidget* parent = nullptr);
+    explicit CanvasTabBar(StudioSettings& settings, QWidget* parent = nullptr);
 
     TabButton& horizontalTab() const { return *horizontal_; }
     TabButton& verticalTab() const { return *vertical_; }
@@ -19,7 +19,7 @@ class CanvasTabBar : public QWidget {
   private:
     void refresh();
 
-    AppModel& model_;
+    StudioSettings& settings_;
     TabButton* horizontal_;
     TabButton* vertical_;
 };

@@ -27,7 +27,11 @@ namespace qm {
 MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      monitors_(new MonitorsRow(context.model, context.viewSettings, context.clock)),
+      monitors_(new MonitorsRow(
+          {context.model.layouts(), context.model.settings(), context.model.engine(),
+           context.model.switcher(), context.model.verticalSwitcher(), context.model.layoutStore(),
+           context.model.library()},
+          context.viewSettings, context.clock)),
       mainColumn_(new QWidget),
       bottomRow_(new QHBoxLayout) {
     auto* column = new QVBoxLayout(mainColumn_);
@@ -40,7 +44,7 @@ MixerArea::MixerArea(const MainWindowContext& context, QWidget* parent)
             connect(&model.devices(), &DeviceCatalog::devicesChanged, receiver, changed);
         });
     column->addWidget(warnings_);
-    column->addWidget(new CanvasTabBar(context_.model));
+    column->addWidget(new CanvasTabBar(model.settings()));
     column->addWidget(monitors_);
     column->addWidget(new ClipTrimSlot(model.library(),
                                        {model.switcher(), model.verticalSwitcher()},

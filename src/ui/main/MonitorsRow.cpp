@@ -4,7 +4,9 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
-#include "app/AppModel.h"
+#include "app/LayoutController.h"
+#include "app/SourceLibrary.h"
+#include "app/StudioSettings.h"
 #include "render/CompositorEngine.h"
 #include "switcher/SwitcherEngine.h"
 #include "ui/editing/LayerHandles.h"
@@ -54,10 +56,10 @@ bool isTall(MonitorKind kind) {
 
 }  // namespace
 
-MonitorsRow::MonitorsRow(AppModel& model, ViewSettings& viewSettings, const HostClock& clock,
+MonitorsRow::MonitorsRow(Studio studio, ViewSettings& viewSettings, const HostClock& clock,
                          QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      studio_(studio),
       viewSettings_(viewSettings),
       clock_(clock),
       row_(new QHBoxLayout(this)) {
@@ -67,9 +69,9 @@ MonitorsRow::MonitorsRow(AppModel& model, ViewSettings& viewSettings, const Host
     // The monitors refit to the measured width; their sizes must not hold the row open.
     row_->setSizeConstraint(QLayout::SetNoConstraint);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&model_.settings(), &StudioSettings::settingsChanged, this,
+    connect(&studio_.settings, &StudioSettings::settingsChanged, this,
             &MonitorsRow::rebuildIfChanged);
-    for (SwitcherEngine* switcher : {&model_.switcher(), &model_.verticalSwitcher()}) {
+    for (SwitcherEngine* switcher : {&studio_.main, &studio_.vertical}) {
         connect(switcher, &SwitcherEngine::stateChanged, this, &MonitorsRow::rebuildIfChanged);
     }
     connect(&viewSettings_, &ViewSettings::changed, this, [this] {
@@ -79,10 +81,10 @@ MonitorsRow::MonitorsRow(AppModel& model, ViewSettings& viewSettings, const Host
     rebuildIfChanged();
 }
 
-SwitcherEngine& MonitorsRow::editedSwitcher() const { return model_.layouts().editingSwitcher(); }
+SwitcherEngine& MonitorsRow::editedSwitcher() const { return studio_.layouts.editingSwitcher(); }
 
 MonitorRowShape MonitorsRow::shape() const {
-    return {model_.settings().editCanvas() == EditCanvas::vertical, editedSwitcher().studioMode(),
+    return {studio_.settings.editCanvas() == EditCanvas::vertical, editedSwitcher().studioMode(),
             viewSettings_.flag(ViewFlag::showVerticalCanvas)};
 }
 
@@ -115,7 +117,7 @@ void MonitorsRow::rebuildIfChanged() {
 }
 
 CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
-    CompositorEngine& engine = model_.engine();
+    CompositorEngine& engine = studio_.engine;
     const BufferGetter getter = bufferOf(slot.kind);
     auto* monitor = new CanvasMonitor(
         monitorFace(slot, shape().editingVertical), isTall(slot.kind) ? kTallAspect : kWideAspect,
@@ -123,16 +125,15 @@ CanvasMonitor* MonitorsRow::makeMonitor(const MonitorSlot& slot) {
     monitor->picture().setCanvasWatch(engine.watchCanvas(canvasOf(slot.kind)));
     // The edited canvas takes the on-canvas handles; Program never does.
     if (slot.kind == MonitorKind::preview || slot.kind == MonitorKind::verticalEdit) {
-        SwitcherEngine& edited = slot.switcher == MonitorSwitcher::vertical
-                                     ? model_.verticalSwitcher()
-                                     : model_.switcher();
+        SwitcherEngine& edited =
+            slot.switcher == MonitorSwitcher::vertical ? studio_.vertical : studio_.main;
         monitor->setOverlay(
             new LayerHandles(edited, isTall(slot.kind) ? kTallAspect : kWideAspect));
     }
     if (slot.drop != DropTarget::none) {
         const bool toProgram = slot.drop == DropTarget::program;
         monitor->setDropHandler([this, toProgram](const QString& text) {
-            handleMonitorDrop(editedSwitcher(), model_.layoutStore(), model_.library(),
+            handleMonitorDrop(editedSwitcher(), studio_.layoutStore, studio_.library,
                               text.toStdString(), toProgram);
         });
     }
@@ -146,7 +147,7 @@ void MonitorsRow::addVerticalLayerList(CanvasMonitor& monitor) {
     toggle->setCheckable(true);
     toggle->setToolTip("Layers of the 9:16 Preview");
     monitor.addTitleAccessory(toggle);
-    layerList_ = new PreviewLayerList(model_.library(), model_.verticalSwitcher(), this);
+    layerList_ = new PreviewLayerList(studio_.library, studio_.vertical, this);
     layerList_->setFixedWidth(150);
     layerList_->hide();
     row_->addWidget(layerList_);

@@ -10,9 +10,13 @@ class QHBoxLayout;
 
 namespace qm {
 
-class AppModel;
 class CanvasMonitor;
+class CompositorEngine;
 class HostClock;
+class LayoutController;
+class LayoutStore;
+class SourceLibrary;
+class StudioSettings;
 class SwitcherEngine;
 class ViewSettings;
 
@@ -21,7 +25,19 @@ class ViewSettings;
 class MonitorsRow : public QWidget {
     Q_OBJECT
   public:
-    MonitorsRow(AppModel& model, ViewSettings& viewSettings, const HostClock& clock,
+    // What the monitors show and act on: the edited canvas and its switcher, the pictures, both
+    // canvases' switchers, and what a drop puts on them.
+    struct Studio {
+        LayoutController& layouts;
+        StudioSettings& settings;
+        CompositorEngine& engine;
+        SwitcherEngine& main;
+        SwitcherEngine& vertical;
+        LayoutStore& layoutStore;
+        SourceLibrary& library;
+    };
+
+    MonitorsRow(Studio studio, ViewSettings& viewSettings, const HostClock& clock,
                 QWidget* parent = nullptr);
 
     const std::vector<MonitorSlot>& lineup() const { return lineup_; }
@@ -44,7 +60,7 @@ class MonitorsRow : public QWidget {
     CanvasMonitor* makeMonitor(const MonitorSlot& slot);
     void addVerticalLayerList(CanvasMonitor& monitor);
 
-    AppModel& model_;
+    Studio studio_;
     ViewSettings& viewSettings_;
     const HostClock& clock_;
     QHBoxLayout* row_;

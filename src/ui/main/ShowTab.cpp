@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AppModel.h"
+#include "app/CueController.h"
+#include "app/SourceLibrary.h"
+#include "app/StudioSettings.h"
 #include "scene/BaseSource.h"
 #include "sources/CaptureQuality.h"
 #include "switcher/SwitcherEngine.h"
@@ -38,21 +40,21 @@ QHBoxLayout* sectionHeader(const QString& title) {
 
 }  // namespace
 
-ShowTab::ShowTab(AppModel& model, const HostClock& clock,
+ShowTab::ShowTab(Studio studio, const HostClock& clock,
                  std::function<void(const QString&)> openWindow, MediaGridFactory makeMediaGrid,
                  QWidget* parent)
-    : QWidget(parent), model_(model), clock_(clock), makeMediaGrid_(std::move(makeMediaGrid)) {
+    : QWidget(parent), studio_(studio), clock_(clock), makeMediaGrid_(std::move(makeMediaGrid)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
     auto* sources = sectionHeader(QStringLiteral("Sources"));
-    studio_ = new QPushButton(symbolIcon("photo.stack"), QStringLiteral("Studio"));
-    studio_->setToolTip(QStringLiteral(
+    studioButton_ = new QPushButton(symbolIcon("photo.stack"), QStringLiteral("Studio"));
+    studioButton_->setToolTip(QStringLiteral(
         "Browse, audition and prep every asset — search, trim, cue animations, add to deck"));
-    connect(studio_, &QPushButton::clicked, this,
+    connect(studioButton_, &QPushButton::clicked, this,
             [openWindow = std::move(openWindow)] { openWindow(QStringLiteral("qm-studio")); });
-    sources->addWidget(studio_);
+    sources->addWidget(studioButton_);
     column->addLayout(sources);
     gridHolder_ = new QVBoxLayout;
     column->addLayout(gridHolder_);
@@ -80,49 +82,48 @@ ShowTab::ShowTab(AppModel& model, const HostClock& clock,
         rebuildSources();
         rebuildMedia();
     });
-    refresh->watch(&model_.library(), &SourceLibrary::sourcesChanged);
-    refresh->watch(&model_.library(), &SourceLibrary::mediaNamesChanged);
-    refresh->watch(&model_.settings(), &StudioSettings::settingsChanged);
-    refresh->watch(&model_.switcher(), &SwitcherEngine::previewSceneChanged);
+    refresh->watch(&studio_.library, &SourceLibrary::sourcesChanged);
+    refresh->watch(&studio_.library, &SourceLibrary::mediaNamesChanged);
+    refresh->watch(&studio_.settings, &StudioSettings::settingsChanged);
+    refresh->watch(&studio_.main, &SwitcherEngine::previewSceneChanged);
     rebuildSources();
     rebuildMedia();
 }
 
 void ShowTab::rebuildSources() {
     deleteLayoutItems(*gridHolder_);
-    AppModel& model = model_;
+    Studio studio = studio_;
     SourceGridView::Actions actions;
-    actions.onSelect = [&model](const std::shared_ptr<BaseSource>& source) {
-        model.switcher().addSourceLayer(source->id(), true);
+    actions.onSelect = [studio](const std::shared_ptr<BaseSource>& source) {
+        studio.main.addSourceLayer(source->id(), true);
     };
-    actions.selectedID = previewHighlight(model_.switcher().previewScene());
-    actions.captureQuality = [&model](const std::string& id) {
-        return captureQualityFor(model.settings().captureQualities(), id);
+    actions.selectedID = previewHighlight(studio_.main.previewScene());
+    actions.captureQuality = [studio](const std::string& id) {
+        return captureQualityFor(studio.settings.captureQualities(), id);
     };
-    actions.onSetQuality = [&model](const std::string& id, CaptureQuality quality) {
-        model.settings().setCaptureQuality(quality, id);
+    actions.onSetQuality = [studio](const std::string& id, CaptureQuality quality) {
+        studio.settings.setCaptureQuality(quality, id);
     };
-    actions.onRestart = [&model](const std::string& id) { model.library().restartSource(id); };
-    actions.isParked = [&model](const std::string& id) {
-        return model.library().isSourceParked(id);
+    actions.onRestart = [studio](const std::string& id) { studio.library.restartSource(id); };
+    actions.isParked = [studio](const std::string& id) {
+        return studio.library.isSourceParked(id);
     };
-    actions.onMakeCue = [&model](const std::string& id) {
-        model.cues().makeDeckCueFromMedia(id, true, true);
+    actions.onMakeCue = [studio](const std::string& id) {
+        studio.cues.makeDeckCueFromMedia(id, true, true);
     };
-    grid_ =
-        new SourceGridView(model_.library().liveInputSources(), model_.engine(), clock_, actions);
+    grid_ = new SourceGridView(studio_.library.liveInputSources(), studio_.engine, clock_, actions);
     gridHolder_->addWidget(grid_);
     grid_->show();
 }
 
 void ShowTab::rebuildMedia() {
-    const auto library = model_.library().mediaLibrarySources();
+    const auto library = studio_.library.mediaLibrarySources();
     mediaSection_->setVisible(!library.empty());
     deleteLayoutItems(*mediaHolder_);
     noMatch_ = nullptr;
     mediaGrid_ = nullptr;
     if (library.empty()) return;
-    const auto media = filteredMedia(library, model_.library().mediaNames(), filter_->text());
+    const auto media = filteredMedia(library, studio_.library.mediaNames(), filter_->text());
     if (media.empty()) {
         noMatch_ = makePlainLabel(noMediaMatchText(filter_->text()));
         noMatch_->setFont(Font::bodyText());
@@ -132,42 +133,42 @@ void ShowTab::rebuildMedia() {
         return;
     }
     mediaGrid_ =
-        makeMediaGrid_(media, previewHighlight(model_.switcher().previewScene()), mediaActions());
+        makeMediaGrid_(media, previewHighlight(studio_.main.previewScene()), mediaActions());
     mediaHolder_->addWidget(mediaGrid_);
     mediaGrid_->show();
 }
 
 MediaGridView::Actions ShowTab::mediaActions() {
-    AppModel& model = model_;
+    Studio studio = studio_;
     MediaGridView::Actions actions;
-    actions.name = [&model](const BaseSource& source) {
-        const auto named = model.library().mediaNames().find(source.id());
+    actions.name = [studio](const BaseSource& source) {
+        const auto named = studio.library.mediaNames().find(source.id());
         return QString::fromStdString(
-            named != model.library().mediaNames().end() ? named->second : source.displayName());
+            named != studio.library.mediaNames().end() ? named->second : source.displayName());
     };
-    actions.onSelect = [&model](const std::shared_ptr<BaseSource>& source) {
-        model.switcher().addSourceLayer(source->id(), true);
+    actions.onSelect = [studio](const std::shared_ptr<BaseSource>& source) {
+        studio.main.addSourceLayer(source->id(), true);
     };
-    actions.onRename = [&model](const std::string& id, const QString& name) {
-        model.library().renameSource(id, name.toStdString());
+    actions.onRename = [studio](const std::string& id, const QString& name) {
+        studio.library.renameSource(id, name.toStdString());
     };
     actions.onDelete = [this](const std::shared_ptr<BaseSource>& source) { requestDelete(source); };
-    actions.onMakeCue = [&model](const std::string& id) {
-        model.cues().makeDeckCueFromMedia(id, true, true);
+    actions.onMakeCue = [studio](const std::string& id) {
+        studio.cues.makeDeckCueFromMedia(id, true, true);
     };
     return actions;
 }
 
 void ShowTab::requestDelete(const std::shared_ptr<BaseSource>& source) {
-    const auto usages = model_.library().usesOfSource(source->id());
+    const auto usages = studio_.library.usesOfSource(source->id());
     if (usages.empty()) {
-        model_.library().removeSource(source);
+        studio_.library.removeSource(source);
         return;
     }
     if (inUseAlert_) inUseAlert_->close();
     const std::string id = source->id();
     inUseAlert_ = openAssetInUseAlert(*this, usages, [this, id] {
-        if (auto still = model_.library().sourceWithID(id)) model_.library().removeSource(still);
+        if (auto still = studio_.library.sourceWithID(id)) studio_.library.removeSource(still);
     });
 }
 

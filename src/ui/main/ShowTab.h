@@ -19,10 +19,14 @@ class QVBoxLayout;
 
 namespace qm {
 
-class AppModel;
 class BaseSource;
+class CompositorEngine;
+class CueController;
 class HostClock;
 class SourceGridView;
+class SourceLibrary;
+class StudioSettings;
+class SwitcherEngine;
 
 // The "Show" workspace page: the live inputs as tiles, then the media library with its filter.
 // Tiles put their source on the main switcher's Preview, whichever canvas is edited.
@@ -35,11 +39,21 @@ class ShowTab : public QWidget {
         const std::vector<std::shared_ptr<BaseSource>>& media, std::optional<std::string> selected,
         MediaGridView::Actions actions)>;
 
-    ShowTab(AppModel& model, const HostClock& clock, std::function<void(const QString&)> openWindow,
+    // What the tiles and cards show and act on: the sources and their names, the capture
+    // qualities, the main switcher's Preview, the pictures, and the deck cues made from media.
+    struct Studio {
+        SourceLibrary& library;
+        StudioSettings& settings;
+        SwitcherEngine& main;
+        CompositorEngine& engine;
+        CueController& cues;
+    };
+
+    ShowTab(Studio studio, const HostClock& clock, std::function<void(const QString&)> openWindow,
             MediaGridFactory makeMediaGrid, QWidget* parent = nullptr);
 
     SourceGridView* sourceGrid() const { return grid_; }
-    QPushButton* studioButton() const { return studio_; }
+    QPushButton* studioButton() const { return studioButton_; }
     QWidget* mediaSection() const { return mediaSection_; }
     QLineEdit* filterField() const { return filter_; }
     QToolButton* clearButton() const { return clear_; }
@@ -56,10 +70,10 @@ class ShowTab : public QWidget {
     void rebuildMedia();
     MediaGridView::Actions mediaActions();
 
-    AppModel& model_;
+    Studio studio_;
     const HostClock& clock_;
     MediaGridFactory makeMediaGrid_;
-    QPushButton* studio_;
+    QPushButton* studioButton_;
     QVBoxLayout* gridHolder_;
     SourceGridView* grid_ = nullptr;
     QWidget* mediaSection_;

@@ -25,7 +25,9 @@ ControlRail* makeControlRail(const MainWindowContext& context, SwitcherEngine& s
                             [&model] { model.captures().saveReplay(); },
                             [&model] { model.captures().screenshot(); },
                             [context] { return makeRecordSettings(context); }},
-        new TransitionControls(model, switcher, context.viewSettings), context.openWindow, parent);
+        new TransitionControls({model.layouts(), model.library(), model.transitionStore()},
+                               switcher, context.viewSettings),
+        context.openWindow, parent);
 }
 
 }  // namespace qm

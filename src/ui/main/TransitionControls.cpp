@@ -13,7 +13,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/AppModel.h"
+#include "app/LayoutController.h"
+#include "app/SourceLibrary.h"
 #include "scene/TransitionKind.h"
 #include "switcher/SwitcherEngine.h"
 #include "switcher/TransitionStore.h"
@@ -44,9 +45,9 @@ QCheckBox* switchRow(QVBoxLayout& column, const QString& label, const char* symb
 
 }  // namespace
 
-TransitionControls::TransitionControls(AppModel& model, SwitcherEngine& switcher,
+TransitionControls::TransitionControls(Studio studio, SwitcherEngine& switcher,
                                        ViewSettings& viewSettings, QWidget* parent)
-    : RoundedPanel(blackAt(12), 8, parent), model_(model), switcher_(switcher) {
+    : RoundedPanel(blackAt(12), 8, parent), studio_(studio), switcher_(switcher) {
     keepActiveAppearance(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
@@ -67,8 +68,8 @@ TransitionControls::TransitionControls(AppModel& model, SwitcherEngine& switcher
                         &SwitcherEngine::transitionDurationChanged}) {
         connect(&switcher_, signal, this, &TransitionControls::refresh);
     }
-    connect(&model_.library(), &SourceLibrary::sourcesChanged, this, &TransitionControls::refresh);
-    connect(&model_.transitionStore(), &TransitionStore::transitionsChanged, this, [this] {
+    connect(&studio_.library, &SourceLibrary::sourcesChanged, this, &TransitionControls::refresh);
+    connect(&studio_.transitions, &TransitionStore::transitionsChanged, this, [this] {
         fillPicker();
         refresh();
     });
@@ -83,7 +84,7 @@ void TransitionControls::buildTransitionRows(QLayout& column) {
     picker_ = new QComboBox;
     fillPicker();
     connect(picker_, &QComboBox::activated, this, [this](int index) {
-        applySelectionToken(switcher_, model_.transitionStore().transitions(),
+        applySelectionToken(switcher_, studio_.transitions.transitions(),
                             picker_->itemData(index).toString().toStdString());
     });
     column.addWidget(picker_);
@@ -111,7 +112,7 @@ void TransitionControls::fillPicker() {
     const QSignalBlocker block(picker_);
     picker_->clear();
     for (const TransitionMenuEntry& entry :
-         transitionMenuEntries(model_.transitionStore().transitions())) {
+         transitionMenuEntries(studio_.transitions.transitions())) {
         if (entry.dividerBefore) {
             picker_->insertSeparator(picker_->count());
         }
@@ -143,18 +144,17 @@ void TransitionControls::buildPunchRow(QLayout& column) {
     row->addWidget(stills_);
     row->addStretch(1);
     column.addWidget(punchRow_);
-    connect(black_, &QPushButton::clicked, this,
-            [this] { model_.layouts().punchBlack(switcher_); });
-    connect(brb_, &QPushButton::clicked, this, [this] { model_.layouts().punchBRB(switcher_); });
+    connect(black_, &QPushButton::clicked, this, [this] { studio_.layouts.punchBlack(switcher_); });
+    connect(brb_, &QPushButton::clicked, this, [this] { studio_.layouts.punchBRB(switcher_); });
 }
 
 void TransitionControls::fillStillMenu() {
     QMenu* menu = stills_->menu();
     menu->clear();
     for (const StillMenuEntry& entry :
-         stillMenuEntries(model_.library().sources(), model_.layouts().muteSourceID())) {
+         stillMenuEntries(studio_.library.sources(), studio_.layouts.muteSourceID())) {
         menu->addAction(symbolIcon(entry.symbol.toStdString()), entry.title, this,
-                        [this, id = entry.id] { model_.layouts().setMuteSourceID(id); });
+                        [this, id = entry.id] { studio_.layouts.setMuteSourceID(id); });
     }
 }
 
@@ -189,10 +189,10 @@ void TransitionControls::buildTakeRow() {
     column->insertWidget(column->indexOf(punchRow_), takeRow_);
     takeRow_->show();
 
-    const auto cut = [this] { model_.layouts().take(switcher_, TransitionKind::cut); };
+    const auto cut = [this] { studio_.layouts.take(switcher_, TransitionKind::cut); };
     const auto take = [this] {
         if (!switcher_.isTransitioning()) {
-            model_.layouts().take(switcher_, std::nullopt);
+            studio_.layouts.take(switcher_, std::nullopt);
         }
     };
     connect(cut_, &QPushButton::clicked, this, cut);
@@ -228,7 +228,7 @@ void TransitionControls::refresh() {
     if (take_) {
         take_->setEnabled(!switcher_.isTransitioning());
     }
-    const bool hasStills = !stillMenuEntries(model_.library().sources(), std::nullopt).empty();
+    const bool hasStills = !stillMenuEntries(studio_.library.sources(), std::nullopt).empty();
     brb_->setVisible(hasStills);
     stills_->setVisible(hasStills);
     brb_->setText(brbLabel(switcher_.brbActive()));

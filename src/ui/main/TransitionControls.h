@@ -14,8 +14,10 @@ class QToolButton;
 
 namespace qm {
 
-class AppModel;
+class LayoutController;
+class SourceLibrary;
 class SwitcherEngine;
+class TransitionStore;
 class ViewSettings;
 
 // The transition panel of one switcher: the studio-mode and 9:16-monitor switches, the
@@ -24,7 +26,15 @@ class ViewSettings;
 class TransitionControls : public RoundedPanel {
     Q_OBJECT
   public:
-    TransitionControls(AppModel& model, SwitcherEngine& switcher, ViewSettings& viewSettings,
+    // What the panel acts on besides its switcher: the takes and punches, the sources whose
+    // stills the punch offers, and the custom transitions the picker lists.
+    struct Studio {
+        LayoutController& layouts;
+        SourceLibrary& library;
+        TransitionStore& transitions;
+    };
+
+    TransitionControls(Studio studio, SwitcherEngine& switcher, ViewSettings& viewSettings,
                        QWidget* parent = nullptr);
 
     QPushButton* cutButton() const { return cut_; }
@@ -44,7 +54,7 @@ class TransitionControls : public RoundedPanel {
     void buildPunchRow(QLayout& column);
     void fillStillMenu();
 
-    AppModel& model_;
+    Studio studio_;
     SwitcherEngine& switcher_;
     QCheckBox* studioMode_;
     QComboBox* picker_ = nullptr;

@@ -21,13 +21,16 @@ QWidget* pageContent(WorkspaceTab tab, const MainWindowContext& context) {
     switch (tab) {
         case WorkspaceTab::deck:
             return context.makeWorkspaceColumn(tab, context);
-        case WorkspaceTab::show:
-            return new ShowTab(context.model, context.clock, context.openWindow,
-                               [&clock = context.clock](const auto& media, const auto& selected,
-                                                        MediaGridView::Actions actions) {
-                                   return new MediaGridView(media, std::move(actions), selected,
-                                                            clock);
-                               });
+        case WorkspaceTab::show: {
+            AppModel& model = context.model;
+            return new ShowTab(
+                {model.library(), model.settings(), model.switcher(), model.engine(), model.cues()},
+                context.clock, context.openWindow,
+                [&clock = context.clock](const auto& media, const auto& selected,
+                                         MediaGridView::Actions actions) {
+                    return new MediaGridView(media, std::move(actions), selected, clock);
+                });
+        }
         case WorkspaceTab::audio: {
             auto* page = new QWidget;
             auto* column = new QVBoxLayout(page);

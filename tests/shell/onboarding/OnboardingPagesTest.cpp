@@ -422,7 +422,8 @@ class OnboardingSourcePage : public testing::Test {
   protected:
     void open() {
         model = &o.model();
-        page = std::make_unique<SourcePage>(*model, model->devices(), o.f.queue);
+        page = std::make_unique<SourcePage>(model->library(), model->switcher(), model->devices(),
+                                            o.f.queue, [this] { model->refreshDevices(); });
         showPage(*page);
     }
     void settle() {

@@ -79,9 +79,14 @@ class BuilderFixture : public testing::Test {
     AppModel& model() { return *f.model; }
     SwitcherEngine& stage() { return model().studioSwitcher(); }
 
+    BuilderServices services() {
+        AppModel& m = model();
+        return builderServices(m.library(), m.switcher(), m.sfxStore(),
+                               [&m](const std::string& line) { m.messageLog().append(line); });
+    }
     void makeController() {
         controller = std::make_unique<TransitionBuilderController>(
-            builderServices(model()), model().transitionStore(), draft, stage());
+            services(), model().transitionStore(), draft, stage());
     }
     // What the studio does when it adds a layer: a track, then a restage request.
     Uuid addLayer(const std::string& sourceID) {

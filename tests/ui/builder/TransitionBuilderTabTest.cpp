@@ -36,7 +36,7 @@ class TransitionBuilderTabTest : public test::BuilderFixture {
         tab->show();
         QCoreApplication::processEvents();
     }
-    void open() { open(builderServices(model())); }
+    void open() { open(services()); }
     TransitionBuilderController& c() { return tab->controller(); }
 
     std::unique_ptr<TransitionBuilderTab> tab;
@@ -147,10 +147,9 @@ TEST_F(TransitionBuilderTabTest, SoundRowsFollowTheDraftAndTheLibrary) {
     std::optional<test::ScopedDataDir> elsewhere(std::in_place);
     SFXStore empty(idle);
     elsewhere.reset();
-    BuilderServices services = builderServices(model());
-    open(BuilderServices{services.fittingSwitcher, empty, services.text3DSource,
-                         services.displayName, services.sourceSymbol, services.log,
-                         services.onSourcesChanged});
+    BuilderServices shared = services();
+    open(BuilderServices{shared.fittingSwitcher, empty, shared.text3DSource, shared.displayName,
+                         shared.sourceSymbol, shared.log, shared.onSourcesChanged});
     addLayer("wide");
     QMenu* add = tab->addSoundButton()->menu();
     emit add->aboutToShow();
@@ -270,7 +269,8 @@ TEST_F(TransitionBuilderTabTest, ASavedTransitionIsPlayedByTake) {
     const double duration = model().transitionStore().transitions()[0].duration;
 
     ViewSettings viewSettings(f.settings);
-    TransitionControls controls(model(), main, viewSettings);
+    TransitionControls controls({model().layouts(), model().library(), model().transitionStore()},
+                                main, viewSettings);
     QComboBox& picker = controls.transitionPicker();
     const int index = picker.findText("Green wipe");
     ASSERT_GE(index, 0);

@@ -51,7 +51,8 @@ TEST_F(ControlRailPicture, TheRailIdleRecordingAndPaused) {
 
 TEST_F(ControlRailPicture, TheTransitionControlsInAndOutOfStudioModeWithACustomAndBRB) {
     SwitcherEngine& switcher = model->switcher();
-    TransitionControls controls(*model, switcher, fixture.viewSettings);
+    TransitionControls controls({model->layouts(), model->library(), model->transitionStore()},
+                                switcher, fixture.viewSettings);
     const auto shot = [&](const char* name) {
         QApplication::processEvents();  // rows come and go with the state
         EXPECT_TRUE(test::matchesGolden(picture(controls, 280, controls.sizeHint().height()), name))

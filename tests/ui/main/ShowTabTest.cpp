@@ -32,7 +32,9 @@ class ShowTabTest : public testing::Test {
 
     std::unique_ptr<ShowTab> makeTab() {
         auto tab = std::make_unique<ShowTab>(
-            *model, fixture.f.clock, [this](const QString& id) { fixture.opened.push_back(id); },
+            ShowTab::Studio{model->library(), model->settings(), model->switcher(), model->engine(),
+                            model->cues()},
+            fixture.f.clock, [this](const QString& id) { fixture.opened.push_back(id); },
             [this](const std::vector<std::shared_ptr<BaseSource>>& media,
                    std::optional<std::string> selected, MediaGridView::Actions actions) {
                 mediaActions = std::move(actions);

@@ -46,7 +46,7 @@ class TransitionControlsTest : public testing::Test {
         switcher->setScene(sceneNamed("onAir"), false);
         switcher->setScene(sceneNamed("staged"), true);
         window.resize(400, 300);
-        controls = new TransitionControls(*model, *switcher, fixture.viewSettings, &window);
+        controls = new TransitionControls(studio(), *switcher, fixture.viewSettings, &window);
         field = new QLineEdit(&window);
         field->move(0, 250);
         window.show();
@@ -54,6 +54,9 @@ class TransitionControlsTest : public testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
+    TransitionControls::Studio studio() const {
+        return {model->layouts(), model->library(), model->transitionStore()};
+    }
     std::string program() const { return switcher->programScene().name; }
     std::string programSource() const {
         const auto& layers = switcher->programScene().layers;
@@ -270,7 +273,7 @@ TEST_F(TransitionControlsTest,
     tall.setScene(sceneNamed("tallOnAir"), false);
     tall.setScene(sceneNamed("tallStaged"), true);
     delete controls;  // one panel per window, as in the rail
-    controls = new TransitionControls(*model, tall, fixture.viewSettings, &window);
+    controls = new TransitionControls(studio(), tall, fixture.viewSettings, &window);
     controls->show();
     CustomTransition custom;
     custom.name = "Swoosh";
