@@ -86,8 +86,10 @@ int run() {
     AppModel model(studio.environment(clock, queue, std::move(frames)));
     TransitionDraft draft;
     fillDraft(draft, model);
-    TransitionBuilderTab tab(builderServices(model), model.transitionStore(), draft,
-                             model.studioSwitcher());
+    TransitionBuilderTab tab(
+        builderServices(model.library(), model.switcher(), model.sfxStore(),
+                        [&model](const std::string& line) { model.appendLog(line); }),
+        model.transitionStore(), draft, model.studioSwitcher());
     tab.resize(1000, 900);
     tab.show();
     QCoreApplication::processEvents();

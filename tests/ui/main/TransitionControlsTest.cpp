@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "KitApplication.h"
 #include "MainWindowFixture.h"
+#include "SourceLibraryFixture.h"
 #include "app/LayoutStore.h"
 #include "audio/AudioMixerEngine.h"
 #include "base/PixelBuffer.h"
@@ -18,6 +20,7 @@
 #include "switcher/SwitcherEngine.h"
 #include "switcher/TransitionStore.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/ViewSettings.h"
 #include "ui/main/PunchMenu.h"
 #include "ui/main/TransitionControls.h"
 #include "ui/main/TransitionMenu.h"
@@ -38,15 +41,15 @@ std::shared_ptr<BaseSource> still(std::string id, std::string name) {
     return std::make_shared<StaticSource>(std::move(id), std::move(name), picture);
 }
 
-class TransitionControlsTest : public testing::Test {
+// A window with the panel over one switcher and a line edit below it.
+class TransitionControlsWindow : public testing::Test {
   protected:
-    void SetUp() override {
-        model = &fixture.f.build();
-        switcher = &model->switcher();
+    void open(TransitionControls::Studio studio, SwitcherEngine& on, ViewSettings& viewSettings) {
+        switcher = &on;
         switcher->setScene(sceneNamed("onAir"), false);
         switcher->setScene(sceneNamed("staged"), true);
         window.resize(400, 300);
-        controls = new TransitionControls(studio(), *switcher, fixture.viewSettings, &window);
+        controls = new TransitionControls(studio, *switcher, viewSettings, &window);
         field = new QLineEdit(&window);
         field->move(0, 250);
         window.show();
@@ -54,13 +57,43 @@ class TransitionControlsTest : public testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    TransitionControls::Studio studio() const {
-        return {model->layouts(), model->library(), model->transitionStore()};
-    }
     std::string program() const { return switcher->programScene().name; }
     std::string programSource() const {
         const auto& layers = switcher->programScene().layers;
         return layers.size() == 1 ? layers[0].sourceID : "";
+    }
+
+    // First: the application the window needs.
+    QApplication& app = test::kitApplication();
+    SwitcherEngine* switcher = nullptr;
+    QWidget window;
+    TransitionControls* controls = nullptr;
+    QLineEdit* field = nullptr;
+};
+
+// The panel over the layouts, the sources and the transitions alone.
+class TransitionControlsTest : public TransitionControlsWindow {
+  protected:
+    void SetUp() override {
+        f.buildLibrary();
+        f.blackStillID = std::string(SourceLibrary::kBlackStillID);
+        f.build();
+        open(studio(), f.main, viewSettings);
+    }
+    TransitionControls::Studio studio() { return {*f.layouts, *f.library, f.transitionStore}; }
+    void finish() { f.queue.advance(2); }
+
+    test::SourceLibraryFixture f;
+    ViewSettings viewSettings{f.settings};
+};
+
+// The punches, which reach the show's stills and the program's sound: over the whole model.
+class TransitionControlsPunchTest : public TransitionControlsWindow {
+  protected:
+    void SetUp() override {
+        model = &fixture.f.build();
+        open({model->layouts(), model->library(), model->transitionStore()}, model->switcher(),
+             fixture.viewSettings);
     }
     // The still menu's titles, filled as a click fills it.
     std::vector<QString> openStillMenu() {
@@ -83,10 +116,6 @@ class TransitionControlsTest : public testing::Test {
 
     test::MainWindowFixture fixture;
     AppModel* model = nullptr;
-    SwitcherEngine* switcher = nullptr;
-    QWidget window;
-    TransitionControls* controls = nullptr;
-    QLineEdit* field = nullptr;
 };
 
 TEST_F(TransitionControlsTest, TakeRunsTheTransitionAndStaysDisabledUntilItEnds) {
@@ -140,9 +169,9 @@ TEST_F(TransitionControlsTest, OutsideStudioModeTheButtonsAndTheirKeysAreGone) {
 TEST_F(TransitionControlsTest, TheVerticalMonitorSwitchWritesTheViewSetting) {
     const QList<QCheckBox*> toggles = controls->findChildren<QCheckBox*>();
     ASSERT_EQ(toggles.size(), 2);
-    const bool before = fixture.viewSettings.flag(ViewFlag::showVerticalCanvas);
+    const bool before = viewSettings.flag(ViewFlag::showVerticalCanvas);
     toggles[1]->click();
-    EXPECT_EQ(fixture.viewSettings.flag(ViewFlag::showVerticalCanvas), !before);
+    EXPECT_EQ(viewSettings.flag(ViewFlag::showVerticalCanvas), !before);
     toggles[0]->click();
     EXPECT_FALSE(switcher->studioMode());
 }
@@ -175,8 +204,8 @@ TEST_F(TransitionControlsTest, CustomTokensSelectOnlyKnownTransitionsAndADeleted
 
     CustomTransition custom;
     custom.name = "Swoosh";
-    model->transitionStore().upsert(custom);
-    const auto customs = model->transitionStore().transitions();
+    f.transitionStore.upsert(custom);
+    const auto customs = f.transitionStore.transitions();
     const auto entries = transitionMenuEntries(customs);
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries[5], (TransitionMenuEntry{"Swoosh", "custom:" + custom.id.toString(), true}));
@@ -198,12 +227,12 @@ TEST_F(TransitionControlsTest, CustomTokensSelectOnlyKnownTransitionsAndADeleted
     EXPECT_FALSE(controls->durationRow().isVisibleTo(controls));
     EXPECT_EQ(controls->transitionPicker().currentText(), "Swoosh");
 
-    model->transitionStore().setTransitions({});
+    f.transitionStore.setTransitions({});
     EXPECT_EQ(selectionToken(*switcher), "custom:" + custom.id.toString());
     EXPECT_EQ(controls->transitionPicker().currentIndex(), -1);
 }
 
-TEST_F(TransitionControlsTest, BlackAddsTheBlackStillAndCutsItToProgramInAndOutOfStudioMode) {
+TEST_F(TransitionControlsPunchTest, BlackAddsTheBlackStillAndCutsItToProgramInAndOutOfStudioMode) {
     EXPECT_FALSE(controls->brbButton().isVisibleTo(controls));
     EXPECT_FALSE(controls->stillMenuButton().isVisibleTo(controls));
     switcher->setSelectedTransition(TransitionKind::crossfade);
@@ -225,7 +254,7 @@ TEST_F(TransitionControlsTest, BlackAddsTheBlackStillAndCutsItToProgramInAndOutO
     EXPECT_EQ(stillEntries(), (std::vector<StillMenuEntry>{{"still:black", "Black", "checkmark"}}));
 }
 
-TEST_F(TransitionControlsTest, BlackDuringATransitionOnlyReachesPreviewAndKeepsAChosenStill) {
+TEST_F(TransitionControlsPunchTest, BlackDuringATransitionOnlyReachesPreviewAndKeepsAChosenStill) {
     model->library().registerSource(still("image:/card.png", "Card"));
     model->layouts().setMuteSourceID("image:/card.png");
     switcher->setSelectedTransition(TransitionKind::crossfade);
@@ -238,7 +267,8 @@ TEST_F(TransitionControlsTest, BlackDuringATransitionOnlyReachesPreviewAndKeepsA
     EXPECT_EQ(model->layouts().muteSourceID(), "image:/card.png");
 }
 
-TEST_F(TransitionControlsTest, BRBShowsTheFirstStillUntilOneIsChosenAndMutesTheProgramMeanwhile) {
+TEST_F(TransitionControlsPunchTest,
+       BRBShowsTheFirstStillUntilOneIsChosenAndMutesTheProgramMeanwhile) {
     model->library().registerSource(still("image:/a.png", "Card A"));
     model->library().registerSource(still("image:/b.png", "Card B"));
     switcher->setSelectedTransition(TransitionKind::cut);
@@ -268,19 +298,19 @@ TEST_F(TransitionControlsTest, BRBShowsTheFirstStillUntilOneIsChosenAndMutesTheP
 
 TEST_F(TransitionControlsTest,
        OnTheVerticalSwitcherEveryControlActsThereAndAQueuedCustomIsDropped) {
-    SwitcherEngine& tall = model->verticalSwitcher();
+    SwitcherEngine& tall = f.vertical;
     tall.setStudioMode(true);
     tall.setScene(sceneNamed("tallOnAir"), false);
     tall.setScene(sceneNamed("tallStaged"), true);
     delete controls;  // one panel per window, as in the rail
-    controls = new TransitionControls(studio(), tall, fixture.viewSettings, &window);
+    controls = new TransitionControls(studio(), tall, viewSettings, &window);
     controls->show();
     CustomTransition custom;
     custom.name = "Swoosh";
-    model->transitionStore().upsert(custom);
-    model->layoutStore().add(sceneNamed("Queued"), "Queued");
-    model->layouts().applyLayoutWithTransition(model->layoutStore().layouts().back().id, custom.id);
-    ASSERT_EQ(model->layouts().pendingTakeTransition(), custom.id);
+    f.transitionStore.upsert(custom);
+    f.layoutStore.add(sceneNamed("Queued"), "Queued");
+    f.layouts->applyLayoutWithTransition(f.layoutStore.layouts().back().id, custom.id);
+    ASSERT_EQ(f.layouts->pendingTakeTransition(), custom.id);
     const TransitionKind mainKind = switcher->selectedTransition();
     const double mainDuration = switcher->transitionDuration();
 
@@ -295,7 +325,7 @@ TEST_F(TransitionControlsTest,
     QTest::mouseClick(controls->takeButton(), Qt::LeftButton);
     EXPECT_TRUE(tall.isTransitioning());
     EXPECT_FALSE(tall.currentActiveCustom());
-    EXPECT_FALSE(model->layouts().pendingTakeTransition());
+    EXPECT_FALSE(f.layouts->pendingTakeTransition());
     finish();
     EXPECT_EQ(tall.programScene().name, "tallStaged");
     QTest::mouseClick(controls->cutButton(), Qt::LeftButton);
