@@ -88,7 +88,7 @@ int run() {
     fillDraft(draft, model);
     TransitionBuilderTab tab(
         builderServices(model.library(), model.switcher(), model.sfxStore(),
-                        [&model](const std::string& line) { model.appendLog(line); }),
+                        [&model](const std::string& line) { model.messageLog().append(line); }),
         model.transitionStore(), draft, model.studioSwitcher());
     tab.resize(1000, 900);
     tab.show();
