@@ -20,13 +20,15 @@ bool inAny(std::span<const ModelBox> boxes, float x, float y) {
                        [&](const ModelBox& box) { return box.contains(x, y); });
 }
 
+// A plus-shaped opaque inside, and the boxes of the layers above that hide part of it.
+const std::array<ModelBox, 2> plus = {ModelBox{-0.9f, -0.5f, 0.9f, 0.5f},
+                                      ModelBox{-0.6f, -0.8f, 0.6f, 0.8f}};
+const std::array<ModelBox, 2> covered = {ModelBox{-0.7f, -0.3f, 0.95f, 0.3f},
+                                         ModelBox{-0.2f, -0.95f, 0.1f, 0.6f}};
+
 // Every point of the square is drawn once, by the right form, or not at all; and leaving out the
 // hidden part takes cells away without cutting the rest differently.
 TEST(QuadCells, CellsCoverTheirRuleOnceAndHiddenBoxesCutTheSameCellsEitherWay) {
-    const std::array<ModelBox, 2> plus = {ModelBox{-0.9f, -0.5f, 0.9f, 0.5f},
-                                          ModelBox{-0.6f, -0.8f, 0.6f, 0.8f}};
-    const std::array<ModelBox, 2> covered = {ModelBox{-0.7f, -0.3f, 0.95f, 0.3f},
-                                             ModelBox{-0.2f, -0.95f, 0.1f, 0.6f}};
     struct Case {
         const char* name;
         ModelBox reach;
@@ -72,10 +74,6 @@ TEST(QuadCells, CellsCoverTheirRuleOnceAndHiddenBoxesCutTheSameCellsEitherWay) {
 // Joined cells cover each point exactly as the cells they replace do, in fewer rectangles; the
 // plus-shaped inside becomes its three rows.
 TEST(QuadCells, JoinedCellsCoverTheSamePointsOnceInFewerRectangles) {
-    const std::array<ModelBox, 2> plus = {ModelBox{-0.9f, -0.5f, 0.9f, 0.5f},
-                                          ModelBox{-0.6f, -0.8f, 0.6f, 0.8f}};
-    const std::array<ModelBox, 2> covered = {ModelBox{-0.7f, -0.3f, 0.95f, 0.3f},
-                                             ModelBox{-0.2f, -0.95f, 0.1f, 0.6f}};
     struct Case {
         const char* name;
         ModelBox reach;
