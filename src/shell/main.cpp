@@ -97,11 +97,7 @@ int main(int argc, char** argv) {
                            screens,
                            keychain,
                            keyGrabber,
-                           // Destinations at equal settings share one encoder.
-                           [encoders = std::make_shared<qm::StreamEncoderPool>()] {
-                               return std::make_unique<qm::FfmpegStreamTransport>(
-                                   qm::FfmpegStreamTransport::Options{}, encoders);
-                           },
+                           [] { return std::make_unique<qm::FfmpegStreamTransport>(); },
                            ports},
         viewSlots);
 
