@@ -88,12 +88,7 @@ void AIGeneration::imageAnswered(const Passed& request, const QString& name,
         const auto shownName = mediaName(name, "AI Image");
         const std::string id = "image:" + file.string();
         studio_.registerSource(std::make_shared<StaticSource>(id, shownName, std::move(picture)));
-        SavedSource saved;
-        saved.id = id;
-        saved.kind = SavedSource::Kind::image;
-        saved.name = shownName;
-        saved.filePath = file.string();
-        services_.sources.upsert(saved);
+        services_.sources.upsert(fileSourceRecord(id, SavedSource::Kind::image, shownName, file));
 
         AIUsageEvent event;
         event.inputTokens = image.inputTokens;

@@ -115,12 +115,8 @@ void ProgramCaptures::addSnapshot(PixelBufferRef copy) {
             captures.studio_.log("Snapshot file failed: " + written.error());
             return;
         }
-        SavedSource saved;
-        saved.id = id;
-        saved.kind = SavedSource::Kind::image;
-        saved.name = name;
-        saved.filePath = file.string();
-        captures.engines_.sourcesStore.upsert(saved);
+        captures.engines_.sourcesStore.upsert(
+            fileSourceRecord(id, SavedSource::Kind::image, name, file));
     });
 }
 

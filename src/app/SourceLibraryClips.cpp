@@ -27,12 +27,7 @@ std::shared_ptr<LoopingVideoSource> SourceLibrary::registerClip(const std::strin
     auto clip = makeClipSource(id, name, file);
     watchClipTrim(*clip);
     registerSource(clip);
-    SavedSource saved;
-    saved.id = id;
-    saved.kind = SavedSource::Kind::clip;
-    saved.name = name;
-    saved.filePath = file.string();
-    stores_.sources.upsert(saved);
+    stores_.sources.upsert(fileSourceRecord(id, SavedSource::Kind::clip, name, file));
     return clip;
 }
 

@@ -15,18 +15,6 @@ namespace qm {
 
 namespace fs = std::filesystem;
 
-namespace {
-SavedSource fileRecord(const std::string& id, SavedSource::Kind kind, const std::string& name,
-                       const fs::path& file) {
-    SavedSource saved;
-    saved.id = id;
-    saved.kind = kind;
-    saved.name = name;
-    saved.filePath = file.string();
-    return saved;
-}
-}  // namespace
-
 std::string SourceLibrary::addImageSource(const fs::path& file) {
     const auto inUse = importMediaFile(file, appSupportSubfolder("Images"));
     const std::string id = "image:" + inUse.string();
@@ -39,7 +27,7 @@ std::string SourceLibrary::addImageSource(const fs::path& file) {
             mainQueue.post(alive.guard([this, inUse, id, name, picture = std::move(picture)] {
                 if (sourceWithID(id)) return;
                 registerSource(std::make_shared<StaticSource>(id, name, picture));
-                stores_.sources.upsert(fileRecord(id, SavedSource::Kind::image, name, inUse));
+                stores_.sources.upsert(fileSourceRecord(id, SavedSource::Kind::image, name, inUse));
             }));
         });
     return id;
@@ -53,7 +41,7 @@ std::string SourceLibrary::addClipSource(const fs::path& file) {
     auto clip = makeClipSource(id, name, inUse);
     watchClipTrim(*clip);
     registerSource(clip);
-    stores_.sources.upsert(fileRecord(id, SavedSource::Kind::clip, name, inUse));
+    stores_.sources.upsert(fileSourceRecord(id, SavedSource::Kind::clip, name, inUse));
     return id;
 }
 

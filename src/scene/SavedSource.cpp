@@ -56,6 +56,16 @@ std::optional<Json> readConfigObject(const Json& j, const char* key) {
 
 }  // namespace
 
+SavedSource fileSourceRecord(const std::string& id, SavedSource::Kind kind, const std::string& name,
+                             const std::filesystem::path& file) {
+    SavedSource saved;
+    saved.id = id;
+    saved.kind = kind;
+    saved.name = name;
+    saved.filePath = file.string();
+    return saved;
+}
+
 std::string_view toString(SavedSource::Kind kind) { return enumToString(kKindNames, kind); }
 
 std::optional<SavedSource::Kind> savedSourceKindFromString(std::string_view text) {

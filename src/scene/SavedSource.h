@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ struct SavedSource {
 
     bool operator==(const SavedSource&) const = default;
 };
+
+// The record of a source shown from a file: an image, a clip, a snapshot.
+SavedSource fileSourceRecord(const std::string& id, SavedSource::Kind kind, const std::string& name,
+                             const std::filesystem::path& file);
 
 std::string_view toString(SavedSource::Kind kind);
 std::optional<SavedSource::Kind> savedSourceKindFromString(std::string_view text);
