@@ -12,10 +12,24 @@ constexpr int kPartsPerThread = 3;
 // this long before it sleeps, and the caller for its last parts before it waits.
 constexpr auto kSpin = std::chrono::microseconds(200);
 
+// Between yields a spinning thread checks this often, pausing in between: a yield is a system
+// call of a microsecond or more, longer than many of the kernels' parts.
+constexpr int kChecksPerYield = 64;
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 template <class Done>
 bool spinUntil(const Done& done) {
     const auto until = std::chrono::steady_clock::now() + kSpin;
-    while (!done()) {
+    for (int checks = 1; !done(); ++checks) {
+        if (checks % kChecksPerYield != 0) {
+            pause();
+            continue;
+        }
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::yield();
     }

@@ -12,15 +12,6 @@ namespace {
 // Activations of both segmentation models together need about 4 million floats.
 constexpr std::size_t kMaxWorkingElements = std::size_t{1} << 26;
 
-// Kernels with less work than this (in multiply-adds) run on the calling thread alone: waking
-// the workers would cost more than it saves.
-constexpr double kParallelWork = 250000;
-
-// Reading, combining and writing one value takes about as long as this many multiply-adds: the
-// elementwise steps are bound by memory, and the data they read lies in the caches of the threads
-// that wrote it.
-constexpr double kElementCost = 8;
-
 // A step runs its rows in bands of about this many floats of what it writes last.
 constexpr std::size_t kBandFloats = 65536;
 
@@ -202,10 +193,9 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
             result.storage_.emplace_back(
                 static_cast<std::size_t>(inShape.height) * inShape.channels, 0.0f);
             float* sums = result.storage_.back().data();
-            result.addElementwise(inShape.height,
-                                  kElementCost * static_cast<double>(inShape.size()), {in}, -1,
+            result.addElementwise(inShape.height, {in}, -1,
                                   [=](Rows band) { rowSums(src, inShape, sums, band); });
-            result.addStep(1, 0, out, [=](Rows) { meanOfRows(sums, inShape, dst, act); });
+            result.addStep(1, out, [=](Rows) { meanOfRows(sums, inShape, dst, act); });
         };
         auto input = [&](const Operation& op, std::size_t i) -> int {
             check(i < op.inputs.size() && op.inputs[i] >= 0, "An operator lacks an input.");
@@ -288,19 +278,18 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     float* src = data(in);
                     float* dst = data(out);
                     Activation act = o.activation;
-                    const double work = static_cast<double>(outShape.size()) * ws[1] * ws[2] *
-                                        (depthwise ? 1 : inShape.channels);
-                    result.multiplyAdds_ += work;
+                    result.multiplyAdds_ += static_cast<double>(outShape.size()) * ws[1] * ws[2] *
+                                            (depthwise ? 1 : inShape.channels);
                     if (depthwise) {
                         const float* weights = data(w);
-                        result.addStep(outShape.height, work, out, [=](Rows rows) {
+                        result.addStep(outShape.height, out, [=](Rows rows) {
                             depthwiseConv2d(src, inShape, weights, bias, window, dst, outShape, act,
                                             rows);
                         });
                     } else {
                         auto weights = std::make_shared<std::vector<float>>(
                             transposeConvWeights(data(w), ws[0], ws[1], ws[2], ws[3]));
-                        result.addStep(outShape.height, work, out, [=](Rows rows) {
+                        result.addStep(outShape.height, out, [=](Rows rows) {
                             conv2d(src, inShape, weights->data(), bias, window, dst, outShape, act,
                                    rows);
                         });
@@ -340,11 +329,10 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     float* src = data(in);
                     float* dst = data(out);
                     Activation act = o.activation;
-                    const double work = static_cast<double>(outShape.size()) * ws[1] * ws[2] *
-                                        inShape.channels /
-                                        (static_cast<double>(o.strideHeight) * o.strideWidth);
-                    result.multiplyAdds_ += work;
-                    result.addStep(outShape.height, work, out, [=](Rows rows) {
+                    result.multiplyAdds_ += static_cast<double>(outShape.size()) * ws[1] * ws[2] *
+                                            inShape.channels /
+                                            (static_cast<double>(o.strideHeight) * o.strideWidth);
+                    result.addStep(outShape.height, out, [=](Rows rows) {
                         transposeConv2d(src, inShape, weights, bias, window, dst, outShape, rows);
                         const std::size_t rowSize =
                             static_cast<std::size_t>(outShape.width) * outShape.channels;
@@ -376,7 +364,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     float* src = data(in);
                     float* dst = data(out);
                     Activation act = o.activation;
-                    result.addStep(1, 0, out, [=](Rows) {
+                    result.addStep(1, out, [=](Rows) {
                         averagePool2d(src, inShape, window, dst, outShape, act);
                     });
                     break;
@@ -411,8 +399,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     float* src = data(in);
                     float* dst = data(out);
                     bool align = o.alignCorners, half = o.halfPixelCenters;
-                    const double work = 4.0 * static_cast<double>(outShape.size());
-                    result.addStep(outShape.height, work, out, [=](Rows rows) {
+                    result.addStep(outShape.height, out, [=](Rows rows) {
                         resizeBilinear(src, inShape, dst, outShape, align, half, rows);
                     });
                     break;
@@ -446,18 +433,15 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     float* dst = data(out);
                     Binary kind = op.kind == OpKind::add ? Binary::add : Binary::mul;
                     Activation act = o.activation;
-                    const double work = kElementCost * static_cast<double>(aShape.size());
                     if (spread) {
-                        result.addStep(1, 0, -1, [=](Rows) {
-                            std::fill(spread, spread + bShape.channels, *y);
-                        });
+                        result.addStep(
+                            1, -1, [=](Rows) { std::fill(spread, spread + bShape.channels, *y); });
                     }
                     const float* operand = spread ? spread : y;
-                    result.addElementwise(aShape.height, work, {a, bCount == aShape.size() ? b : a},
-                                          out, [=](Rows rows) {
-                                              binary(kind, x, aShape, operand, bShape, dst, act,
-                                                     rows);
-                                          });
+                    result.addElementwise(
+                        aShape.height, {a, bCount == aShape.size() ? b : a}, out, [=](Rows rows) {
+                            binary(kind, x, aShape, operand, bShape, dst, act, rows);
+                        });
                     break;
                 }
                 case OpKind::logistic:
@@ -471,9 +455,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     OpKind kind = op.kind;
                     const int rows = rowsOf(tensors[in]);
                     const std::size_t rowSize = n / static_cast<std::size_t>(rows);
-                    // An exponential costs about twenty multiply-adds.
-                    const double work = (kind == OpKind::logistic ? 20.0 : kElementCost) * n;
-                    result.addElementwise(rows, work, {in}, out, [=](Rows band) {
+                    result.addElementwise(rows, {in}, out, [=](Rows band) {
                         const std::size_t first = band.begin * rowSize;
                         const std::size_t count = (band.end - band.begin) * rowSize;
                         if (kind == OpKind::logistic) {
@@ -508,13 +490,12 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
     }
 }
 
-void TfliteInterpreter::addStep(int rows, double work, int output,
-                                std::function<void(Rows)> kernel) {
-    steps_.push_back({rows, work, output, std::move(kernel)});
+void TfliteInterpreter::addStep(int rows, int output, std::function<void(Rows)> kernel) {
+    steps_.push_back({rows, output, std::move(kernel)});
 }
 
-void TfliteInterpreter::addElementwise(int rows, double work, std::initializer_list<int> rowInputs,
-                                       int output, std::function<void(Rows)> kernel) {
+void TfliteInterpreter::addElementwise(int rows, std::initializer_list<int> rowInputs, int output,
+                                       std::function<void(Rows)> kernel) {
     if (!steps_.empty()) {
         Step& previous = steps_.back();
         if (previous.rows == rows &&
@@ -525,12 +506,11 @@ void TfliteInterpreter::addElementwise(int rows, double work, std::initializer_l
                 first(band);
                 then(band);
             };
-            previous.work += work;
             if (output >= 0) previous.output = output;
             return;
         }
     }
-    addStep(rows, work, output, std::move(kernel));
+    addStep(rows, output, std::move(kernel));
 }
 
 void TfliteInterpreter::runBands(const Step& step, Rows rows) {
@@ -538,9 +518,12 @@ void TfliteInterpreter::runBands(const Step& step, Rows rows) {
         step.kernel(Rows{begin, std::min(begin + step.band, rows.end)});
 }
 
+// Every step over more than one row runs on the threads, however little it does: each thread
+// takes the same share of the rows in every step, so what it reads is what it has just written,
+// in its own cache; a small step on one thread would instead fetch every row from the others'.
 void TfliteInterpreter::run() {
     for (const Step& step : steps_) {
-        if (step.work < kParallelWork || step.rows < 2) {
+        if (step.rows < 2) {
             runBands(step, Rows{0, step.rows});
             continue;
         }

@@ -44,7 +44,6 @@ class TfliteInterpreter {
     // any band of its `rows` output rows.
     struct Step {
         int rows = 1;
-        double work = 0;  // multiply-adds or the like: whether sharing it pays
         int output = -1;  // the tensor it writes last
         std::function<void(Rows)> kernel;
         // Rows per call: a band small enough that the operators fused in read it from the cache.
@@ -71,13 +70,13 @@ class TfliteInterpreter {
                                                              const Placement& placement,
                                                              std::vector<Lifetime>* lifetimes);
     static Placement planBuffers(const TfliteModel& model, const std::vector<Lifetime>& lifetimes);
-    void addStep(int rows, double work, int output, std::function<void(Rows)> kernel);
+    void addStep(int rows, int output, std::function<void(Rows)> kernel);
     // Runs `rows` of the step band by band.
     static void runBands(const Step& step, Rows rows);
     // Adds an elementwise operator that reads the tensors `rowInputs` row for row and writes the
     // tensor `output` (or -1: none): into the band of the previous step when that step writes one
     // of them.
-    void addElementwise(int rows, double work, std::initializer_list<int> rowInputs, int output,
+    void addElementwise(int rows, std::initializer_list<int> rowInputs, int output,
                         std::function<void(Rows)> kernel);
 
     std::vector<std::vector<float>> storage_;  // per tensor; constants hold their values
