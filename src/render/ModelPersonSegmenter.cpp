@@ -73,19 +73,38 @@ Vec4 pixelAt(const std::uint8_t* p) {
     return __builtin_convertvector(bytes, Vec4);
 }
 
+// The frame rows that input row `y` samples, and the weight of the lower one.
+struct SampleRows {
+    const std::uint8_t* top;
+    const std::uint8_t* bottom;
+    float weight;
+};
+
+SampleRows sampleRows(const PixelBuffer& frame, int y, float scale) {
+    int y0 = 0, y1 = 0;
+    float weight = 0;
+    samplePosition((static_cast<float>(y) + 0.5f) * scale - 0.5f, frame.height() - 1, y0, y1,
+                   weight);
+    return {frame.row(y0), frame.row(y1), weight};
+}
+
 // Samples the BGRA frame bilinearly into rows [firstRow, endRow) of the model's RGB input,
-// values 0..1, the four channels of a pixel at once.
+// values 0..1, the four channels of a pixel at once. The frame comes from memory rather than the
+// cache, and its rows several pixels apart defeat the processor's own prefetching: each column
+// asks for what the next row reads there.
 QM_HOT_KERNEL void fillInput(const PixelBuffer& frame, const std::vector<Column>& columns,
                              float* input, tflite::Shape4 shape, int firstRow, int endRow) {
     const float sy = static_cast<float>(frame.height()) / static_cast<float>(shape.height);
     for (int y = firstRow; y < endRow; ++y) {
-        int y0 = 0, y1 = 0;
-        float wy = 0;
-        samplePosition((static_cast<float>(y) + 0.5f) * sy - 0.5f, frame.height() - 1, y0, y1, wy);
-        const std::uint8_t* top = frame.row(y0);
-        const std::uint8_t* bottom = frame.row(y1);
+        const SampleRows rows = sampleRows(frame, y, sy);
+        const SampleRows next = sampleRows(frame, std::min(y + 1, endRow - 1), sy);
+        const std::uint8_t* top = rows.top;
+        const std::uint8_t* bottom = rows.bottom;
+        const float wy = rows.weight;
         float* out = input + static_cast<std::size_t>(y) * shape.width * 3;
         for (const Column& column : columns) {
+            __builtin_prefetch(next.top + column.left);
+            __builtin_prefetch(next.bottom + column.left);
             const float wx = column.weight;
             const Vec4 v = (1 - wy) * ((1 - wx) * pixelAt(top + column.left) +
                                        wx * pixelAt(top + column.right)) +
