@@ -289,10 +289,21 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     } else {
                         auto weights = std::make_shared<std::vector<float>>(
                             transposeConvWeights(data(w), ws[0], ws[1], ws[2], ws[3]));
-                        result.addStep(outShape.height, out, [=](Rows rows) {
+                        auto kernel = [=](Rows rows) {
                             conv2d(src, inShape, weights->data(), bias, window, dst, outShape, act,
                                    rows);
-                        });
+                        };
+                        // A 1×1 convolution reads only the rows it writes, so it can go on in
+                        // the bands of the step that wrote them, with no wait for the other
+                        // threads in between.
+                        const bool pointwise =
+                            ws[1] == 1 && ws[2] == 1 && o.strideHeight == 1 && o.strideWidth == 1 &&
+                            inShape.height == outShape.height && inShape.width == outShape.width;
+                        if (pointwise) {
+                            result.addElementwise(outShape.height, {in}, out, kernel);
+                        } else {
+                            result.addStep(outShape.height, out, kernel);
+                        }
                     }
                     break;
                 }

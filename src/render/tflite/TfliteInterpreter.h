@@ -14,8 +14,9 @@ namespace qm::tflite {
 // Runs a float TensorFlow Lite graph with one image input and one image output. `create` checks
 // every operator's tensor shapes against what the operator computes, folds the dequantised
 // constants and fuses a RELU or HARD_SWISH that follows a convolution or an addition into it, so
-// `run` only executes the kernels on buffers allocated up front. An elementwise operator that
-// reads the rows its predecessor has just written runs in the same bands of rows as it.
+// `run` only executes the kernels on buffers allocated up front. An elementwise operator or a 1×1
+// convolution that reads the rows its predecessor has just written runs in the same bands of
+// rows as it.
 //
 // Threads: one at a time; an interpreter is not shared.
 class TfliteInterpreter {
@@ -73,9 +74,9 @@ class TfliteInterpreter {
     void addStep(int rows, int output, std::function<void(Rows)> kernel);
     // Runs `rows` of the step band by band.
     static void runBands(const Step& step, Rows rows);
-    // Adds an elementwise operator that reads the tensors `rowInputs` row for row and writes the
-    // tensor `output` (or -1: none): into the band of the previous step when that step writes one
-    // of them.
+    // Adds an operator that reads the tensors `rowInputs` row for row (an elementwise one or a
+    // 1×1 convolution) and writes the tensor `output` (or -1: none): into the band of the previous
+    // step when that step writes one of them.
     void addElementwise(int rows, std::initializer_list<int> rowInputs, int output,
                         std::function<void(Rows)> kernel);
 
