@@ -1,6 +1,7 @@
 // CPU time per second of stream for 1920x1080 at 30 fps at the default quality: our pipeline
 // (BGRA conversion, x264 and AAC encode, FLV mux) next to the ffmpeg command line with the same
-// x264 settings on the same frames. Both write FLV to /dev/null, so the network is left out.
+// x264 settings on the same frames, and two destinations at equal settings next to one. All
+// write FLV to /dev/null, so the network is left out.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -71,38 +72,69 @@ double selfCpuSeconds() {
     return cpuSeconds(usage);
 }
 
-void BM_StreamingPipeline(benchmark::State& state) {
+// Cores used (CPU seconds per second of stream) by `destinations` transports at equal settings,
+// each fed every frame and audio block, as the sessions' pumps feed them; -1 when an output
+// cannot be opened.
+double pipelineCores(int destinations) {
     const StreamQuality quality;  // the default quality
     const auto& pool = frames();
     std::vector<PcmBufferRef> tone;
     for (int b = 0; b * kBlockFrames < kSeconds * 48000; ++b) tone.push_back(toneBlock(b));
-    for (auto _ : state) {
-        FfmpegStreamTransport transport;
+    auto encoders = std::make_shared<StreamEncoderPool>();
+    std::vector<std::unique_ptr<FfmpegStreamTransport>> transports;
+    for (int d = 0; d < destinations; ++d) {
+        auto& transport = transports.emplace_back(
+            std::make_unique<FfmpegStreamTransport>(FfmpegStreamTransport::Options{}, encoders));
         StreamVideoSettings video;
         video.width = kWidth;
         video.height = kHeight;
         video.fps = quality.fps;
         video.bitrate = quality.videoBitrateKbps * 1000;
-        transport.setVideoSettings(video);
-        transport.setAudioSettings({quality.audioBitrateKbps * 1000});
-        if (!transport.connectAndPublish("/dev/null", "bench")) {
+        transport->setVideoSettings(video);
+        transport->setAudioSettings({quality.audioBitrateKbps * 1000});
+        if (!transport->connectAndPublish("/dev/null", "bench")) return -1;
+    }
+    const double start = selfCpuSeconds();
+    std::size_t nextBlock = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        const double time = static_cast<double>(f) / kFps;
+        while (nextBlock < tone.size() &&
+               static_cast<double>(nextBlock * kBlockFrames) / 48000.0 <= time) {
+            const AudioChunk chunk{tone[nextBlock],
+                                   static_cast<double>(nextBlock * kBlockFrames) / 48000.0};
+            for (auto& transport : transports) transport->appendAudio(chunk);
+            ++nextBlock;
+        }
+        for (auto& transport : transports)
+            transport->appendVideo({pool[f % kDistinctFrames], time});
+    }
+    for (auto& transport : transports) transport->close();
+    return (selfCpuSeconds() - start) / kSeconds;
+}
+
+void BM_StreamingPipeline(benchmark::State& state) {
+    for (auto _ : state) {
+        const double cores = pipelineCores(1);
+        if (cores < 0) {
             state.SkipWithError("cannot open the FLV output");
             return;
         }
-        const double start = selfCpuSeconds();
-        std::size_t nextBlock = 0;
-        for (int f = 0; f < kFrames; ++f) {
-            const double time = static_cast<double>(f) / kFps;
-            while (nextBlock < tone.size() &&
-                   static_cast<double>(nextBlock * kBlockFrames) / 48000.0 <= time) {
-                transport.appendAudio(
-                    {tone[nextBlock], static_cast<double>(nextBlock * kBlockFrames) / 48000.0});
-                ++nextBlock;
-            }
-            transport.appendVideo({pool[f % kDistinctFrames], time});
+        state.counters["cpu_s_per_stream_s"] = cores;
+    }
+}
+
+// Two destinations at equal settings, anchored on one destination in the same run.
+void BM_TwoEqualDestinations(benchmark::State& state) {
+    for (auto _ : state) {
+        const double one = pipelineCores(1);
+        const double two = pipelineCores(2);
+        if (one <= 0 || two < 0) {
+            state.SkipWithError("cannot open the FLV output");
+            return;
         }
-        transport.close();
-        state.counters["cpu_s_per_stream_s"] = (selfCpuSeconds() - start) / kSeconds;
+        state.counters["cores_one_destination"] = one;
+        state.counters["cores_two_destinations"] = two;
+        state.counters["ratio_two_to_one"] = two / one;
     }
 }
 
@@ -181,6 +213,7 @@ void BM_FfmpegCommandLine(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StreamingPipeline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwoEqualDestinations)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfmpegCommandLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -53,8 +53,10 @@ AppEnvironment BenchAppEnvironment::liveEnvironment(const HostClock& clock, Main
                                                     std::unique_ptr<FrameClock> frameClock,
                                                     AudioSystem& audio) {
     return make(clock, queue, std::move(frameClock), audio, std::make_unique<SteadyMixClock>(),
-                AudioMixerEngine::Options{},
-                [] { return std::make_unique<FfmpegStreamTransport>(); });
+                AudioMixerEngine::Options{}, [encoders = std::make_shared<StreamEncoderPool>()] {
+                    return std::make_unique<FfmpegStreamTransport>(FfmpegStreamTransport::Options{},
+                                                                   encoders);
+                });
 }
 
 AppEnvironment BenchAppEnvironment::make(const HostClock& clock, MainQueue& queue,

@@ -62,10 +62,15 @@ struct DictionaryDeleter {
 
 }  // namespace
 
-FfmpegStreamTransport::FfmpegStreamTransport(Options options)
+FfmpegStreamTransport::FfmpegStreamTransport(Options options,
+                                             std::shared_ptr<StreamEncoderPool> encoders)
     : options_(std::move(options)),
       log_([this](const std::string& line) { return filtered(line); }),
+      encoders_(std::move(encoders)),
       packet_(av_packet_alloc()) {}
+
+FfmpegStreamTransport::FfmpegStreamTransport(Options options)
+    : FfmpegStreamTransport(std::move(options), std::make_shared<StreamEncoderPool>()) {}
 
 FfmpegStreamTransport::~FfmpegStreamTransport() {
     interrupted_ = true;
@@ -152,31 +157,7 @@ tl::expected<void, std::string> FfmpegStreamTransport::setAudioSettings(
 }
 
 tl::expected<void, std::string> FfmpegStreamTransport::openEncoders() {
-    const auto video = video_;
-    auto lease = std::make_unique<CodecThreadPolicy::Lease>();
-    auto videoEncoder = ffmpeg::openEncoder(
-        "libx264",
-        [&](AVCodecContext& c) {
-            c.width = video.width;
-            c.height = video.height;
-            c.pix_fmt = AV_PIX_FMT_YUV420P;
-            c.time_base = kMilliseconds;
-            c.framerate = AVRational{static_cast<int>(video.fps), 1};
-            c.bit_rate = video.bitrate;
-            c.rc_max_rate = video.bitrate;
-            c.rc_min_rate = video.bitrate;
-            c.rc_buffer_size = static_cast<int>(video.bitrate);
-            c.gop_size = static_cast<int>(
-                std::lround(video.keyFrameIntervalSeconds * static_cast<double>(video.fps)));
-            c.keyint_min = c.gop_size;
-            c.max_b_frames = 0;
-            c.thread_count = lease->threads();
-            c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        },
-        {{"preset", "veryfast"},
-         {"tune", "zerolatency"},
-         {"profile", "high"},
-         {"x264-params", "nal-hrd=cbr:scenecut=0"}});
+    auto videoEncoder = encoders_->subscribe(video_);
     if (!videoEncoder) return tl::unexpected(videoEncoder.error());
 
     const auto audio = audio_;
@@ -190,21 +171,30 @@ tl::expected<void, std::string> FfmpegStreamTransport::openEncoders() {
     });
     if (!audioEncoder) return tl::unexpected(audioEncoder.error());
 
-    encoderLease_ = std::move(lease);
     videoEncoder_ = std::move(*videoEncoder);
     audioEncoder_ = std::move(*audioEncoder);
     return {};
 }
 
-tl::expected<AVStream*, std::string> FfmpegStreamTransport::addStream(
-    const AVCodecContext& encoder) {
-    AVStream* stream = avformat_new_stream(output_.get(), nullptr);
-    if (!stream) return tl::unexpected(std::string("Cannot add a stream"));
-    if (int rc = avcodec_parameters_from_context(stream->codecpar, &encoder); rc < 0) {
-        return tl::unexpected("Cannot describe a stream: " + ffmpeg::errorText(rc));
-    }
-    stream->time_base = encoder.time_base;
-    return stream;
+tl::expected<void, std::string> FfmpegStreamTransport::addStreams() {
+    videoStream_ = avformat_new_stream(output_.get(), nullptr);
+    audioStream_ = videoStream_ ? avformat_new_stream(output_.get(), nullptr) : nullptr;
+    if (!audioStream_) return tl::unexpected(std::string("Cannot add a stream"));
+    int rc = avcodec_parameters_copy(videoStream_->codecpar, &videoEncoder_->parameters());
+    if (rc >= 0) rc = avcodec_parameters_from_context(audioStream_->codecpar, audioEncoder_.get());
+    if (rc < 0) return tl::unexpected("Cannot describe a stream: " + ffmpeg::errorText(rc));
+    videoStream_->time_base = videoEncoder_->timeBase();
+    videoStream_->avg_frame_rate = AVRational{static_cast<int>(video_.fps), 1};
+    audioStream_->time_base = audioEncoder_->time_base;
+    return {};
+}
+
+void FfmpegStreamTransport::abandonAttempt() {
+    output_.reset();
+    videoStream_ = nullptr;
+    audioStream_ = nullptr;
+    videoEncoder_.reset();
+    audioEncoder_.reset();
 }
 
 tl::expected<void, StreamFailure> FfmpegStreamTransport::connectAndPublish(
@@ -245,69 +235,74 @@ tl::expected<void, StreamFailure> FfmpegStreamTransport::connectAndPublish(
     std::unique_ptr<AVDictionary, DictionaryDeleter> leftover(rawOptions);
     if (opened < 0) {
         auto failure = describe("Cannot connect", opened);
-        output_.reset();
+        abandonAttempt();
         return tl::unexpected(failure);
     }
 
     if (auto encoders = openEncoders(); !encoders) {
-        output_.reset();
+        abandonAttempt();
         return tl::unexpected(StreamFailure{StreamFailure::Kind::other, encoders.error()});
     }
-    auto videoStream = addStream(*videoEncoder_);
-    auto audioStream = videoStream ? addStream(*audioEncoder_) : videoStream;
-    if (!videoStream || !audioStream) {
-        auto failure = !videoStream ? videoStream.error() : audioStream.error();
-        output_.reset();
-        return tl::unexpected(StreamFailure{StreamFailure::Kind::other, failure});
+    if (auto streams = addStreams(); !streams) {
+        abandonAttempt();
+        return tl::unexpected(StreamFailure{StreamFailure::Kind::other, streams.error()});
     }
-    videoStream_ = *videoStream;
-    videoStream_->avg_frame_rate = videoEncoder_->framerate;
-    audioStream_ = *audioStream;
     if (int rc = avformat_write_header(output_.get(), nullptr); rc < 0) {
         auto failure = describe("Cannot start the stream", rc);
-        output_.reset();
+        abandonAttempt();
         return tl::unexpected(failure);
     }
-    converter_ = std::make_unique<ffmpeg::BgraFrameConverter>(
-        video_.width, video_.height, AV_PIX_FMT_YUV420P,
-        video_.scaling == StreamScaling::letterbox ? ffmpeg::ScaleMode::letterbox
-                                                   : ffmpeg::ScaleMode::trim);
     audioFrames_ =
         std::make_unique<ffmpeg::PlanarAudioFrames>(2, kSampleRate, audioEncoder_->frame_size);
     baseTime_.reset();
-    lastVideoPts_ = -1;
     failed_ = false;
     open_ = true;
     return {};
 }
 
-bool FfmpegStreamTransport::claimBaseTime(double time) {
-    if (!baseTime_) baseTime_ = time;
-    return time >= *baseTime_;
+bool FfmpegStreamTransport::write(AVPacket& packet, AVRational timeBase, AVStream& stream) {
+    av_packet_rescale_ts(&packet, timeBase, stream.time_base);
+    packet.stream_index = stream.index;
+    setDeadline(options_.requestTimeoutSeconds);
+    const int rc = av_interleaved_write_frame(output_.get(), &packet);
+    clearDeadline();
+    av_packet_unref(&packet);
+    if (rc < 0) {
+        if (!failed_.exchange(true)) {
+            qCInfo(lcOutputs) << "Stream write failed:"
+                              << describe("Write", rc).description.c_str();
+        }
+        return false;
+    }
+    if (output_->pb) bytesSent_ = bytesBeforeAttempt_ + avio_tell(output_->pb);
+    return true;
 }
 
-void FfmpegStreamTransport::encodeAndWrite(AVCodecContext& encoder, AVStream& stream,
-                                           AVFrame* frame) {
-    if (int rc = avcodec_send_frame(&encoder, frame); rc < 0 && rc != AVERROR_EOF) {
+void FfmpegStreamTransport::writeVideoPackets() {
+    droppedFrames_ += videoEncoder_->takePackets(videoPackets_);
+    for (auto& [packet, time] : videoPackets_) {
+        if (failed_) break;
+        // The first packet is a key frame, and this stream's timeline starts at it.
+        if (!baseTime_) baseTime_ = time;
+        const auto pts = std::llround((time - *baseTime_ + kTimestampLeadSeconds) * 1000.0);
+        packet->dts = pts - (packet->pts - packet->dts);
+        packet->pts = pts;
+        if (write(*packet, kMilliseconds, *videoStream_)) countSentVideoFrame();
+    }
+    videoPackets_.clear();
+}
+
+void FfmpegStreamTransport::encodeAndWriteAudio(AVFrame* frame) {
+    if (int rc = avcodec_send_frame(audioEncoder_.get(), frame); rc < 0 && rc != AVERROR_EOF) {
         qCWarning(lcOutputs) << "Stream encoder failed:" << ffmpeg::errorText(rc).c_str();
         return;
     }
-    while (avcodec_receive_packet(&encoder, packet_.get()) == 0) {
-        av_packet_rescale_ts(packet_.get(), encoder.time_base, stream.time_base);
-        packet_->stream_index = stream.index;
-        setDeadline(options_.requestTimeoutSeconds);
-        const int rc = av_interleaved_write_frame(output_.get(), packet_.get());
-        clearDeadline();
-        av_packet_unref(packet_.get());
-        if (rc < 0) {
-            if (!failed_.exchange(true)) {
-                qCInfo(lcOutputs) << "Stream write failed:"
-                                  << describe("Write", rc).description.c_str();
-            }
+    while (avcodec_receive_packet(audioEncoder_.get(), packet_.get()) == 0) {
+        if (!write(*packet_, audioEncoder_->time_base, *audioStream_)) {
+            av_packet_unref(packet_.get());
             return;
         }
     }
-    if (output_->pb) bytesSent_ = bytesBeforeAttempt_ + avio_tell(output_->pb);
 }
 
 void FfmpegStreamTransport::countSentVideoFrame() {
@@ -328,33 +323,25 @@ void FfmpegStreamTransport::appendVideo(const Frame& frame) {
     std::unique_lock guard(lock_, std::try_to_lock);
     if (!guard || !open_ || failed_ || !frame.pixelBuffer) return;
     ffmpeg::FfmpegLogCapture::Scope scope(log_);
-    if (!claimBaseTime(frame.presentationTime)) return;
-    const auto pts =
-        std::llround((frame.presentationTime - *baseTime_ + kTimestampLeadSeconds) * 1000.0);
-    if (pts <= lastVideoPts_) return;
-
-    const PixelBuffer& picture = *frame.pixelBuffer;
-    picture.waitUntilReady();
-    auto converted = converter_->convert(picture.data(), picture.bytesPerRow(), picture.width(),
-                                         picture.height());
-    if (!converted) {
-        qCWarning(lcOutputs) << "Cannot convert a stream frame:" << converted.error().c_str();
-        return;
-    }
-    (*converted)->pts = pts;
-    lastVideoPts_ = pts;
-    encodeAndWrite(*videoEncoder_, *videoStream_, converted->get());
-    if (!failed_) countSentVideoFrame();
+    videoEncoder_->offer(frame);
+    writeVideoPackets();
 }
 
 void FfmpegStreamTransport::appendAudio(const AudioChunk& chunk) {
     std::unique_lock guard(lock_, std::try_to_lock);
     if (!guard || !open_ || failed_ || !chunk.buffer) return;
+    ffmpeg::FfmpegLogCapture::Scope scope(log_);
+    // Pictures another stream's frame encoded go out with the sound, not a frame later.
+    writeVideoPackets();
     const PcmBuffer& buffer = *chunk.buffer;
     const float* channels[2] = {buffer.floatChannel(0), buffer.floatChannel(1)};
     if (!channels[0] || !channels[1] || buffer.format().sampleRate != kSampleRate) return;
-    ffmpeg::FfmpegLogCapture::Scope scope(log_);
-    if (!claimBaseTime(chunk.when)) return;
+    // Once the muxer has written the first picture it refuses anything earlier, and it writes
+    // pictures without waiting for sound that lags them by more than its interleaving delay (the
+    // mixer's sound does). The encoder stamps its first packet its priming before the sound's
+    // first sample, so sound starts that much after the first picture.
+    const double priming = static_cast<double>(audioEncoder_->initial_padding) / kSampleRate;
+    if (failed_ || !baseTime_ || chunk.when < *baseTime_ + priming) return;
     const auto firstSample =
         std::llround((chunk.when - *baseTime_ + kTimestampLeadSeconds) * kSampleRate);
     if (auto pushed =
@@ -363,7 +350,7 @@ void FfmpegStreamTransport::appendAudio(const AudioChunk& chunk) {
         return;
     }
     while (auto frame = audioFrames_->pop()) {
-        encodeAndWrite(*audioEncoder_, *audioStream_, frame.get());
+        encodeAndWriteAudio(frame.get());
         if (failed_) return;
     }
 }
@@ -385,11 +372,10 @@ void FfmpegStreamTransport::closeLocked() {
     }
     bytesBeforeAttempt_ = bytesSent_.load();
     videoEncoder_.reset();
-    encoderLease_.reset();
+    videoPackets_.clear();
     audioEncoder_.reset();
     videoStream_ = nullptr;
     audioStream_ = nullptr;
-    converter_.reset();
     audioFrames_.reset();
     std::lock_guard sent(sentLock_);
     recentSends_.clear();

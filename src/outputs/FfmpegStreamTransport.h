@@ -7,27 +7,30 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "outputs/StreamEncoderPool.h"
 #include "outputs/StreamTransport.h"
-#include "platform/codec/BgraFrameConverter.h"
-#include "platform/codec/CodecThreadPolicy.h"
 #include "platform/codec/FfmpegLogCapture.h"
 #include "platform/codec/OutputContext.h"
 #include "platform/codec/PlanarAudioFrames.h"
 
 namespace qm {
 
-// Publishes FLV over rtmp:// or rtmps:// with FFmpeg: H.264 from libx264 (constant bit rate,
-// zero-latency tuning, no B-frames, a key frame every 2 s) converted from BGRA by a threaded
-// scaler, and AAC at 48 kHz stereo. Each attempt builds a fresh output context; a failed write
-// is sticky until the next attempt. The socket's send buffer holds about a second of the stream,
-// so writes to a server that stops reading stall soon and then fail at the request time-out.
-// RTMPS verifies the server's certificate against the CA bundle. The stream name goes to the
-// server as the publish name, never into the URL.
+// Publishes FLV over rtmp:// or rtmps:// with FFmpeg: H.264 from the pool's shared encoder for
+// its video settings (transports at equal settings encode the program once and each mux the
+// packets), and AAC at 48 kHz stereo of its own. Each attempt builds a fresh output context and
+// subscribes anew; a failed write is sticky until the next attempt. The stream starts with a key
+// frame, its timestamps at its first picture; audio before that picture (and within the AAC
+// encoder's priming of it) is left out. The
+// socket's send buffer holds about a second of the stream, so writes to a server that stops
+// reading stall soon and then fail at the request time-out. RTMPS verifies the server's
+// certificate against the CA bundle. The stream name goes to the server as the publish name,
+// never into the URL.
 //
 // Threads: connect and close on the session's runner, appends on its pump; `lock_` guards the
-// muxer and encoders, and appends skip their element rather than wait for a connect. Figures
-// and `interrupt` are atomics.
+// muxer, the audio encoder and the subscription, and appends skip their element rather than
+// wait for a connect. Figures and `interrupt` are atomics.
 class FfmpegStreamTransport final : public StreamTransport {
   public:
     struct Options {
@@ -37,6 +40,8 @@ class FfmpegStreamTransport final : public StreamTransport {
         double requestTimeoutSeconds = 3;
     };
 
+    FfmpegStreamTransport(Options options, std::shared_ptr<StreamEncoderPool> encoders);
+    // With a pool of its own, shared with no other transport.
     explicit FfmpegStreamTransport(Options options);
     FfmpegStreamTransport() : FfmpegStreamTransport(Options{}) {}
     ~FfmpegStreamTransport() override;
@@ -50,6 +55,7 @@ class FfmpegStreamTransport final : public StreamTransport {
     void appendAudio(const AudioChunk& chunk) override;
     std::int64_t byteCount() const override { return bytesSent_.load(); }
     std::int64_t currentFPS() const override;
+    std::int64_t droppedVideoFrames() const override { return droppedFrames_.load(); }
     void close() override;
     void interrupt() override { interrupted_ = true; }
 
@@ -61,10 +67,13 @@ class FfmpegStreamTransport final : public StreamTransport {
     std::string filtered(const std::string& line) const;
     StreamFailure describe(std::string_view stage, int code);
     tl::expected<void, std::string> openEncoders();
-    tl::expected<AVStream*, std::string> addStream(const AVCodecContext& encoder);
-    // Sends a frame (or nullptr to flush) and writes every packet it yields.
-    void encodeAndWrite(AVCodecContext& encoder, AVStream& stream, AVFrame* frame);
-    bool claimBaseTime(double time);
+    tl::expected<void, std::string> addStreams();
+    void abandonAttempt();
+    // Writes the video packets the shared encoder queued for this stream.
+    void writeVideoPackets();
+    void encodeAndWriteAudio(AVFrame* frame);
+    // Writes a packet whose timestamps are in `timeBase`; false (and sticky) on failure.
+    bool write(AVPacket& packet, AVRational timeBase, AVStream& stream);
     void countSentVideoFrame();
     void closeLocked();
 
@@ -73,6 +82,7 @@ class FfmpegStreamTransport final : public StreamTransport {
     std::atomic<bool> open_{false};
     std::atomic<bool> failed_{false};
     std::atomic<std::int64_t> bytesSent_{0};
+    std::atomic<std::int64_t> droppedFrames_{0};
     // Steady-clock nanoseconds after which a blocking FFmpeg call gives up; 0 for none.
     std::atomic<std::int64_t> deadline_{0};
     std::atomic<bool> timedOut_{false};
@@ -85,18 +95,18 @@ class FfmpegStreamTransport final : public StreamTransport {
     StreamAudioSettings audio_;  // guarded by lock_
     std::string streamName_;     // guarded by lock_
     ffmpeg::FfmpegLogCapture log_;
-    ffmpeg::OutputContextPtr output_;                         // guarded by lock_
-    std::unique_ptr<CodecThreadPolicy::Lease> encoderLease_;  // guarded by lock_
-    ffmpeg::CodecContextPtr videoEncoder_;                    // guarded by lock_
-    ffmpeg::CodecContextPtr audioEncoder_;                    // guarded by lock_
-    AVStream* videoStream_ = nullptr;                         // guarded by lock_
-    AVStream* audioStream_ = nullptr;                         // guarded by lock_
-    std::unique_ptr<ffmpeg::BgraFrameConverter> converter_;   // guarded by lock_
-    std::unique_ptr<ffmpeg::PlanarAudioFrames> audioFrames_;  // guarded by lock_
-    ffmpeg::PacketPtr packet_;                                // guarded by lock_
-    std::optional<double> baseTime_;                          // guarded by lock_
-    std::int64_t lastVideoPts_ = -1;                          // guarded by lock_
-    std::int64_t bytesBeforeAttempt_ = 0;                     // guarded by lock_
+    const std::shared_ptr<StreamEncoderPool> encoders_;
+    ffmpeg::OutputContextPtr output_;                                 // guarded by lock_
+    std::unique_ptr<SharedVideoEncoder::Subscription> videoEncoder_;  // guarded by lock_
+    std::vector<SharedVideoEncoder::Packet> videoPackets_;            // guarded by lock_
+    ffmpeg::CodecContextPtr audioEncoder_;                            // guarded by lock_
+    AVStream* videoStream_ = nullptr;                                 // guarded by lock_
+    AVStream* audioStream_ = nullptr;                                 // guarded by lock_
+    std::unique_ptr<ffmpeg::PlanarAudioFrames> audioFrames_;          // guarded by lock_
+    ffmpeg::PacketPtr packet_;                                        // guarded by lock_
+    // The host time of this stream's first picture, where its timestamps start.
+    std::optional<double> baseTime_;       // guarded by lock_
+    std::int64_t bytesBeforeAttempt_ = 0;  // guarded by lock_
 };
 
 }  // namespace qm

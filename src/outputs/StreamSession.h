@@ -60,7 +60,10 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
     int videoWidth() const { return videoWidth_; }
     int videoHeight() const { return videoHeight_; }
     bool isPublishing() const { return isPublishing_.load(); }
-    std::int64_t videoDropCount() const { return videoDropCount_.load(); }
+    // Frames the feed discarded to make room, and pictures the transport could not send in time.
+    std::int64_t videoDropCount() const {
+        return videoDropCount_.load() + transport_->droppedVideoFrames();
+    }
     std::int64_t byteCount() const { return transport_->byteCount(); }
     std::int64_t currentFPS() const { return transport_->currentFPS(); }
     std::int64_t lastByteCount = 0;  // main thread (health sampling)

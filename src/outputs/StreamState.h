@@ -32,7 +32,7 @@ struct StreamState {
 struct StreamHealth {
     std::int64_t kbps = 0;           // averaged over the last sampling period
     std::int64_t encoderFPS = 0;     // frames per second currently sent
-    std::int64_t droppedFrames = 0;  // discarded so far by the newest-only video feed
+    std::int64_t droppedFrames = 0;  // discarded so far on the way to the server
     bool operator==(const StreamHealth&) const = default;
 };
 

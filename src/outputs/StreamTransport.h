@@ -61,6 +61,8 @@ class StreamTransport {
     // Bytes sent so far (all attempts) and the frames per second being sent; any thread.
     virtual std::int64_t byteCount() const = 0;
     virtual std::int64_t currentFPS() const = 0;
+    // Encoded pictures this stream lost because it fell behind (all attempts); any thread.
+    virtual std::int64_t droppedVideoFrames() const = 0;
     // Ends publishing and the connection; failures are ignored.
     virtual void close() = 0;
     virtual void interrupt() = 0;

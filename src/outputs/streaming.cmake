@@ -1,8 +1,10 @@
 # Streaming: destinations and their store, publishing sessions, the streaming engine.
 list(APPEND QM_OUTPUTS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FfmpegStreamTransport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SharedVideoEncoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamDestination.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamDestinationStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamEncoderPool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamFeeds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamHealthModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamKeyFilter.cpp

@@ -97,7 +97,11 @@ int main(int argc, char** argv) {
                            screens,
                            keychain,
                            keyGrabber,
-                           [] { return std::make_unique<qm::FfmpegStreamTransport>(); },
+                           // Destinations at equal settings share one encoder.
+                           [encoders = std::make_shared<qm::StreamEncoderPool>()] {
+                               return std::make_unique<qm::FfmpegStreamTransport>(
+                                   qm::FfmpegStreamTransport::Options{}, encoders);
+                           },
                            ports},
         viewSlots);
 

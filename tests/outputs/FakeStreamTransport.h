@@ -109,6 +109,7 @@ class FakeStreamTransport final : public StreamTransport {
     }
     std::int64_t byteCount() const override { return script_->bytes; }
     std::int64_t currentFPS() const override { return script_->fps; }
+    std::int64_t droppedVideoFrames() const override { return 0; }
     void close() override {
         std::lock_guard guard(script_->lock);
         ++script_->closes;

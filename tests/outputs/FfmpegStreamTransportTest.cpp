@@ -12,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "RtmpTestServer.h"
+#include "SyntheticMedia.h"
 #include "TestCertificates.h"
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
@@ -29,65 +30,12 @@ constexpr int kHeight = 360;
 constexpr int kFps = 30;
 constexpr const char* kKey = "test-key-5f2a";
 
-PixelBufferRef syntheticFrame(int index) {
-    auto frame = PixelBuffer::create(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = frame->row(y);
-        for (int x = 0; x < kWidth; ++x) {
-            row[x * 4 + 0] = static_cast<std::uint8_t>(x + index * 4);
-            row[x * 4 + 1] = static_cast<std::uint8_t>(y * 2);
-            row[x * 4 + 2] = static_cast<std::uint8_t>(index * 8);
-            row[x * 4 + 3] = 255;
-        }
-    }
-    return frame;
-}
-
-PcmBufferRef toneBlock(std::int64_t block) {
-    auto buffer = std::make_shared<PcmBuffer>(AudioFormat::common(), 1024);
-    buffer->setFrameLength(1024);
-    for (int c = 0; c < 2; ++c) {
-        float* samples = buffer->floatChannel(c);
-        for (int i = 0; i < 1024; ++i) {
-            const double t = static_cast<double>(block * 1024 + i) / 48000.0;
-            samples[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * t));
-        }
-    }
-    return buffer;
-}
-
-// Feeds a real-time program (video at 30 fps, a 440 Hz tone) until stopped.
-class SyntheticProgram {
+// A real-time program at the test's picture size.
+class SyntheticProgram : public test::SyntheticProgram {
   public:
-    template <class Video, class Audio>
-    SyntheticProgram(Video video, Audio audio)
-        : thread_([this, video, audio] {
-              const auto start = std::chrono::steady_clock::now();
-              std::int64_t frames = 0, blocks = 0;
-              while (!stop_) {
-                  const double now =
-                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                          .count();
-                  while (static_cast<double>(blocks) * 1024 / 48000 <= now) {
-                      audio(AudioChunk{toneBlock(blocks), 50.0 + blocks * 1024 / 48000.0});
-                      ++blocks;
-                  }
-                  if (static_cast<double>(frames) / kFps <= now) {
-                      video(Frame{syntheticFrame(static_cast<int>(frames)),
-                                  50.0 + static_cast<double>(frames) / kFps});
-                      ++frames;
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-              }
-          }) {}
-    ~SyntheticProgram() {
-        stop_ = true;
-        thread_.join();
-    }
-
-  private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    SyntheticProgram(std::function<void(const Frame&)> video,
+                     std::function<void(const AudioChunk&)> audio)
+        : test::SyntheticProgram(kWidth, kHeight, kFps, std::move(video), std::move(audio)) {}
 };
 
 std::unique_ptr<FfmpegStreamTransport> configuredTransport(FfmpegStreamTransport::Options o = {}) {

@@ -35,6 +35,35 @@ PcmBuffer toneBlock(std::int64_t firstSample, std::uint32_t frames) {
     return block;
 }
 
+SyntheticProgram::SyntheticProgram(int width, int height, int fps,
+                                   std::function<void(const Frame&)> video,
+                                   std::function<void(const AudioChunk&)> audio)
+    : thread_([this, width, height, fps, video = std::move(video), audio = std::move(audio)] {
+          constexpr double kStart = 50;
+          const auto start = std::chrono::steady_clock::now();
+          std::int64_t frames = 0, blocks = 0;
+          while (!stop_) {
+              const double now =
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+              while (static_cast<double>(blocks) * 1024 / 48000 <= now) {
+                  audio(AudioChunk{std::make_shared<PcmBuffer>(toneBlock(blocks * 1024)),
+                                   kStart + static_cast<double>(blocks) * 1024 / 48000.0});
+                  ++blocks;
+              }
+              if (static_cast<double>(frames) / fps <= now) {
+                  video(Frame{syntheticFrame(width, height, static_cast<int>(frames)),
+                              kStart + static_cast<double>(frames) / fps});
+                  ++frames;
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+      }) {}
+
+SyntheticProgram::~SyntheticProgram() {
+    stop_ = true;
+    thread_.join();
+}
+
 struct StopWaiter::State {
     std::mutex lock;
     std::condition_variable changed;

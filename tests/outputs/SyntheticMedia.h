@@ -1,13 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "base/PcmBuffer.h"
 #include "base/PixelBuffer.h"
+#include "outputs/StreamTransport.h"
 
 namespace qm::test {
 
@@ -16,6 +19,21 @@ PixelBufferRef syntheticFrame(int width, int height, int index);
 
 // One 1024-frame block of a 440 Hz tone in the common format, starting at sample `firstSample`.
 PcmBuffer toneBlock(std::int64_t firstSample, std::uint32_t frames = 1024);
+
+// Feeds a real-time program from its own thread until destroyed: synthetic frames at `fps` and
+// 1024-frame blocks of the tone, stamped from 50 s of host time on.
+class SyntheticProgram {
+  public:
+    SyntheticProgram(int width, int height, int fps, std::function<void(const Frame&)> video,
+                     std::function<void(const AudioChunk&)> audio);
+    ~SyntheticProgram();
+    SyntheticProgram(const SyntheticProgram&) = delete;
+    SyntheticProgram& operator=(const SyntheticProgram&) = delete;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // Waits (bounded) for a recorder's stop completion.
 class StopWaiter {

@@ -77,6 +77,10 @@ std::string RtmpTestServer::rtmpsURL() const {
     return "rtmps://localhost:" + std::to_string(tlsPort_) + "/live";
 }
 
+std::filesystem::path RtmpTestServer::recording(const std::string& streamName) const {
+    return prefix_ / "recordings" / (streamName + ".flv");
+}
+
 void RtmpTestServer::writeConfig() const {
     std::ofstream config(prefix_ / "nginx.conf");
     config << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
@@ -86,7 +90,17 @@ void RtmpTestServer::writeConfig() const {
     if (tls_) config << "load_module " << kModules << "ngx_stream_module.so;\n";
     config << "events { worker_connections 64; }\n"
            << "rtmp { server { listen 127.0.0.1:" << rtmpPort_ << "; chunk_size 4096;\n"
-           << "  application live { live on; record off; } } }\n";
+           << "  application live { live on; ";
+    if (record_) {
+        const auto folder = prefix_ / "recordings";
+        std::filesystem::create_directories(folder);
+        // nginx may write as an unprivileged user.
+        std::filesystem::permissions(folder, std::filesystem::perms::all);
+        config << "record all; record_path " << folder.string() << "; record_unique off; ";
+    } else {
+        config << "record off; ";
+    }
+    config << "} } }\n";
     if (tls_) {
         config << "stream { server { listen 127.0.0.1:" << tlsPort_ << " ssl;\n"
                << "  ssl_certificate " << tlsFiles_.certificate.string() << ";\n"

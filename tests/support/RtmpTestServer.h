@@ -26,6 +26,11 @@ class RtmpTestServer {
     RtmpTestServer(const RtmpTestServer&) = delete;
     RtmpTestServer& operator=(const RtmpTestServer&) = delete;
 
+    // Before `start`: the server also writes every stream published to it, from its first byte,
+    // to `recording(name)` (FLV, rewritten when the name publishes again).
+    void recordStreams() { record_ = true; }
+    std::filesystem::path recording(const std::string& streamName) const;
+
     // Returns whether the server accepts connections within `timeoutSeconds`.
     bool start(double timeoutSeconds = 10);
     void stop();
@@ -47,6 +52,7 @@ class RtmpTestServer {
 
     TempDir prefix_;
     bool tls_ = false;
+    bool record_ = false;
     Tls tlsFiles_;
     int rtmpPort_ = 0;
     int tlsPort_ = 0;
