@@ -93,10 +93,13 @@ std::unique_ptr<SharedVideoEncoder::Subscription> SharedVideoEncoder::subscribe(
     return std::make_unique<Subscription>(shared_from_this(), id);
 }
 
-void SharedVideoEncoder::offer(const Frame& frame) {
+void SharedVideoEncoder::offer(int id, const Frame& frame) {
     if (!frame.pixelBuffer) return;
     std::lock_guard guard(lock_);
     const double time = frame.presentationTime;
+    if (auto found = subscribers_.find(id); found != subscribers_.end()) {
+        noteOffer(found->second, time);
+    }
     if (lastTime_ && time - *lastTime_ < minFrameInterval_) return;
     const PixelBuffer& picture = *frame.pixelBuffer;
     picture.waitUntilReady();
@@ -120,38 +123,66 @@ void SharedVideoEncoder::offer(const Frame& frame) {
     }
     ++encodedFrames_;
     while (avcodec_receive_packet(context_.get(), packet_.get()) == 0) {
-        deliver(*packet_);
+        deliver(*packet_, id);
         av_packet_unref(packet_.get());
     }
 }
 
-void SharedVideoEncoder::deliver(const AVPacket& packet) {
+void SharedVideoEncoder::deliver(const AVPacket& packet, int offeredBy) {
     const double time = *baseTime_ + static_cast<double>(packet.pts) / 1000.0;
     const bool key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
-    for (auto& [id, subscriber] : subscribers_) handOver(subscriber, packet, time, key);
+    for (auto& [id, subscriber] : subscribers_)
+        handOver(subscriber, packet, time, key, id == offeredBy);
 }
 
 void SharedVideoEncoder::handOver(Subscriber& subscriber, const AVPacket& packet, double time,
-                                  bool key) {
+                                  bool key, bool offered) {
     if (subscriber.queue.size() >= queueCapacity_) {
         // Its packets depend on each other: a subscriber this far behind starts again from a key
         // frame rather than lose pictures in the middle of a group.
-        subscriber.dropped += static_cast<std::int64_t>(subscriber.queue.size());
+        for (const auto& queued : subscriber.queue)
+            lose(subscriber, queued.packet.time, queued.offered);
         subscriber.queue.clear();
         subscriber.awaitingKeyFrame = true;
     }
     if (subscriber.awaitingKeyFrame && !key) {
-        ++subscriber.dropped;
+        lose(subscriber, time, offered);
         return;
     }
     ffmpeg::PacketPtr copy(av_packet_clone(&packet));
     if (!copy) {
-        ++subscriber.dropped;
+        lose(subscriber, time, offered);
         subscriber.awaitingKeyFrame = true;
         return;
     }
     subscriber.awaitingKeyFrame = false;
-    subscriber.queue.push_back(Packet{std::move(copy), time});
+    subscriber.queue.push_back(Queued{Packet{std::move(copy), time}, offered});
+}
+
+void SharedVideoEncoder::lose(Subscriber& subscriber, double time, bool offered) const {
+    if (offered) {
+        ++subscriber.dropped;
+        return;
+    }
+    // Counted if it is offered later; a stalled subscriber's own feed drops (and counts) the
+    // pictures it never offers.
+    if (subscriber.lostUnoffered.size() >= queueCapacity_) subscriber.lostUnoffered.pop_front();
+    subscriber.lostUnoffered.push_back(time);
+}
+
+void SharedVideoEncoder::noteOffer(Subscriber& subscriber, double time) const {
+    auto& lost = subscriber.lostUnoffered;
+    // Older ones it will never offer; one within a frame interval is the picture offered now.
+    while (!lost.empty() && lost.front() <= time - minFrameInterval_) lost.pop_front();
+    if (!lost.empty() && lost.front() < time + minFrameInterval_) {
+        ++subscriber.dropped;
+        lost.pop_front();
+        return;
+    }
+    for (auto queued = subscriber.queue.rbegin(); queued != subscriber.queue.rend(); ++queued) {
+        if (queued->packet.time <= time - minFrameInterval_) break;
+        if (queued->packet.time < time + minFrameInterval_) queued->offered = true;
+    }
 }
 
 std::int64_t SharedVideoEncoder::take(int id, std::vector<Packet>& out) {
@@ -160,7 +191,7 @@ std::int64_t SharedVideoEncoder::take(int id, std::vector<Packet>& out) {
     auto found = subscribers_.find(id);
     if (found == subscribers_.end()) return 0;
     auto& subscriber = found->second;
-    std::move(subscriber.queue.begin(), subscriber.queue.end(), std::back_inserter(out));
+    for (auto& queued : subscriber.queue) out.push_back(std::move(queued.packet));
     subscriber.queue.clear();
     return std::exchange(subscriber.dropped, 0);
 }

@@ -24,7 +24,9 @@ namespace qm {
 // are ignored, so the program is encoded once however many streams carry it. Every subscriber
 // has its own packet queue, which it empties at its own pace: a subscriber that falls a second
 // behind loses its queue and skips to the next key frame, without holding up the others. A
-// subscriber's first packet is a key frame; one that joins a running encoder asks for one.
+// subscriber's first packet is a key frame; one that joins a running encoder asks for one. A
+// subscriber's dropped pictures are those it offered and lost: a picture lost before it offered
+// it counts when it is offered, and one it never offers was dropped (and counted) on its way.
 //
 // Threads: offers and takes from the subscribers' threads; `lock_` guards the encoder, its
 // scaler and the queues, and is taken after a transport's own lock, never before it. Counts as
@@ -45,7 +47,7 @@ class SharedVideoEncoder : public std::enable_shared_from_this<SharedVideoEncode
         Subscription(const Subscription&) = delete;
         Subscription& operator=(const Subscription&) = delete;
 
-        void offer(const Frame& frame) { encoder_->offer(frame); }
+        void offer(const Frame& frame) { encoder_->offer(id_, frame); }
         // Moves the packets queued for this subscriber into `out` (cleared first), in order;
         // returns the frames dropped for it since the last take.
         std::int64_t takePackets(std::vector<Packet>& out) { return encoder_->take(id_, out); }
@@ -70,20 +72,30 @@ class SharedVideoEncoder : public std::enable_shared_from_this<SharedVideoEncode
     struct ParametersDeleter {
         void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
     };
+    struct Queued {
+        Packet packet;
+        bool offered = false;  // by this subscriber
+    };
     struct Subscriber {
-        std::deque<Packet> queue;
+        std::deque<Queued> queue;
         bool awaitingKeyFrame = true;
         std::int64_t dropped = 0;  // since the last take
+        // Times of pictures lost before this subscriber offered them, oldest first.
+        std::deque<double> lostUnoffered;
     };
 
     SharedVideoEncoder(const StreamVideoSettings& settings,
                        std::unique_ptr<CodecThreadPolicy::Lease> lease,
                        ffmpeg::CodecContextPtr context);
-    void offer(const Frame& frame);
+    void offer(int id, const Frame& frame);
     std::int64_t take(int id, std::vector<Packet>& out);
     void unsubscribe(int id);
-    void deliver(const AVPacket& packet);
-    void handOver(Subscriber& subscriber, const AVPacket& packet, double time, bool key);
+    // Hands a packet of the picture that subscriber `offeredBy` offered to every subscriber.
+    void deliver(const AVPacket& packet, int offeredBy);
+    void handOver(Subscriber& subscriber, const AVPacket& packet, double time, bool key,
+                  bool offered);
+    void lose(Subscriber& subscriber, double time, bool offered) const;
+    void noteOffer(Subscriber& subscriber, double time) const;
 
     const double minFrameInterval_;
     const std::size_t queueCapacity_;

@@ -5,6 +5,8 @@
 
 #include "SyntheticMedia.h"
 #include "outputs/StreamEncoderPool.h"
+#include "outputs/StreamFeeds.h"
+#include "outputs/StreamSession.h"
 
 namespace qm {
 namespace {
@@ -122,10 +124,11 @@ TEST(SharedVideoEncoder, AStreamThatFallsBehindSkipsToAKeyFrameWhileTheOtherMiss
     auto keeping = subscribed(pool, smallVideo());
     auto behind = subscribed(pool, smallVideo());
     std::vector<double> kept;
-    // Two key-frame intervals; `behind` takes nothing until the end.
+    // Two key-frame intervals; `behind` is handed every frame too but takes nothing until the end.
     const int frames = 2 * kFps + 5;
     for (int i = 0; i < frames; ++i) {
         keeping->offer(frameAt(i));
+        behind->offer(frameAt(i));
         const auto taken = take(*keeping);
         EXPECT_EQ(taken.dropped, 0);
         kept.insert(kept.end(), taken.times.begin(), taken.times.end());
@@ -137,6 +140,38 @@ TEST(SharedVideoEncoder, AStreamThatFallsBehindSkipsToAKeyFrameWhileTheOtherMiss
     EXPECT_TRUE(late.keys.front());
     EXPECT_NEAR(late.times.front(), frameAt(2 * kFps).presentationTime, 1e-3);
     EXPECT_EQ(late.dropped + static_cast<std::int64_t>(late.times.size()), frames);
+}
+
+// A stream whose sending stalls is handed nothing: its session's newest-only feed drops the
+// frames (and counts them) while the other stream's offers fill its queue. When it comes back
+// with what its feed kept, each picture it lost counts once, in the feed or in the queue.
+TEST(SharedVideoEncoder, APictureAStalledStreamLosesIsCountedOnce) {
+    struct Case {
+        int stalledFrames;
+        std::int64_t feedDrops;
+        std::int64_t queueDrops;
+    };
+    // 31 frames: the feed keeps 29 and 30, and 29 went with the queue at key frame 30. 65: the
+    // feed keeps 63 and 64, both queued after key frame 60.
+    for (const auto& c : {Case{kFps + 1, kFps - 1, 1}, Case{2 * kFps + 5, 2 * kFps + 3, 0}}) {
+        SCOPED_TRACE(c.stalledFrames);
+        StreamEncoderPool pool;
+        auto keeping = subscribed(pool, smallVideo());
+        auto stalled = subscribed(pool, smallVideo());
+        StreamFeeds feed(StreamSession::kVideoFeedCapacity, 1);
+        std::int64_t feedDrops = 0;
+        for (int i = 0; i < c.stalledFrames; ++i) {
+            keeping->offer(frameAt(i));
+            take(*keeping);
+            if (feed.yieldVideo(frameAt(i))) ++feedDrops;
+        }
+        for (std::size_t i = 0; i < StreamSession::kVideoFeedCapacity; ++i)
+            stalled->offer(std::get<Frame>(*feed.next()));
+        const auto sent = take(*stalled);
+        EXPECT_EQ(feedDrops, c.feedDrops);
+        EXPECT_EQ(sent.dropped, c.queueDrops);
+        EXPECT_LE(feedDrops + sent.dropped, c.stalledFrames);
+    }
 }
 
 }  // namespace
