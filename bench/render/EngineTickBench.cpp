@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <tuple>
 #include <vector>
@@ -57,18 +58,38 @@ PixelBufferRef picture(int i) {
     return picture;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each thumbnail is drawn once in this many ticks, so a block of them holds all of a tick's
+// work in its share.
+constexpr int kBlock = CompositorEngine::kThumbnailEvery;
+// Untimed blocks first: the driver compiles each shader form on its first draw.
+constexpr int kWarmUpBlocks = 2;
+constexpr int kTimedBlocks = 16;
+
 // An engine over the six sources, the program canvas drawn by the compositor alone beside it
-// (the anchor), and the frames an output keeps of a tick.
+// (the anchor), and the frames an output keeps of a tick. Each iteration is one tick and then
+// one anchor canvas, so that both see the same load; the ratio is the median over blocks of
+// iterations of the ticks' time over the anchors'. The engine's clock moves one refresh per
+// tick and stands still within it, so that its frame budget never sheds work: every tick draws
+// all it is given, and "draws_per_tick" counts the canvases and thumbnails drawn.
 struct TickBench {
-    SteadyHostClock clock;
+    ManualHostClock clock;
     CompositorEngine engine{GpuContext::shared(), clock, std::make_unique<ManualFrameClock>()};
     GpuCompositor anchor{GpuContext::shared(), 1920, 1080};
     GpuPixelBufferPoolRef anchorPool = anchor.makePool();
     std::vector<PixelBufferRef> pictures;
     std::vector<PixelBufferRef> outputs;
     RenderPlan programPlan = showScene(0).renderPlan(0);
-    double now = 1000;
-    double tickTotal = 0, anchorTotal = 0;
+    double now = clock.now();
+    int iterations = 0;
+    int draws = 0;
+    double blockTick = 0, blockAnchor = 0;
+    std::vector<double> tickMs, anchorMs, ratios;
 
     TickBench() {
         for (int i = 0; i < kLayers; ++i) {
@@ -80,23 +101,49 @@ struct TickBench {
         auto keep = [this](const PixelBufferRef& frame, double) { outputs.push_back(frame); };
         engine.setOnProgramFrame(keep);
         engine.setOnVerticalFrame(keep);
+        engine.setDrawProbe([this](EngineCanvas, int, int) { ++draws; });
     }
 
-    // One tick with every canvas's frame read back, then the anchor's canvas, timed apart.
-    void iterate(benchmark::State& state,
-                 std::initializer_list<PixelBufferRef (CompositorEngine::*)() const> monitors) {
-        const auto tickStart = Clock::now();
+    using Monitors = std::initializer_list<PixelBufferRef (CompositorEngine::*)() const>;
+
+    // One tick with every canvas's frame read back, then the anchor's canvas; the tick's time
+    // is the iteration's.
+    void iterate(benchmark::State& state, Monitors monitors) {
+        const double tick = tickOnce(monitors);
+        const double anchored = anchorOnce();
+        state.SetIterationTime(tick / 1000);
+        blockTick += tick;
+        blockAnchor += anchored;
+        if (++iterations % kBlock != 0) return;
+        tickMs.push_back(blockTick / kBlock);
+        anchorMs.push_back(blockAnchor / kBlock);
+        ratios.push_back(blockTick / blockAnchor);
+        blockTick = blockAnchor = 0;
+    }
+
+    void warmUp(Monitors monitors) {
+        for (int i = 0; i < kWarmUpBlocks * kBlock; ++i) {
+            tickOnce(monitors);
+            anchorOnce();
+        }
+        draws = 0;
+    }
+
+    double tickOnce(Monitors monitors) {
+        const auto start = Clock::now();
         now += 1.0 / 60;
+        clock.set(now);
         outputs.clear();
         engine.displayLinkFired(now);
         for (auto monitor : monitors) outputs.push_back((engine.*monitor)());
         for (const auto& buffer : outputs) {
             if (buffer) buffer->waitUntilReady();
         }
-        tickTotal += millisecondsSince(tickStart);
+        return millisecondsSince(start);
+    }
 
-        state.PauseTiming();
-        const auto anchorStart = Clock::now();
+    double anchorOnce() {
+        const auto start = Clock::now();
         auto canvas = anchorPool->takeBuffer();
         TextureUploadCache& cache = GpuContext::shared().textureCache();
         anchor.render(programPlan, *canvas,
@@ -107,13 +154,14 @@ struct TickBench {
                       {});
         canvas->waitUntilReady();
         benchmark::DoNotOptimize(canvas->data()[0]);
-        anchorTotal += millisecondsSince(anchorStart);
-        state.ResumeTiming();
+        return millisecondsSince(start);
     }
 
     void report(benchmark::State& state, const char* ratioName) {
-        state.counters["anchor_ms"] = anchorTotal / static_cast<double>(state.iterations());
-        state.counters[ratioName] = tickTotal / anchorTotal;
+        state.counters["tick_ms"] = median(tickMs);
+        state.counters["anchor_ms"] = median(anchorMs);
+        state.counters[ratioName] = median(ratios);
+        state.counters["draws_per_tick"] = static_cast<double>(draws) / iterations;
         state.SetLabel(GpuContext::shared().description());
     }
 };
@@ -127,10 +175,14 @@ void engineTickMonitorPreview(benchmark::State& state) {
     bench.engine.setPreviewPlanProvider([&] { return preview; });
     auto monitor = bench.engine.watchCanvas(EngineCanvas::preview);
     monitor->setShownSize(400, 225);
+    bench.warmUp({&CompositorEngine::previewPixelBuffer});
     for (auto _ : state) bench.iterate(state, {&CompositorEngine::previewPixelBuffer});
     bench.report(state, "ratio_monitor_preview");
 }
-BENCHMARK(engineTickMonitorPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(engineTickMonitorPreview)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kTimedBlocks* kBlock);
 
 // A studio tick: program, preview, vertical program, vertical preview and studio, each with a
 // plan of its own (the same show, each layer moved a little) and shown on a monitor of the main
@@ -162,14 +214,17 @@ void engineTickFivePlans(benchmark::State& state) {
         thumbnails[scene.id] = scene;
     }
     engine.setAuxScenes(thumbnails);
-    for (auto _ : state) {
-        bench.iterate(state, {&CompositorEngine::previewPixelBuffer,
-                              &CompositorEngine::verticalPreviewPixelBuffer,
-                              &CompositorEngine::studioPixelBuffer});
-    }
+    const TickBench::Monitors shown = {&CompositorEngine::previewPixelBuffer,
+                                       &CompositorEngine::verticalPreviewPixelBuffer,
+                                       &CompositorEngine::studioPixelBuffer};
+    bench.warmUp(shown);
+    for (auto _ : state) bench.iterate(state, shown);
     bench.report(state, "ratio_five_plans");
 }
-BENCHMARK(engineTickFivePlans)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(engineTickFivePlans)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kTimedBlocks* kBlock);
 
 }  // namespace
 }  // namespace qm
