@@ -57,6 +57,7 @@ CompositorEngine::CompositorEngine(GpuContext& context, const HostClock& clock,
       hooks_(std::make_shared<Hooks>()),
       auxScenes_(std::make_shared<SceneMap>()),
       verticalAuxScenes_(std::make_shared<SceneMap>()),
+      reducedPictures_(context),
       frameClock_(std::move(frameClock)) {}
 
 CompositorEngine::~CompositorEngine() {
@@ -400,6 +401,7 @@ void CompositorEngine::renderTick(double now) {
 
     tickCount_.fetch_add(1, std::memory_order_relaxed);
     if (budget_.drawsThumbnails()) renderThumbnails(t.number, t.sources);
+    reducedPictures_.endTick();
     budget_.record(clock_.now() - started);
 }
 
@@ -520,6 +522,9 @@ PixelBufferRef CompositorEngine::renderPlanToBuffer(EngineCanvas canvas, const R
     if (!target) return nullptr;
     if (tickHooks_->drawProbe) tickHooks_->drawProbe(canvas, target->width(), target->height());
     TextureUploadCache& cache = context_.textureCache();
+    // Drawn below its canvas's size, for monitors or as a thumbnail.
+    const bool reduced =
+        target->width() < compositor.canvasWidth() || target->height() < compositor.canvasHeight();
     auto textures = [&](const RenderLayer& layer) -> GpuTexture {
         auto it = sources.find(layer.sourceID);
         if (it == sources.end()) return {};
@@ -531,7 +536,13 @@ PixelBufferRef CompositorEngine::renderPlanToBuffer(EngineCanvas canvas, const R
                 return cache.bgraTexture("filtered:" + layer.id.toString(), filtered);
             }
         }
-        return cache.bgraTexture(sourceKey(layer.sourceID), picture);
+        const std::string key = sourceKey(layer.sourceID);
+        GpuTexture full = cache.bgraTexture(key, picture);
+        // Keying and pinning sample the picture in ways a copy would change.
+        if (!reduced || !full || layer.keyMode != KeyMode::none || layer.cornerPin) return full;
+        return reducedPictures_.texture(
+            key, picture, full,
+            drawnScale(layer, target->width(), target->height(), full.width, full.height));
     };
     auto masks = [&](const std::string& sourceID) -> GpuTexture {
         auto it = segmenters_.find(sourceID);

@@ -14,6 +14,7 @@
 #include "render/FrameBudget.h"
 #include "render/FrameClock.h"
 #include "render/MonitorDemand.h"
+#include "render/ReducedPictureCache.h"
 #include "scene/MixerScene.h"
 #include "scene/RenderPlan.h"
 
@@ -37,8 +38,9 @@ class VideoFilterRenderer;
 // program at canvas size while its output is live; any canvas at canvas size once when a
 // full-size frame of it is asked for; otherwise a canvas only monitors take is drawn at the
 // size of the largest monitor showing it, and not at all while none is seen. Equal plans are
-// drawn once. When ticks overrun, the frame budget sheds the thumbnails and then the
-// monitor-only canvases' rate, never the program.
+// drawn once. A canvas drawn below its size samples smaller copies of the pictures that stay
+// the same (`ReducedPictureCache`). When ticks overrun, the frame budget sheds the thumbnails
+// and then the monitor-only canvases' rate, never the program.
 //
 // Threads: wiring, sources, canvas size and scene maps are set on the main thread; the frame
 // clock's thread runs every tick, every provider, hook and sink, and all GPU work. `lock_`
@@ -239,6 +241,7 @@ class CompositorEngine {
     SizedPool auxPool_;
     SizedPool verticalAuxPool_;
     FrameBudget budget_;
+    ReducedPictureCache reducedPictures_;
     std::optional<GpuPixelBufferPoolRef> vcamPool_;
     std::unordered_map<std::uint64_t, PixelBufferRef> blackFrames_;
     double lastRenderTime_ = 0;

@@ -12,5 +12,6 @@ list(APPEND QM_RENDER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QuadGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuadCells.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuadRenderer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/QuadShaderSources.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/QuadShaderSources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReducedPictureCache.cpp)
 list(APPEND QM_RENDER_DEPS qm_platform_gpu Qt6::Gui)

@@ -1,5 +1,6 @@
 #include "CanvasFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -111,6 +112,23 @@ QImage renderCanvas(GpuCompositor& compositor, const RenderPlan& plan,
     auto canvas = pool->takeBuffer();
     compositor.render(plan, *canvas, sources.textures(), sources.masks());
     return canvasImage(*canvas);
+}
+
+ImageDifference differenceOf(const QImage& a, const QImage& b) {
+    ImageDifference difference;
+    if (a.size() != b.size() || a.isNull()) return {255, 255};
+    long total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int channel : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                total += std::abs(channel);
+                difference.largest = std::max(difference.largest, std::abs(channel));
+            }
+        }
+    }
+    difference.mean = static_cast<double>(total) / (3.0 * a.width() * a.height());
+    return difference;
 }
 
 std::string compareWithGolden(const QImage& image, const std::string& name) {

@@ -49,6 +49,14 @@ QImage renderCanvas(GpuCompositor& compositor, const RenderPlan& plan,
 // instead. Returns an empty string on success, else what differs.
 std::string compareWithGolden(const QImage& image, const std::string& name);
 
+// How far two images of one size are apart over their colour channels: the mean and the largest
+// difference of a channel.
+struct ImageDifference {
+    double mean = 0;
+    int largest = 0;
+};
+ImageDifference differenceOf(const QImage& a, const QImage& b);
+
 // The BGRA pixel of the canvas image at (x, y) as 0xAARRGGBB.
 inline unsigned pixelAt(const QImage& image, int x, int y) { return image.pixel(x, y); }
 

@@ -6,11 +6,13 @@
 #include <thread>
 #include <tuple>
 
+#include "CanvasFixtures.h"
 #include "base/HostClock.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/TextureUploadCache.h"
 #include "render/CompositorEngine.h"
 #include "render/PersonSegmenter.h"
+#include "render/ReducedPictureCache.h"
 #include "render/SegmentationProcessor.h"
 #include "scene/StaticSource.h"
 
@@ -487,6 +489,30 @@ TEST_F(CompositorEngineTest, CanvasesAreDrawnAtTheSizeTheirConsumersTake) {
         tick(1);
         EXPECT_EQ(c.expected, draws);
     }
+}
+
+// Once a still has stayed the same a while, a monitor showing it small samples halved copies of
+// it and looks as it did; the program, drawn at full size, keeps its very pixels.
+TEST_F(CompositorEngineTest, AStillShownSmallOnAMonitorIsDrawnFromCopiesThatLookTheSame) {
+    engine->addSource(std::make_shared<StaticSource>("card", "Card", test::testCard(1920, 1080)));
+    RenderPlan plan{{layerOf("card"), layerOf("card")}};
+    plan.layers[1].size = {0.3, 0.3};
+    plan.layers[1].center = {0.7, 0.6};
+    RenderPlan previewPlan = plan;
+    previewPlan.layers[1].center = {0.3, 0.4};
+    engine->setProgramPlanProvider([&](double) { return plan; });
+    engine->setPreviewPlanProvider([&] { return previewPlan; });
+    showMonitor(EngineCanvas::preview, 400, 225);
+    engine->start();
+    tick(1);
+    const QImage program = test::canvasImage(*engine->programPixelBuffer());
+    const QImage preview = test::canvasImage(*engine->previewPixelBuffer());
+    tick(ReducedPictureCache::kSteadyTicks + 1);
+    EXPECT_EQ(program, test::canvasImage(*engine->programPixelBuffer()));
+    const auto difference =
+        test::differenceOf(preview, test::canvasImage(*engine->previewPixelBuffer()));
+    EXPECT_LT(difference.mean, 1.0);
+    EXPECT_GT(difference.largest, 0);  // drawn from the copies indeed
 }
 
 TEST_F(CompositorEngineTest, AFullSizeFrameIsDrawnOnceWhenAskedForAndAlsoPublished) {

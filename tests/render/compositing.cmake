@@ -13,6 +13,11 @@ qm_add_test(PolygonMaskCacheTest
   DEPS qm_render)
 qm_add_test(CompositorEngineTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CompositorEngineTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CanvasFixtures.cpp
+  DEPS qm_render)
+qm_add_test(ReducedPictureCacheTest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ReducedPictureCacheTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CanvasFixtures.cpp
   DEPS qm_render)
 qm_add_test(FrameClockTest
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FrameClockTest.cpp
