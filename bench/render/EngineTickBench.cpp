@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <tuple>
 #include <vector>
 
 #include "base/HostClock.h"
+#include "base/SerialQueue.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuPixelBufferPool.h"
 #include "platform/gpu/TextureUploadCache.h"
@@ -72,8 +74,10 @@ constexpr int kWarmUpBlocks = 2;
 constexpr int kTimedBlocks = 16;
 
 // An engine over the six sources, the program canvas drawn by the compositor alone beside it
-// (the anchor), and the frames an output keeps of a tick. Each iteration is one tick and then
-// one anchor canvas, so that both see the same load; the ratio is the median over blocks of
+// (the anchor), and the frames an output keeps of a tick. Frames are read back where the studio
+// reads them: an output's on its own queue, a monitor's on the read-back thread, the anchor's as
+// an output's; a tick or an anchor ends when all of its frames are. Each iteration is one tick and
+// then one anchor canvas, so that both see the same load; the ratio is the median over blocks of
 // iterations of the ticks' time over the anchors'. The engine's clock moves one refresh per
 // tick and stands still within it, so that its frame budget never sheds work: every tick draws
 // all it is given, and "draws_per_tick" counts the canvases and thumbnails drawn.
@@ -84,6 +88,8 @@ struct TickBench {
     GpuPixelBufferPoolRef anchorPool = anchor.makePool();
     std::vector<PixelBufferRef> pictures;
     std::vector<PixelBufferRef> outputs;
+    SerialQueue output{"Bench.Output"};
+    std::vector<Uuid> thumbnailScenes;  // shown in a view, which reads each new one back
     RenderPlan programPlan = showScene(0).renderPlan(0);
     double now = clock.now();
     int iterations = 0;
@@ -135,10 +141,19 @@ struct TickBench {
         clock.set(now);
         outputs.clear();
         engine.displayLinkFired(now);
-        for (auto monitor : monitors) outputs.push_back((engine.*monitor)());
-        for (const auto& buffer : outputs) {
-            if (buffer) buffer->waitUntilReady();
+        output.async([frames = outputs] {
+            for (const auto& frame : frames) frame->waitUntilReady();
+        });
+        for (auto monitor : monitors) {
+            if (PixelBufferRef frame = (engine.*monitor)()) frame->readBackLater();
         }
+        for (const Uuid& scene : thumbnailScenes) {
+            if (PixelBufferRef frame = engine.thumbnail(scene)) frame->readBackLater();
+        }
+        std::promise<void> monitorsRead;
+        GpuContext::shared().readBackLater([&] { monitorsRead.set_value(); });
+        output.sync([] {});
+        monitorsRead.get_future().wait();
         return millisecondsSince(start);
     }
 
@@ -152,7 +167,7 @@ struct TickBench {
                                                    pictures[std::stoul(layer.sourceID.substr(6))]);
                       },
                       {});
-        canvas->waitUntilReady();
+        output.sync([&] { canvas->waitUntilReady(); });
         benchmark::DoNotOptimize(canvas->data()[0]);
         return millisecondsSince(start);
     }
@@ -186,8 +201,8 @@ BENCHMARK(engineTickMonitorPreview)
 
 // A studio tick: program, preview, vertical program, vertical preview and studio, each with a
 // plan of its own (the same show, each layer moved a little) and shown on a monitor of the main
-// and studio windows at 1920×1080, and eight scene thumbnails, every canvas read back once as an
-// output or a monitor would. The anchor is one program canvas of the show drawn and read back by
+// and studio windows at 1920×1080, and eight scene thumbnails, every canvas read back once where
+// an output or a monitor would. The anchor is one program canvas of the show drawn and read back by
 // the compositor alone; "ratio_five_plans" is tick / anchor.
 void engineTickFivePlans(benchmark::State& state) {
     TickBench bench;
@@ -212,11 +227,12 @@ void engineTickFivePlans(benchmark::State& state) {
     for (int i = 0; i < kThumbnails; ++i) {
         MixerScene scene = showScene(0.005 * i);
         thumbnails[scene.id] = scene;
+        bench.thumbnailScenes.push_back(scene.id);
     }
     engine.setAuxScenes(thumbnails);
-    const TickBench::Monitors shown = {&CompositorEngine::previewPixelBuffer,
-                                       &CompositorEngine::verticalPreviewPixelBuffer,
-                                       &CompositorEngine::studioPixelBuffer};
+    const TickBench::Monitors shown = {
+        &CompositorEngine::previewPixelBuffer, &CompositorEngine::verticalPixelBuffer,
+        &CompositorEngine::verticalPreviewPixelBuffer, &CompositorEngine::studioPixelBuffer};
     bench.warmUp(shown);
     for (auto _ : state) bench.iterate(state, shown);
     bench.report(state, "ratio_five_plans");
