@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include "TempDir.h"
 #include "TfliteReference.h"
 #include "render/ModelPersonSegmenter.h"
+#include "render/tflite/KernelThreads.h"
 #include "render/tflite/TfliteInterpreter.h"
 #include "render/tflite/TfliteKernels.h"
 
@@ -163,6 +167,123 @@ TEST(TfliteInterpreter, ARankZeroOperandIsAScalar) {
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(interpreter->output()[i], kind == OpKind::add ? input[i] + 3 : input[i] * 3);
         }
+    }
+}
+
+// Small weights that differ from tap to tap.
+std::vector<float> weights(std::size_t count) {
+    std::vector<float> values(count);
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = static_cast<float>(static_cast<int>(i * 37 % 17) - 8) / 40.0f;
+    return values;
+}
+
+Operation operation(OpKind kind, std::vector<int> inputs, int output, OpOptions options = {}) {
+    Operation op;
+    op.kind = kind;
+    op.inputs = std::move(inputs);
+    op.outputs = {output};
+    op.options = options;
+    return op;
+}
+
+// Steps whose rows read their neighbours' rows of earlier steps: windows of 3 and 5 rows, strided,
+// dilated and transposed convolutions, an upscale, a residual addition and a mean over the whole
+// picture, on tensors that share buffers.
+TfliteModel neighbourRowsModel() {
+    TfliteModel model;
+    auto& t = model.tensors;
+    auto tensor = [&](std::vector<int> shape, std::vector<float> constant = {}) {
+        t.push_back(floatTensor(std::move(shape), std::move(constant)));
+        return static_cast<int>(t.size()) - 1;
+    };
+    auto ints = [&](std::vector<std::int32_t> values) {
+        Tensor c;
+        c.shape = {static_cast<int>(values.size())};
+        c.type = TensorType::int32;
+        c.constantInts = std::move(values);
+        t.push_back(std::move(c));
+        return static_cast<int>(t.size()) - 1;
+    };
+    auto window = [](int size, int stride, int dilation = 1) {
+        OpOptions o;
+        o.filterHeight = o.filterWidth = size;
+        o.strideHeight = o.strideWidth = stride;
+        o.dilationHeight = o.dilationWidth = dilation;
+        return o;
+    };
+    const int input = tensor({1, 64, 8, 4});
+    const int a = tensor({1, 64, 8, 4}), b = tensor({1, 32, 4, 4}), c = tensor({1, 32, 4, 4}),
+              d = tensor({1, 64, 8, 4}), e = tensor({1, 64, 8, 4}), f = tensor({1, 64, 8, 4}),
+              g = tensor({1, 128, 16, 4}), h = tensor({1, 64, 8, 4}), m = tensor({1, 1, 1, 4}),
+              out = tensor({1, 64, 8, 4});
+    auto& ops = model.operations;
+    ops.push_back(operation(OpKind::depthwiseConv2d, {input, tensor({1, 3, 3, 4}, weights(36)), -1},
+                            a, window(3, 1)));
+    ops.push_back(operation(OpKind::depthwiseConv2d, {a, tensor({1, 5, 5, 4}, weights(100)), -1}, b,
+                            window(5, 2)));
+    ops.push_back(
+        operation(OpKind::conv2d, {b, tensor({4, 3, 3, 4}, weights(144)), -1}, c, window(3, 1)));
+    ops.push_back(operation(OpKind::resizeBilinear, {c, ints({64, 8})}, d));
+    ops.push_back(operation(OpKind::add, {d, a}, e));
+    ops.push_back(operation(OpKind::depthwiseConv2d, {e, tensor({1, 3, 3, 4}, weights(36)), -1}, f,
+                            window(3, 1, 2)));
+    OpOptions up = window(3, 2);
+    ops.push_back(
+        operation(OpKind::transposeConvBias, {f, tensor({4, 3, 3, 4}, weights(144)), -1}, g, up));
+    ops.push_back(operation(OpKind::depthwiseConv2d, {g, tensor({1, 3, 3, 4}, weights(36)), -1}, h,
+                            window(3, 2)));
+    ops.push_back(operation(OpKind::mean, {h, ints({1, 2})}, m));
+    ops.push_back(operation(OpKind::mul, {h, m}, out));
+    model.inputs = {input};
+    model.outputs = {out};
+    return model;
+}
+
+// On the kernel threads a step's rows start as soon as the rows they read are written: a wait
+// too short reads rows of the frame before (the inputs alternate) or a buffer already reused.
+// Every frame must come out exactly as on one thread.
+TEST(TfliteInterpreter, TheKernelThreadsGiveExactlyTheOneThreadOutput) {
+    std::vector<std::pair<std::string, TfliteModel>> models;
+    models.emplace_back("neighbour rows", neighbourRowsModel());
+    for (const char* name :
+         {"selfie_segmentation_landscape.tflite", "selfie_segmentation.tflite"}) {
+        auto bytes = modelBytes(name);
+        if (bytes.empty()) continue;  // the fixture alone still runs
+        auto model = TfliteModel::parse(bytes);
+        ASSERT_TRUE(model);
+        models.emplace_back(name, std::move(*model));
+    }
+    for (const auto& [name, model] : models) {
+        SCOPED_TRACE(name);
+        auto interpreter = TfliteInterpreter::create(model);
+        ASSERT_TRUE(interpreter);
+        const Shape4 in = interpreter->inputShape();
+        const std::size_t outSize = interpreter->outputShape().size();
+        std::vector<float> inputs[2] = {fixedInput(in), fixedInput(in)};
+        std::reverse(inputs[1].begin(), inputs[1].end());
+        std::vector<float> expected[2];
+        {
+            KernelThreads::CallerOnly alone;
+            for (int i = 0; i < 2; ++i) {
+                std::copy(inputs[i].begin(), inputs[i].end(), interpreter->input());
+                interpreter->run();
+                expected[i].assign(interpreter->output(), interpreter->output() + outSize);
+            }
+        }
+        EXPECT_NE(expected[0], expected[1]);
+        const int frames = name == "neighbour rows" ? 400 : 20;
+        int wrong = 0;
+        for (int frame = 0; frame < frames; ++frame) {
+            const auto& input = inputs[frame % 2];
+            std::copy(input.begin(), input.end(), interpreter->input());
+            interpreter->run();
+            if (!std::equal(expected[frame % 2].begin(), expected[frame % 2].end(),
+                            interpreter->output())) {
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << frames << " frames";
     }
 }
 
