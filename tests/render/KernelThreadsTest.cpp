@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "render/tflite/KernelThreads.h"
@@ -74,34 +72,6 @@ TEST(KernelThreads, UnderCallerOnlyTheCallerRunsTheWholeRangeItself) {
     runners.clear();
     threads.forRanges(1000, record);
     EXPECT_GT(runners.size(), 1u);  // shared again once it has gone
-}
-
-// Each slot waits until every slot has started: run one after another on one thread, they never
-// would. Alone, or while another caller holds the threads, the caller is the one slot.
-TEST(KernelThreads, EverySlotRunsOnceAlongsideTheOthers) {
-    for (int workers : {0, 1, 3, 9}) {
-        SCOPED_TRACE(workers);
-        KernelThreads threads(workers);
-        const int expected = std::min(workers + 1, KernelThreads::kMaxSlots);
-        for (int round = 0; round < 200; ++round) {
-            std::vector<std::atomic<int>> runs(KernelThreads::kMaxSlots);
-            std::atomic<int> started{0}, reported{0};
-            threads.forSlots([&](int slot, int slots) {
-                reported = slots;
-                runs[static_cast<std::size_t>(slot)].fetch_add(1);
-                started.fetch_add(1);
-                while (started.load() < slots) std::this_thread::yield();
-            });
-            ASSERT_EQ(reported.load(), expected);
-            for (int slot = 0; slot < KernelThreads::kMaxSlots; ++slot)
-                ASSERT_EQ(runs[static_cast<std::size_t>(slot)].load(), slot < expected ? 1 : 0);
-        }
-    }
-    KernelThreads threads(3);
-    KernelThreads::CallerOnly alone;
-    std::vector<std::pair<int, int>> calls;
-    threads.forSlots([&](int slot, int slots) { calls.emplace_back(slot, slots); });
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 1}}), calls);
 }
 
 }  // namespace

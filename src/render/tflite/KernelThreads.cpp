@@ -129,34 +129,6 @@ void KernelThreads::forRanges(int count, const Body& body) {
         if (count > 0) body(0, count);
         return;
     }
-    runJob(count, parts, body);
-}
-
-void KernelThreads::forSlots(const Body& body) {
-    std::unique_lock job(jobLock_, std::defer_lock);
-    if (callerOnlyDepth == 0) job.try_lock();
-    const int slots = std::min({slots_, kMaxSlots, kMaxParts});
-    if (!job.owns_lock() || slots <= 1) {
-        body(0, 1);
-        return;
-    }
-    auto eachSlot = [&](int begin, int end) {
-        for (int slot = begin; slot < end; ++slot) body(slot, slots);
-    };
-    runJob(slots, slots, eachSlot);
-}
-
-void KernelThreads::awaitPast(const std::atomic<int>& counter, int step) {
-    for (int checks = 1; counter.load(std::memory_order_acquire) <= step; ++checks) {
-        if (checks % kChecksPerYield != 0) {
-            pause();
-        } else {
-            std::this_thread::yield();
-        }
-    }
-}
-
-void KernelThreads::runJob(int count, int parts, const Body& body) {
     std::uint64_t generation = 0;
     {
         std::lock_guard guard(lock_);

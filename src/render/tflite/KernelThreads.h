@@ -54,22 +54,9 @@ class KernelThreads {
     int workerCount() const { return static_cast<int>(workers_.size()); }
     void forRanges(int count, const Body& body);
 
-    // At most this many slots share one `forSlots` call.
-    static constexpr int kMaxSlots = 8;
-    // Runs `body(slot, slots)` once for every slot in [0, slots), each in a call of its own, on
-    // the workers and the caller: a slot may wait for another's progress on earlier work, since
-    // every slot that has not started yet gets a thread. `slots` is 1, the caller alone, where
-    // `forRanges` would run the whole range on the caller. Returns once every slot is done.
-    void forSlots(const Body& body);
-    // Spins until `counter` (stored with release order by another slot) is over `step`, so that
-    // what that slot did before storing it is visible here.
-    static void awaitPast(const std::atomic<int>& counter, int step);
-
   private:
     // The caller is slot 0, worker i slot i + 1.
     void work(int slot);
-    // Runs `parts` parts of [0, count) on the workers and the caller.
-    void runJob(int count, int parts, const Body& body);
     // Claims a part of the current job and runs it; false when there is none left.
     bool runOnePart(std::uint64_t generation, int slot);
 

@@ -1,8 +1,6 @@
 #include "render/tflite/TfliteInterpreter.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 
 #include "render/tflite/FlatBufferReader.h"
 #include "render/tflite/KernelThreads.h"
@@ -16,20 +14,6 @@ constexpr std::size_t kMaxWorkingElements = std::size_t{1} << 26;
 
 // A step runs its rows in bands of about this many floats of what it writes last.
 constexpr std::size_t kBandFloats = 65536;
-
-// A buffer freed by a step is taken again only this many steps later, so that a thread that
-// goes on to the steps after seldom waits for the others to be done with what it held.
-constexpr int kReuseGap = 2;
-
-// A read margin that takes in every row.
-constexpr int kAllRows = 1 << 24;
-
-// The rows that `slot` of `slots` runs of a step of `rows` rows: a step of one row runs in the
-// first slot.
-Rows shareOf(int rows, int slot, int slots) {
-    if (rows < 2) return slot == 0 ? Rows{0, rows} : Rows{0, 0};
-    return {rows * slot / slots, rows * (slot + 1) / slots};
-}
 
 // The rows of an image tensor; any other tensor is one row.
 int rowsOf(const Tensor& t) {
@@ -112,23 +96,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::create(const Tfli
     std::vector<Lifetime> lifetimes;
     auto first = build(model, {}, &lifetimes);
     if (!first) return first;
-    const Placement placement = planBuffers(model, lifetimes);
-    auto result = build(model, placement, nullptr);
-    if (!result) return result;
-    // Each tensor in a shared buffer waits for the last step that used what was there before.
-    std::vector<int> order;
-    for (std::size_t t = 0; t < placement.bufferOf.size(); ++t)
-        if (placement.bufferOf[t] >= 0) order.push_back(static_cast<int>(t));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return lifetimes[a].firstStep < lifetimes[b].firstStep; });
-    std::vector<int> lastUse(placement.sizes.size(), -1);
-    for (int t : order) {
-        int& previous = lastUse[placement.bufferOf[t]];
-        Step& step = result->steps_[lifetimes[t].firstStep];
-        step.reuseAfter = std::max(step.reuseAfter, previous);
-        previous = lifetimes[t].lastStep;
-    }
-    return result;
+    return build(model, planBuffers(model, lifetimes), nullptr);
 }
 
 TfliteInterpreter::Placement TfliteInterpreter::planBuffers(
@@ -146,7 +114,7 @@ TfliteInterpreter::Placement TfliteInterpreter::planBuffers(
         // The smallest free buffer that holds the tensor, else the largest free one, grown.
         int best = -1;
         for (int b = 0; b < static_cast<int>(busyUntil.size()); ++b) {
-            if (busyUntil[b] >= lifetimes[t].firstStep - kReuseGap) continue;
+            if (busyUntil[b] >= lifetimes[t].firstStep) continue;
             const std::size_t have = placement.sizes[b],
                               bestHave = best < 0 ? 0 : placement.sizes[best];
             const bool fits = have >= size, bestFits = best >= 0 && bestHave >= size;
@@ -177,7 +145,6 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
               "The model needs one input and one output.");
         result.storage_.resize(count);
         result.tensorData_.assign(count, nullptr);
-        result.writerStep_.assign(count, -1);
         std::vector<bool> constant(count, false), ready(count, false);
         std::size_t working = 0;
         for (const auto& t : tensors) working += t.isConstant() ? 0 : t.elementCount();
@@ -226,11 +193,9 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
             result.storage_.emplace_back(
                 static_cast<std::size_t>(inShape.height) * inShape.channels, 0.0f);
             float* sums = result.storage_.back().data();
-            const int summed = result.addElementwise(
-                inShape.height, {in}, -1, [=](Rows band) { rowSums(src, inShape, sums, band); });
-            const int total =
-                result.addStep(1, out, [=](Rows) { meanOfRows(sums, inShape, dst, act); });
-            result.steps_[total].reads.push_back({summed, kAllRows});
+            result.addElementwise(inShape.height, {in}, -1,
+                                  [=](Rows band) { rowSums(src, inShape, sums, band); });
+            result.addStep(1, out, [=](Rows) { meanOfRows(sums, inShape, dst, act); });
         };
         auto input = [&](const Operation& op, std::size_t i) -> int {
             check(i < op.inputs.size() && op.inputs[i] >= 0, "An operator lacks an input.");
@@ -315,14 +280,12 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     Activation act = o.activation;
                     result.multiplyAdds_ += static_cast<double>(outShape.size()) * ws[1] * ws[2] *
                                             (depthwise ? 1 : inShape.channels);
-                    const int margin = o.dilationHeight * (ws[1] - 1) + o.strideHeight + 1;
                     if (depthwise) {
                         const float* weights = data(w);
-                        const int step = result.addStep(outShape.height, out, [=](Rows rows) {
+                        result.addStep(outShape.height, out, [=](Rows rows) {
                             depthwiseConv2d(src, inShape, weights, bias, window, dst, outShape, act,
                                             rows);
                         });
-                        result.addRead(step, in, margin);
                     } else {
                         auto weights = std::make_shared<std::vector<float>>(
                             transposeConvWeights(data(w), ws[0], ws[1], ws[2], ws[3]));
@@ -339,8 +302,7 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                         if (pointwise) {
                             result.addElementwise(outShape.height, {in}, out, kernel);
                         } else {
-                            result.addRead(result.addStep(outShape.height, out, kernel), in,
-                                           margin);
+                            result.addStep(outShape.height, out, kernel);
                         }
                     }
                     break;
@@ -381,14 +343,13 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     result.multiplyAdds_ += static_cast<double>(outShape.size()) * ws[1] * ws[2] *
                                             inShape.channels /
                                             (static_cast<double>(o.strideHeight) * o.strideWidth);
-                    const int step = result.addStep(outShape.height, out, [=](Rows rows) {
+                    result.addStep(outShape.height, out, [=](Rows rows) {
                         transposeConv2d(src, inShape, weights, bias, window, dst, outShape, rows);
                         const std::size_t rowSize =
                             static_cast<std::size_t>(outShape.width) * outShape.channels;
                         activate(dst + rows.begin * rowSize, (rows.end - rows.begin) * rowSize,
                                  act);
                     });
-                    result.addRead(step, in, ws[1] + 2);
                     break;
                 }
                 case OpKind::averagePool2d: {
@@ -414,10 +375,9 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     float* src = data(in);
                     float* dst = data(out);
                     Activation act = o.activation;
-                    const int step = result.addStep(1, out, [=](Rows) {
+                    result.addStep(1, out, [=](Rows) {
                         averagePool2d(src, inShape, window, dst, outShape, act);
                     });
-                    result.addRead(step, in, kAllRows);
                     break;
                 }
                 case OpKind::mean: {
@@ -450,10 +410,9 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     float* src = data(in);
                     float* dst = data(out);
                     bool align = o.alignCorners, half = o.halfPixelCenters;
-                    const int step = result.addStep(outShape.height, out, [=](Rows rows) {
+                    result.addStep(outShape.height, out, [=](Rows rows) {
                         resizeBilinear(src, inShape, dst, outShape, align, half, rows);
                     });
-                    result.addRead(step, in, inShape.height / outShape.height + 3);
                     break;
                 }
                 case OpKind::add:
@@ -485,20 +444,15 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
                     float* dst = data(out);
                     Binary kind = op.kind == OpKind::add ? Binary::add : Binary::mul;
                     Activation act = o.activation;
-                    int filled = -1;
                     if (spread) {
-                        filled = result.addStep(
+                        result.addStep(
                             1, -1, [=](Rows) { std::fill(spread, spread + bShape.channels, *y); });
-                        result.addRead(filled, b, kAllRows);
                     }
                     const float* operand = spread ? spread : y;
-                    const bool rowForRow = bCount == aShape.size();
-                    const int step = result.addElementwise(
-                        aShape.height, {a, rowForRow ? b : a}, out, [=](Rows rows) {
+                    result.addElementwise(
+                        aShape.height, {a, bCount == aShape.size() ? b : a}, out, [=](Rows rows) {
                             binary(kind, x, aShape, operand, bShape, dst, act, rows);
                         });
-                    if (filled >= 0) result.steps_[step].reads.push_back({filled, kAllRows});
-                    if (!rowForRow) result.addRead(step, b, kAllRows);
                     break;
                 }
                 case OpKind::logistic:
@@ -547,19 +501,12 @@ tl::expected<TfliteInterpreter, ModelError> TfliteInterpreter::build(
     }
 }
 
-int TfliteInterpreter::addStep(int rows, int output, std::function<void(Rows)> kernel) {
-    const int index = static_cast<int>(steps_.size());
-    Step& step = steps_.emplace_back();
-    step.rows = rows;
-    step.output = output;
-    step.kernel = std::move(kernel);
-    if (output >= 0) writerStep_[output] = index;
-    return index;
+void TfliteInterpreter::addStep(int rows, int output, std::function<void(Rows)> kernel) {
+    steps_.push_back({rows, output, std::move(kernel)});
 }
 
-int TfliteInterpreter::addElementwise(int rows, std::initializer_list<int> rowInputs, int output,
-                                      std::function<void(Rows)> kernel) {
-    int index = -1;
+void TfliteInterpreter::addElementwise(int rows, std::initializer_list<int> rowInputs, int output,
+                                       std::function<void(Rows)> kernel) {
     if (!steps_.empty()) {
         Step& previous = steps_.back();
         if (previous.rows == rows &&
@@ -571,18 +518,10 @@ int TfliteInterpreter::addElementwise(int rows, std::initializer_list<int> rowIn
                 then(band);
             };
             if (output >= 0) previous.output = output;
-            index = static_cast<int>(steps_.size()) - 1;
-            if (output >= 0) writerStep_[output] = index;
+            return;
         }
     }
-    if (index < 0) index = addStep(rows, output, std::move(kernel));
-    for (int t : rowInputs) addRead(index, t, 0);
-    return index;
-}
-
-void TfliteInterpreter::addRead(int step, int tensor, int margin) {
-    const int writer = writerStep_[tensor];
-    if (writer >= 0 && writer != step) steps_[step].reads.push_back({writer, margin});
+    addStep(rows, output, std::move(kernel));
 }
 
 void TfliteInterpreter::runBands(const Step& step, Rows rows) {
@@ -593,40 +532,15 @@ void TfliteInterpreter::runBands(const Step& step, Rows rows) {
 // Every step over more than one row runs on the threads, however little it does: each thread
 // takes the same share of the rows in every step, so what it reads is what it has just written,
 // in its own cache; a small step on one thread would instead fetch every row from the others'.
-// A thread goes on to its rows of the next step as soon as the threads that wrote the rows they
-// read are done with them, rather than wait for every thread.
 void TfliteInterpreter::run() {
-    std::array<Progress, KernelThreads::kMaxSlots> progress;
-    KernelThreads::shared().forSlots(
-        [&](int slot, int slots) { runSlot(slot, slots, progress.data()); });
-}
-
-void TfliteInterpreter::runSlot(int slot, int slots, Progress* progress) const {
-    for (int s = 0; s < static_cast<int>(steps_.size()); ++s) {
-        const Step& step = steps_[s];
-        const Rows mine = shareOf(step.rows, slot, slots);
-        if (mine.begin < mine.end) {
-            for (const Read& read : step.reads) {
-                const int rows = steps_[read.step].rows;
-                const auto scaled = [&](int row) {
-                    return static_cast<std::int64_t>(row) * rows / step.rows;
-                };
-                const std::int64_t low = scaled(mine.begin) - read.margin,
-                                   high = scaled(mine.end) + 1 + read.margin;
-                for (int other = 0; other < slots; ++other) {
-                    const Rows theirs = shareOf(rows, other, slots);
-                    if (theirs.begin < theirs.end && theirs.begin < high && theirs.end > low) {
-                        KernelThreads::awaitPast(progress[other].steps, read.step);
-                    }
-                }
-            }
-            if (step.reuseAfter >= 0) {
-                for (int other = 0; other < slots; ++other)
-                    KernelThreads::awaitPast(progress[other].steps, step.reuseAfter);
-            }
-            runBands(step, mine);
+    for (const Step& step : steps_) {
+        if (step.rows < 2) {
+            runBands(step, Rows{0, step.rows});
+            continue;
         }
-        progress[slot].steps.store(s + 1, std::memory_order_release);
+        KernelThreads::shared().forRanges(step.rows, [&](int begin, int end) {
+            runBands(step, Rows{begin, end});
+        });
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <climits>
 #include <functional>
 #include <initializer_list>
@@ -44,22 +43,12 @@ class TfliteInterpreter {
   private:
     // One kernel, or a kernel with the elementwise operators that follow it fused in, computing
     // any band of its `rows` output rows.
-    // What a step reads of an earlier step's output: for a band of its rows, the rows of that
-    // step in proportion, widened by `margin` rows on either side.
-    struct Read {
-        int step = 0;
-        int margin = 0;
-    };
     struct Step {
         int rows = 1;
         int output = -1;  // the tensor it writes last
         std::function<void(Rows)> kernel;
         // Rows per call: a band small enough that the operators fused in read it from the cache.
         int band = 1;
-        std::vector<Read> reads;
-        // The last step that used a buffer this step writes into for another tensor: every
-        // thread must be past it first.
-        int reuseAfter = -1;
     };
 
     // The steps that use a tensor, first to last.
@@ -82,30 +71,19 @@ class TfliteInterpreter {
                                                              const Placement& placement,
                                                              std::vector<Lifetime>* lifetimes);
     static Placement planBuffers(const TfliteModel& model, const std::vector<Lifetime>& lifetimes);
-    // Both return the index of the step the kernel went into.
-    int addStep(int rows, int output, std::function<void(Rows)> kernel);
+    void addStep(int rows, int output, std::function<void(Rows)> kernel);
+    // Runs `rows` of the step band by band.
+    static void runBands(const Step& step, Rows rows);
     // Adds an operator that reads the tensors `rowInputs` row for row (an elementwise one or a
     // 1×1 convolution) and writes the tensor `output` (or -1: none): into the band of the previous
     // step when that step writes one of them.
-    int addElementwise(int rows, std::initializer_list<int> rowInputs, int output,
-                       std::function<void(Rows)> kernel);
-    // Notes that `step` reads the computed tensor `tensor` (nothing for the input or a constant).
-    void addRead(int step, int tensor, int margin);
-    // Runs `rows` of the step band by band.
-    static void runBands(const Step& step, Rows rows);
-    // How many steps one thread's slot has finished, on a cache line of its own.
-    struct alignas(64) Progress {
-        std::atomic<int> steps{0};
-    };
-    // The steps with the rows of `slot` of `slots`, each once the rows it reads and the buffers it
-    // overwrites are done with.
-    void runSlot(int slot, int slots, Progress* progress) const;
+    void addElementwise(int rows, std::initializer_list<int> rowInputs, int output,
+                        std::function<void(Rows)> kernel);
 
     std::vector<std::vector<float>> storage_;  // per tensor; constants hold their values
     std::vector<std::vector<float>> buffers_;  // shared by the tensors placed in them
     std::vector<float*> tensorData_;           // per tensor: where its values are
     std::vector<Step> steps_;
-    std::vector<int> writerStep_;  // per tensor: the step that writes it, or -1
     int inputTensor_ = 0;
     int outputTensor_ = 0;
     Shape4 inputShape_;
