@@ -474,6 +474,7 @@ TEST(TfliteKernels, EveryKernelBuildMatchesAPlainSumOfTheTaps) {
         {false, {4, 6, 9}, 12, {1, 1, 1, 1, 1, 1, 0, 0}, Activation::none},
         {false, {10, 14, 3}, 16, {3, 3, 2, 2, 1, 1, 0, 0}, Activation::hardSwish},
         {false, {9, 11, 3}, 24, {3, 3, 2, 2, 1, 1, 1, 1}, Activation::relu},
+        {false, {5, 15, 3}, 16, {3, 3, 2, 2, 1, 1, 1, 1}, Activation::hardSwish},
         {false, {6, 3, 2}, 8, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::none},
         {false, {6, 8, 12}, 20, {3, 3, 2, 2, 1, 1, 1, 1}, Activation::relu6},
         {true, {9, 13, 16}, 16, {3, 3, 1, 1, 1, 1, 1, 1}, Activation::relu},
