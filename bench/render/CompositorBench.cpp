@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/gpu/TextureUploadCache.h"
 #include "render/GpuCompositor.h"
 #include "scene/RenderPlan.h"
+#include "support/Median.h"
 
 namespace qm {
 namespace {
@@ -90,12 +90,6 @@ RenderPlan eightFlatLayers() {
         plan.layers.push_back(layer);
     }
     return plan;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The compositor's canvas (unchanged sources) against the anchor doing the same visible work,

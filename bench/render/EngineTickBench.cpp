@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <future>
 #include <tuple>
@@ -15,6 +14,7 @@
 #include "render/GpuCompositor.h"
 #include "scene/MixerScene.h"
 #include "scene/StaticSource.h"
+#include "support/Median.h"
 
 namespace qm {
 namespace {
@@ -58,12 +58,6 @@ PixelBufferRef picture(int i) {
     auto picture = PixelBuffer::create(1920, 1080);
     picture->fill(static_cast<std::uint8_t>(40 * i), 90, 160, 255);
     return picture;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Each thumbnail is drawn once in this many ticks, so a block of them holds all of a tick's
