@@ -371,11 +371,8 @@ void FfmpegStreamTransport::closeLocked() {
         clearDeadline();
     }
     bytesBeforeAttempt_ = bytesSent_.load();
-    videoEncoder_.reset();
+    abandonAttempt();
     videoPackets_.clear();
-    audioEncoder_.reset();
-    videoStream_ = nullptr;
-    audioStream_ = nullptr;
     audioFrames_.reset();
     std::lock_guard sent(sentLock_);
     recentSends_.clear();

@@ -22,9 +22,9 @@ namespace qm {
 // packets), and AAC at 48 kHz stereo of its own. Each attempt builds a fresh output context and
 // subscribes anew; a failed write is sticky until the next attempt. The stream starts with a key
 // frame, its timestamps at its first picture; audio before that picture (and within the AAC
-// encoder's priming of it) is left out. The
-// socket's send buffer holds about a second of the stream, so writes to a server that stops
-// reading stall soon and then fail at the request time-out. RTMPS verifies the server's
+// encoder's priming of it) is left out. The socket's send buffer holds about a second of the
+// stream, so writes to a server that stops reading stall soon and then fail at the request
+// time-out. RTMPS verifies the server's
 // certificate against the CA bundle. The stream name goes to the server as the publish name,
 // never into the URL.
 //

@@ -530,13 +530,13 @@ PixelBufferRef CompositorEngine::renderPlanToBuffer(EngineCanvas canvas, const R
         if (it == sources.end()) return {};
         PixelBufferRef picture = it->second->latestPixelBuffer();
         if (!picture) return {};
+        const std::string key = sourceKey(layer.sourceID);
         if (!layer.videoFilters.empty()) {
-            if (PixelBufferRef filtered = videoFilterRenderer().apply(
-                    sourceKey(layer.sourceID), picture, layer.videoFilters)) {
+            if (PixelBufferRef filtered =
+                    videoFilterRenderer().apply(key, picture, layer.videoFilters)) {
                 return cache.bgraTexture("filtered:" + layer.id.toString(), filtered);
             }
         }
-        const std::string key = sourceKey(layer.sourceID);
         GpuTexture full = cache.bgraTexture(key, picture);
         // Keying and pinning sample the picture in ways a copy would change.
         if (!reduced || !full || layer.keyMode != KeyMode::none || layer.cornerPin) return full;
