@@ -171,11 +171,12 @@ TEST(TfliteInterpreter, ARankZeroOperandIsAScalar) {
 }
 
 // Small weights that differ from tap to tap.
-std::vector<float> weights(std::size_t count) {
-    std::vector<float> values(count);
-    for (std::size_t i = 0; i < count; ++i)
-        values[i] = static_cast<float>(static_cast<int>(i * 37 % 17) - 8) / 40.0f;
-    return values;
+std::vector<float> patternedWeights(std::size_t count) {
+    std::vector<float> weights(count);
+    for (std::size_t k = 0; k < weights.size(); ++k) {
+        weights[k] = 0.05f * static_cast<float>(static_cast<int>(k * 37 % 23) - 11);
+    }
+    return weights;
 }
 
 Operation operation(OpKind kind, std::vector<int> inputs, int output, OpOptions options = {}) {
@@ -218,21 +219,23 @@ TfliteModel neighbourRowsModel() {
               g = tensor({1, 128, 16, 4}), h = tensor({1, 64, 8, 4}), m = tensor({1, 1, 1, 4}),
               out = tensor({1, 64, 8, 4});
     auto& ops = model.operations;
-    ops.push_back(operation(OpKind::depthwiseConv2d, {input, tensor({1, 3, 3, 4}, weights(36)), -1},
-                            a, window(3, 1)));
-    ops.push_back(operation(OpKind::depthwiseConv2d, {a, tensor({1, 5, 5, 4}, weights(100)), -1}, b,
-                            window(5, 2)));
-    ops.push_back(
-        operation(OpKind::conv2d, {b, tensor({4, 3, 3, 4}, weights(144)), -1}, c, window(3, 1)));
+    ops.push_back(operation(OpKind::depthwiseConv2d,
+                            {input, tensor({1, 3, 3, 4}, patternedWeights(36)), -1}, a,
+                            window(3, 1)));
+    ops.push_back(operation(OpKind::depthwiseConv2d,
+                            {a, tensor({1, 5, 5, 4}, patternedWeights(100)), -1}, b, window(5, 2)));
+    ops.push_back(operation(OpKind::conv2d, {b, tensor({4, 3, 3, 4}, patternedWeights(144)), -1}, c,
+                            window(3, 1)));
     ops.push_back(operation(OpKind::resizeBilinear, {c, ints({64, 8})}, d));
     ops.push_back(operation(OpKind::add, {d, a}, e));
-    ops.push_back(operation(OpKind::depthwiseConv2d, {e, tensor({1, 3, 3, 4}, weights(36)), -1}, f,
+    ops.push_back(operation(OpKind::depthwiseConv2d,
+                            {e, tensor({1, 3, 3, 4}, patternedWeights(36)), -1}, f,
                             window(3, 1, 2)));
     OpOptions up = window(3, 2);
-    ops.push_back(
-        operation(OpKind::transposeConvBias, {f, tensor({4, 3, 3, 4}, weights(144)), -1}, g, up));
-    ops.push_back(operation(OpKind::depthwiseConv2d, {g, tensor({1, 3, 3, 4}, weights(36)), -1}, h,
-                            window(3, 2)));
+    ops.push_back(operation(OpKind::transposeConvBias,
+                            {f, tensor({4, 3, 3, 4}, patternedWeights(144)), -1}, g, up));
+    ops.push_back(operation(OpKind::depthwiseConv2d,
+                            {g, tensor({1, 3, 3, 4}, patternedWeights(36)), -1}, h, window(3, 2)));
     ops.push_back(operation(OpKind::mean, {h, ints({1, 2})}, m));
     ops.push_back(operation(OpKind::mul, {h, m}, out));
     model.inputs = {input};
@@ -453,14 +456,6 @@ std::vector<std::pair<const char*, const KernelSet*>> kernelSets() {
     std::vector<std::pair<const char*, const KernelSet*>> sets{{"portable", &portableKernels()}};
     if (wideKernels()) sets.emplace_back("wide", wideKernels());
     return sets;
-}
-
-std::vector<float> patternedWeights(std::size_t count) {
-    std::vector<float> weights(count);
-    for (std::size_t k = 0; k < weights.size(); ++k) {
-        weights[k] = 0.05f * static_cast<float>(static_cast<int>(k * 37 % 23) - 11);
-    }
-    return weights;
 }
 
 // Each build against the plain sums, over the shapes its blocked paths take apart: pictures
