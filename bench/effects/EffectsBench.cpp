@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 #include "base/HostClock.h"
 #include "platform/gpu/Gl.h"
@@ -12,6 +13,7 @@
 #include "render/tflite/KernelThreads.h"
 #include "render/tflite/TfliteInterpreter.h"
 #include "scene/VideoFilterConfig.h"
+#include "support/Median.h"
 
 namespace qm {
 namespace {
@@ -90,15 +92,14 @@ double threadCpuSeconds() {
 // Fused multiply-adds per second of one core at eight lanes (AVX2 and FMA), chains long enough
 // to hide the latency: no float kernel on this machine can beat it. Timed by the thread's own
 // CPU time, so that time the machine gives to others does not lower it.
-__attribute__((target("avx2,fma"))) double multiplyAddsPerSecond() {
-    constexpr long kRounds = 20'000'000;
+__attribute__((target("avx2,fma"))) double multiplyAddsPerSecond(long rounds) {
     constexpr int kChains = 10;
     // Named, so that they stay in registers.
     Lanes8 a0 = Lanes8{} + 0, a1 = a0 + 1, a2 = a0 + 2, a3 = a0 + 3, a4 = a0 + 4, a5 = a0 + 5,
            a6 = a0 + 6, a7 = a0 + 7, a8 = a0 + 8, a9 = a0 + 9;
     const Lanes8 scale = Lanes8{} + 0.999999f, step = Lanes8{} + 1e-7f;
     const double start = threadCpuSeconds();
-    for (long r = 0; r < kRounds; ++r) {
+    for (long r = 0; r < rounds; ++r) {
         a0 = a0 * scale + step;
         a1 = a1 * scale + step;
         a2 = a2 * scale + step;
@@ -113,15 +114,18 @@ __attribute__((target("avx2,fma"))) double multiplyAddsPerSecond() {
     const double seconds = threadCpuSeconds() - start;
     const Lanes8 sum = a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9;
     benchmark::DoNotOptimize(sum[0]);
-    return static_cast<double>(kRounds) * kChains * 8 / seconds;
+    return static_cast<double>(rounds) * kChains * 8 / seconds;
 }
 
 // Milliseconds of one segmentation of a 1080p frame: 0 fast, 1 balanced, 2 accurate; on the
 // caller's thread alone (threads 1) or on the kernel threads as the studio runs it (threads 0).
 // The anchor is the floor: the model's convolution multiply-adds at one core's fused
-// multiply-add rate (measured in the same run) times the threads used; "ratio" is the
-// segmentation's time over it.
+// multiply-add rate times the threads used. The rate is measured again before each block of
+// frames, since the machine's speed drifts; "ratio" is the median over the blocks of the
+// segmentation's time over the floor.
 void segmentation(benchmark::State& state) {
+    constexpr int kFramesPerBlock = 16;
+    constexpr long kRoundsPerRate = 2'000'000;  // a few milliseconds
     const auto quality = static_cast<SegmentationQuality>(state.range(0));
     const bool alone = state.range(1) == 1;
     std::optional<tflite::KernelThreads::CallerOnly> callerOnly;
@@ -140,25 +144,36 @@ void segmentation(benchmark::State& state) {
         state.SkipWithError("segmentation models missing: run tools/fetch-models");
         return;
     }
-    const double floorMs = interpreter->multiplyAdds() / (multiplyAddsPerSecond() * threads) * 1e3;
-    double totalMs = 0;
+    auto floorMs = [&] {
+        return interpreter->multiplyAdds() / (multiplyAddsPerSecond(kRoundsPerRate) * threads) *
+               1e3;
+    };
+    std::vector<double> floors, ratios;
+    double blockMs = 0, blockFloorMs = floorMs();
+    int framesInBlock = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(segmenter->segment(*frame));
-        totalMs +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(seconds.count());
+        blockMs += seconds.count() * 1e3;
+        if (++framesInBlock < kFramesPerBlock) continue;
+        floors.push_back(blockFloorMs);
+        ratios.push_back(blockMs / kFramesPerBlock / blockFloorMs);
+        blockMs = 0;
+        framesInBlock = 0;
+        blockFloorMs = floorMs();
     }
-    const double ms = totalMs / static_cast<double>(state.iterations());
     state.counters["threads"] = threads;
-    state.counters["floor_ms"] = floorMs;
-    state.counters["ratio"] = ms / floorMs;
+    state.counters["floor_ms"] = median(floors);
+    state.counters["ratio"] = median(ratios);
 }
 BENCHMARK(segmentation)
     ->ArgsProduct({{0, 1, 2}, {1, 0}})
     ->ArgNames({"quality", "threads"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->MinTime(1.0)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace qm

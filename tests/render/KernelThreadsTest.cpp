@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -54,6 +56,38 @@ TEST(KernelThreads, CallersOnTwoThreadsBothFinishTheirWholeRange) {
     caller();
     other.join();
     EXPECT_FALSE(failed);
+}
+
+// A worker that stalls in its first part must leave the rest of its share to the others, and
+// that first part must be small: half its share, not all of it.
+TEST(KernelThreads, AWorkerStalledInItsFirstPartLeavesTheRestOfItsShareToTheOthers) {
+    constexpr int kCount = 1000;
+    KernelThreads threads(3);
+    const auto caller = std::this_thread::get_id();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::mutex lock;
+        std::condition_variable changed;
+        int done = 0, stalledRows = 0;
+        bool stalling = false;
+        std::vector<std::atomic<int>> seen(kCount);
+        threads.forRanges(kCount, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) seen[static_cast<std::size_t>(i)].fetch_add(1);
+            std::unique_lock guard(lock);
+            done += end - begin;
+            changed.notify_all();
+            if (stalling || std::this_thread::get_id() == caller) return;
+            stalling = true;
+            stalledRows = end - begin;
+            // Bounded, so that a pool that never takes the stalled share over fails, not hangs.
+            changed.wait_for(guard, std::chrono::seconds(20), [&] { return done == kCount; });
+        });
+        std::lock_guard guard(lock);
+        EXPECT_EQ(kCount, done);
+        for (auto& s : seen) ASSERT_EQ(1, s.load());
+        EXPECT_GT(stalledRows, 0);
+        EXPECT_LE(stalledRows, kCount / 4 / 2);
+    }
 }
 
 TEST(KernelThreads, UnderCallerOnlyTheCallerRunsTheWholeRangeItself) {

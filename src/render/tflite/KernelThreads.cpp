@@ -1,13 +1,13 @@
 #include "render/tflite/KernelThreads.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 namespace qm::tflite {
 
 namespace {
 
-constexpr int kPartsPerThread = 3;
 // A model's kernels follow one another within microseconds: a worker watches for the next one
 // this long before it sleeps, and the caller for its last parts before it waits.
 constexpr auto kSpin = std::chrono::microseconds(200);
@@ -36,27 +36,18 @@ bool spinUntil(const Done& done) {
     return true;
 }
 
-// A job has at most this many parts: one bit each in the state word.
-constexpr int kMaxParts = 26;
+// Each thread's share of a job is cut into up to this many parts, each half the size of the one
+// before (the last two equal): a thread that finishes early takes a small part from one still
+// busy, so that all of them end at nearly the same time.
+constexpr int kPartsPerShare = 6;
 
-std::uint32_t generationOf(std::uint64_t state) { return static_cast<std::uint32_t>(state >> 32); }
-int partsOf(std::uint64_t state) { return static_cast<int>((state >> kMaxParts) & 0x3F); }
-std::uint32_t unclaimedOf(std::uint64_t state) {
-    const int parts = partsOf(state);
-    return ~static_cast<std::uint32_t>(state) & ((std::uint32_t{1} << parts) - 1);
+constexpr std::uint64_t claimsOf(std::uint32_t generation, int front, int back) {
+    return std::uint64_t{generation} << 32 | static_cast<std::uint64_t>(front) << 8 |
+           static_cast<std::uint64_t>(back);
 }
-
-// The part that the thread in `slot` of `slots` claims next among `unclaimed`, or -1: the first
-// of its own share of the parts, so that it works on the same rows from one kernel to the next
-// while they are still in its cache; once its share is done, the last part left of another's.
-int partFor(std::uint32_t unclaimed, int parts, int slot, int slots) {
-    if (unclaimed == 0) return -1;
-    const int first = slot * parts / slots, end = (slot + 1) * parts / slots;
-    const std::uint32_t share =
-        ((std::uint32_t{1} << end) - 1) & ~((std::uint32_t{1} << first) - 1);
-    if (const std::uint32_t own = unclaimed & share) return __builtin_ctz(own);
-    return 31 - __builtin_clz(unclaimed);
-}
+std::uint32_t generationOf(std::uint64_t claims) { return static_cast<std::uint32_t>(claims >> 32); }
+int frontOf(std::uint64_t claims) { return static_cast<int>(claims >> 8 & 0xFF); }
+int backOf(std::uint64_t claims) { return static_cast<int>(claims & 0xFF); }
 
 thread_local int callerOnlyDepth = 0;
 
@@ -65,8 +56,9 @@ thread_local int callerOnlyDepth = 0;
 KernelThreads::CallerOnly::CallerOnly() { ++callerOnlyDepth; }
 KernelThreads::CallerOnly::~CallerOnly() { --callerOnlyDepth; }
 
-KernelThreads::KernelThreads(int workers) : slots_(std::max(workers, 0) + 1) {
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(i + 1); });
+KernelThreads::KernelThreads(int workers)
+    : slots_(std::max(workers, 0) + 1), shares_(slots_) {
+    for (int i = 1; i < slots_; ++i) workers_.emplace_back([this, i] { work(i); });
 }
 
 KernelThreads::~KernelThreads() {
@@ -84,38 +76,76 @@ KernelThreads& KernelThreads::shared() {
     return threads;
 }
 
-bool KernelThreads::runOnePart(std::uint64_t generation, int slot) {
-    std::uint64_t state = state_.load(std::memory_order_acquire);
-    int part = 0, parts = 0;
-    do {
-        if (generationOf(state) != generation) return false;
-        parts = partsOf(state);
-        part = partFor(unclaimedOf(state), parts, slot, slots_);
-        if (part < 0) return false;
-    } while (!state_.compare_exchange_weak(state, state | std::uint64_t{1} << part,
-                                           std::memory_order_acq_rel, std::memory_order_acquire));
-    // The job cannot end before this part is done, so its body and count stay valid.
+KernelThreads::Range KernelThreads::partRange(int slot, int k) const {
     const auto count = static_cast<std::int64_t>(count_);
-    (*body_)(static_cast<int>(count * part / parts), static_cast<int>(count * (part + 1) / parts));
-    if (partsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
+    const auto shareBegin = static_cast<int>(count * slot / slots_);
+    const int share = static_cast<int>(count * (slot + 1) / slots_) - shareBegin;
+    return {shareBegin + (k == 0 ? 0 : share - (share >> k)),
+            shareBegin + (k == kPartsPerShare - 1 ? share : share - (share >> (k + 1)))};
+}
+
+bool KernelThreads::runOnePart(std::uint32_t generation, int slot) {
+    int owner = slot, k = -1;
+    std::uint64_t claims = shares_[slot].claims.load(std::memory_order_acquire);
+    while (generationOf(claims) == generation && frontOf(claims) < backOf(claims)) {
+        const int front = frontOf(claims);
+        if (shares_[slot].claims.compare_exchange_weak(
+                claims, claimsOf(generation, front + 1, backOf(claims)), std::memory_order_acq_rel,
+                std::memory_order_acquire)) {
+            k = front;
+            break;
+        }
+    }
+    while (k < 0) {
+        // Parts halve in size, so the share with the fewest claimed from its front has the
+        // most rows left.
+        int victim = -1, fewestTaken = kPartsPerShare;
+        for (int other = 0; other < slots_; ++other) {
+            const std::uint64_t c = shares_[other].claims.load(std::memory_order_acquire);
+            if (generationOf(c) == generation && frontOf(c) < backOf(c) &&
+                frontOf(c) < fewestTaken) {
+                fewestTaken = frontOf(c);
+                victim = other;
+                claims = c;
+            }
+        }
+        if (victim < 0) return false;
+        const int back = backOf(claims) - 1;
+        if (shares_[victim].claims.compare_exchange_weak(
+                claims, claimsOf(generation, frontOf(claims), back), std::memory_order_acq_rel,
+                std::memory_order_acquire)) {
+            owner = victim;
+            k = back;
+        }
+    }
+    // The job cannot end before this part is done, so its body and count stay valid.
+    const Range range = partRange(owner, k);
+    (*body_)(range.begin, range.end);
+    auto& finished = shares_[slot].finished;
+    finished.store(finished.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+    if (callerAsleep_.load(std::memory_order_seq_cst)) {
         std::lock_guard guard(lock_);
         finished_.notify_all();
     }
     return true;
 }
 
+bool KernelThreads::allFinished() const {
+    std::uint64_t finished = 0;
+    for (const Share& share : shares_) finished += share.finished.load(std::memory_order_seq_cst);
+    return finished == partsStarted_;
+}
+
 void KernelThreads::work(int slot) {
     std::uint32_t seen = 0;
-    auto newJob = [&] { return generationOf(state_.load(std::memory_order_acquire)) != seen; };
+    auto newJob = [&] { return generation_.load(std::memory_order_acquire) != seen; };
     for (;;) {
-        if (spinUntil(newJob)) {
-            seen = generationOf(state_.load(std::memory_order_acquire));
-        } else {
+        if (!spinUntil(newJob)) {
             std::unique_lock guard(lock_);
             wake_.wait(guard, [&] { return stopping_ || newJob(); });
             if (stopping_) return;
-            seen = generationOf(state_.load(std::memory_order_acquire));
         }
+        seen = generation_.load(std::memory_order_acquire);
         while (runOnePart(seen, slot)) {
         }
     }
@@ -124,30 +154,36 @@ void KernelThreads::work(int slot) {
 void KernelThreads::forRanges(int count, const Body& body) {
     std::unique_lock job(jobLock_, std::defer_lock);
     if (callerOnlyDepth == 0) job.try_lock();
-    const int parts = std::min({count, (workerCount() + 1) * kPartsPerThread, kMaxParts});
-    if (!job.owns_lock() || workers_.empty() || parts <= 1) {
+    if (!job.owns_lock() || workers_.empty() || count < 2) {
         if (count > 0) body(0, count);
         return;
     }
-    std::uint64_t generation = 0;
     {
         std::lock_guard guard(lock_);
         body_ = &body;
         count_ = count;
-        partsDone_.store(0, std::memory_order_relaxed);
-        generation = generationOf(state_.load(std::memory_order_relaxed)) + 1;
+        std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
         if (generation == 0) generation = 1;  // workers start having seen 0
-        state_.store(std::uint64_t{generation} << 32 | static_cast<std::uint64_t>(parts)
-                                                           << kMaxParts,
-                     std::memory_order_release);
+        for (int slot = 0; slot < slots_; ++slot) {
+            // A share of n rows has a part of at least one row for each bit of n, at most
+            // kPartsPerShare.
+            const Range share = {partRange(slot, 0).begin, partRange(slot, kPartsPerShare - 1).end};
+            const int parts =
+                std::min(kPartsPerShare, static_cast<int>(std::bit_width(
+                                             static_cast<unsigned>(share.end - share.begin))));
+            partsStarted_ += static_cast<std::uint64_t>(parts);
+            shares_[slot].claims.store(claimsOf(generation, 0, parts), std::memory_order_relaxed);
+        }
+        generation_.store(generation, std::memory_order_release);
     }
     wake_.notify_all();
-    while (runOnePart(generation, 0)) {
+    while (runOnePart(generation_.load(std::memory_order_relaxed), 0)) {
     }
-    auto allDone = [&] { return partsDone_.load(std::memory_order_acquire) == parts; };
-    if (spinUntil(allDone)) return;
+    if (spinUntil([&] { return allFinished(); })) return;
     std::unique_lock guard(lock_);
-    finished_.wait(guard, allDone);
+    callerAsleep_.store(true, std::memory_order_seq_cst);
+    finished_.wait(guard, [&] { return allFinished(); });
+    callerAsleep_.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace qm::tflite

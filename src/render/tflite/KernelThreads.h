@@ -11,11 +11,11 @@ namespace qm::tflite {
 
 // A few threads that share the rows of one large kernel with its caller. `forRanges` splits
 // [0, count) into parts, runs `body` on them on the workers and the caller, and returns once
-// every part is done; the caller works too, so a busy machine that is slow to wake a worker
-// only loses that worker's share. Each thread starts on the same share of the parts in every
-// call, so that consecutive kernels over the same rows find them in its cache, and then takes
-// what is left of the others'. While one call runs, a call from another thread does its whole
-// range itself rather than wait.
+// every part is done. Each thread starts on the same share of the range in every call, so that
+// consecutive kernels over the same rows find them in its cache, and then takes the smallest
+// parts left of the others': a worker that a busy machine is slow to wake, or that runs slower
+// than the others, holds the call up by little more than its smallest part. While one call runs,
+// a call from another thread does its whole range itself rather than wait.
 class KernelThreads {
   public:
     // What `forRanges` runs: a callable `void(int begin, int end)` taken by reference for the
@@ -55,18 +55,38 @@ class KernelThreads {
     void forRanges(int count, const Body& body);
 
   private:
+    struct Range {
+        int begin, end;
+    };
+    // One thread's share of the current job and what that thread has done, on a cache line of
+    // its own: the thread claims and counts its own parts without touching another's line.
+    struct alignas(64) Share {
+        // The job's generation (high 32 bits), the share's next part from the front (bits 8-15)
+        // and one past its last unclaimed part (bits 0-7). Its thread claims from the front,
+        // the others from the back, so that a late worker never claims a part of a later job.
+        std::atomic<std::uint64_t> claims{0};
+        // The parts this thread has run, of any share, over all jobs; written by it alone.
+        std::atomic<std::uint64_t> finished{0};
+    };
+
     // The caller is slot 0, worker i slot i + 1.
     void work(int slot);
-    // Claims a part of the current job and runs it; false when there is none left.
-    bool runOnePart(std::uint64_t generation, int slot);
+    // The rows of part k of slot `slot`'s share: the parts halve in size.
+    Range partRange(int slot, int k) const;
+    // Claims a part of job `generation` and runs it; false when there is none left. The thread
+    // takes its own share's parts first, so that it works on the same rows from one kernel to
+    // the next while they are still in its cache, then the smallest part left of the share with
+    // the most left.
+    bool runOnePart(std::uint32_t generation, int slot);
+    bool allFinished() const;
 
-    // The current job's generation (high 32 bits), number of parts (next 6) and one bit for each
-    // part claimed (low 26), in one word so that a late worker never claims a part of a later job.
-    std::atomic<std::uint64_t> state_{0};
-    const int slots_;             // the workers and the caller
+    const int slots_;  // the workers and the caller
+    std::vector<Share> shares_;
+    alignas(64) std::atomic<std::uint32_t> generation_{0};  // of the job last started
     const Body* body_ = nullptr;  // read only by whoever holds an unfinished part
     int count_ = 0;
-    std::atomic<int> partsDone_{0};
+    std::uint64_t partsStarted_ = 0;  // the parts of every job so far; the caller's own
+    std::atomic<bool> callerAsleep_{false};
 
     std::mutex jobLock_;  // held by the caller of the running job
     std::mutex lock_;
