@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "base/HostClock.h"
 #include "platform/gpu/Gl.h"
@@ -13,7 +13,6 @@
 #include "render/tflite/KernelThreads.h"
 #include "render/tflite/TfliteInterpreter.h"
 #include "scene/VideoFilterConfig.h"
-#include "support/Median.h"
 
 namespace qm {
 namespace {
@@ -121,8 +120,8 @@ __attribute__((target("avx2,fma"))) double multiplyAddsPerSecond(long rounds) {
 // caller's thread alone (threads 1) or on the kernel threads as the studio runs it (threads 0).
 // The anchor is the floor: the model's convolution multiply-adds at one core's fused
 // multiply-add rate times the threads used. The rate is measured again before each block of
-// frames, since the machine's speed drifts; "ratio" is the median over the blocks of the
-// segmentation's time over the floor.
+// frames, since the machine's speed drifts; "ratio" is the segmentation's total time over the
+// total of each frame's floor.
 void segmentation(benchmark::State& state) {
     constexpr int kFramesPerBlock = 16;
     constexpr long kRoundsPerRate = 2'000'000;  // a few milliseconds
@@ -148,25 +147,20 @@ void segmentation(benchmark::State& state) {
         return interpreter->multiplyAdds() / (multiplyAddsPerSecond(kRoundsPerRate) * threads) *
                1e3;
     };
-    std::vector<double> floors, ratios;
-    double blockMs = 0, blockFloorMs = floorMs();
-    int framesInBlock = 0;
+    double totalMs = 0, totalFloorMs = 0, blockFloorMs = 0;
+    std::int64_t frames = 0;
     for (auto _ : state) {
+        if (frames++ % kFramesPerBlock == 0) blockFloorMs = floorMs();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(segmenter->segment(*frame));
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(seconds.count());
-        blockMs += seconds.count() * 1e3;
-        if (++framesInBlock < kFramesPerBlock) continue;
-        floors.push_back(blockFloorMs);
-        ratios.push_back(blockMs / kFramesPerBlock / blockFloorMs);
-        blockMs = 0;
-        framesInBlock = 0;
-        blockFloorMs = floorMs();
+        totalMs += seconds.count() * 1e3;
+        totalFloorMs += blockFloorMs;
     }
     state.counters["threads"] = threads;
-    state.counters["floor_ms"] = median(floors);
-    state.counters["ratio"] = median(ratios);
+    state.counters["floor_ms"] = totalFloorMs / static_cast<double>(frames);
+    state.counters["ratio"] = totalMs / totalFloorMs;
 }
 BENCHMARK(segmentation)
     ->ArgsProduct({{0, 1, 2}, {1, 0}})

@@ -76,10 +76,17 @@ TEST(KernelThreads, AWorkerStalledInItsFirstPartLeavesTheRestOfItsShareToTheOthe
             std::unique_lock guard(lock);
             done += end - begin;
             changed.notify_all();
-            if (stalling || std::this_thread::get_id() == caller) return;
+            // Bounded waits, so that a pool that never takes the stalled share over fails
+            // rather than hangs.
+            if (std::this_thread::get_id() == caller) {
+                // However slow the workers are to wake, one of them must get to stall.
+                changed.wait_for(guard, std::chrono::seconds(20), [&] { return stalling; });
+                return;
+            }
+            if (stalling) return;
             stalling = true;
             stalledRows = end - begin;
-            // Bounded, so that a pool that never takes the stalled share over fails, not hangs.
+            changed.notify_all();
             changed.wait_for(guard, std::chrono::seconds(20), [&] { return done == kCount; });
         });
         std::lock_guard guard(lock);

@@ -85,7 +85,8 @@ class KernelThreads {
     alignas(64) std::atomic<std::uint32_t> generation_{0};  // of the job last started
     const Body* body_ = nullptr;  // read only by whoever holds an unfinished part
     int count_ = 0;
-    std::uint64_t partsStarted_ = 0;  // the parts of every job so far; the caller's own
+    std::uint64_t partsStarted_ = 0;  // the parts of every job so far; the caller's alone
+    // Set while the caller sleeps until its job's parts are done: whoever finishes one wakes it.
     std::atomic<bool> callerAsleep_{false};
 
     std::mutex jobLock_;  // held by the caller of the running job
