@@ -45,7 +45,9 @@ constexpr std::uint64_t claimsOf(std::uint32_t generation, int front, int back) 
     return std::uint64_t{generation} << 32 | static_cast<std::uint64_t>(front) << 8 |
            static_cast<std::uint64_t>(back);
 }
-std::uint32_t generationOf(std::uint64_t claims) { return static_cast<std::uint32_t>(claims >> 32); }
+std::uint32_t generationOf(std::uint64_t claims) {
+    return static_cast<std::uint32_t>(claims >> 32);
+}
 int frontOf(std::uint64_t claims) { return static_cast<int>(claims >> 8 & 0xFF); }
 int backOf(std::uint64_t claims) { return static_cast<int>(claims & 0xFF); }
 
@@ -56,8 +58,7 @@ thread_local int callerOnlyDepth = 0;
 KernelThreads::CallerOnly::CallerOnly() { ++callerOnlyDepth; }
 KernelThreads::CallerOnly::~CallerOnly() { --callerOnlyDepth; }
 
-KernelThreads::KernelThreads(int workers)
-    : slots_(std::max(workers, 0) + 1), shares_(slots_) {
+KernelThreads::KernelThreads(int workers) : slots_(std::max(workers, 0) + 1), shares_(slots_) {
     for (int i = 1; i < slots_; ++i) workers_.emplace_back([this, i] { work(i); });
 }
 
@@ -168,9 +169,9 @@ void KernelThreads::forRanges(int count, const Body& body) {
             // A share of n rows has a part of at least one row for each bit of n, at most
             // kPartsPerShare.
             const Range share = {partRange(slot, 0).begin, partRange(slot, kPartsPerShare - 1).end};
-            const int parts =
-                std::min(kPartsPerShare, static_cast<int>(std::bit_width(
-                                             static_cast<unsigned>(share.end - share.begin))));
+            const int parts = std::min(
+                kPartsPerShare,
+                static_cast<int>(std::bit_width(static_cast<unsigned>(share.end - share.begin))));
             partsStarted_ += static_cast<std::uint64_t>(parts);
             shares_[slot].claims.store(claimsOf(generation, 0, parts), std::memory_order_relaxed);
         }
