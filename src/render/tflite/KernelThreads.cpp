@@ -13,8 +13,11 @@ namespace {
 constexpr auto kSpin = std::chrono::microseconds(200);
 
 // Between yields a spinning thread checks this often, pausing in between: a yield is a system
-// call of a microsecond or more, longer than many of the kernels' parts.
+// call of a microsecond or more, longer than many of the kernels' parts. For its first checks
+// (about 25 µs) it does not yield at all: the next kernel, or the last part of this one, nearly
+// always comes within that time.
 constexpr int kChecksPerYield = 64;
+constexpr int kChecksBeforeYielding = 1024;
 
 inline void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -31,7 +34,7 @@ bool spinUntil(const Done& done) {
             continue;
         }
         if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::yield();
+        if (checks >= kChecksBeforeYielding) std::this_thread::yield();
     }
     return true;
 }
