@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "platform/gpu/GpuContext.h"
+#include "platform/gpu/OwnedTexture.h"
 
 namespace qm {
 
@@ -14,17 +15,9 @@ void combine(std::size_t& seed, double value) {
     seed ^= std::hash<double>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
-// Owns one mask texture; released on any drawing thread once no draw holds it.
-struct MaskTextureOwner {
-    GpuContext& context;
-    GLuint texture = 0;
-    ~MaskTextureOwner() { context.deleteTextureLater(texture); }
-};
-
 GpuTexture uploadMask(GpuContext& context, const QImage& image) {
-    auto owner = std::make_shared<MaskTextureOwner>(MaskTextureOwner{context});
-    glGenTextures(1, &owner->texture);
-    glBindTexture(GL_TEXTURE_2D, owner->texture);
+    auto owner = std::make_shared<OwnedTexture>(context);
+    glBindTexture(GL_TEXTURE_2D, owner->id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.bytesPerLine()));
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, image.width(), image.height(), 0, GL_RED,
@@ -36,7 +29,7 @@ GpuTexture uploadMask(GpuContext& context, const QImage& image) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
-    const GLuint id = owner->texture;
+    const GLuint id = owner->id();
     return GpuTexture{id, image.width(), image.height(), std::move(owner)};
 }
 

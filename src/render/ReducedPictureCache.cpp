@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gpu/GpuContext.h"
+#include "platform/gpu/OwnedTexture.h"
 #include "render/QuadGeometry.h"
 #include "scene/RenderPlan.h"
 
@@ -12,16 +13,9 @@ namespace qm {
 
 struct ReducedPictureCache::Copy {
     Copy(GpuContext& context, int width, int height)
-        : context(context), width(width), height(height) {
-        glGenTextures(1, &texture);
-    }
-    // The last holder may be a frame read back on another thread.
-    ~Copy() { context.deleteTextureLater(texture); }
-    Copy(const Copy&) = delete;
-    Copy& operator=(const Copy&) = delete;
+        : texture(context), width(width), height(height) {}
 
-    GpuContext& context;
-    GLuint texture = 0;
+    OwnedTexture texture;
     int width;
     int height;
 };
@@ -55,10 +49,10 @@ GpuTexture ReducedPictureCache::texture(const std::string& key, const PixelBuffe
         auto& made = entry.copies[static_cast<std::size_t>(level)];
         if (!made) made = halved(from, (from.width + 1) / 2, (from.height + 1) / 2);
         copy = made;
-        from = GpuTexture{copy->texture, copy->width, copy->height, copy};
+        from = GpuTexture{copy->texture.id(), copy->width, copy->height, copy};
     }
     if (!copy) return full;
-    return GpuTexture{copy->texture, full.width, full.height, copy, full.opaque};
+    return GpuTexture{copy->texture.id(), full.width, full.height, copy, full.opaque};
 }
 
 std::shared_ptr<const ReducedPictureCache::Copy> ReducedPictureCache::halved(const GpuTexture& from,
@@ -69,7 +63,7 @@ std::shared_ptr<const ReducedPictureCache::Copy> ReducedPictureCache::halved(con
     GLint swizzle[4] = {};
     glBindTexture(GL_TEXTURE_2D, from.id);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    allocateTextureStorage(copy->texture, GL_RGBA8, GL_RGBA, width, height);
+    allocateTextureStorage(copy->texture.id(), GL_RGBA8, GL_RGBA, width, height);
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     glBindTexture(GL_TEXTURE_2D, 0);
 
@@ -78,8 +72,8 @@ std::shared_ptr<const ReducedPictureCache::Copy> ReducedPictureCache::halved(con
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from.id, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy->texture,
-                           0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           copy->texture.id(), 0);
     // Each texel of the copy is the mean of the two by two it covers.
     glBlitFramebuffer(0, 0, from.width, from.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);

@@ -8,6 +8,7 @@
 #include "base/HostClock.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuPixelBufferPool.h"
+#include "platform/gpu/OwnedTexture.h"
 #include "platform/gpu/TextureUploadCache.h"
 #include "render/FilterPassSet.h"
 #include "render/GlStateGuard.h"
@@ -31,20 +32,16 @@ std::vector<const VideoFilterConfig*> enabledFilters(const std::vector<VideoFilt
 }
 
 // A texture to render into and read back from, deleted with the object.
-struct OwnTexture {
-    OwnTexture(GpuContext& context, int width, int height) : context(context) {
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
+struct RenderTarget {
+    RenderTarget(GpuContext& context, int width, int height) : texture(context) {
+        glBindTexture(GL_TEXTURE_2D, texture.id());
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      nullptr);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
-    ~OwnTexture() { context.deleteTextureLater(id); }
-    OwnTexture(const OwnTexture&) = delete;
-    OwnTexture& operator=(const OwnTexture&) = delete;
+    GLuint id() const { return texture.id(); }
 
-    GpuContext& context;
-    GLuint id = 0;
+    OwnedTexture texture;
 };
 
 }  // namespace
@@ -127,14 +124,15 @@ QImage VideoFilterRenderer::thumbnail(const PixelBuffer& still,
     }
     GpuTexture input = context.textureCache().bgraTexture("videoFilter.thumbnail", copy);
     if (!input) return {};
-    OwnTexture full(context, width, height);
-    OwnTexture scaled(context, outWidth, outHeight);
-    impl_->thumbnailPasses->render(input, enabledFilters(filters), 0.0, full.id);
-    impl_->thumbnailPasses->copy(full.id, scaled.id, outWidth, outHeight);
+    RenderTarget full(context, width, height);
+    RenderTarget scaled(context, outWidth, outHeight);
+    impl_->thumbnailPasses->render(input, enabledFilters(filters), 0.0, full.id());
+    impl_->thumbnailPasses->copy(full.id(), scaled.id(), outWidth, outHeight);
 
     QImage image(outWidth, outHeight, QImage::Format_RGBA8888_Premultiplied);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, context.threadFramebuffer());
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled.id, 0);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled.id(),
+                           0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(image.bytesPerLine() / 4));
     glReadPixels(0, 0, outWidth, outHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
