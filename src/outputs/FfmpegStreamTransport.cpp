@@ -298,10 +298,7 @@ void FfmpegStreamTransport::encodeAndWriteAudio(AVFrame* frame) {
         return;
     }
     while (avcodec_receive_packet(audioEncoder_.get(), packet_.get()) == 0) {
-        if (!write(*packet_, audioEncoder_->time_base, *audioStream_)) {
-            av_packet_unref(packet_.get());
-            return;
-        }
+        if (!write(*packet_, audioEncoder_->time_base, *audioStream_)) return;
     }
 }
 

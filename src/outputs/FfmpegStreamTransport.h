@@ -24,9 +24,8 @@ namespace qm {
 // frame, its timestamps at its first picture; audio before that picture (and within the AAC
 // encoder's priming of it) is left out. The socket's send buffer holds about a second of the
 // stream, so writes to a server that stops reading stall soon and then fail at the request
-// time-out. RTMPS verifies the server's
-// certificate against the CA bundle. The stream name goes to the server as the publish name,
-// never into the URL.
+// time-out. RTMPS verifies the server's certificate against the CA bundle. The stream name goes
+// to the server as the publish name, never into the URL.
 //
 // Threads: connect and close on the session's runner, appends on its pump; `lock_` guards the
 // muxer, the audio encoder and the subscription, and appends skip their element rather than
