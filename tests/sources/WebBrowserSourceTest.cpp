@@ -10,8 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <vector>
 
 #include "LockedManualMainQueue.h"
 #include "LogCapture.h"
@@ -231,20 +233,35 @@ TEST_F(WebBrowserSourceTest, TheCloseButtonHidesTheWindowWhileCaptureGoesOn) {
     ASSERT_TRUE(
         processUntil([&] { return test::centreRgb(source->latestPixelBuffer()) == 0xff0000; }));
     test::X11TestWindows x11(xvfb_->display());
+    // Every picture captured while the window goes on screen and back shows the page: the blank
+    // a page shows until it paints again after its window moved would flash on air.
+    std::vector<unsigned> notThePage;
+    const auto captureUntil = [&](const std::function<bool()>& done) {
+        double last = source->lastFrameAt();
+        int frames = 0;
+        return processUntil(
+            [&] {
+                if (source->lastFrameAt() > last) {
+                    last = source->lastFrameAt();
+                    ++frames;
+                    const unsigned centre = test::centreRgb(source->latestPixelBuffer());
+                    if (centre != 0xff0000) notThePage.push_back(centre);
+                }
+                return frames >= 12 && done();
+            },
+            10s);
+    };
     for (int round = 0; round < 2; ++round) {  // and it can be shown again
         SCOPED_TRACE(round);
         source->showInteractive();
         ASSERT_TRUE(stateHas(*source, "interactive", true));
         const auto window = xcb_window_t(state(*source).value("windowId").toDouble());
-        ASSERT_TRUE(processUntil([&] { return x11.isViewable(window); }, 10s));
+        ASSERT_TRUE(captureUntil([&] { return x11.isViewable(window); }));
         x11.requestClose(window);
         ASSERT_TRUE(stateHas(*source, "interactive", false));
-        EXPECT_TRUE(processUntil([&] { return !x11.isViewable(window); }, 10s));
-        const double before = source->lastFrameAt();
-        EXPECT_TRUE(processUntil([&] { return source->lastFrameAt() > before; }))
-            << "capture goes on";
+        EXPECT_TRUE(captureUntil([&] { return !x11.isViewable(window); })) << "capture goes on";
     }
-    EXPECT_EQ(test::centreRgb(source->latestPixelBuffer()), 0xff0000);
+    EXPECT_EQ(notThePage, std::vector<unsigned>{});
     source->stop();
 }
 

@@ -102,9 +102,20 @@ void BrowserHostServer::snapshot(double id, View& view) {
     QTimer::singleShot(kPaintWaitMs, this, [this, id, slot] {
         for (auto& [number, open] : views_) {
             if (open.slot != slot) continue;
-            channel_.send(renderSnapshot(
-                open.window->view(),
-                {frames_, std::size_t(slot) * kBrowserSlotBytes, kBrowserSlotBytes}, id));
+            BrowserWindow& window = *open.window;
+            const FrameSlot frame{frames_, std::size_t(slot) * kBrowserSlotBytes,
+                                  kBrowserSlotBytes};
+            const QJsonObject answer = renderSnapshot(window.view(), frame, id);
+            if (window.mayBeBlank()) {
+                const QRgb blank = qPremultiply(window.view().page()->backgroundColor().rgba());
+                if (snapshotIsOneColour(frame, answer, blank)) {
+                    // The source keeps its last picture.
+                    channel_.send({{"op", "snapshot"}, {"id", id}, {"failed", true}});
+                    return;
+                }
+                window.painted();
+            }
+            channel_.send(answer);
             return;
         }
         channel_.send({{"op", "snapshot"}, {"id", id}, {"failed", true}});

@@ -17,6 +17,8 @@ namespace qm {
 namespace {
 
 constexpr char kUsePageTitle[] = "Use this page";
+// Longer than a page under load takes to paint after its window moved.
+constexpr qint64 kBlankAfterMoveMs = 1500;
 
 QPushButton* toolbarButton(QWidget* toolbar, const QString& title, const QIcon& icon = {}) {
     auto* button = new QPushButton(icon, title, toolbar);
@@ -81,6 +83,7 @@ void BrowserWindow::setCaptureTitle(const QString& title) { usePage_->setText(ti
 QString BrowserWindow::captureTitle() const { return usePage_->text(); }
 
 void BrowserWindow::showInteractive() {
+    if (isVisible()) moved_.start();
     hide();
     setAttribute(Qt::WA_DontShowOnScreen, false);
     interactive_ = true;
@@ -94,11 +97,16 @@ void BrowserWindow::showInteractive() {
 
 void BrowserWindow::showCapturing() {
     if (!interactive_ && isVisible()) return;
+    if (isVisible()) moved_.start();
     hide();
     setAttribute(Qt::WA_DontShowOnScreen, true);
     interactive_ = false;
     move(screenFrame().topLeft());
     show();
+}
+
+bool BrowserWindow::mayBeBlank() const {
+    return moved_.isValid() && moved_.elapsed() < kBlankAfterMoveMs;
 }
 
 void BrowserWindow::closeEvent(QCloseEvent* event) {

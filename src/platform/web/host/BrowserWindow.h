@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -29,6 +30,11 @@ class BrowserWindow : public QWidget {
 
     void showInteractive();
     void showCapturing();
+    // Shown again on screen or back to capture, the page is blank in its background colour until
+    // it paints anew; a snapshot of that blank would flash on air. True for a short while after
+    // each move, until `painted` says a snapshot showed the page.
+    bool mayBeBlank() const;
+    void painted() { moved_.invalidate(); }
 
   signals:
     // Return in the address field, with its text.
@@ -52,6 +58,7 @@ class BrowserWindow : public QWidget {
     QPushButton* usePage_;
     QPushButton* done_;
     bool interactive_ = false;
+    QElapsedTimer moved_;
 };
 
 }  // namespace qm

@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
+#include <cstring>
 
 namespace qm {
 
@@ -22,6 +24,22 @@ QJsonObject renderSnapshot(QWidget& view, FrameSlot slot, double id) {
             {"width", size.width()},
             {"height", size.height()},
             {"bytesPerRow", double(bytesPerRow)}};
+}
+
+bool snapshotIsOneColour(FrameSlot slot, const QJsonObject& answer, QRgb colour) {
+    if (answer.value("failed").toBool()) return false;
+    const int width = answer.value("width").toInt();
+    const int height = answer.value("height").toInt();
+    const auto bytesPerRow = static_cast<std::size_t>(answer.value("bytesPerRow").toDouble());
+    const unsigned char* row = slot.bytes + slot.offset;
+    for (int y = 0; y < height; ++y, row += bytesPerRow) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + std::size_t(x) * 4, 4);
+            if (pixel != colour) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace qm

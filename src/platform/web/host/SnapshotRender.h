@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QRgb>
 #include <cstddef>
 
 class QWidget;
@@ -17,5 +18,8 @@ struct FrameSlot {
 // Renders `view` (without the window background, so that what the page leaves transparent stays
 // so) into `slot` as premultiplied BGRA and returns the snapshot answer for request `id`.
 QJsonObject renderSnapshot(QWidget& view, FrameSlot slot, double id);
+
+// Whether the snapshot that `answer` reports in `slot` is `colour` (premultiplied) throughout.
+bool snapshotIsOneColour(FrameSlot slot, const QJsonObject& answer, QRgb colour);
 
 }  // namespace qm
