@@ -38,7 +38,7 @@ void BrowserHostServer::handle(const QJsonObject& message) {
     if (it == views_.end()) {
         // Answer what waits for an answer, so that nothing on the studio's side hangs.
         if (op == QLatin1String("snapshot"))
-            channel_.send({{"op", "snapshot"}, {"id", id}, {"failed", true}});
+            channel_.send(failedSnapshot(id));
         else if (op == QLatin1String("run") || op == QLatin1String("state"))
             channel_.send({{"op", op == QLatin1String("run") ? "result" : "state"}, {"id", id}});
         return;
@@ -110,7 +110,7 @@ void BrowserHostServer::snapshot(double id, View& view) {
                 const QRgb blank = qPremultiply(window.view().page()->backgroundColor().rgba());
                 if (snapshotIsOneColour(frame, answer, blank)) {
                     // The source keeps its last picture.
-                    channel_.send({{"op", "snapshot"}, {"id", id}, {"failed", true}});
+                    channel_.send(failedSnapshot(id));
                     return;
                 }
                 window.painted();
@@ -118,7 +118,7 @@ void BrowserHostServer::snapshot(double id, View& view) {
             channel_.send(answer);
             return;
         }
-        channel_.send({{"op", "snapshot"}, {"id", id}, {"failed", true}});
+        channel_.send(failedSnapshot(id));
     });
 }
 

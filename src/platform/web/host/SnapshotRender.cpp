@@ -7,11 +7,13 @@
 
 namespace qm {
 
+QJsonObject failedSnapshot(double id) { return {{"op", "snapshot"}, {"id", id}, {"failed", true}}; }
+
 QJsonObject renderSnapshot(QWidget& view, FrameSlot slot, double id) {
     const QSize size = view.size();
     const auto bytesPerRow = static_cast<std::size_t>(size.width()) * 4;
     if (size.isEmpty() || bytesPerRow * std::size_t(size.height()) > slot.capacity) {
-        return {{"op", "snapshot"}, {"id", id}, {"failed", true}};
+        return failedSnapshot(id);
     }
     // A view over the shared memory: ARGB32 premultiplied is B, G, R, A in memory.
     QImage image(slot.bytes + slot.offset, size.width(), size.height(), qsizetype(bytesPerRow),

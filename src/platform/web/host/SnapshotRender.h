@@ -15,6 +15,9 @@ struct FrameSlot {
     std::size_t capacity = 0;
 };
 
+// The answer to snapshot request `id` when there is no picture to give.
+QJsonObject failedSnapshot(double id);
+
 // Renders `view` (without the window background, so that what the page leaves transparent stays
 // so) into `slot` as premultiplied BGRA and returns the snapshot answer for request `id`.
 QJsonObject renderSnapshot(QWidget& view, FrameSlot slot, double id);
