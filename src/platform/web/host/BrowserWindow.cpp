@@ -83,25 +83,25 @@ void BrowserWindow::setCaptureTitle(const QString& title) { usePage_->setText(ti
 QString BrowserWindow::captureTitle() const { return usePage_->text(); }
 
 void BrowserWindow::showInteractive() {
-    if (isVisible()) moved_.start();
-    hide();
-    setAttribute(Qt::WA_DontShowOnScreen, false);
-    interactive_ = true;
     QRect frame = rect();
     frame.moveCenter(screenFrame().center());
-    move(frame.topLeft());
-    show();
+    showAgain(true, frame.topLeft());
     raise();
     activateWindow();
 }
 
 void BrowserWindow::showCapturing() {
     if (!interactive_ && isVisible()) return;
+    showAgain(false, screenFrame().topLeft());
+}
+
+void BrowserWindow::showAgain(bool interactive, QPoint topLeft) {
     if (isVisible()) moved_.start();
+    // Whether it is shown on screen takes effect only as the window is shown.
     hide();
-    setAttribute(Qt::WA_DontShowOnScreen, true);
-    interactive_ = false;
-    move(screenFrame().topLeft());
+    setAttribute(Qt::WA_DontShowOnScreen, !interactive);
+    interactive_ = interactive;
+    move(topLeft);
     show();
 }
 

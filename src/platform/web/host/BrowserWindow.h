@@ -47,6 +47,8 @@ class BrowserWindow : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Hides the window and shows it at `topLeft`, on screen or only to capture.
+    void showAgain(bool interactive, QPoint topLeft);
     void layOutToolbar();
 
     QWebEngineView* view_;
