@@ -44,13 +44,11 @@ bool spinUntil(const Done& done) {
 // busy, so that all of them end at nearly the same time.
 constexpr int kPartsPerShare = 6;
 
-constexpr std::uint64_t claimsOf(std::uint32_t generation, int front, int back) {
-    return std::uint64_t{generation} << 32 | static_cast<std::uint64_t>(front) << 8 |
+constexpr std::uint64_t claimsOf(std::uint64_t generation, int front, int back) {
+    return generation << 16 | static_cast<std::uint64_t>(front) << 8 |
            static_cast<std::uint64_t>(back);
 }
-std::uint32_t generationOf(std::uint64_t claims) {
-    return static_cast<std::uint32_t>(claims >> 32);
-}
+std::uint64_t generationOf(std::uint64_t claims) { return claims >> 16; }
 int frontOf(std::uint64_t claims) { return static_cast<int>(claims >> 8 & 0xFF); }
 int backOf(std::uint64_t claims) { return static_cast<int>(claims & 0xFF); }
 
@@ -61,7 +59,8 @@ thread_local int callerOnlyDepth = 0;
 KernelThreads::CallerOnly::CallerOnly() { ++callerOnlyDepth; }
 KernelThreads::CallerOnly::~CallerOnly() { --callerOnlyDepth; }
 
-KernelThreads::KernelThreads(int workers) : slots_(std::max(workers, 0) + 1), shares_(slots_) {
+KernelThreads::KernelThreads(int workers)
+    : slots_(std::max(workers, 0) + 1), shares_(slots_), finished_(slots_) {
     for (int i = 1; i < slots_; ++i) workers_.emplace_back([this, i] { work(i); });
 }
 
@@ -88,14 +87,32 @@ KernelThreads::Range KernelThreads::partRange(int slot, int k) const {
             shareBegin + (k == kPartsPerShare - 1 ? share : share - (share >> (k + 1)))};
 }
 
-bool KernelThreads::runOnePart(std::uint32_t generation, int slot) {
-    int owner = slot, k = -1;
+int KernelThreads::partsOf(int slot) const {
+    const auto count = static_cast<std::int64_t>(count_);
+    const auto share = static_cast<unsigned>(count * (slot + 1) / slots_ - count * slot / slots_);
+    // A share of n rows has a part of at least one row for each bit of n.
+    return std::min(kPartsPerShare, static_cast<int>(std::bit_width(share)));
+}
+
+bool KernelThreads::runOnePart(std::uint64_t generation, int slot) {
+    // A share still at an earlier generation has all its parts left. It can only be so while
+    // this job runs: every share is set up before its job ends. So the count read here to set
+    // it up is this job's.
+    auto left = [&](int share, std::uint64_t claims, int& front, int& back) {
+        if (generationOf(claims) < generation) {
+            front = 0;
+            back = partsOf(share);
+        } else {
+            front = frontOf(claims);
+            back = generationOf(claims) == generation ? backOf(claims) : 0;
+        }
+        return front < back;
+    };
+    int owner = slot, k = -1, front = 0, back = 0;
     std::uint64_t claims = shares_[slot].claims.load(std::memory_order_acquire);
-    while (generationOf(claims) == generation && frontOf(claims) < backOf(claims)) {
-        const int front = frontOf(claims);
+    while (left(slot, claims, front, back)) {
         if (shares_[slot].claims.compare_exchange_weak(
-                claims, claimsOf(generation, front + 1, backOf(claims)), std::memory_order_acq_rel,
-                std::memory_order_acquire)) {
+                claims, claimsOf(generation, front + 1, back), std::memory_order_acq_rel)) {
             k = front;
             break;
         }
@@ -106,52 +123,60 @@ bool KernelThreads::runOnePart(std::uint32_t generation, int slot) {
         int victim = -1, fewestTaken = kPartsPerShare;
         for (int other = 0; other < slots_; ++other) {
             const std::uint64_t c = shares_[other].claims.load(std::memory_order_acquire);
-            if (generationOf(c) == generation && frontOf(c) < backOf(c) &&
-                frontOf(c) < fewestTaken) {
-                fewestTaken = frontOf(c);
+            int f = 0, b = 0;
+            if (left(other, c, f, b) && f < fewestTaken) {
+                fewestTaken = f;
                 victim = other;
                 claims = c;
+                front = f;
+                back = b;
             }
         }
         if (victim < 0) return false;
-        const int back = backOf(claims) - 1;
         if (shares_[victim].claims.compare_exchange_weak(
-                claims, claimsOf(generation, frontOf(claims), back), std::memory_order_acq_rel,
-                std::memory_order_acquire)) {
+                claims, claimsOf(generation, front, back - 1), std::memory_order_acq_rel)) {
             owner = victim;
-            k = back;
+            k = back - 1;
         }
     }
     // The job cannot end before this part is done, so its body and count stay valid.
     const Range range = partRange(owner, k);
     (*body_)(range.begin, range.end);
-    auto& finished = shares_[slot].finished;
-    finished.store(finished.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
-    if (callerAsleep_.load(std::memory_order_seq_cst)) {
-        std::lock_guard guard(lock_);
-        finished_.notify_all();
-    }
+    auto& finished = finished_[slot].parts;
+    finished.store(finished.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     return true;
 }
 
 bool KernelThreads::allFinished() const {
     std::uint64_t finished = 0;
-    for (const Share& share : shares_) finished += share.finished.load(std::memory_order_seq_cst);
+    for (const Finished& f : finished_) finished += f.parts.load(std::memory_order_acquire);
     return finished == partsStarted_;
 }
 
+void KernelThreads::wakeCaller() {
+    // Pairs with the caller's announcing that it sleeps before it looks at the parts finished:
+    // either it sees this thread's parts or this thread sees it asleep.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!callerAsleep_.load(std::memory_order_relaxed)) return;
+    std::lock_guard guard(lock_);
+    done_.notify_all();
+}
+
 void KernelThreads::work(int slot) {
-    std::uint32_t seen = 0;
+    std::uint64_t seen = 0;
     auto newJob = [&] { return generation_.load(std::memory_order_acquire) != seen; };
     for (;;) {
         if (!spinUntil(newJob)) {
             std::unique_lock guard(lock_);
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
             wake_.wait(guard, [&] { return stopping_ || newJob(); });
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
             if (stopping_) return;
         }
         seen = generation_.load(std::memory_order_acquire);
-        while (runOnePart(seen, slot)) {
-        }
+        bool ran = false;
+        while (runOnePart(seen, slot)) ran = true;
+        if (ran) wakeCaller();
     }
 }
 
@@ -162,31 +187,30 @@ void KernelThreads::forRanges(int count, const Body& body) {
         if (count > 0) body(0, count);
         return;
     }
-    {
-        std::lock_guard guard(lock_);
-        body_ = &body;
-        count_ = count;
-        std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
-        if (generation == 0) generation = 1;  // workers start having seen 0
-        for (int slot = 0; slot < slots_; ++slot) {
-            // A share of n rows has a part of at least one row for each bit of n, at most
-            // kPartsPerShare.
-            const Range share = {partRange(slot, 0).begin, partRange(slot, kPartsPerShare - 1).end};
-            const int parts = std::min(
-                kPartsPerShare,
-                static_cast<int>(std::bit_width(static_cast<unsigned>(share.end - share.begin))));
-            partsStarted_ += static_cast<std::uint64_t>(parts);
-            shares_[slot].claims.store(claimsOf(generation, 0, parts), std::memory_order_relaxed);
+    body_ = &body;
+    count_ = count;
+    const std::uint64_t generation = generation_.load(std::memory_order_relaxed) + 1;
+    for (int slot = 0; slot < slots_; ++slot) {
+        const int parts = partsOf(slot);
+        partsStarted_ += static_cast<std::uint64_t>(parts);
+        // A share with no rows is never set up by a thread: it is marked as this job's here, so
+        // that no late thread takes it for a share of the job it saw.
+        if (parts == 0) {
+            shares_[slot].claims.store(claimsOf(generation, 0, 0), std::memory_order_relaxed);
         }
-        generation_.store(generation, std::memory_order_release);
     }
-    wake_.notify_all();
-    while (runOnePart(generation_.load(std::memory_order_relaxed), 0)) {
+    // Pairs with a worker's counting itself asleep before it looks for a new job.
+    generation_.store(generation, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard guard(lock_);
+        wake_.notify_all();
+    }
+    while (runOnePart(generation, 0)) {
     }
     if (spinUntil([&] { return allFinished(); })) return;
     std::unique_lock guard(lock_);
     callerAsleep_.store(true, std::memory_order_seq_cst);
-    finished_.wait(guard, [&] { return allFinished(); });
+    done_.wait(guard, [&] { return allFinished(); });
     callerAsleep_.store(false, std::memory_order_relaxed);
 }
 

@@ -58,41 +58,56 @@ class KernelThreads {
     struct Range {
         int begin, end;
     };
-    // One thread's share of the current job and what that thread has done, on a cache line of
-    // its own: the thread claims and counts its own parts without touching another's line.
+    // What is left of one thread's share of a job: the job's generation (bits 16-63), the
+    // share's next part from the front (bits 8-15) and one past its last unclaimed part (bits
+    // 0-7). Its thread claims from the front, the others from the back. A share that still holds
+    // an earlier job's generation has none of its parts claimed: whoever comes to it first sets
+    // it up, so that starting a job writes nothing but the job itself. On a cache line of its own,
+    // so that a thread claims its own parts without touching another's line.
     struct alignas(64) Share {
-        // The job's generation (high 32 bits), the share's next part from the front (bits 8-15)
-        // and one past its last unclaimed part (bits 0-7). Its thread claims from the front,
-        // the others from the back, so that a late worker never claims a part of a later job.
         std::atomic<std::uint64_t> claims{0};
-        // The parts this thread has run, of any share, over all jobs; written by it alone.
-        std::atomic<std::uint64_t> finished{0};
+    };
+    // The parts one thread has run, of any share, over all jobs; written by it alone, read by
+    // the caller waiting for its job, on a line apart from the claims so that the caller's reads
+    // do not take the line from under the thread's next claim.
+    struct alignas(64) Finished {
+        std::atomic<std::uint64_t> parts{0};
     };
 
     // The caller is slot 0, worker i slot i + 1.
     void work(int slot);
-    // The rows of part k of slot `slot`'s share: the parts halve in size.
+    // The rows of part k of slot `slot`'s share of the current job: the parts halve in size.
     Range partRange(int slot, int k) const;
+    // The number of parts of slot `slot`'s share of the current job.
+    int partsOf(int slot) const;
     // Claims a part of job `generation` and runs it; false when there is none left. The thread
     // takes its own share's parts first, so that it works on the same rows from one kernel to
     // the next while they are still in its cache, then the smallest part left of the share with
     // the most left.
-    bool runOnePart(std::uint32_t generation, int slot);
+    bool runOnePart(std::uint64_t generation, int slot);
     bool allFinished() const;
+    // Wakes the caller if it sleeps until its parts are done; called by a worker once it finds
+    // nothing more to run.
+    void wakeCaller();
 
     const int slots_;  // the workers and the caller
     std::vector<Share> shares_;
-    alignas(64) std::atomic<std::uint32_t> generation_{0};  // of the job last started
+    std::vector<Finished> finished_;
+    // The job last started, on one line that the caller alone writes.
+    alignas(64) std::atomic<std::uint64_t> generation_{0};
     const Body* body_ = nullptr;  // read only by whoever holds an unfinished part
     int count_ = 0;
-    std::uint64_t partsStarted_ = 0;  // the parts of every job so far; the caller's alone
-    // Set while the caller sleeps until its job's parts are done: whoever finishes one wakes it.
-    std::atomic<bool> callerAsleep_{false};
+    std::uint64_t partsStarted_ = 0;  // the parts of every job so far
+
+    // Workers asleep until the next job, and whether the caller sleeps until its parts are done:
+    // either side wakes the other only when this says it sleeps.
+    alignas(64) std::atomic<int> sleepers_{0};
+    alignas(64) std::atomic<bool> callerAsleep_{false};
 
     std::mutex jobLock_;  // held by the caller of the running job
     std::mutex lock_;
     std::condition_variable wake_;
-    std::condition_variable finished_;
+    std::condition_variable done_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
