@@ -75,7 +75,7 @@ KernelThreads::~KernelThreads() {
 
 KernelThreads& KernelThreads::shared() {
     static KernelThreads threads(
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 3));
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 2));
     return threads;
 }
 

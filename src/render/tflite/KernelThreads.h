@@ -39,7 +39,10 @@ class KernelThreads {
     KernelThreads(const KernelThreads&) = delete;
     KernelThreads& operator=(const KernelThreads&) = delete;
 
-    // The process's pool: up to three workers, fewer on machines with fewer cores.
+    // The process's pool: up to two workers, fewer on machines with fewer cores. A third one
+    // shortens a segmentation a little but costs more processor time than it saves: each thread
+    // more reads its neighbours' rows across one more border in every kernel, and the studio's
+    // drawing and encoders need those cores.
     static KernelThreads& shared();
 
     // While one lives, the calls of the thread that made it run their whole range themselves.
