@@ -80,7 +80,7 @@ KernelThreads& KernelThreads::shared() {
 }
 
 KernelThreads::Range KernelThreads::partRange(int slot, int k) const {
-    const auto count = static_cast<std::int64_t>(count_);
+    const auto count = static_cast<std::int64_t>(count_.load(std::memory_order_relaxed));
     const auto shareBegin = static_cast<int>(count * slot / slots_);
     const int share = static_cast<int>(count * (slot + 1) / slots_) - shareBegin;
     return {shareBegin + (k == 0 ? 0 : share - (share >> k)),
@@ -88,7 +88,7 @@ KernelThreads::Range KernelThreads::partRange(int slot, int k) const {
 }
 
 int KernelThreads::partsOf(int slot) const {
-    const auto count = static_cast<std::int64_t>(count_);
+    const auto count = static_cast<std::int64_t>(count_.load(std::memory_order_relaxed));
     const auto share = static_cast<unsigned>(count * (slot + 1) / slots_ - count * slot / slots_);
     // A share of n rows has a part of at least one row for each bit of n.
     return std::min(kPartsPerShare, static_cast<int>(std::bit_width(share)));
@@ -188,7 +188,7 @@ void KernelThreads::forRanges(int count, const Body& body) {
         return;
     }
     body_ = &body;
-    count_ = count;
+    count_.store(count, std::memory_order_relaxed);
     const std::uint64_t generation = generation_.load(std::memory_order_relaxed) + 1;
     for (int slot = 0; slot < slots_; ++slot) {
         const int parts = partsOf(slot);

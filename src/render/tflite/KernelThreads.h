@@ -99,7 +99,9 @@ class KernelThreads {
     // The job last started, on one line that the caller alone writes.
     alignas(64) std::atomic<std::uint64_t> generation_{0};
     const Body* body_ = nullptr;  // read only by whoever holds an unfinished part
-    int count_ = 0;
+    // Read by a thread that finds a share not yet set up, which may be a late one reading it as
+    // the caller starts the next job: it then fails to claim the share, which that job has set up.
+    std::atomic<int> count_{0};
     std::uint64_t partsStarted_ = 0;  // the parts of every job so far
 
     // Workers asleep until the next job, and whether the caller sleeps until its parts are done:
