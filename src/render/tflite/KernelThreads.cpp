@@ -154,8 +154,8 @@ bool KernelThreads::allFinished() const {
 }
 
 void KernelThreads::wakeCaller() {
-    // Pairs with the caller's announcing that it sleeps before it looks at the parts finished:
-    // either it sees this thread's parts or this thread sees it asleep.
+    // Pairs with the caller's fence between announcing that it sleeps and looking at the parts
+    // finished: either it sees this thread's parts or this thread sees it asleep.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!callerAsleep_.load(std::memory_order_relaxed)) return;
     std::lock_guard guard(lock_);
@@ -168,8 +168,12 @@ void KernelThreads::work(int slot) {
     for (;;) {
         if (!spinUntil(newJob)) {
             std::unique_lock guard(lock_);
+            // Pairs with the caller's starting a job before it looks for sleepers: either it
+            // sees this one or this one sees the job.
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
-            wake_.wait(guard, [&] { return stopping_ || newJob(); });
+            wake_.wait(guard, [&] {
+                return stopping_ || generation_.load(std::memory_order_seq_cst) != seen;
+            });
             sleepers_.fetch_sub(1, std::memory_order_relaxed);
             if (stopping_) return;
         }
@@ -210,6 +214,7 @@ void KernelThreads::forRanges(int count, const Body& body) {
     if (spinUntil([&] { return allFinished(); })) return;
     std::unique_lock guard(lock_);
     callerAsleep_.store(true, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);  // pairs with the one in wakeCaller
     done_.wait(guard, [&] { return allFinished(); });
     callerAsleep_.store(false, std::memory_order_relaxed);
 }
