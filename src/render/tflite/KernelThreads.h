@@ -40,9 +40,9 @@ class KernelThreads {
     KernelThreads& operator=(const KernelThreads&) = delete;
 
     // The process's pool: up to two workers, fewer on machines with fewer cores. A third one
-    // shortens a segmentation a little but costs more processor time than it saves: each thread
-    // more reads its neighbours' rows across one more border in every kernel, and the studio's
-    // drawing and encoders need those cores.
+    // shortens a segmentation a little but costs more processor time than it saves: it adds a
+    // border between shares in every kernel, across which the threads read each other's rows,
+    // and the studio's drawing and encoders need those cores.
     static KernelThreads& shared();
 
     // While one lives, the calls of the thread that made it run their whole range themselves.
