@@ -79,19 +79,24 @@ KernelThreads& KernelThreads::shared() {
     return threads;
 }
 
-KernelThreads::Range KernelThreads::partRange(int slot, int k) const {
+KernelThreads::Range KernelThreads::shareOf(int slot) const {
     const auto count = static_cast<std::int64_t>(count_.load(std::memory_order_relaxed));
-    const auto shareBegin = static_cast<int>(count * slot / slots_);
-    const int share = static_cast<int>(count * (slot + 1) / slots_) - shareBegin;
-    return {shareBegin + (k == 0 ? 0 : share - (share >> k)),
-            shareBegin + (k == kPartsPerShare - 1 ? share : share - (share >> (k + 1)))};
+    return {static_cast<int>(count * slot / slots_), static_cast<int>(count * (slot + 1) / slots_)};
+}
+
+KernelThreads::Range KernelThreads::partRange(int slot, int k) const {
+    const Range whole = shareOf(slot);
+    const int share = whole.end - whole.begin;
+    return {whole.begin + (k == 0 ? 0 : share - (share >> k)),
+            whole.begin + (k == kPartsPerShare - 1 ? share : share - (share >> (k + 1)))};
 }
 
 int KernelThreads::partsOf(int slot) const {
-    const auto count = static_cast<std::int64_t>(count_.load(std::memory_order_relaxed));
-    const auto share = static_cast<unsigned>(count * (slot + 1) / slots_ - count * slot / slots_);
+    const Range share = shareOf(slot);
     // A share of n rows has a part of at least one row for each bit of n.
-    return std::min(kPartsPerShare, static_cast<int>(std::bit_width(share)));
+    return std::min(
+        kPartsPerShare,
+        static_cast<int>(std::bit_width(static_cast<unsigned>(share.end - share.begin))));
 }
 
 bool KernelThreads::runOnePart(std::uint64_t generation, int slot) {

@@ -79,6 +79,8 @@ class KernelThreads {
 
     // The caller is slot 0, worker i slot i + 1.
     void work(int slot);
+    // The rows of slot `slot`'s share of the current job.
+    Range shareOf(int slot) const;
     // The rows of part k of slot `slot`'s share of the current job: the parts halve in size.
     Range partRange(int slot, int k) const;
     // The number of parts of slot `slot`'s share of the current job.
